@@ -1,0 +1,57 @@
+# The two commands of the README: `make run` and `make test`.
+# Both install whatever Debian packages are missing, configure, build, then run.
+
+PACKAGES := build-essential cmake ninja-build pkg-config \
+	libgtest-dev libgmock-dev libbenchmark-dev \
+	libsqlite3-dev sqlite3 libtbb-dev libicu-dev nlohmann-json3-dev \
+	qt6-base-dev shared-mime-info fonts-dejavu-core
+
+SANITIZE ?= 0
+TSAN ?= 0
+JOBS ?= $(shell nproc)
+CTEST_ARGS ?=
+
+ifeq ($(SANITIZE),1)
+  BUILD_DIR := build/sanitize
+  CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMIVALE_SANITIZE=ON -DORMIVALE_BENCHMARKS=OFF
+else ifeq ($(TSAN),1)
+  BUILD_DIR := build/tsan
+  CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMIVALE_TSAN=ON -DORMIVALE_BENCHMARKS=OFF
+else
+  BUILD_DIR := build/release
+  CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release
+endif
+
+.PHONY: run test build configure deps clean
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing missing packages:$$missing"; \
+	  if [ "$$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi; \
+	  $$sudo apt-get update -q && \
+	  DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+run: build
+	@if [ -x $(BUILD_DIR)/Ormivale/ormivale ]; then \
+	  exec $(BUILD_DIR)/Ormivale/ormivale; \
+	else \
+	  echo "The Ormivale application is not built yet: only the core library and its tests exist."; \
+	  exit 1; \
+	fi
+
+clean:
+	rm -rf build

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ormivale::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it (without
+// following links) when the object goes away.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    // path() + "/" + relative
+    std::string operator/(std::string_view relative) const;
+
+    // Small fixture builders; parents must exist. They fail the test on error.
+    void makeFolder(std::string_view relative) const;
+    void writeFile(std::string_view relative, std::string_view contents) const;
+    void writeFile(std::string_view relative, size_t byteCount) const;
+
+private:
+    std::string path_;
+};
+
+// Removes a tree without following links; folders too long for one path are removed piece by piece.
+void removeTree(const std::string& path);
+
+} // namespace ormivale::testing
