@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace ormivale::testing {
+
+// Writes an image into the test build folder so a person can look at it; returns its path.
+QString saveTestImage(const QImage& image, const QString& name);
+
+} // namespace ormivale::testing
