@@ -52,7 +52,10 @@ VolumeClient VolumeClient::unimplemented() {
             reportUnimplemented("VolumeClient", "volume");
             return std::nullopt;
         },
-        [](std::stop_token, const std::function<void()>&) { reportUnimplemented("VolumeClient", "volumeChanges"); },
+        [] {
+            reportUnimplemented("VolumeClient", "volumeChanges");
+            return AsyncStream<Signal>::finished();
+        },
     };
 }
 

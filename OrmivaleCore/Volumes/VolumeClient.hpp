@@ -1,11 +1,11 @@
 #pragma once
 
+#include "OrmivaleCore/Foundation/AsyncStream.hpp"
 #include "OrmivaleCore/Foundation/URL.hpp"
 #include "OrmivaleCore/Volumes/Volume.hpp"
 
 #include <functional>
 #include <optional>
-#include <stop_token>
 #include <vector>
 
 namespace ormivale {
@@ -13,9 +13,11 @@ namespace ormivale {
 // The mounted volumes, as a dependency. Listing and lookup read the file system afresh on every
 // call and may block on a network mount: call them from a worker thread, never the main one.
 struct VolumeClient {
-    // A stream of empty signals: calls `signal` once per mount, unmount or rename until `stop`
-    // is requested or the source ends, then returns.
-    using VolumeChanges = std::function<void(std::stop_token stop, const std::function<void()>& signal)>;
+    // One empty signal per mount, unmount or rename.
+    struct Signal {
+        bool operator==(const Signal&) const = default;
+    };
+    using VolumeChanges = std::function<AsyncStream<Signal>()>;
 
     std::function<std::vector<Volume>()> mountedVolumes;
     std::function<std::optional<Volume>(const URL&)> volume; // the volume containing a URL

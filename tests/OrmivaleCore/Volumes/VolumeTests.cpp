@@ -178,7 +178,7 @@ TEST(Volume, KeyedRecord) {
 }
 
 TEST(VolumeClient, ReadsThisMachine) {
-    const auto client = VolumeClient::reading([](std::stop_token, const std::function<void()>&) {});
+    const auto client = VolumeClient::reading([] { return AsyncStream<VolumeClient::Signal>::finished(); });
     const auto volumes = client.mountedVolumes();
     ASSERT_FALSE(volumes.empty());
     EXPECT_TRUE(volumes.front().isStartupDisk);
@@ -200,10 +200,9 @@ TEST(VolumeClient, UnimplementedMembersReportThemselves) {
     const auto client = VolumeClient::testValue();
     EXPECT_TRUE(client.mountedVolumes().empty());
     EXPECT_EQ(client.volumeContaining(URL::fileURL("/")), std::nullopt);
-    int signals = 0;
-    client.volumeChanges(std::stop_token(), [&] { ++signals; });
+    auto changes = client.volumeChanges();
     setRuntimeIssueHandler(previous);
-    EXPECT_EQ(signals, 0);
+    EXPECT_EQ(changes.next(), std::nullopt);
     EXPECT_EQ(issues, (std::vector<std::string>{"Unimplemented: 'VolumeClient.mountedVolumes'",
                                                 "Unimplemented: 'VolumeClient.volume'",
                                                 "Unimplemented: 'VolumeClient.volumeChanges'"}));
