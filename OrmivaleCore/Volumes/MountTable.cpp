@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ormivale {
@@ -184,6 +187,23 @@ const MountEntry* MountTable::entry(uint64_t mountID) const {
         if (entry.mountID == mountID) return &entry;
     }
     return nullptr;
+}
+
+std::optional<MountEntry> MountTable::mountHolding(std::string_view path) {
+    const std::string text(path);
+    struct statx info {};
+    if (::statx(AT_FDCWD, text.c_str(), AT_NO_AUTOMOUNT, STATX_MNT_ID, &info) != 0) return std::nullopt;
+    const MountTable table = current();
+    const MountEntry* mount = nullptr;
+    if (info.stx_mask & STATX_MNT_ID) mount = table.entry(info.stx_mnt_id);
+    if (!mount) {
+        // Kernels before 5.8 do not name the mount: take the deepest mount point above the
+        // resolved path.
+        char resolved[PATH_MAX];
+        if (::realpath(text.c_str(), resolved)) mount = table.deepestMountHolding(resolved);
+    }
+    if (!mount) return std::nullopt;
+    return *mount;
 }
 
 const MountEntry* MountTable::deepestMountHolding(std::string_view path) const {

@@ -49,6 +49,9 @@ struct MountTable {
     bool isBindMount(const MountEntry& entry) const;
 
     const MountEntry* entry(uint64_t mountID) const;
+    // The mount that holds `path` (final links followed), read from this process's table; none
+    // when the path cannot be examined.
+    static std::optional<MountEntry> mountHolding(std::string_view path);
     // The mount whose mount point is the deepest folder holding `path` (an absolute, standardised
     // path); later mounts of one place cover earlier ones.
     const MountEntry* deepestMountHolding(std::string_view path) const;
