@@ -19,11 +19,8 @@ public:
 
     explicit AssistantPermission(ReadSettings readSettings) : readSettings_(std::move(readSettings)) {}
 
-    // The settings file both programs share: "$XDG_CONFIG_HOME/ormivale/settings.json", with
-    // "~/.config" when XDG_CONFIG_HOME is unset or relative.
-    static std::string settingsFilePath();
-
-    // A gate that reads the settings file at `path` on every call.
+    // A gate that reads the shared settings file at `path` (SettingsFile::defaultPath() for the
+    // server) on every call.
     static AssistantPermission fromSettingsFile(std::string path);
 
     // True only when the settings hold "areAIAssistantsAllowed" as true or as a number equal to 1.
