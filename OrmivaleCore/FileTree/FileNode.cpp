@@ -173,7 +173,8 @@ std::optional<FileNode> FileNode::nodeAt(std::span<const int> indexPath) const {
 
 std::optional<IndexPath> FileNode::pathTo(const URL& target) const {
     const std::string base = url().standardized().path();
-    const auto components = componentsBelow(target.standardized().path(), base, prefixOf(base));
+    const std::string targetPath = target.standardized().path(); // the components point into it
+    const auto components = componentsBelow(targetPath, base, prefixOf(base));
     if (!components) return std::nullopt;
     const FileRecords& records = tree_->records();
     IndexPath path;
@@ -305,7 +306,11 @@ FileNode::Lookup::Lookup(const FileNode& root)
 }
 
 std::optional<FileNode::Lookup::Entry> FileNode::Lookup::nodeAt(std::span<const std::string_view> components) {
-    // Every prefix is resolved once and remembered; the walk starts at the longest one known.
+    // Resolved prefixes are remembered, and a walk starts at the longest one known. Keys and index
+    // paths grow with depth, so only the prefixes within `rememberedLevels` of the end are kept:
+    // remembering all of a path 100,000 folders deep would take memory quadratic in its depth,
+    // while the next lookups of a pass (siblings and nearby folders) start close to the end.
+    constexpr size_t rememberedLevels = 64;
     std::string key;
     std::vector<size_t> prefixEnds = {0};
     for (size_t index = 0; index < components.size(); ++index) {
@@ -313,26 +318,32 @@ std::optional<FileNode::Lookup::Entry> FileNode::Lookup::nodeAt(std::span<const 
         key.append(components[index]);
         prefixEnds.push_back(key.size());
     }
-    size_t known = components.size();
+    const size_t count = components.size();
+    const size_t shallowest = count > rememberedLevels ? count - rememberedLevels : 0;
+    size_t known = count;
     auto entry = found.find(key);
-    while (entry == found.end() && known > 0) {
+    while (entry == found.end() && known > shallowest) {
         --known;
         entry = found.find(key.substr(0, prefixEnds[known]));
     }
-    if (entry == found.end()) return std::nullopt;
+    if (entry == found.end()) {
+        known = 0;
+        entry = found.find(std::string());
+    }
     Entry current = entry->second;
-    for (size_t index = known; index < components.size(); ++index) {
+    for (size_t index = known; index < count; ++index) {
         const auto position = childIndex(components[index], current.node);
         if (!position) return std::nullopt;
         current.path.push_back(*position);
         current.node = current.node.children()[*position];
-        found.insert_or_assign(key.substr(0, prefixEnds[index + 1]), current);
+        if (index + 1 >= shallowest) found.insert_or_assign(key.substr(0, prefixEnds[index + 1]), current);
     }
     return current;
 }
 
 std::optional<FileNode::Lookup::Entry> FileNode::Lookup::resolve(const URL& url) {
-    const auto components = componentsBelow(url.standardized().path(), base, prefix);
+    const std::string path = url.standardized().path(); // the components point into it
+    const auto components = componentsBelow(path, base, prefix);
     if (!components) return std::nullopt;
     return nodeAt(*components);
 }
