@@ -270,17 +270,17 @@ Expected<SavedScanFile::Contents, SavedScanError> readContents(SQLiteDatabase& d
 Expected<Done, SavedScanWriteError> SavedScanFile::write(const URL& destination, const Facts& facts,
                                                          const FileRecords& records, const KindColumns& kinds) {
     auto staging = StagingFolder::make(destination);
-    if (!staging) return Unexpected{SavedScanWriteError{staging.error()}};
+    if (!staging) return Unexpected{SavedScanWriteError::file(staging.error())};
     if (auto written = writeDatabase(staging->file(), facts, records, kinds); !written) {
-        return Unexpected{SavedScanWriteError{written.error()}};
+        return Unexpected{SavedScanWriteError::sqlite(written.error())};
     }
     // The file must be on the disk before it takes the destination's name, or a power loss
     // could leave an empty file where the previous good scan was.
     if (auto flushed = flushToDisk(staging->file(), 0); !flushed) {
-        return Unexpected{SavedScanWriteError{flushed.error()}};
+        return Unexpected{SavedScanWriteError::file(flushed.error())};
     }
     if (rename(staging->file().c_str(), destination.path().c_str()) != 0) {
-        return Unexpected{SavedScanWriteError{POSIXError::fromErrno()}};
+        return Unexpected{SavedScanWriteError::file(POSIXError::fromErrno())};
     }
     // The scan is in place; a folder that cannot be flushed only delays when the new name
     // lasts, so it is not reported as a failed save.

@@ -3,20 +3,26 @@
 #include "OrmivaleCore/Foundation/POSIXError.hpp"
 #include "OrmivaleCore/SQLite/SQLiteError.hpp"
 
+#include <cstdint>
 #include <string>
-#include <variant>
 
 namespace ormivale {
 
 // Why writing a saved scan failed: a file operation (the temporary folder, flushing, moving the
-// file into place) or SQLite.
+// file into place), with its error number, or SQLite, with its result code.
 struct SavedScanWriteError {
-    std::variant<POSIXError, SQLiteError> reason;
+    enum class Source { file, sqlite };
 
-    std::string description() const {
-        if (const auto* file = std::get_if<POSIXError>(&reason)) return file->description();
-        return std::get<SQLiteError>(reason).description;
+    Source source = Source::file;
+    int32_t code = 0;
+    std::string message;
+
+    static SavedScanWriteError file(POSIXError error) { return {Source::file, error.code, error.description()}; }
+    static SavedScanWriteError sqlite(const SQLiteError& error) {
+        return {Source::sqlite, error.code, error.description};
     }
+
+    const std::string& description() const { return message; }
     bool operator==(const SavedScanWriteError&) const = default;
 };
 

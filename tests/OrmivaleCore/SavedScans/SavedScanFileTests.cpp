@@ -679,20 +679,16 @@ TEST(SavedScanFile, ADiskFullWhileWritingLeavesThePreviousScan) {
     rlimit small = saved;
     small.rlim_cur = 3 * 65536;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    sample.records.nameBytes.push_back('x');
-    sample.records.nameEnds.back() = static_cast<uint32_t>(sample.records.nameBytes.size());
-    sample.records.creationTimes.reserve(1 << 20);
+    // Half a megabyte of names: far past the limit.
     Sample big = sample;
-    big.kindTotalFolders.clear();
-    big.kindTotals.clear();
-    big.records.nameBytes.resize(500'000, 'x');
+    big.records.nameBytes.resize(500'000, 'c');
     big.records.nameEnds.back() = static_cast<uint32_t>(big.records.nameBytes.size());
     auto written = SavedScanFile::write(URL::fileURL(path), big.facts, big.records, big.kinds());
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, oldHandler);
 
     ASSERT_FALSE(written);
-    EXPECT_TRUE(std::holds_alternative<SQLiteError>(written.error().reason)) << written.error().description();
+    EXPECT_EQ(written.error().source, SavedScanWriteError::Source::sqlite) << written.error().description();
     EXPECT_EQ(fileContents(path), previous);
     EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"scan.ormivale"});
 }
