@@ -31,11 +31,16 @@ struct MapScene {
     Colours colours = Colours::kinds;
     QRectF bounds;
     QSizeF scale{1, 1};
-    // Index i < n: cells of colour i at full strength; n + i: dimmed cells of colour i.
+    // Cells of colour i at full strength.
     std::vector<std::vector<QRectF>> fills;
+    // Dimmed cells: colour i at 20 % over what lies beneath them, the folder edge or a folder's
+    // tint, at dimmedIndex(i, background). Knowing the background lets a dimmed cell be painted
+    // opaque over its divider ring, two fills instead of one fill and four thin sides.
+    std::vector<std::vector<QRectF>> dimmedFills;
     // Folder frames by depth 1 to 4 (deeper folders share the last).
     std::array<std::vector<QRectF>, 4> tints;
-    // Dimmed cells whose ring (the cell less its inner rectangle, 0.5 wide) shows the divider.
+    // Dimmed cells whose ring (the cell less its inner rectangle, 0.5 wide) shows the divider:
+    // painted whole under their dimmed fill.
     std::vector<QRectF> rings;
     // Pieces of the diagonal pattern over groups of smaller items.
     std::vector<QLineF> stripes;
@@ -48,6 +53,9 @@ struct MapScene {
     std::optional<FreeSpace> freeSpace;
 
     static constexpr double ringWidth = 0.5;
+    // 0: the folder edge; 1 to 4: the tint of a folder of that depth.
+    static constexpr size_t backgroundCount = 5;
+    static size_t dimmedIndex(size_t colour, size_t background) { return colour * backgroundCount + background; }
 };
 
 } // namespace ormivale

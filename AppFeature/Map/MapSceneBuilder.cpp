@@ -24,7 +24,8 @@ MapSceneBuilder::MapSceneBuilder(const Options& options, const MapTextMeasurer& 
     scene_.colours = options.hasChanges ? MapScene::Colours::changes : MapScene::Colours::kinds;
     scene_.bounds = options.bounds;
     scene_.scale = options.scale;
-    scene_.fills.resize(2 * colourCount_);
+    scene_.fills.resize(colourCount_);
+    scene_.dimmedFills.resize(colourCount_ * MapScene::backgroundCount);
 }
 
 QRectF MapSceneBuilder::toView(const QRectF& rect) const {
@@ -38,8 +39,21 @@ QRectF MapSceneBuilder::innerRect(const QRectF& cell) {
 }
 
 void MapSceneBuilder::addFolder(const QRectF& frame, int depth) {
-    const size_t tint = size_t(std::clamp(depth, 1, int(scene_.tints.size())) - 1);
-    scene_.tints[tint].push_back(frame.adjusted(0.5, 0.5, -0.5, -0.5));
+    const size_t tint = size_t(std::clamp(depth, 1, int(scene_.tints.size())));
+    scene_.tints[tint - 1].push_back(frame.adjusted(0.5, 0.5, -0.5, -0.5));
+    folders_.push_back({frame, tint});
+}
+
+// Folders and cells both come in pre-order, and a treemap's frames nest: every folder is an
+// ancestor of the first cell after it, and cells are visited inside their folders. So a stack
+// of the folders around the current cell follows the walk without any tree.
+size_t MapSceneBuilder::backgroundOf(const QRectF& cell) {
+    const QPointF centre = cell.center();
+    while (!enclosing_.empty() && !enclosing_.back().frame.contains(centre)) enclosing_.pop_back();
+    while (nextFolder_ < folders_.size() && folders_[nextFolder_].frame.contains(centre)) {
+        enclosing_.push_back(folders_[nextFolder_++]);
+    }
+    return enclosing_.empty() ? 0 : enclosing_.back().tint;
 }
 
 void MapSceneBuilder::addHeaderLabel(const QRectF& header, const std::vector<QString>& chainNames, const QString& size) {
@@ -54,7 +68,7 @@ MapSceneBuilder::CellNeeds MapSceneBuilder::addCell(const QRectF& frame, CellSha
                                                     bool isHighlighted) {
     const bool recedes = options_.hasChanges && colourIndex == rawValue(ChangeStep::unchanged);
     const bool isDimmed = !isHighlighted || recedes;
-    const size_t index = size_t(std::clamp(colourIndex, 0, int(colourCount_) - 1)) + (isDimmed ? colourCount_ : 0);
+    const size_t colour = size_t(std::clamp(colourIndex, 0, int(colourCount_) - 1));
     const double inset = std::min(std::min(frame.width(), frame.height()) * 0.125, cellInset);
     const QRectF inner = frame.adjusted(inset, inset, -inset, -inset);
     const double viewWidth = frame.width() * options_.scale.width();
@@ -64,7 +78,10 @@ MapSceneBuilder::CellNeeds MapSceneBuilder::addCell(const QRectF& frame, CellSha
     needs.isDimmed = isDimmed;
     needs.kindBands = shape == CellShape::folder && !options_.hasChanges && viewWidth >= kindBandMinimumSide &&
                       viewHeight >= kindBandMinimumSide;
-    if (!needs.kindBands) scene_.fills[index].push_back(inner);
+    if (!needs.kindBands) {
+        if (isDimmed) scene_.dimmedFills[MapScene::dimmedIndex(colour, backgroundOf(frame))].push_back(inner);
+        else scene_.fills[colour].push_back(inner);
+    }
     if (inset == cellInset && isDimmed) scene_.rings.push_back(frame);
     if (shape == CellShape::smallerItems && options_.marksSmallerItems) {
         MapPatterns::appendDiagonals(options_.bounds, inner, scene_.stripes);
@@ -78,9 +95,10 @@ MapSceneBuilder::CellNeeds MapSceneBuilder::addCell(const QRectF& frame, CellSha
 }
 
 void MapSceneBuilder::addKindBands(const QRectF& frame, const KindBytes& bytes, bool isDimmed) {
-    const size_t base = isDimmed ? colourCount_ : 0;
+    const size_t background = isDimmed ? backgroundOf(frame) : 0;
     for (const KindBand& band : KindBand::bands(bytes, innerRect(frame))) {
-        scene_.fills[base + rawValue(band.kind)].push_back(band.rect);
+        if (isDimmed) scene_.dimmedFills[MapScene::dimmedIndex(rawValue(band.kind), background)].push_back(band.rect);
+        else scene_.fills[rawValue(band.kind)].push_back(band.rect);
     }
 }
 

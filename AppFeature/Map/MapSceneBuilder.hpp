@@ -40,7 +40,7 @@ public:
 
     bool showsLabels() const { return options_.showsLabels; }
 
-    // A laid-out folder of depth 1 or more.
+    // A laid-out folder of depth 1 or more. All folders come before the cells, both in pre-order.
     void addFolder(const QRectF& frame, int depth);
     // The header of a folder chain, outermost name first; only while labels show.
     void addHeaderLabel(const QRectF& header, const std::vector<QString>& chainNames, const QString& size);
@@ -64,12 +64,21 @@ public:
 
 private:
     QRectF toView(const QRectF& rect) const;
+    // What lies beneath a cell: the tint of its innermost folder, or the folder edge.
+    size_t backgroundOf(const QRectF& cell);
     void addOutline(const QRectF& view);
 
     Options options_;
     const MapTextMeasurer& measurer_;
     MapScene scene_;
     size_t colourCount_;
+    struct FolderFrame {
+        QRectF frame;
+        size_t tint; // 1 to 4
+    };
+    std::vector<FolderFrame> folders_;
+    size_t nextFolder_ = 0;
+    std::vector<FolderFrame> enclosing_;
 };
 
 } // namespace ormivale

@@ -14,8 +14,10 @@ namespace {
 
 void fillAll(QPainter& painter, const std::vector<QRectF>& rects, const QColor& color) {
     if (rects.empty()) return;
-    const QBrush brush(color);
-    for (const QRectF& rect : rects) painter.fillRect(rect, brush);
+    // One brush for the whole batch: setting a brush per rectangle costs more than filling it.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRects(rects.data(), int(rects.size()));
 }
 
 void strokeAll(QPainter& painter, const std::vector<QLineF>& lines, const QColor& color, double width) {
@@ -24,9 +26,11 @@ void strokeAll(QPainter& painter, const std::vector<QLineF>& lines, const QColor
     painter.drawLines(lines.data(), int(lines.size()));
 }
 
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
+// `top` at `alpha` over an opaque `bottom`, as the compositor would blend it.
+QColor over(const QColor& top, double alpha, const QColor& bottom) {
+    const auto mix = [alpha](float upper, float lower) { return float(upper * alpha + lower * (1 - alpha)); };
+    return QColor::fromRgbF(mix(top.redF(), bottom.redF()), mix(top.greenF(), bottom.greenF()),
+                            mix(top.blueF(), bottom.blueF()));
 }
 
 void drawTexts(QPainter& painter, std::span<const PlacedText> texts, std::array<std::optional<QFont>, 4>& fonts) {
@@ -60,20 +64,19 @@ void MapScenePainter::paint(QPainter& painter, const MapScene& scene, Appearance
     const std::span<const AppearanceColor> colours =
         scene.colours == MapScene::Colours::changes ? std::span<const AppearanceColor>(MapPalette::changeColors())
                                                     : std::span<const AppearanceColor>(MapPalette::kindColors());
-    const size_t count = colours.size();
     for (size_t index = 0; index < scene.fills.size(); ++index) {
-        const QColor colour = colours[index % count].resolved(appearance);
-        fillAll(painter, scene.fills[index], index < count ? colour : withAlpha(colour, 0.2));
+        fillAll(painter, scene.fills[index], colours[index].resolved(appearance));
     }
-    if (!scene.rings.empty()) {
-        const QBrush divider(MapPalette::dimmedDivider().resolved(appearance));
-        constexpr double ring = MapScene::ringWidth;
-        for (const QRectF& cell : scene.rings) {
-            painter.fillRect(QRectF(cell.left(), cell.top(), cell.width(), ring), divider);
-            painter.fillRect(QRectF(cell.left(), cell.bottom() - ring, cell.width(), ring), divider);
-            painter.fillRect(QRectF(cell.left(), cell.top() + ring, ring, cell.height() - 2 * ring), divider);
-            painter.fillRect(QRectF(cell.right() - ring, cell.top() + ring, ring, cell.height() - 2 * ring), divider);
-        }
+    fillAll(painter, scene.rings, MapPalette::dimmedDivider().resolved(appearance));
+    std::array<QColor, MapScene::backgroundCount> backgrounds;
+    backgrounds[0] = MapPalette::folderEdge().resolved(appearance);
+    for (size_t tint = 1; tint < backgrounds.size(); ++tint) {
+        backgrounds[tint] = MapPalette::folderTintColors()[tint - 1].resolved(appearance);
+    }
+    for (size_t index = 0; index < scene.dimmedFills.size(); ++index) {
+        if (scene.dimmedFills[index].empty()) continue;
+        const QColor& colour = colours[index / MapScene::backgroundCount].resolved(appearance);
+        fillAll(painter, scene.dimmedFills[index], over(colour, 0.2, backgrounds[index % MapScene::backgroundCount]));
     }
     strokeAll(painter, scene.stripes, QColor::fromRgbF(0, 0, 0, 0.16F), 1);
     strokeAll(painter, scene.hatching[0], QColor::fromRgbF(1, 1, 1, 0.5F), 1.5);

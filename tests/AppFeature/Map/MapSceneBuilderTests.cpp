@@ -30,7 +30,7 @@ MapSceneBuilder::Options options(bool hasChanges = false, QSizeF scale = {1, 1})
 
 size_t dimmedFills(const MapScene& scene) {
     size_t count = 0;
-    for (size_t index = scene.fills.size() / 2; index < scene.fills.size(); ++index) count += scene.fills[index].size();
+    for (const auto& bucket : scene.dimmedFills) count += bucket.size();
     return count;
 }
 
@@ -51,9 +51,11 @@ TEST(MapSceneBuilderTest, CellInsetAndDividerRing) {
         const auto needs = builder.addCell(example.cell, Shape::file, rawValue(FileKind::audio), example.isHighlighted);
         EXPECT_EQ(needs.isDimmed, !example.isHighlighted);
         const MapScene scene = std::move(builder).finish();
-        const size_t bucket = rawValue(FileKind::audio) + (example.isHighlighted ? 0 : fileKindCount);
-        ASSERT_EQ(scene.fills[bucket].size(), 1U);
-        EXPECT_EQ(scene.fills[bucket][0], example.inner);
+        const auto& bucket = example.isHighlighted ? scene.fills[rawValue(FileKind::audio)]
+                                                   : scene.dimmedFills[MapScene::dimmedIndex(rawValue(FileKind::audio), 0)];
+        ASSERT_EQ(bucket.size(), 1U);
+        EXPECT_EQ(bucket[0], example.inner);
+        EXPECT_EQ(dimmedFills(scene), example.isHighlighted ? 0U : 1U);
         EXPECT_EQ(scene.rings.size(), example.hasRing ? 1U : 0U);
         EXPECT_TRUE(scene.outlines.empty());
     }
@@ -75,11 +77,12 @@ TEST(MapSceneBuilderTest, ComparisonColoursDimsUnchangedAndHatchesNewItems) {
     const MapScene scene = std::move(builder).finish();
 
     EXPECT_EQ(scene.colours, MapScene::Colours::changes);
-    ASSERT_EQ(scene.fills.size(), 2 * changeStepCount);
-    EXPECT_EQ(scene.fills[changeStepCount + rawValue(ChangeStep::unchanged)], std::vector{unchanged.adjusted(.5, .5, -.5, -.5)});
+    ASSERT_EQ(scene.fills.size(), changeStepCount);
+    EXPECT_EQ(scene.dimmedFills[MapScene::dimmedIndex(rawValue(ChangeStep::unchanged), 0)],
+              std::vector{unchanged.adjusted(.5, .5, -.5, -.5)});
     EXPECT_EQ(scene.fills[rawValue(ChangeStep::grewByAMegabyte)].size(), 1U);
     EXPECT_EQ(scene.fills[rawValue(ChangeStep::added)].size(), 1U);
-    EXPECT_EQ(scene.fills[changeStepCount + rawValue(ChangeStep::added)].size(), 1U);
+    EXPECT_EQ(scene.dimmedFills[MapScene::dimmedIndex(rawValue(ChangeStep::added), 0)].size(), 1U);
     EXPECT_EQ(scene.fills[rawValue(ChangeStep::shrankByAMegabyte)].size(), 1U);
     EXPECT_EQ(scene.rings, (std::vector{unchanged, addedPushedBack}));
     // Every hatching piece lies inside its cell's inner rectangle.
@@ -147,8 +150,8 @@ TEST(MapSceneBuilderTest, KindBandsFillTheFolderCellsInnerRectangle) {
     bytes[rawValue(FileKind::video)] = 400;
     builder.addKindBands({0, 0, 101, 41}, bytes, true);
     const MapScene scene = std::move(builder).finish();
-    EXPECT_EQ(scene.fills[fileKindCount + rawValue(FileKind::images)], std::vector{QRectF(0.5, 0.5, 60, 40)});
-    EXPECT_EQ(scene.fills[fileKindCount + rawValue(FileKind::video)], std::vector{QRectF(60.5, 0.5, 40, 40)});
+    EXPECT_EQ(scene.dimmedFills[MapScene::dimmedIndex(rawValue(FileKind::images), 0)], std::vector{QRectF(0.5, 0.5, 60, 40)});
+    EXPECT_EQ(scene.dimmedFills[MapScene::dimmedIndex(rawValue(FileKind::video), 0)], std::vector{QRectF(60.5, 0.5, 40, 40)});
 }
 
 TEST(MapSceneBuilderTest, MatchOutlines) {
@@ -186,6 +189,34 @@ TEST(MapSceneBuilderTest, FolderTintsByDepth) {
     EXPECT_EQ(scene.tints[1].size(), 1U);
     EXPECT_EQ(scene.tints[2].size(), 1U);
     EXPECT_EQ(scene.tints[3], (std::vector{QRectF(0.5, 0.5, 39, 9), QRectF(0.5, 0.5, 49, 9), QRectF(0.5, 0.5, 59, 9)}));
+}
+
+TEST(MapSceneBuilderTest, DimmedCellsKnowTheTintBeneathThem) {
+    MapSceneBuilder builder(options(), measurer);
+    // Folders in pre-order: a depth-1 folder holding a depth-2 one holding a depth-6 one, then
+    // a second depth-1 folder.
+    builder.addFolder({0, 0, 100, 100}, 1);
+    builder.addFolder({10, 10, 40, 40}, 2);
+    builder.addFolder({12, 12, 10, 10}, 6);
+    builder.addFolder({100, 0, 100, 100}, 1);
+    const struct {
+        QRectF cell;
+        size_t background;
+    } cells[] = {
+        {{13, 13, 8, 8}, 4},   // inside the depth-6 folder: the last tint
+        {{30, 30, 10, 10}, 2}, // back in the depth-2 folder
+        {{60, 60, 30, 30}, 1},
+        {{110, 10, 80, 80}, 1}, // the second depth-1 folder
+        {{200, 0, 50, 50}, 0},  // a file beside the folders lies on the edge
+    };
+    for (const auto& example : cells) builder.addCell(example.cell, Shape::file, 0, false);
+    const MapScene scene = std::move(builder).finish();
+    for (const auto& example : cells) {
+        const auto& bucket = scene.dimmedFills[MapScene::dimmedIndex(0, example.background)];
+        EXPECT_NE(std::find(bucket.begin(), bucket.end(), MapSceneBuilder::innerRect(example.cell)), bucket.end())
+            << example.cell.x();
+    }
+    EXPECT_EQ(dimmedFills(scene), 5U);
 }
 
 TEST(MapSceneBuilderTest, LabelsInViewCoordinatesHeadersFirst) {
