@@ -60,10 +60,11 @@ void appendEntry(int folder, uint64_t folderMount, const char* name, uint8_t dir
         if (status.stx_mask & STATX_BTIME) item.creationTime = clampedSeconds(status.stx_btime.tv_sec);
         if (status.stx_mask & STATX_MTIME) item.modificationTime = clampedSeconds(status.stx_mtime.tv_sec);
         if (isDirectory) {
-            // A mount root by its flag, or by a mount id other than the folder's own. Device
-            // numbers are no guide: btrfs subvolumes have their own and are read like folders.
-            const bool mountRoot = (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
-                                   (status.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+            // A mount root or an automount trigger by its flag, or a mount id other than the
+            // folder's own. Device numbers are no guide: btrfs subvolumes have their own and are
+            // read like folders.
+            constexpr uint64_t mountFlags = STATX_ATTR_MOUNT_ROOT | STATX_ATTR_AUTOMOUNT;
+            const bool mountRoot = (status.stx_attributes & status.stx_attributes_mask & mountFlags) != 0;
             const bool otherMount = folderMount != 0 && (status.stx_mask & STATX_MNT_ID) && status.stx_mnt_id != folderMount;
             item.kind = mountRoot || otherMount ? FileRecordKind::mountPoint : FileRecordKind::folder;
         } else {
