@@ -46,6 +46,8 @@ TEST(SettingsFileStorage, AgreesWithTheCoreOnEverySetting) {
     expectBothSidesAgree(file, storage, SettingsKeys::areAIAssistantsAllowed, true);
 }
 
+// Observers may hear on the file's watching thread, which can notice a write before the writer
+// itself does, so the test waits for what it expects to hear.
 TEST(SettingsFileStorage, ObserversHearEveryChangeOnce) {
     testing::TemporaryFolder folder;
     auto storage = std::make_shared<SettingsFileStorage>(std::make_shared<SettingsFile>(folder / "settings.json"));
@@ -57,28 +59,28 @@ TEST(SettingsFileStorage, ObserversHearEveryChangeOnce) {
         std::lock_guard lock(mutex);
         heard.push_back(v);
     });
+    auto heardSoFar = [&](std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        for (;;) {
+            {
+                std::lock_guard lock(mutex);
+                if (heard.size() >= count || std::chrono::steady_clock::now() > deadline) return heard;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+    };
 
     settingsWindow.set(true);
     settingsWindow.set(true);
-    {
-        std::lock_guard lock(mutex);
-        EXPECT_EQ(heard, std::vector<bool>{true});
-    }
+    EXPECT_EQ(heardSoFar(1), std::vector<bool>{true});
 
     // Another program changes the file.
     SettingsFile otherProgram(folder / "settings.json");
     ASSERT_TRUE(otherProgram.setValue(SettingsKeys::isShowingLargestItems, false));
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    for (;;) {
-        {
-            std::lock_guard lock(mutex);
-            if (heard.size() >= 2 || std::chrono::steady_clock::now() > deadline) break;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+    EXPECT_EQ(heardSoFar(2), (std::vector<bool>{true, false}));
     EXPECT_FALSE(explorer.get());
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(heardSoFar(3), (std::vector<bool>{true, false})) << "each change is heard once";
 }
 
 } // namespace
