@@ -1,5 +1,8 @@
 #include "OrmivaleCore/Search/NameQuery.hpp"
 
+#include "OrmivaleCore/FileTree/FileNode.hpp"
+#include "OrmivaleCore/FileTree/FileRecords.hpp"
+#include "OrmivaleCore/FileTree/FileTree.hpp"
 #include "OrmivaleCore/Foundation/Cancellation.hpp"
 
 #include <tbb/parallel_for.h>
@@ -62,6 +65,10 @@ bool NameQuery::matchesName(std::string_view nameBytes) const {
     return localized_->isContained(nameBytes);
 }
 
+bool NameQuery::matches(const FileNode& node) const {
+    return matchesName(node.tree().records().nameBytesOf(node.id()));
+}
+
 bool NameQuery::matches(std::string_view string) const { return localized_->isContained(string); }
 
 bool NameQuery::contains(const NameQuery& other) const {
@@ -113,6 +120,11 @@ void NameQuery::forEachMatch(std::span<const uint8_t> nameBytes, std::span<const
         }
         start += chunks * chunkSize;
     }
+}
+
+void NameQuery::forEachMatch(const FileRecords& records, size_t chunkSize, const MatchBody& body,
+                             const std::stop_token& stop) const {
+    forEachMatch(records.nameBytes, records.nameEnds, chunkSize, body, stop);
 }
 
 } // namespace ormivale
