@@ -5,6 +5,9 @@
 #include "OrmivaleCore/FileTree/FileTree.hpp"
 #include "OrmivaleCore/Foundation/Cancellation.hpp"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 
 namespace ormivale {
@@ -20,22 +23,39 @@ ItemSearch ItemSearch::run(const ItemFilter& filter, const FileNode& node,
     auto mark = [&](uint32_t id) { ItemSet::mark(id, marks, records.parents); };
 
     if (filter.name && askedRows) {
+        // The asked rows lie scattered over the whole tree, so reading their names is mostly
+        // waiting for memory: the rows are decided in parallel chunks, then marked in order.
         const NameQuery& query = *filter.name;
         const auto names = records.names();
-        size_t asked = 0;
-        for (const uint32_t id : *askedRows) {
-            if (asked++ % cancellationCheckInterval == 0) checkCancellation(stop);
-            if (!rest.isEmpty() && !rest.matchesAllButName(tree, id)) continue;
-            const std::string_view name = names.bytes(id);
-            if (query.foldedASCII() && NameQuery::isAllASCII(name)) {
-                if (NameQuery::containsASCII(*query.foldedASCII(), name)) mark(id);
-            } else if (query.matches(name)) {
-                mark(id);
-            } else if (query.foldedASCII()) {
-                unsure.push_back(id);
+        const std::vector<uint32_t>& rows = *askedRows;
+        enum Outcome : uint8_t { dropped, matched, undecided };
+        std::vector<uint8_t> outcomes(rows.size(), dropped);
+        for (size_t start = 0; start < rows.size(); start += cancellationChunkRows) {
+            checkCancellation(stop);
+            const size_t end = std::min(rows.size(), start + cancellationChunkRows);
+            tbb::parallel_for(tbb::blocked_range<size_t>(start, end, 1024), [&](const tbb::blocked_range<size_t>& range) {
+                for (size_t i = range.begin(); i < range.end(); ++i) {
+                    const uint32_t id = rows[i];
+                    if (!rest.isEmpty() && !rest.matchesAllButName(tree, id)) continue;
+                    const std::string_view name = names.bytes(id);
+                    if (query.foldedASCII() && NameQuery::isAllASCII(name)) {
+                        if (NameQuery::containsASCII(*query.foldedASCII(), name)) outcomes[i] = matched;
+                    } else if (query.matches(name)) {
+                        outcomes[i] = matched;
+                    } else if (query.foldedASCII()) {
+                        outcomes[i] = undecided;
+                    }
+                }
+            });
+        }
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (outcomes[i] == matched) {
+                mark(rows[i]);
+            } else if (outcomes[i] == undecided) {
+                unsure.push_back(rows[i]);
             }
         }
-        std::sort(unsure.begin(), unsure.end());
+        if (!std::is_sorted(unsure.begin(), unsure.end())) std::sort(unsure.begin(), unsure.end());
     } else if (filter.name) {
         filter.name->forEachMatch(
             records, cancellationChunkRows,
