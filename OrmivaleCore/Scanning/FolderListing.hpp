@@ -44,7 +44,8 @@ struct FolderListing {
     bool operator==(const FolderListing&) const = default;
 };
 
-// Lists one folder without following links and without descending. Fails with the POSIX error
+// Lists one folder without following links and without descending: "." and ".." are skipped,
+// every other entry is kept, an entry that cannot be examined with what is known of it. Fails with the POSIX error
 // of opening or reading the folder (EIO when the code is unknown); nothing half-listed is kept.
 Expected<FolderListing, POSIXError> listFolder(std::string_view path);
 
@@ -60,6 +61,15 @@ ItemTimes itemTimes(std::string_view path);
 // Opens a folder read-only (O_DIRECTORY | O_CLOEXEC, never through a symbolic link), piece by
 // piece when the path is too long for one call. The descriptor, or -1 with errno set.
 int openFolder(std::string_view path);
+// Pieces of fewer than 4,096 bytes (the system's PATH_MAX), cut at slashes. An empty path gives
+// AT_FDCWD, which callers treat as a failure; a path with no slash within 4,095 bytes fails with
+// ENAMETOOLONG.
 int openFolderInPieces(std::string_view path);
+
+// Whole seconds since 1970 as listings keep them: 0 when not after 1970, 0xFFFFFFFF beyond.
+uint32_t clampedSeconds(int64_t seconds);
+
+// One hard link's share of an allocation, rounded up.
+int64_t allocationShare(int64_t allocatedSize, uint64_t linkCount);
 
 } // namespace ormivale

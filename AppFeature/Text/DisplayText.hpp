@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <string_view>
+
+namespace ormivale {
+
+// File names are outside input. Every view shows them through these helpers and as plain text,
+// never as markup: a name cannot break a line, hide as an invisible control, or reverse the
+// direction of the text around it. Paths used to open, reveal or trash keep their exact bytes;
+// these texts are for people only.
+
+// A name for display: invalid UTF-8 shows as U+FFFD, control characters as their visible
+// control pictures (or U+FFFD outside C0), and direction overrides, embeddings, isolates and
+// marks as U+FFFD.
+QString displayText(std::string_view utf8Bytes);
+QString displayText(const QString& text);
+
+// The same, with "&" doubled so that a menu action or button shows it instead of taking the
+// next character as its mnemonic.
+QString actionText(std::string_view utf8Bytes);
+QString actionText(const QString& text);
+
+} // namespace ormivale

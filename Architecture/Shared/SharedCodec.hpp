@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Architecture/Shared/SharedStorage.hpp"
+
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+namespace ormivale {
+
+// How a value type is kept in a SharedStorage: `encode` gives the stored value (none removes
+// the key, so the default shows again); `decode` gives none for a stored value of another type,
+// which then reads as the default. Other types specialise it.
+template <typename T>
+struct SharedCodec;
+
+template <>
+struct SharedCodec<bool> {
+    static std::optional<SharedValue> encode(bool value) { return SharedValue(value); }
+    static std::optional<bool> decode(const SharedValue& value) {
+        if (auto* b = std::get_if<bool>(&value)) return *b;
+        return std::nullopt;
+    }
+};
+
+template <std::integral T>
+    requires(!std::is_same_v<T, bool>)
+struct SharedCodec<T> {
+    static std::optional<SharedValue> encode(T value) { return SharedValue(static_cast<std::int64_t>(value)); }
+    static std::optional<T> decode(const SharedValue& value) {
+        if (auto* i = std::get_if<std::int64_t>(&value)) return static_cast<T>(*i);
+        return std::nullopt;
+    }
+};
+
+template <>
+struct SharedCodec<double> {
+    static std::optional<SharedValue> encode(double value) { return SharedValue(value); }
+    static std::optional<double> decode(const SharedValue& value) {
+        if (auto* d = std::get_if<double>(&value)) return *d;
+        if (auto* i = std::get_if<std::int64_t>(&value)) return static_cast<double>(*i);
+        return std::nullopt;
+    }
+};
+
+template <>
+struct SharedCodec<std::string> {
+    static std::optional<SharedValue> encode(const std::string& value) { return SharedValue(value); }
+    static std::optional<std::string> decode(const SharedValue& value) {
+        if (auto* s = std::get_if<std::string>(&value)) return *s;
+        return std::nullopt;
+    }
+};
+
+template <typename T>
+struct SharedCodec<std::optional<T>> {
+    static std::optional<SharedValue> encode(const std::optional<T>& value) {
+        if (!value) return std::nullopt;
+        return SharedCodec<T>::encode(*value);
+    }
+    static std::optional<std::optional<T>> decode(const SharedValue& value) {
+        if (auto decoded = SharedCodec<T>::decode(value)) return std::optional<T>(std::move(*decoded));
+        return std::nullopt;
+    }
+};
+
+} // namespace ormivale

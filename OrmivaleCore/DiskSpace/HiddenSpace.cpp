@@ -1,0 +1,70 @@
+#include "OrmivaleCore/DiskSpace/HiddenSpace.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+namespace ormivale {
+
+namespace {
+
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> result;
+    size_t position = 0;
+    while (position < text.size()) {
+        const size_t end = std::min(text.find('\n', position), text.size());
+        if (end > position) result.push_back(text.substr(position, end - position));
+        position = end + 1;
+    }
+    return result;
+}
+
+} // namespace
+
+HiddenSpace::Snapshot::Snapshot(std::string name, bool isPurgeable)
+    : name(std::move(name)), maker(makerOf(this->name)), isPurgeable(isPurgeable) {}
+
+HiddenSpace::Maker HiddenSpace::Snapshot::makerOf(std::string_view name) {
+    if (name.starts_with("com.apple.TimeMachine.")) return Maker::timeMachine;
+    if (name.starts_with("com.apple.os.update-")) return Maker::macOSUpdate;
+    return Maker::other;
+}
+
+std::optional<std::vector<HiddenSpace::Snapshot>> HiddenSpace::snapshotsFromZFS(std::string_view list) {
+    std::vector<Snapshot> snapshots;
+    for (const auto line : lines(list)) {
+        const auto at = line.find('@');
+        if (at == std::string_view::npos || at == 0 || at + 1 == line.size()) return std::nullopt;
+        snapshots.emplace_back(std::string(line.substr(at + 1)), false);
+    }
+    return snapshots;
+}
+
+std::optional<HiddenSpace> HiddenSpace::fromZFS(std::string_view datasets, const std::optional<std::string>& snapshots,
+                                                std::string_view scannedDataset, std::optional<int64_t> purgeableSize) {
+    HiddenSpace space;
+    bool foundScanned = false;
+    for (const auto line : lines(datasets)) {
+        const auto tab = line.find('\t');
+        if (tab == std::string_view::npos) continue;
+        const auto name = line.substr(0, tab);
+        const auto sizeText = line.substr(tab + 1);
+        if (name == scannedDataset) {
+            foundScanned = true;
+            continue;
+        }
+        int64_t size = 0;
+        const auto parsed = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
+        if (parsed.ec != std::errc() || parsed.ptr != sizeText.data() + sizeText.size() || size <= 0) continue;
+        space.volumes.push_back(Part{Role::other, std::string(name), size});
+    }
+    if (!foundScanned) return std::nullopt;
+    std::stable_sort(space.volumes.begin(), space.volumes.end(),
+                     [](const Part& a, const Part& b) { return a.size > b.size; });
+    if (snapshots) {
+        if (auto list = snapshotsFromZFS(*snapshots)) space.snapshots = std::move(*list);
+    }
+    space.purgeableSize = purgeableSize;
+    return space;
+}
+
+} // namespace ormivale

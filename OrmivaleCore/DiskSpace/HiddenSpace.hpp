@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ormivale {
+
+// Space on the scanned file system's pool that no folder of the scan shows: the pool's other
+// file systems and the scanned file system's snapshots. Only what the system can tell is given;
+// nothing is estimated.
+struct HiddenSpace {
+    enum class Role { virtualMemory, preboot, recovery, update, other };
+    enum class Maker { timeMachine, macOSUpdate, other };
+
+    // Another file system of the same pool.
+    struct Part {
+        Role role = Role::other;
+        std::string name;
+        int64_t size = 0; // bytes it uses, always above 0
+        bool operator==(const Part&) const = default;
+    };
+
+    struct Snapshot {
+        std::string name;
+        Maker maker = Maker::other;
+        bool isPurgeable = false;
+
+        Snapshot() = default;
+        // The maker follows from the name.
+        Snapshot(std::string name, bool isPurgeable);
+        static Maker makerOf(std::string_view name);
+        bool operator==(const Snapshot&) const = default;
+    };
+
+    std::vector<Part> volumes;        // largest first
+    std::vector<Snapshot> snapshots;  // in the order the system lists them
+    std::optional<int64_t> purgeableSize;
+
+    // From a ZFS pool's file systems ("name<TAB>bytes used by the dataset itself" per line, as
+    // `zfs list -H -p -o name,usedbydataset` prints them) and, optionally, the scanned file
+    // system's snapshot list. None when the scanned file system is not in the list.
+    static std::optional<HiddenSpace> fromZFS(std::string_view datasets, const std::optional<std::string>& snapshots,
+                                              std::string_view scannedDataset,
+                                              std::optional<int64_t> purgeableSize = std::nullopt);
+    // Snapshots from `zfs list -H -o name -t snapshot` output ("pool/data@name" per line);
+    // none when a line is not a snapshot name. ZFS never removes snapshots by itself, so none
+    // is purgeable.
+    static std::optional<std::vector<Snapshot>> snapshotsFromZFS(std::string_view list);
+
+    bool operator==(const HiddenSpace&) const = default;
+};
+
+} // namespace ormivale

@@ -1,0 +1,248 @@
+#include "OrmivaleCore/Scanning/FolderListing.hpp"
+
+#include "OrmivaleCore/Foundation/UTF8.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace ormivale {
+namespace {
+
+constexpr int openFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+constexpr size_t pathLimit = PATH_MAX; // 4,096 on Linux
+constexpr size_t bufferSize = 65536;
+
+struct LinuxDirent64 {
+    uint64_t inode;
+    int64_t offset;
+    uint16_t length;
+    uint8_t type;
+    char name[];
+};
+
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+    ~Descriptor() {
+        if (descriptor_ >= 0) close(descriptor_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
+bool isDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// The mount a folder's entries belong to unless they are mounts themselves; 0 when unknown.
+uint64_t mountIdentifier(int folder) {
+    struct statx status {};
+    if (statx(folder, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &status) != 0) return 0;
+    return (status.stx_mask & STATX_MNT_ID) ? status.stx_mnt_id : 0;
+}
+
+void appendEntry(int folder, uint64_t folderMount, const char* name, uint8_t directoryType, FolderListing& listing) {
+    FolderListing::Item item;
+    struct statx status {};
+    constexpr unsigned wanted = STATX_TYPE | STATX_NLINK | STATX_BLOCKS | STATX_BTIME | STATX_MTIME | STATX_MNT_ID;
+    if (statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted, &status) == 0) {
+        const bool isDirectory = (status.stx_mask & STATX_TYPE) ? S_ISDIR(status.stx_mode) : directoryType == DT_DIR;
+        if (status.stx_mask & STATX_BTIME) item.creationTime = clampedSeconds(status.stx_btime.tv_sec);
+        if (status.stx_mask & STATX_MTIME) item.modificationTime = clampedSeconds(status.stx_mtime.tv_sec);
+        if (isDirectory) {
+            // A mount root or an automount trigger by its flag, or a mount id other than the
+            // folder's own. Device numbers are no guide: btrfs subvolumes have their own and are
+            // read like folders.
+            constexpr uint64_t mountFlags = STATX_ATTR_MOUNT_ROOT | STATX_ATTR_AUTOMOUNT;
+            const bool mountRoot = (status.stx_attributes & status.stx_attributes_mask & mountFlags) != 0;
+            const bool otherMount = folderMount != 0 && (status.stx_mask & STATX_MNT_ID) && status.stx_mnt_id != folderMount;
+            item.kind = mountRoot || otherMount ? FileRecordKind::mountPoint : FileRecordKind::folder;
+        } else {
+            item.kind = FileRecordKind::file;
+            if (status.stx_mask & STATX_BLOCKS) {
+                const int64_t allocated = static_cast<int64_t>(status.stx_blocks) * 512;
+                const uint64_t links = (status.stx_mask & STATX_NLINK) ? status.stx_nlink : 1;
+                item.allocatedSize = allocationShare(allocated, links);
+            }
+        }
+    } else {
+        // Kept with what the folder's own listing says of it: its name and, where the file
+        // system gives it, whether it is a folder.
+        item.kind = directoryType == DT_DIR ? FileRecordKind::folder : FileRecordKind::file;
+    }
+    const size_t length = std::strlen(name);
+    listing.nameBytes.insert(listing.nameBytes.end(), name, name + length);
+    item.nameEnd = listing.nameBytes.size();
+    listing.byteCount += item.allocatedSize;
+    listing.items.push_back(item);
+}
+
+// Opens the last component of a long path's parent piece by piece and examines the item there.
+int statxLongPath(std::string_view path, int flags, unsigned mask, struct statx* status) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const std::string name(path.substr(slash + 1));
+    const int parent = slash == 0 ? open("/", openFlags) : openFolderInPieces(path.substr(0, slash));
+    if (parent < 0 || parent == AT_FDCWD) return -1;
+    const Descriptor closer(parent);
+    return statx(parent, name.empty() ? "." : name.c_str(), flags, mask, status);
+}
+
+} // namespace
+
+uint32_t clampedSeconds(int64_t seconds) {
+    if (seconds <= 0) return 0;
+    if (seconds > int64_t{UINT32_MAX}) return UINT32_MAX;
+    return static_cast<uint32_t>(seconds);
+}
+
+int64_t allocationShare(int64_t allocatedSize, uint64_t linkCount) {
+    if (linkCount <= 1 || allocatedSize <= 0) return allocatedSize;
+    const uint64_t size = static_cast<uint64_t>(allocatedSize);
+    return static_cast<int64_t>(size / linkCount + (size % linkCount != 0 ? 1 : 0));
+}
+
+std::string_view FolderListing::nameBytesOf(size_t index) const {
+    const size_t start = index == 0 ? 0 : items[index - 1].nameEnd;
+    return std::string_view(reinterpret_cast<const char*>(nameBytes.data()) + start, items[index].nameEnd - start);
+}
+
+std::string FolderListing::name(size_t index) const { return decodeUTF8Replacing(nameBytesOf(index)); }
+
+FolderListing FolderListing::removing(const std::set<std::string>& names) const {
+    FolderListing result;
+    result.nameBytes.reserve(nameBytes.size());
+    result.items.reserve(items.size());
+    for (size_t index = 0; index < items.size(); ++index) {
+        if (names.count(name(index)) != 0) continue;
+        const std::string_view bytes = nameBytesOf(index);
+        result.nameBytes.insert(result.nameBytes.end(), bytes.begin(), bytes.end());
+        Item item = items[index];
+        item.nameEnd = result.nameBytes.size();
+        result.byteCount += item.allocatedSize;
+        result.items.push_back(item);
+    }
+    return result;
+}
+
+std::pair<std::vector<size_t>, FolderListing> FolderListing::subfolders() const {
+    std::vector<size_t> offsets;
+    FolderListing listing;
+    for (size_t index = 0; index < items.size(); ++index) {
+        if (items[index].kind != FileRecordKind::folder) continue;
+        offsets.push_back(index);
+        const std::string_view bytes = nameBytesOf(index);
+        listing.nameBytes.insert(listing.nameBytes.end(), bytes.begin(), bytes.end());
+        Item item = items[index];
+        item.nameEnd = listing.nameBytes.size();
+        listing.byteCount += item.allocatedSize;
+        listing.items.push_back(item);
+    }
+    return {std::move(offsets), std::move(listing)};
+}
+
+int openFolder(std::string_view path) {
+    if (path.size() < pathLimit && path.find('\0') == std::string_view::npos) {
+        const std::string terminated(path);
+        const int descriptor = open(terminated.c_str(), openFlags | O_NOFOLLOW);
+        if (descriptor >= 0 || errno != ENAMETOOLONG) return descriptor;
+    } else if (path.find('\0') != std::string_view::npos) {
+        errno = EINVAL;
+        return -1;
+    }
+    return openFolderInPieces(path);
+}
+
+int openFolderInPieces(std::string_view path) {
+    if (path.empty()) return AT_FDCWD;
+    if (path.find('\0') != std::string_view::npos) {
+        errno = EINVAL;
+        return -1;
+    }
+    int base = AT_FDCWD;
+    size_t start = 0;
+    while (true) {
+        const size_t remaining = path.size() - start;
+        size_t pieceEnd = path.size();
+        if (remaining >= pathLimit) {
+            // The last slash among the next PATH_MAX − 1 bytes after the piece's first byte.
+            const std::string_view window = path.substr(start + 1, pathLimit - 1);
+            const size_t slash = window.rfind('/');
+            if (slash == std::string_view::npos) {
+                if (base != AT_FDCWD) close(base);
+                errno = ENAMETOOLONG;
+                return -1;
+            }
+            pieceEnd = start + 1 + slash;
+        }
+        const std::string piece(path.substr(start, pieceEnd - start));
+        const bool isLast = path.find_first_not_of('/', pieceEnd) == std::string_view::npos;
+        // Only the final component is refused as a link: the pieces before it stand for
+        // components a one-call open would have resolved as well.
+        const int opened = openat(base, piece.c_str(), openFlags | (isLast ? O_NOFOLLOW : 0));
+        const int openError = errno;
+        if (base != AT_FDCWD) close(base);
+        if (opened < 0) {
+            errno = openError;
+            return -1;
+        }
+        if (isLast) return opened;
+        base = opened;
+        start = path.find_first_not_of('/', pieceEnd);
+    }
+}
+
+Expected<FolderListing, POSIXError> listFolder(std::string_view path) {
+    const int opened = openFolder(path);
+    if (opened < 0 || opened == AT_FDCWD) {
+        if (opened == AT_FDCWD) errno = ENOENT;
+        return Unexpected(POSIXError::fromErrno());
+    }
+    const Descriptor folder(opened);
+    const uint64_t folderMount = mountIdentifier(folder.get());
+    alignas(16) char buffer[bufferSize];
+    FolderListing listing;
+    while (true) {
+        const long count = syscall(SYS_getdents64, folder.get(), buffer, bufferSize);
+        if (count < 0) return Unexpected(POSIXError::fromErrno());
+        if (count == 0) return listing;
+        for (long offset = 0; offset < count;) {
+            const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer + offset);
+            offset += entry->length;
+            if (isDotOrDotDot(entry->name)) continue;
+            appendEntry(folder.get(), folderMount, entry->name, entry->type, listing);
+        }
+    }
+}
+
+ItemTimes itemTimes(std::string_view path) {
+    if (path.empty() || path.find('\0') != std::string_view::npos) return {};
+    struct statx status {};
+    constexpr int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
+    constexpr unsigned mask = STATX_BTIME | STATX_MTIME;
+    const std::string terminated(path);
+    int result = path.size() < pathLimit ? statx(AT_FDCWD, terminated.c_str(), flags, mask, &status) : -1;
+    if (result != 0 && (path.size() >= pathLimit || errno == ENAMETOOLONG)) {
+        result = statxLongPath(path, flags, mask, &status);
+    }
+    if (result != 0) return {};
+    ItemTimes times;
+    if (status.stx_mask & STATX_BTIME) times.creation = clampedSeconds(status.stx_btime.tv_sec);
+    if (status.stx_mask & STATX_MTIME) times.modification = clampedSeconds(status.stx_mtime.tv_sec);
+    return times;
+}
+
+} // namespace ormivale

@@ -1,0 +1,118 @@
+#include "OrmivaleCore/DiskSpace/HiddenSpace.hpp"
+#include "OrmivaleCore/DiskSpace/HiddenSpaceClient.hpp"
+#include "OrmivaleCore/DiskSpace/ProcessOutput.hpp"
+#include "OrmivaleCore/DiskSpace/ZFSPool.hpp"
+#include "OrmivaleCore/Foundation/RuntimeIssue.hpp"
+#include "OrmivaleCore/Volumes/MountTable.hpp"
+
+#include "Support/TemporaryFolder.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ormivale {
+namespace {
+
+using Part = HiddenSpace::Part;
+using Role = HiddenSpace::Role;
+
+TEST(HiddenSpace, PoolDatasetsBesideTheScannedOne) {
+    const char* datasets = "tank\t98304\n"
+                           "tank/home\t5000000000\n"
+                           "tank/docker\t2000000000\n"
+                           "tank/empty\t0\n"
+                           "tank/vm disk\t6000000000\n"
+                           "tank/also\t2000000000\n"
+                           "malformed line\n"
+                           "tank/bad\tlots\n";
+    const struct {
+        const char* scanned;
+        std::optional<HiddenSpace> expected;
+    } cases[] = {
+        {"tank/home",
+         HiddenSpace{{Part{Role::other, "tank/vm disk", 6000000000}, Part{Role::other, "tank/docker", 2000000000},
+                      Part{Role::other, "tank/also", 2000000000}, Part{Role::other, "tank", 98304}},
+                     {},
+                     std::nullopt}},
+        {"tank/elsewhere", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HiddenSpace::fromZFS(datasets, std::nullopt, c.scanned), c.expected) << c.scanned;
+    }
+}
+
+TEST(HiddenSpace, SnapshotsOfTheScannedDataset) {
+    const auto space = HiddenSpace::fromZFS("tank/home\t10\n", std::string("tank/home@daily-1\ntank/home@com.apple.TimeMachine.x\n"),
+                                            "tank/home");
+    ASSERT_TRUE(space.has_value());
+    EXPECT_EQ(space->snapshots, (std::vector<HiddenSpace::Snapshot>{{"daily-1", false}, {"com.apple.TimeMachine.x", false}}));
+    EXPECT_TRUE(space->volumes.empty());
+    EXPECT_EQ(space->purgeableSize, std::nullopt);
+
+    // A snapshot list that cannot be read leaves the snapshots empty and keeps the rest.
+    const auto unreadable = HiddenSpace::fromZFS("tank/home\t10\ntank\t5\n", std::string("no snapshot here\n"), "tank/home");
+    ASSERT_TRUE(unreadable.has_value());
+    EXPECT_TRUE(unreadable->snapshots.empty());
+    EXPECT_EQ(unreadable->volumes.size(), 1u);
+    EXPECT_EQ(HiddenSpace::snapshotsFromZFS(""), std::vector<HiddenSpace::Snapshot>{});
+}
+
+TEST(HiddenSpace, SnapshotMakerFromTheName) {
+    const struct {
+        const char* name;
+        HiddenSpace::Maker maker;
+    } cases[] = {
+        {"com.apple.TimeMachine.2024-01-01-000000.local", HiddenSpace::Maker::timeMachine},
+        {"com.apple.os.update-ABC", HiddenSpace::Maker::macOSUpdate},
+        {"daily.com.apple.TimeMachine.x", HiddenSpace::Maker::other},
+        {"before-com.apple.os.update-x", HiddenSpace::Maker::other},
+        {"autosnap_2024", HiddenSpace::Maker::other},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HiddenSpace::Snapshot(c.name, true).maker, c.maker) << c.name;
+}
+
+TEST(ZFSPool, DatasetNamesNeverReadAsOptions) {
+    const struct {
+        const char* name;
+        bool valid;
+    } cases[] = {
+        {"tank", true}, {"tank/home", true}, {"rpool/ROOT/debian", true}, {"-o", false},
+        {"", false},    {"/dev/sda1", false}, {"tank/a;b", false},       {"tank/vm disk", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ZFSPool::isDatasetName(c.name), c.valid) << c.name;
+    EXPECT_EQ(ZFSPool::poolOf("tank/home/me"), "tank");
+    EXPECT_EQ(ZFSPool::poolOf("tank"), "tank");
+}
+
+TEST(ProcessOutput, OutputOnlyOnSuccess) {
+    EXPECT_EQ(processOutput("/bin/echo", {"one two", "$HOME;"}), "one two $HOME;\n");
+    EXPECT_EQ(processOutput("/bin/false", {}), std::nullopt);
+    EXPECT_EQ(processOutput("/nonexistent/program", {}), std::nullopt);
+    EXPECT_EQ(processOutput("/bin/sh", {"-c", "echo hidden >&2; exit 0"}), "");
+    // More than the caller will hold: the program is stopped and nothing is returned.
+    EXPECT_EQ(processOutput("/bin/sh", {"-c", "yes"}, 1 << 20), std::nullopt);
+}
+
+TEST(HiddenSpaceClient, LiveReadsOnlyWhatTheSystemTells) {
+    testing::TemporaryFolder folder;
+    const auto mount = MountTable::mountHolding(folder.path());
+    ASSERT_TRUE(mount.has_value());
+    if (mount->fileSystemType != "zfs") {
+        EXPECT_EQ(HiddenSpaceClient::live(AppEdition{false}).readVolume(URL::fileURL(folder.path())), std::nullopt);
+    }
+    EXPECT_EQ(HiddenSpaceClient::live(AppEdition{true}).readVolume(URL::fileURL(folder.path())), std::nullopt);
+    if (mount->fileSystemType == "ext4" || mount->fileSystemType == "tmpfs") {
+        EXPECT_EQ(HiddenSpaceClient::snapshotsOfVolume(folder.path()), std::vector<HiddenSpace::Snapshot>{});
+    }
+    EXPECT_EQ(HiddenSpaceClient::snapshotsOfVolume(folder / "missing"), std::nullopt);
+}
+
+TEST(HiddenSpaceClient, UnimplementedReadReportsItself) {
+    std::vector<std::string> issues;
+    auto previous = setRuntimeIssueHandler([&](const std::string& message) { issues.push_back(message); });
+    EXPECT_EQ(HiddenSpaceClient::testValue().readVolume(URL::fileURL("/")), std::nullopt);
+    setRuntimeIssueHandler(previous);
+    EXPECT_EQ(issues, std::vector<std::string>{"Unimplemented: 'HiddenSpaceClient.read'"});
+}
+
+} // namespace
+} // namespace ormivale

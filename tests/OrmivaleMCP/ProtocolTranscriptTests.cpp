@@ -1,0 +1,169 @@
+#include "ServerEnvironment.hpp"
+#include "ServerProcess.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace ormivale::testing {
+namespace {
+
+const std::string refusal =
+    R"({"id":5,"jsonrpc":"2.0","result":{"content":[{"text":"Ormivale doesn’t let AI assistants read its scans. To allow it, open Ormivale, press Ctrl+, to open Settings, and turn on Let AI assistants read scan results.","type":"text"}],"isError":true}})";
+
+// Each case is one session: the lines fed to the server and the exact lines it must write.
+struct Transcript {
+    const char* name;
+    std::string input;
+    std::vector<std::string> expected;
+};
+
+TEST(ProtocolTranscript, AnswersEachLineExactly) {
+    const std::string deep = std::string(200, '[') + std::string(200, ']');
+    const std::vector<Transcript> transcripts = {
+        {"not JSON", "xx\n", {R"({"error":{"code":-32700,"message":"The message isn’t JSON."},"id":null,"jsonrpc":"2.0"})"}},
+        {"bare number", "1\n", {R"({"error":{"code":-32700,"message":"The message isn’t JSON."},"id":null,"jsonrpc":"2.0"})"}},
+        {"bare text", "\"ping\"\n", {R"({"error":{"code":-32700,"message":"The message isn’t JSON."},"id":null,"jsonrpc":"2.0"})"}},
+        {"three spaces", "   \n", {R"({"error":{"code":-32700,"message":"The message isn’t JSON."},"id":null,"jsonrpc":"2.0"})"}},
+        {"trailing garbage", "{\"id\":1,\"method\":\"ping\"} x\n",
+         {R"({"error":{"code":-32700,"message":"The message isn’t JSON."},"id":null,"jsonrpc":"2.0"})"}},
+        {"empty lines", "\n\r\n\n", {}},
+        {"empty batch", "[]\n", {R"({"error":{"code":-32600,"message":"The batch is empty."},"id":null,"jsonrpc":"2.0"})"}},
+        {"batch with a number and a ping", "[1,{\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"ping\"}]\n",
+         {R"([{"error":{"code":-32600,"message":"Each message in a batch is a JSON object."},"id":null,"jsonrpc":"2.0"},{"id":7,"jsonrpc":"2.0","result":{}}])"}},
+        {"batch of notifications", "[{\"method\":\"ping\"},{\"method\":\"notifications/initialized\"}]\n", {}},
+        {"notification", "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n", {}},
+        {"request without id runs nothing", "{\"method\":\"tools/call\",\"params\":{\"name\":\"list_folder\"}}\n", {}},
+        {"null id", "{\"jsonrpc\":\"2.0\",\"id\":null,\"method\":\"ping\"}\n", {R"({"id":null,"jsonrpc":"2.0","result":{}})"}},
+        {"text id", "{\"id\":\"abc/1\",\"method\":\"ping\"}\n", {R"({"id":"abc/1","jsonrpc":"2.0","result":{}})"}},
+        {"number id", "{\"id\":-12,\"method\":\"ping\"}\n", {R"({"id":-12,"jsonrpc":"2.0","result":{}})"}},
+        {"no method", "{\"id\":2}\n",
+         {R"({"error":{"code":-32601,"message":"Ormivale has no method named ."},"id":2,"jsonrpc":"2.0"})"}},
+        {"unknown method", "{\"id\":3,\"method\":\"Tools/List\"}\n",
+         {R"({"error":{"code":-32601,"message":"Ormivale has no method named Tools/List."},"id":3,"jsonrpc":"2.0"})"}},
+        {"unknown tool while refused", "{\"id\":4,\"method\":\"tools/call\",\"params\":{\"name\":\"List_Folder\"}}\n",
+         {R"({"error":{"code":-32602,"message":"Ormivale has no tool named List_Folder."},"id":4,"jsonrpc":"2.0"})"}},
+        {"known tool while refused, with paths that do not exist",
+         "{\"id\":5,\"method\":\"tools/call\",\"params\":{\"name\":\"compare_scans\",\"arguments\":{\"older\":\"/no\",\"newer\":\"/no\"}}}\n",
+         {refusal}},
+        {"arguments of another type", "{\"id\":5,\"method\":\"tools/call\",\"params\":{\"name\":\"space_by_kind\",\"arguments\":[1]}}\n",
+         {refusal}},
+        {"deep nesting", deep + "\n",
+         {R"({"error":{"code":-32600,"message":"The message is nested too deeply."},"id":null,"jsonrpc":"2.0"})"}},
+        {"deep nesting inside a text is only text", "{\"id\":6,\"method\":\"ping\",\"params\":{\"x\":\"" + deep + "\"}}\n",
+         {R"({"id":6,"jsonrpc":"2.0","result":{}})"}},
+        {"carriage return before the line feed", "{\"id\":8,\"method\":\"ping\"}\r\n", {R"({"id":8,"jsonrpc":"2.0","result":{}})"}},
+        {"last line without a line feed", "{\"id\":9,\"method\":\"ping\"}\n{\"id\":10,\"method\":\"ping\"}",
+         {R"({"id":9,"jsonrpc":"2.0","result":{}})", R"({"id":10,"jsonrpc":"2.0","result":{}})"}},
+        {"invalid UTF-8 is replaced", "{\"id\":\"a\xff\xfe\",\"method\":\"ping\"}\n",
+         {"{\"id\":\"a\xef\xbf\xbd\xef\xbf\xbd\",\"jsonrpc\":\"2.0\",\"result\":{}}"}},
+        {"non-ASCII written as UTF-8", "{\"id\":\"\\u00e9t\\u00e9\",\"method\":\"nop\"}\n",
+         {"{\"error\":{\"code\":-32601,\"message\":\"Ormivale has no method named nop.\"},\"id\":\"\xc3\xa9t\xc3\xa9\",\"jsonrpc\":\"2.0\"}"}},
+    };
+    ServerEnvironment environment;
+    for (const auto& transcript : transcripts) {
+        const ServerRun run = runServer(transcript.input, environment.variables());
+        EXPECT_EQ(run.lines(), transcript.expected) << transcript.name;
+        EXPECT_EQ(run.exitStatus, 0) << transcript.name;
+        if (!run.output.empty()) {
+            EXPECT_EQ(run.output.back(), '\n') << transcript.name;
+        }
+    }
+}
+
+TEST(ProtocolTranscript, NegotiatesTheProtocolVersion) {
+    const struct {
+        const char* asked;
+        const char* answered;
+    } cases[] = {
+        {R"("2024-11-05")", "2024-11-05"}, {R"("2025-03-26")", "2025-03-26"}, {R"("2025-06-18")", "2025-06-18"},
+        {R"("2025-11-25")", "2025-06-18"}, {R"("")", "2025-06-18"},           {"20241105", "2025-06-18"},
+        {"null", "2025-06-18"},
+    };
+    ServerEnvironment environment;
+    std::string input;
+    for (const auto& c : cases) {
+        input += std::string(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":)") + c.asked + "}}\n";
+    }
+    input += R"({"jsonrpc":"2.0","id":1,"method":"initialize"})" "\n";
+    const ServerRun run = runServer(input, environment.variables());
+    const auto lines = run.lines();
+    ASSERT_EQ(lines.size(), std::size(cases) + 1);
+    for (size_t index = 0; index <= std::size(cases); ++index) {
+        const auto reply = nlohmann::json::parse(lines[index]);
+        const char* expected = index < std::size(cases) ? cases[index].answered : "2025-06-18";
+        EXPECT_EQ(reply["result"]["protocolVersion"], expected) << lines[index];
+    }
+    const std::string expectedFirst =
+        R"({"id":1,"jsonrpc":"2.0","result":{"capabilities":{"tools":{"listChanged":false}},"instructions":"Ormivale answers questions about what takes up space on this computer from scans saved in the Ormivale app (File > Save Scan…), which are .ormivale files. Start with find_saved_scans, then pass a scan's path to the other tools. Sizes are the space files take on disk. A saved scan shows the disk as it was when it was saved, so say when the scan ran. Nothing here changes or deletes files.","protocolVersion":"2024-11-05","serverInfo":{"name":"ormivale","title":"Ormivale","version":")" ORMIVALE_VERSION R"("}}})";
+    EXPECT_EQ(lines[0], expectedFirst);
+}
+
+TEST(ProtocolTranscript, ListsTheFiveToolsInOrder) {
+    ServerEnvironment environment;
+    const ServerRun run = runServer(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})" "\n", environment.variables());
+    ASSERT_EQ(run.lines().size(), 1u);
+    const auto tools = nlohmann::json::parse(run.lines()[0])["result"]["tools"];
+    const struct {
+        const char* name;
+        std::vector<std::string> properties;
+        std::vector<std::string> required;
+    } expected[] = {
+        {"find_saved_scans", {}, {}},
+        {"list_folder", {"folder", "limit", "scan"}, {"scan"}},
+        {"largest_files", {"folder", "limit", "scan"}, {"scan"}},
+        {"space_by_kind", {"folder", "scan"}, {"scan"}},
+        {"compare_scans", {"folder", "limit", "newer", "older"}, {"older", "newer"}},
+    };
+    ASSERT_EQ(tools.size(), std::size(expected));
+    const nlohmann::json annotations = {
+        {"readOnlyHint", true}, {"destructiveHint", false}, {"idempotentHint", true}, {"openWorldHint", false}};
+    for (size_t index = 0; index < std::size(expected); ++index) {
+        const auto& tool = tools[index];
+        EXPECT_EQ(tool["name"], expected[index].name);
+        EXPECT_EQ(tool["annotations"], annotations) << expected[index].name;
+        EXPECT_EQ(tool["inputSchema"]["type"], "object");
+        EXPECT_EQ(tool["inputSchema"]["required"].get<std::vector<std::string>>(), expected[index].required);
+        std::vector<std::string> properties;
+        for (const auto& [key, value] : tool["inputSchema"]["properties"].items()) properties.push_back(key);
+        EXPECT_EQ(properties, expected[index].properties) << expected[index].name;
+        EXPECT_EQ(tool.size(), 5u) << expected[index].name;
+    }
+    EXPECT_EQ(tools[1]["inputSchema"]["properties"]["limit"]["description"], "How many items to list. 25 when left out.");
+    EXPECT_EQ(tools[4]["inputSchema"]["properties"]["limit"]["description"], "How many items to list. 20 when left out.");
+}
+
+TEST(ProtocolTranscript, RefusesAnOverlongLineAndGoesOn) {
+    ServerEnvironment environment;
+    std::string input = R"({"id":1,"method":"ping","params":{"pad":")" + std::string(5 * 1024 * 1024, 'x') + "\"}}\n";
+    input += R"({"id":2,"method":"ping"})" "\n";
+    const ServerRun run = runServer(input, environment.variables());
+    const std::vector<std::string> expected = {
+        R"({"error":{"code":-32600,"message":"The message is too long."},"id":null,"jsonrpc":"2.0"})",
+        R"({"id":2,"jsonrpc":"2.0","result":{}})",
+    };
+    EXPECT_EQ(run.lines(), expected);
+    EXPECT_EQ(run.exitStatus, 0);
+}
+
+TEST(ProtocolTranscript, WritesNothingButReplyLinesOnStandardOutput) {
+    ServerEnvironment environment;
+    environment.writeSettings("{ this is damaged");
+    std::string input;
+    for (int id = 0; id < 50; ++id) {
+        input += R"({"id":)" + std::to_string(id) + R"(,"method":"tools/call","params":{"name":"list_folder","arguments":{"scan":"/nowhere"}}})" "\n";
+    }
+    const ServerRun run = runServer(input, environment.variables());
+    const auto lines = run.lines();
+    ASSERT_EQ(lines.size(), 50u);
+    for (const auto& line : lines) {
+        const auto reply = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_TRUE(reply.is_object()) << line;
+        EXPECT_EQ(reply["result"]["isError"], true) << "a damaged settings file allows nothing";
+    }
+}
+
+} // namespace
+} // namespace ormivale::testing
