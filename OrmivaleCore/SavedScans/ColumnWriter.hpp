@@ -1,0 +1,40 @@
+#pragma once
+
+#include "OrmivaleCore/Foundation/Expected.hpp"
+#include "OrmivaleCore/SQLite/SQLiteError.hpp"
+#include "OrmivaleCore/SQLite/SQLiteStatement.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace ormivale {
+
+// Writes each column it visits into the `columns` table through the prepared insert statement,
+// as parts of at most 16 MiB bound in place. After the first failure it does nothing more.
+class ColumnWriter {
+public:
+    explicit ColumnWriter(SQLiteStatement& insert) : insert_(insert) {}
+
+    template <typename Element>
+        requires std::is_trivially_copyable_v<Element>
+    void operator()(std::string_view name, const std::vector<Element>& column) {
+        static_assert(sizeof(Element) == 1 || sizeof(Element) == 4 || sizeof(Element) == 8 || sizeof(Element) == 16);
+        write(name, std::as_bytes(std::span(column)), sizeof(Element));
+    }
+
+    void write(std::string_view name, std::span<const std::byte> bytes, size_t elementSize);
+
+    const std::optional<SQLiteError>& error() const { return error_; }
+
+private:
+    Expected<Done, SQLiteError> writeParts(std::string_view name, std::span<const std::byte> bytes, size_t elementSize);
+
+    SQLiteStatement& insert_;
+    std::optional<SQLiteError> error_;
+};
+
+} // namespace ormivale

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "OrmivaleCore/FileTree/FileRecords.hpp"
+
+namespace ormivale {
+
+// The structural check of records assembled from a file, before any tree is built on them:
+// every column has one element per item (`folders` at most), the root has no parent, name ends
+// never decrease and end at the name bytes' length, every parent comes before its child, every
+// folder row is used once and its run lies inside `order`, every item other than the root is
+// listed exactly once, in its own parent's run, largest first, the sizes add up without
+// overflow, and each folder's item and unreadable-folder counts are the sums of its children's.
+// Runs in one pass over the items, without recursion.
+bool isWellFormed(const FileRecords& records);
+
+// Whether every name below the root can stand as one path component: not empty, not "." or
+// "..", no "/" or NUL byte, at most 1,020 bytes. Any other name would make an item's URL point
+// at another file. Expects records that are well formed.
+bool hasSafeNames(const FileRecords& records);
+
+} // namespace ormivale

@@ -1,0 +1,326 @@
+#include "OrmivaleCore/SavedScans/SavedScanFile.hpp"
+
+#include "OrmivaleCore/Foundation/Log.hpp"
+#include "OrmivaleCore/SQLite/SQLiteDatabase.hpp"
+#include "OrmivaleCore/SQLite/SQLiteStatement.hpp"
+#include "OrmivaleCore/SavedScans/ColumnReader.hpp"
+#include "OrmivaleCore/SavedScans/ColumnWriter.hpp"
+#include "OrmivaleCore/SavedScans/FileRecordsValidation.hpp"
+#include "OrmivaleCore/SavedScans/SavedScanFormat.hpp"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace ormivale {
+namespace {
+
+const Log log("SavedScan");
+
+// A folder beside the destination that holds the file while it is written; it and anything
+// left in it go away with this object.
+class StagingFolder {
+public:
+    static Expected<StagingFolder, POSIXError> make(const URL& destination) {
+        const std::string parent = destination.deletingLastPathComponent().path();
+        std::string pattern = (parent == "/" ? std::string() : parent) + "/.ormivale-saving-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) return Unexpected{POSIXError::fromErrno()};
+        return StagingFolder(std::move(pattern), destination.lastPathComponent());
+    }
+    StagingFolder(StagingFolder&& other) noexcept
+        : folder_(std::move(other.folder_)), file_(std::move(other.file_)) {
+        other.folder_.clear();
+    }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+    StagingFolder& operator=(StagingFolder&&) = delete;
+    ~StagingFolder() {
+        if (folder_.empty()) return;
+        // The file is gone after a successful move; SQLite makes no other file with the
+        // journal off, but a crash of an earlier attempt is no concern here: this folder is new.
+        unlink(file_.c_str());
+        rmdir(folder_.c_str());
+    }
+
+    const std::string& file() const { return file_; }
+
+private:
+    StagingFolder(std::string folder, const std::string& name) : folder_(std::move(folder)) {
+        file_ = folder_ + "/" + name;
+    }
+    std::string folder_;
+    std::string file_;
+};
+
+Expected<Done, POSIXError> flushToDisk(const std::string& path, int extraFlags) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | extraFlags);
+    if (descriptor < 0) return Unexpected{POSIXError::fromErrno()};
+    const int result = fsync(descriptor);
+    const POSIXError error = POSIXError::fromErrno();
+    close(descriptor);
+    if (result != 0) return Unexpected{error};
+    return Done{};
+}
+
+double secondsSince1970(SavedScanFile::Date date) {
+    return std::chrono::duration<double>(date.time_since_epoch()).count();
+}
+
+Expected<Done, SQLiteError> writeDatabase(const std::string& path, const SavedScanFile::Facts& facts,
+                                          const FileRecords& records, const SavedScanFile::KindColumns& kinds) {
+    auto opened = SQLiteDatabase::open(URL::fileURL(path), SQLiteDatabase::Access::readWriteCreate);
+    if (!opened) return Unexpected{opened.error()};
+    const auto& database = *opened;
+    if (auto setUp = database->execute(SavedScanFormat::setUpText()); !setUp) return setUp;
+
+    auto insertScan = database->statement(std::string(SavedScanFormat::insertScan));
+    if (!insertScan) return Unexpected{insertScan.error()};
+    auto& scan = *insertScan;
+    if (auto bound = scan.bindText(facts.rootURL.absoluteString(), 1); !bound) return bound;
+    if (auto bound = scan.bindReal(secondsSince1970(facts.date), 2); !bound) return bound;
+    if (auto bound = scan.bindInteger(static_cast<int64_t>(records.count()), 3); !bound) return bound;
+    if (const auto& mark = facts.changesSince) {
+        if (auto bound = scan.bindText(mark->storeID, 4); !bound) return bound;
+        if (auto bound = scan.bindInteger(static_cast<int64_t>(mark->eventID), 5); !bound) return bound;
+        if (auto bound = scan.bindText(mark->volumePath, 6); !bound) return bound;
+    }
+    if (facts.scanTime) {
+        if (auto bound = scan.bindReal(facts.scanTime->count(), 7); !bound) return bound;
+    }
+    if (auto stepped = scan.step(); !stepped) return Unexpected{stepped.error()};
+
+    auto insertPart = database->statement(std::string(SavedScanFormat::insertColumnPart));
+    if (!insertPart) return Unexpected{insertPart.error()};
+    ColumnWriter writer(*insertPart);
+    records.forEachColumn(writer);
+    writer.write("fileKinds", std::as_bytes(kinds.values), 1);
+    if (!kinds.totalFolders.empty()) {
+        writer.write("kindTotalFolders", std::as_bytes(kinds.totalFolders), sizeof(uint32_t));
+        writer.write("kindTotals", std::as_bytes(kinds.totals), sizeof(int64_t));
+    }
+    if (writer.error()) return Unexpected{*writer.error()};
+    return database->execute("COMMIT;");
+}
+
+// --- Reading ---
+
+// Settings that keep a crafted file from running code or making huge values: no value may be
+// longer than a column part, functions in the schema must be harmless, and damaged pages are
+// caught as early as SQLite can.
+void guardReadingConnection(SQLiteDatabase& database) {
+    sqlite3_limit(database.handle(), SQLITE_LIMIT_LENGTH, static_cast<int>(SavedScanFormat::partByteLimit));
+    sqlite3_db_config(database.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(database.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    (void)database.execute("PRAGMA cell_size_check = ON;");
+}
+
+// Whether the file's first bytes are an SQLite header carrying our application id. SQLite
+// refuses to answer even the header pragma for a file cut short, which is then damaged, not
+// another program's file.
+bool headerCarriesApplicationID(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (descriptor < 0) return false;
+    unsigned char header[72];
+    const ssize_t read = pread(descriptor, header, sizeof header, 0);
+    close(descriptor);
+    return read == static_cast<ssize_t>(sizeof header) && std::memcmp(header, "SQLite format 3", 16) == 0 &&
+           std::memcmp(header + 68, "ORMV", 4) == 0;
+}
+
+bool hasApplicationID(SQLiteDatabase& database) {
+    auto statement = database.statement("PRAGMA application_id;");
+    if (!statement) return false;
+    auto row = statement->step();
+    return row && *row && statement->integer(0) == SavedScanFormat::applicationID;
+}
+
+std::optional<SavedScanFile::Seconds> readScanTime(SQLiteDatabase& database) {
+    auto statement = database.statement(std::string(SavedScanFormat::selectScanSeconds));
+    if (!statement) return std::nullopt;
+    auto row = statement->step();
+    if (!row || !*row || statement->columnType(0) == SQLiteStatement::ValueType::null) return std::nullopt;
+    const double seconds = statement->real(0);
+    if (!std::isfinite(seconds) || seconds < 0) return std::nullopt;
+    return SavedScanFile::Seconds(seconds);
+}
+
+std::optional<ChangeHistoryMark> readChangeMark(SQLiteDatabase& database) {
+    auto statement = database.statement(std::string(SavedScanFormat::selectChangeMark));
+    if (!statement) return std::nullopt;
+    auto row = statement->step();
+    if (!row || !*row) return std::nullopt;
+    for (int32_t column = 0; column < 3; ++column) {
+        if (statement->columnType(column) == SQLiteStatement::ValueType::null) return std::nullopt;
+    }
+    return ChangeHistoryMark{statement->text(0).value_or(""), static_cast<uint64_t>(statement->integer(1)),
+                             statement->text(2).value_or("")};
+}
+
+// Only the two plain tables: a view or a virtual table could compute rows of any size, a
+// trigger has no business in a file that is only read, and a generated column computes its
+// values on every read.
+Expected<Done, SavedScanError> checkSchema(SQLiteDatabase& database) {
+    auto entries = database.statement("SELECT type, name, sql FROM sqlite_schema");
+    if (!entries) return Unexpected{SavedScanError::damaged};
+    while (true) {
+        auto row = entries->step();
+        if (!row) return Unexpected{SavedScanError::damaged};
+        if (!*row) break;
+        const std::string type = entries->text(0).value_or("");
+        const std::string sql = entries->text(2).value_or("");
+        if (type == "view" || type == "trigger") return Unexpected{SavedScanError::damaged};
+        if (type == "table" && sqlite3_strnicmp(sql.c_str(), "CREATE VIRTUAL", 14) == 0) {
+            return Unexpected{SavedScanError::damaged};
+        }
+    }
+    auto computed = database.statement("SELECT count(*) FROM pragma_table_xinfo(?) WHERE hidden <> 0");
+    if (!computed) return Unexpected{SavedScanError::damaged};
+    for (const char* table : {"scan", "columns"}) {
+        if (!computed->bindText(table, 1)) return Unexpected{SavedScanError::damaged};
+        auto row = computed->step();
+        if (!row || !*row || computed->integer(0) != 0) return Unexpected{SavedScanError::damaged};
+    }
+    return Done{};
+}
+
+// The latest date a system clock can hold, with room to spare, in seconds either side of 1970.
+constexpr double dateLimitSeconds = 9.0e9;
+
+Expected<SavedScanFile::Contents, SavedScanError> readContents(SQLiteDatabase& database, int64_t version,
+                                                               uint64_t fileSize) {
+    if (auto schema = checkSchema(database); !schema) return Unexpected{schema.error()};
+
+    SavedScanFile::Contents contents;
+    uint64_t itemCount = 0;
+    {
+        auto scan = database.statement(std::string(SavedScanFormat::selectScan));
+        if (!scan) return Unexpected{SavedScanError::damaged};
+        auto row = scan->step();
+        if (!row || !*row) return Unexpected{SavedScanError::damaged};
+        const auto rootText = scan->text(0);
+        if (!rootText) return Unexpected{SavedScanError::damaged};
+        const auto root = URL::fromFileURLString(*rootText);
+        // A NUL byte would cut the path short wherever the system is asked about it.
+        if (!root || root->path().find('\0') != std::string::npos) return Unexpected{SavedScanError::damaged};
+        const double seconds = scan->real(1);
+        if (!std::isfinite(seconds) || std::fabs(seconds) > dateLimitSeconds) return Unexpected{SavedScanError::damaged};
+        const int64_t items = scan->integer(2);
+        if (items < 1 || items > SavedScanFormat::maximumItemCount) return Unexpected{SavedScanError::damaged};
+        itemCount = static_cast<uint64_t>(items);
+        contents.facts.rootURL = *root;
+        contents.facts.date = SavedScanFile::Date(
+            std::chrono::duration_cast<SavedScanFile::Date::duration>(std::chrono::duration<double>(seconds)));
+    }
+
+    auto summary = database.statement(std::string(SavedScanFormat::selectColumnSummary));
+    auto parts = database.statement(std::string(SavedScanFormat::selectColumnParts));
+    if (!summary || !parts) return Unexpected{SavedScanError::damaged};
+
+    FileRecords& records = contents.records;
+    ColumnReader reader(*summary, *parts, itemCount, fileSize);
+    records.forEachSharedColumn(reader);
+    if (version == 1) {
+        std::vector<uint32_t> firstChildren, childCounts, itemCounts, unreadableFolderCounts;
+        reader("firstChildren", firstChildren);
+        reader("childCounts", childCounts);
+        reader("itemCounts", itemCounts);
+        reader("unreadableFolderCounts", unreadableFolderCounts);
+        if (!reader.error() &&
+            !records.setFolders(firstChildren, childCounts, itemCounts, unreadableFolderCounts)) {
+            return Unexpected{SavedScanError::damaged};
+        }
+    } else {
+        reader("folderRows", records.folderRows);
+        reader("folders", records.folders);
+    }
+    reader("fileKinds", contents.kindValues);
+    if (reader.error()) return Unexpected{*reader.error()};
+
+    // Stored totals are an optional speed-up: a file without them, or with totals that do not
+    // read cleanly, is still whole.
+    ColumnReader totalsReader(*summary, *parts, itemCount, reader.remainingByteBudget());
+    totalsReader("kindTotalFolders", contents.kindTotalFolders);
+    totalsReader("kindTotals", contents.kindTotals);
+    if (totalsReader.error()) {
+        contents.kindTotalFolders.clear();
+        contents.kindTotals.clear();
+    }
+
+    if (records.sizes.size() != itemCount) return Unexpected{SavedScanError::damaged};
+    records.garbageCount = 0;
+    if (!isWellFormed(records) || !hasSafeNames(records)) return Unexpected{SavedScanError::damaged};
+    if (contents.kindValues.size() != itemCount) return Unexpected{SavedScanError::damaged};
+    for (const uint8_t value : contents.kindValues) {
+        if ((value & 0x3F) >= SavedScanFormat::kindCount) return Unexpected{SavedScanError::damaged};
+    }
+
+    contents.facts.changesSince = readChangeMark(database);
+    contents.facts.scanTime = readScanTime(database);
+    return contents;
+}
+
+} // namespace
+
+Expected<Done, SavedScanWriteError> SavedScanFile::write(const URL& destination, const Facts& facts,
+                                                         const FileRecords& records, const KindColumns& kinds) {
+    auto staging = StagingFolder::make(destination);
+    if (!staging) return Unexpected{SavedScanWriteError::file(staging.error())};
+    if (auto written = writeDatabase(staging->file(), facts, records, kinds); !written) {
+        return Unexpected{SavedScanWriteError::sqlite(written.error())};
+    }
+    // The file must be on the disk before it takes the destination's name, or a power loss
+    // could leave an empty file where the previous good scan was.
+    if (auto flushed = flushToDisk(staging->file(), 0); !flushed) {
+        return Unexpected{SavedScanWriteError::file(flushed.error())};
+    }
+    if (rename(staging->file().c_str(), destination.path().c_str()) != 0) {
+        return Unexpected{SavedScanWriteError::file(POSIXError::fromErrno())};
+    }
+    // The scan is in place; a folder that cannot be flushed only delays when the new name
+    // lasts, so it is not reported as a failed save.
+    if (auto flushed = flushToDisk(destination.deletingLastPathComponent().path(), O_DIRECTORY); !flushed) {
+        log.info("The saved scan's folder could not be flushed: " + flushed.error().description());
+    }
+    return Done{};
+}
+
+Expected<SavedScanFile::Contents, SavedScanError> SavedScanFile::read(const URL& url) {
+    struct stat info {};
+    if (stat(url.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return Unexpected{SavedScanError::notASavedScan};
+    auto opened = SQLiteDatabase::open(url, SQLiteDatabase::Access::readOnly);
+    if (!opened) return Unexpected{SavedScanError::notASavedScan};
+    SQLiteDatabase& database = **opened;
+    guardReadingConnection(database);
+    if (!hasApplicationID(database)) {
+        if (headerCarriesApplicationID(url.path())) return Unexpected{SavedScanError::damaged};
+        return Unexpected{SavedScanError::notASavedScan};
+    }
+
+    auto versionStatement = database.statement("PRAGMA user_version;");
+    if (!versionStatement) return Unexpected{SavedScanError::damaged};
+    auto row = versionStatement->step();
+    if (!row || !*row) return Unexpected{SavedScanError::damaged};
+    const int64_t version = versionStatement->integer(0);
+    if (version > SavedScanFormat::version) return Unexpected{SavedScanError::newerVersion};
+    if (version < 1) return Unexpected{SavedScanError::damaged};
+
+    auto contents = readContents(database, version, static_cast<uint64_t>(info.st_size));
+    if (!contents) log.debug("A saved scan could not be read: " + database.currentError().description);
+    return contents;
+}
+
+std::optional<SavedScanFile::Seconds> SavedScanFile::scanTime(const URL& url) {
+    auto opened = SQLiteDatabase::open(url, SQLiteDatabase::Access::readOnly);
+    if (!opened) return std::nullopt;
+    guardReadingConnection(**opened);
+    if (!hasApplicationID(**opened)) return std::nullopt;
+    return readScanTime(**opened);
+}
+
+} // namespace ormivale

@@ -1,0 +1,215 @@
+// Writing and reading a saved scan of 5,000,000 items, and the structural check a read runs.
+// Each benchmark reports MB/s of the file and its peak memory against the tree's own bytes
+// plus SQLite's page cache ("memoryRatio", 1.0 means nothing beyond them). Plain writes and
+// reads of a file of the same size in the same run are the baseline.
+
+#include "OrmivaleCore/SavedScans/FileRecordsValidation.hpp"
+#include "OrmivaleCore/SavedScans/SavedScanFile.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ormivale;
+
+constexpr uint32_t folderCount = 2'000;
+constexpr uint32_t filesPerFolder = 2'499;
+constexpr uint32_t itemCount = 1 + folderCount + folderCount * filesPerFolder; // 5,000,001
+// SQLite's default page cache of a connection: 2,000 KiB.
+constexpr double sqliteCacheBytes = 2000.0 * 1024;
+
+struct Sample {
+    SavedScanFile::Facts facts;
+    FileRecords records;
+    std::vector<uint8_t> kindValues;
+
+    double treeBytes() const { return static_cast<double>(records.byteCount() + kindValues.capacity()); }
+};
+
+// A root of 2,000 folders of 2,499 files each, names of 14 to 15 bytes.
+const Sample& sample() {
+    static const Sample sample = [] {
+        Sample s;
+        s.facts.rootURL = URL::fileURL("/home/user/data", true);
+        s.facts.date = std::chrono::system_clock::now();
+        s.facts.scanTime = SavedScanFile::Seconds(12.5);
+        FileRecords& r = s.records;
+        r.nameBytes.reserve(size_t{itemCount} * 15);
+        for (auto* column : {&r.nameEnds, &r.parents, &r.order, &r.folderRows, &r.creationTimes, &r.modificationTimes}) {
+            column->reserve(itemCount);
+        }
+        r.sizes.reserve(itemCount);
+        r.kinds.reserve(itemCount);
+        const auto append = [&](const std::string& name, int64_t size, uint32_t parent, FileRecordKind kind,
+                                uint32_t folderRow) {
+            r.nameBytes.insert(r.nameBytes.end(), name.begin(), name.end());
+            r.nameEnds.push_back(static_cast<uint32_t>(r.nameBytes.size()));
+            r.sizes.push_back(size);
+            r.parents.push_back(parent);
+            r.order.push_back(static_cast<uint32_t>(r.order.size()));
+            r.kinds.push_back(kind);
+            r.folderRows.push_back(folderRow);
+            r.creationTimes.push_back(1'600'000'000);
+            r.modificationTimes.push_back(1'650'000'000);
+        };
+        int64_t folderSize = 0;
+        for (uint32_t j = 0; j < filesPerFolder; ++j) folderSize += int64_t{filesPerFolder - j} * 4096;
+        append("data", folderSize * folderCount, FileRecords::none, FileRecordKind::folder, 0);
+        r.folders.push_back({1, folderCount, itemCount - 1, 0});
+        char name[32];
+        for (uint32_t f = 0; f < folderCount; ++f) {
+            std::snprintf(name, sizeof name, "folder-%04u", f);
+            append(name, folderSize, 0, FileRecordKind::folder, f + 1);
+            r.folders.push_back({1 + folderCount + f * filesPerFolder, filesPerFolder, filesPerFolder, 0});
+        }
+        for (uint32_t f = 0; f < folderCount; ++f) {
+            for (uint32_t j = 0; j < filesPerFolder; ++j) {
+                std::snprintf(name, sizeof name, "file-%05u.dat", j);
+                append(name, int64_t{filesPerFolder - j} * 4096, f + 1, FileRecordKind::file, FileRecords::none);
+            }
+        }
+        s.kindValues.assign(itemCount, 4);
+        if (!isWellFormed(r) || !hasSafeNames(r)) std::abort();
+        return s;
+    }();
+    return sample;
+}
+
+std::string benchmarkPath(const char* name) {
+    const char* base = std::getenv("ORMIVALE_BENCH_FOLDER");
+    return std::string(base && *base ? base : "/tmp") + "/" + name;
+}
+
+long statusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) return std::strtol(line.c_str() + std::string(field).size(), nullptr, 10);
+    }
+    return 0;
+}
+
+// Resets the peak resident size so that the next reading covers only what follows.
+void resetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double fileBytes(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<double>(info.st_size) : 0;
+}
+
+void writeSavedScanOf5MItems(benchmark::State& state) {
+    const Sample& s = sample();
+    const std::string path = benchmarkPath("ormivale-bench-write.ormivale");
+    double peakRatio = 0;
+    for (auto _ : state) {
+        resetPeakMemory();
+        const long before = statusKiB("VmRSS:");
+        auto written = SavedScanFile::write(URL::fileURL(path), s.facts, s.records, {s.kindValues, {}, {}});
+        const long peak = statusKiB("VmHWM:");
+        if (!written) state.SkipWithError(written.error().description().c_str());
+        // The tree was resident already; what the write adds must stay within SQLite's cache.
+        peakRatio = std::max(peakRatio, ((peak - before) * 1024.0 + s.treeBytes()) / (s.treeBytes() + sqliteCacheBytes));
+    }
+    const double bytes = fileBytes(path);
+    state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+    state.counters["fileMB"] = bytes / 1e6;
+    state.counters["memoryRatio"] = peakRatio;
+    state.SetItemsProcessed(int64_t{itemCount} * state.iterations());
+}
+BENCHMARK(writeSavedScanOf5MItems)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void readSavedScanOf5MItems(benchmark::State& state) {
+    const Sample& s = sample();
+    const std::string path = benchmarkPath("ormivale-bench-read.ormivale");
+    if (!SavedScanFile::write(URL::fileURL(path), s.facts, s.records, {s.kindValues, {}, {}})) std::abort();
+    double peakRatio = 0;
+    for (auto _ : state) {
+        resetPeakMemory();
+        const long before = statusKiB("VmRSS:");
+        {
+            auto read = SavedScanFile::read(URL::fileURL(path));
+            const long peak = statusKiB("VmHWM:");
+            if (!read || read->records.count() != itemCount) state.SkipWithError("the read failed");
+            peakRatio = std::max(peakRatio, (peak - before) * 1024.0 / (s.treeBytes() + sqliteCacheBytes));
+            benchmark::DoNotOptimize(read);
+        }
+    }
+    const double bytes = fileBytes(path);
+    state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+    state.counters["fileMB"] = bytes / 1e6;
+    state.counters["memoryRatio"] = peakRatio;
+    state.SetItemsProcessed(int64_t{itemCount} * state.iterations());
+    unlink(path.c_str());
+}
+BENCHMARK(readSavedScanOf5MItems)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void validateRecordsOf5MItems(benchmark::State& state) {
+    const Sample& s = sample();
+    for (auto _ : state) {
+        const bool sound = isWellFormed(s.records) && hasSafeNames(s.records);
+        if (!sound) state.SkipWithError("not well formed");
+        benchmark::DoNotOptimize(sound);
+    }
+    state.SetItemsProcessed(int64_t{itemCount} * state.iterations());
+}
+BENCHMARK(validateRecordsOf5MItems)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Baselines: the same number of bytes written with write() and fsync, and read back with read().
+void plainWriteOfTheSameBytes(benchmark::State& state) {
+    const std::string path = benchmarkPath("ormivale-bench-plain");
+    const std::string scan = benchmarkPath("ormivale-bench-size.ormivale");
+    const Sample& s = sample();
+    if (!SavedScanFile::write(URL::fileURL(scan), s.facts, s.records, {s.kindValues, {}, {}})) std::abort();
+    const auto size = static_cast<size_t>(fileBytes(scan));
+    unlink(scan.c_str());
+    std::vector<char> bytes(size, 'x');
+    for (auto _ : state) {
+        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        for (size_t offset = 0; offset < size;) {
+            const ssize_t written = write(file, bytes.data() + offset, std::min<size_t>(size - offset, 1 << 20));
+            if (written <= 0) std::abort();
+            offset += static_cast<size_t>(written);
+        }
+        fsync(file);
+        close(file);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(size) * state.iterations());
+    state.counters["fileMB"] = static_cast<double>(size) / 1e6;
+}
+BENCHMARK(plainWriteOfTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void plainReadOfTheSameBytes(benchmark::State& state) {
+    const std::string path = benchmarkPath("ormivale-bench-plain");
+    const auto size = static_cast<size_t>(fileBytes(path));
+    std::vector<char> bytes(size);
+    for (auto _ : state) {
+        const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        size_t offset = 0;
+        while (offset < size) {
+            const ssize_t read = ::read(file, bytes.data() + offset, size - offset);
+            if (read <= 0) break;
+            offset += static_cast<size_t>(read);
+        }
+        close(file);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(size) * state.iterations());
+    unlink(path.c_str());
+}
+BENCHMARK(plainReadOfTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();
