@@ -12,7 +12,7 @@ namespace ormivale {
 namespace {
 
 bool isPlainFolder(const FileNode& node) {
-    return node.tree().records().kinds[node.id()] != FileRecords::Kind::file && !node.packageKind();
+    return node.tree()->records().kinds[node.id()] != FileRecords::Kind::file && !node.packageKind();
 }
 
 int64_t magnitude(int64_t value) { return value < 0 ? -value : value; }

@@ -26,11 +26,11 @@ struct SmallestOnTop {
 };
 
 bool isPlainFolder(const FileNode& node) {
-    return node.tree().records().kinds[node.id()] == FileRecords::Kind::folder && !node.packageKind();
+    return node.tree()->records().kinds[node.id()] == FileRecords::Kind::folder && !node.packageKind();
 }
 
 bool isFileOrPackage(const FileNode& node) {
-    return node.tree().records().kinds[node.id()] == FileRecords::Kind::file || node.packageKind().has_value();
+    return node.tree()->records().kinds[node.id()] == FileRecords::Kind::file || node.packageKind().has_value();
 }
 
 } // namespace
@@ -38,7 +38,7 @@ bool isFileOrPackage(const FileNode& node) {
 ScanChanges::LargestChangesSearch ScanChanges::largestChangesSearch(const FileNode& under, int limit) const {
     LargestChangesSearch result;
     if (limit <= 0 || !describes(under)) return result;
-    const FileRecords& records = under.tree().records();
+    const FileRecords& records = under.tree()->records();
     auto changeSize = [&](uint32_t id) -> int64_t {
         const int64_t previous = previousSizes_[id];
         if (previous == unknownMarker) return 0;
@@ -67,7 +67,7 @@ ScanChanges::LargestChangesSearch ScanChanges::largestChangesSearch(const FileNo
     std::vector<int> path;
     auto open = [&](const FileNode& folder) {
         ++result.openedCount;
-        stack.push_back({folder, 0, folder.children().size()});
+        stack.push_back({folder, 0, static_cast<size_t>(folder.children().size())});
     };
     open(under);
     while (!stack.empty()) {
@@ -78,7 +78,7 @@ ScanChanges::LargestChangesSearch ScanChanges::largestChangesSearch(const FileNo
             continue;
         }
         const size_t i = top.next++;
-        const FileNode child = top.folder.children()[i];
+        const FileNode child = top.folder.children()[static_cast<int>(i)];
         const uint32_t id = child.id();
         if (isFileOrPackage(child)) {
             const int64_t size = changeSize(id);

@@ -151,18 +151,18 @@ private:
 } // namespace
 
 ScanChanges::ScanChanges(const FileNode& older, const FileNode& newer)
-    : generation_(newer.tree().generation()),
-      olderGeneration_(older.tree().generation()),
-      olderScanDate_(older.tree().scanDate()) {
-    Comparison(older.tree().records(), newer.tree().records(), previousSizes_, unknownChildren_, removals_,
+    : generation_(newer.tree()->generation()),
+      olderGeneration_(older.tree()->generation()),
+      olderScanDate_(older.tree()->scanDate()) {
+    Comparison(older.tree()->records(), newer.tree()->records(), previousSizes_, unknownChildren_, removals_,
                changedFolders_, summary_)
         .run();
 }
 
-bool ScanChanges::describes(const FileNode& node) const { return node.tree().generation() == generation_; }
+bool ScanChanges::describes(const FileNode& node) const { return node.tree()->generation() == generation_; }
 
 bool ScanChanges::isSince(const FileNode& node) const {
-    return node.tree().generation() == olderGeneration_ && node.tree().scanDate() == olderScanDate_;
+    return node.tree()->generation() == olderGeneration_ && node.tree()->scanDate() == olderScanDate_;
 }
 
 ScanChanges::Change ScanChanges::change(const FileNode& node) const {
@@ -175,7 +175,7 @@ ScanChanges::Change ScanChanges::change(const FileNode& node) const {
 
 ScanChanges::Change ScanChanges::change(const FileNode& folder, int fromChild) const {
     if (!describes(folder)) return Change::unknown();
-    const FileRecords& records = folder.tree().records();
+    const FileRecords& records = folder.tree()->records();
     const uint32_t id = folder.id();
     const int64_t previous = previousSizes_[id];
     if (previous == addedMarker) return Change::added();

@@ -32,7 +32,7 @@ bool ItemFilter::matchesAllButName(const FileTree& tree, uint32_t id) const {
     if (minimumSize && records.sizes[id] < *minimumSize) return false;
     if (modified && !dateInRange(records.modificationTimes[id], *modified)) return false;
     if (kind) {
-        const uint8_t kindByte = tree.kindByte(id);
+        const uint8_t kindByte = tree.kinds().values[id];
         if ((kindByte & 0x3F) != rawValue(*kind) || (kindByte & contentsSourceBit)) return false;
     }
     if ((minimumSize || modified) && records.kinds[id] != FileRecords::Kind::file &&
@@ -42,7 +42,7 @@ bool ItemFilter::matchesAllButName(const FileTree& tree, uint32_t id) const {
     return true;
 }
 
-bool ItemFilter::matchesAllButName(const FileNode& node) const { return matchesAllButName(node.tree(), node.id()); }
+bool ItemFilter::matchesAllButName(const FileNode& node) const { return matchesAllButName(*node.tree(), node.id()); }
 
 bool ItemFilter::matches(const FileNode& node) const {
     if (!matchesAllButName(node)) return false;

@@ -14,7 +14,7 @@ namespace ormivale {
 
 ItemSearch ItemSearch::run(const ItemFilter& filter, const FileNode& node,
                            const std::optional<std::vector<uint32_t>>& askedRows, const std::stop_token& stop) {
-    const FileTree& tree = node.tree();
+    const FileTree& tree = *node.tree();
     const FileRecords& records = tree.records();
     ItemFilter rest = filter;
     rest.name.reset();
@@ -92,7 +92,7 @@ std::optional<ItemSearch> ItemSearch::search(const ItemFilter& filter, const Fil
 std::optional<ItemSearch> ItemSearch::search(const ItemFilter& filter, const FileNode& node,
                                              const ItemSearch& narrowing, const std::stop_token& stop) {
     try {
-        std::vector<uint32_t> asked = narrowing.items.memberIDs(node.tree().records(), node.id(), stop);
+        std::vector<uint32_t> asked = narrowing.items.memberIDs(node.tree()->records(), node.id(), stop);
         asked.insert(asked.end(), narrowing.unsure.begin(), narrowing.unsure.end());
         return run(filter, node, asked, stop);
     } catch (const CancellationError&) {

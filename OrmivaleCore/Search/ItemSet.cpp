@@ -121,7 +121,7 @@ std::vector<uint32_t> ItemSet::memberIDs(const FileRecords& records, uint32_t ro
 
 std::optional<std::vector<uint32_t>> ItemSet::members(const FileNode& node, const std::stop_token& stop) const {
     try {
-        return memberIDs(node.tree().records(), node.id(), stop);
+        return memberIDs(node.tree()->records(), node.id(), stop);
     } catch (const CancellationError&) {
         return std::nullopt;
     }
@@ -129,7 +129,7 @@ std::optional<std::vector<uint32_t>> ItemSet::members(const FileNode& node, cons
 
 std::optional<ItemSet> ItemSet::finding(const FileNode& node, const Finder& finder, const std::stop_token& stop) {
     try {
-        const FileRecords& records = node.tree().records();
+        const FileRecords& records = node.tree()->records();
         std::vector<uint8_t> marks(records.count(), 0);
         finder([&](uint32_t id) { mark(id, marks, records.parents); });
         return fromMarks(records, node.id(), marks, stop);
@@ -141,11 +141,11 @@ std::optional<ItemSet> ItemSet::finding(const FileNode& node, const Finder& find
 std::optional<ItemSet> ItemSet::matching(const FileNode& node, const std::function<bool(const FileNode&)>& predicate,
                                          const std::stop_token& stop) {
     try {
-        const FileRecords& records = node.tree().records();
+        const FileRecords& records = node.tree()->records();
         std::vector<uint8_t> marks(records.count(), 0);
         for (uint32_t id = 0; id < records.count(); ++id) {
             if (id % cancellationCheckInterval == 0) checkCancellation(stop);
-            if (predicate(FileNode(node.treeReference(), id))) mark(id, marks, records.parents);
+            if (predicate(FileNode(node.tree(), id))) mark(id, marks, records.parents);
         }
         return fromMarks(records, node.id(), marks, stop);
     } catch (const CancellationError&) {

@@ -32,7 +32,7 @@ struct TakenLater {
 };
 
 bool isFolderCandidate(const FileNode& node) {
-    return node.tree().records().kinds[node.id()] != FileRecords::Kind::file && !node.packageKind();
+    return node.tree()->records().kinds[node.id()] != FileRecords::Kind::file && !node.packageKind();
 }
 
 } // namespace
@@ -48,7 +48,7 @@ LargestItemsSearch LargestItemsSearch::run(const FileNode& node, int limit) {
     std::priority_queue<Candidate, std::vector<Candidate>, TakenLater> queue;
     int queued = 0;
     auto enqueue = [&](const FileNode& folder, std::vector<int> folderPath, int index) {
-        FileNode item = folder.children()[static_cast<size_t>(index)];
+        FileNode item = folder.children()[index];
         const int64_t size = item.size();
         const bool isFolder = isFolderCandidate(item);
         queue.push({std::move(item), folder, std::move(folderPath), index, queued++, size, isFolder});
@@ -61,7 +61,7 @@ LargestItemsSearch LargestItemsSearch::run(const FileNode& node, int limit) {
         ++result.visitedCount;
         std::vector<int> path = candidate.folderPath;
         path.push_back(candidate.index);
-        if (static_cast<size_t>(candidate.index) + 1 < candidate.folder.children().size()) {
+        if (candidate.index + 1 < candidate.folder.children().size()) {
             enqueue(candidate.folder, candidate.folderPath, candidate.index + 1);
         }
         if (!candidate.isFolder) {

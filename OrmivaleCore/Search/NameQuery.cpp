@@ -66,7 +66,7 @@ bool NameQuery::matchesName(std::string_view nameBytes) const {
 }
 
 bool NameQuery::matches(const FileNode& node) const {
-    return matchesName(node.tree().records().nameBytesOf(node.id()));
+    return matchesName(node.tree()->records().nameBytesOf(node.id()));
 }
 
 bool NameQuery::matches(std::string_view string) const { return localized_->isContained(string); }

@@ -173,7 +173,7 @@ TreemapGeometry::TreemapGeometry(const FileNode& root, const Rect& bounds, std::
         const Rect freeFrame = frames[freeFirst ? 0 : 1];
         if (TreemapLayout::isVisible(freeFrame)) freeSpaceFrame_ = freeFrame;
     }
-    TreemapLayoutBuilder(*this, root.tree(), maxDepth).layOut(root.id(), rootFrame);
+    TreemapLayoutBuilder(*this, *root.tree(), maxDepth).layOut(root.id(), rootFrame);
 }
 
 bool TreemapGeometry::isChained(int entry) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrmivaleCore/FileKinds/FileKind.hpp"
+#include "OrmivaleCore/FileTree/FileKindColumn.hpp"
 #include "OrmivaleCore/FileTree/FileNode.hpp"
 #include "OrmivaleCore/FileTree/FileRecords.hpp"
 #include "OrmivaleCore/FileTree/FileTree.hpp"
@@ -97,7 +98,10 @@ inline GeneratedTree generateTree(size_t rowCount, uint32_t seed, double mutatio
 
 inline std::shared_ptr<const FileTree> makeGeneratedTree(size_t rowCount, uint32_t seed, double mutation = 0) {
     GeneratedTree generated = generateTree(rowCount, seed, mutation);
-    return std::make_shared<const FileTree>(std::move(generated.records), std::move(generated.kindBytes));
+    FileKindColumn kinds(generated.records);
+    kinds.values = std::move(generated.kindBytes);
+    return FileTree::make(std::move(generated.records), URL::fileURL("/home", true), std::nullopt, std::nullopt,
+                          std::move(kinds));
 }
 
 } // namespace ormivale::bench

@@ -27,7 +27,7 @@ TEST(LargestItems, BestFirstWithPackagesAsOneItem) {
     std::vector<Item> packaged;
     for (int i = 0; i < 3000; ++i) packaged.push_back(Item::file(numbered("part", i), 1));
     const auto tree = makeTree(Item::folder(
-        "root", {Item::folder("Big.app", packaged), Item::folder("docs", {Item::file("a", 1000), Item::file("b", 500)}),
+        "root", {Item::folder("Big.photoslibrary", packaged), Item::folder("docs", {Item::file("a", 1000), Item::file("b", 500)}),
                  Item::file("c", 1000), Item::file("zero", 0)}));
     const FileNode root = rootOf(tree);
     const struct {
@@ -35,8 +35,8 @@ TEST(LargestItems, BestFirstWithPackagesAsOneItem) {
         std::vector<std::string> names;
         int visited;
     } cases[] = {
-        {10, {"Big.app", "c", "a", "b"}, 5}, // c was queued before a: equal files go in queueing order
-        {2, {"Big.app", "c"}, 3},
+        {10, {"Big.photoslibrary", "c", "a", "b"}, 5}, // c was queued before a: equal files go in queueing order
+        {2, {"Big.photoslibrary", "c"}, 3},
         {0, {}, 0},
     };
     for (const auto& c : cases) {
@@ -68,7 +68,7 @@ struct Comparison {
 
 Item changesBefore() {
     return Item::folder("root", {Item::folder("deep", {Item::folder("x", {Item::file("grows", 1000), Item::file("shrinks", 500)})}),
-                                 Item::folder("Thing.app", {Item::file("bin", 100)}),
+                                 Item::folder("Thing.xcodeproj", {Item::file("bin", 100)}),
                                  Item::folder("locked", {Item::file("in", 5)})});
 }
 
@@ -76,7 +76,7 @@ Item changesAfter() {
     return Item::folder(
         "root", {Item::folder("deep", {Item::folder("x", {Item::file("grows", 1010), Item::file("shrinks", 400)})}),
                  Item::folder("fresh", {Item::file("1", 10), Item::file("2", 20), Item::file("3", 30)}),
-                 Item::folder("Thing.app", {Item::file("bin", 125)}),
+                 Item::folder("Thing.xcodeproj", {Item::file("bin", 125)}),
                  Item::folder("locked", {}, FileRecordKind::unreadableFolder)});
 }
 
@@ -87,8 +87,8 @@ TEST(LargestChanges, RankedBySizeOfChange) {
         int limit;
         std::vector<std::string> names;
     } cases[] = {
-        {10, {"shrinks", "3", "Thing.app", "2", "grows", "1"}},
-        {5, {"shrinks", "3", "Thing.app", "2", "grows"}}, // "grows" was met before "1"
+        {10, {"shrinks", "3", "Thing.xcodeproj", "2", "grows", "1"}},
+        {5, {"shrinks", "3", "Thing.xcodeproj", "2", "grows"}}, // "grows" was met before "1"
         {1, {"shrinks"}},
         {0, {}},
     };
@@ -96,7 +96,7 @@ TEST(LargestChanges, RankedBySizeOfChange) {
         EXPECT_EQ(namesAt(root, comparison.changes.largestChanges(root, c.limit)), c.names) << c.limit;
     }
     const FileNode package = root.children()[1];
-    ASSERT_EQ(package.name(), "Thing.app");
+    ASSERT_EQ(package.name(), "Thing.xcodeproj");
     EXPECT_EQ(comparison.changes.largestChanges(package, 5), std::vector<std::vector<int>>{{}});
     EXPECT_TRUE(comparison.changes.largestChanges(rootOf(makeTree(changesAfter())), 5).empty());
     // An unchanged folder is never entered.
@@ -141,9 +141,9 @@ TEST(ChangedPlaces, ThePlacesThatExplainTheChange) {
          Item::folder("root", {Item::folder("a", {Item::file("up", 5 * MB), Item::file("down", 3 * MB)})}),
          {"up", "down"}, {2 * MB, -2 * MB}, {false, false}},
         {"a package is one place",
-         Item::folder("root", {Item::folder("Tool.app", {Item::file("bin", MB), Item::file("lib", MB)})}),
-         Item::folder("root", {Item::folder("Tool.app", {Item::file("bin", 4 * MB), Item::file("lib", 2 * MB)})}),
-         {"Tool.app"}, {4 * MB}, {false}},
+         Item::folder("root", {Item::folder("Tool.fcpbundle", {Item::file("bin", MB), Item::file("lib", MB)})}),
+         Item::folder("root", {Item::folder("Tool.fcpbundle", {Item::file("bin", 4 * MB), Item::file("lib", 2 * MB)})}),
+         {"Tool.fcpbundle"}, {4 * MB}, {false}},
         {"nothing changed", Item::folder("root", {Item::file("a", MB)}), Item::folder("root", {Item::file("a", MB)}), {}, {}, {}},
     };
     for (const auto& c : cases) {

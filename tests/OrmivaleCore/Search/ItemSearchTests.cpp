@@ -28,7 +28,7 @@ ItemFilter byName(const char* text) {
 std::vector<std::string> memberNames(const ItemSet& set, const FileNode& node) {
     std::vector<std::string> names;
     const auto members = set.members(node);
-    for (const uint32_t id : *members) names.push_back(node.tree().records().name(id));
+    for (const uint32_t id : *members) names.push_back(node.tree()->records().name(id));
     return names;
 }
 
@@ -137,7 +137,7 @@ TEST(ItemFilter, AllButNameCriteria) {
     const Date t2000{std::chrono::seconds(2000)};
     const auto tree = makeTree(Item::folder(
         "root", {Item::file("at-lower", 100, FileKind::images, 1000), Item::file("at-upper", 99, FileKind::images, 2000),
-                 Item::file("undated", 200, FileKind::video, 0), Item::folder("Thing.app", {Item::file("bin", 150, FileKind::apps, 1500)}),
+                 Item::file("undated", 200, FileKind::video, 0), Item::folder("Thing.xcodeproj", {Item::file("bin", 150, FileKind::apps, 1500)}),
                  Item::folder("plain", {Item::file("inner", 120, FileKind::images, 1200)})}));
     const FileNode root = rootOf(tree);
     auto matchingNames = [&](const ItemFilter& filter) {
@@ -158,7 +158,7 @@ TEST(ItemFilter, AllButNameCriteria) {
     } cases[] = {
         {"empty filter", ItemFilter{}, {}},
         {"size at the minimum", ItemFilter{std::nullopt, std::nullopt, 100, std::nullopt},
-         {"at-lower", "undated", "Thing.app", "bin", "inner"}},
+         {"at-lower", "undated", "Thing.xcodeproj", "bin", "inner"}},
         {"date range is half-open and skips unknown times",
          ItemFilter{std::nullopt, std::nullopt, std::nullopt, ItemFilter::DateRange{t1000, t2000}},
          {"at-lower", "bin", "inner"}},
@@ -166,7 +166,7 @@ TEST(ItemFilter, AllButNameCriteria) {
          {"at-lower", "at-upper", "inner"}},
         {"kind and size", ItemFilter{std::nullopt, FileKind::images, 100, std::nullopt}, {"at-lower", "inner"}},
         {"a name alone lets every item through", ItemFilter{NameQuery("zzz"), std::nullopt, std::nullopt, std::nullopt},
-         {"root", "at-lower", "at-upper", "undated", "Thing.app", "bin", "plain", "inner"}},
+         {"root", "at-lower", "at-upper", "undated", "Thing.xcodeproj", "bin", "plain", "inner"}},
     };
     for (const auto& c : cases) EXPECT_EQ(matchingNames(c.filter), c.names) << c.label;
     EXPECT_FALSE(ItemFilter{}.matches(root));

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "OrmivaleCore/FileKinds/FileKind.hpp"
+#include "OrmivaleCore/FileTree/FileKindColumn.hpp"
 #include "OrmivaleCore/FileTree/FileNode.hpp"
 #include "OrmivaleCore/FileTree/FileRecords.hpp"
 #include "OrmivaleCore/FileTree/FileTree.hpp"
+#include "OrmivaleCore/Foundation/URL.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -76,6 +78,15 @@ inline void appendRow(Rows& rows, const Item& item, uint32_t parent) {
     }
 }
 
+// The tree of the rows, with the file kinds the fixture chose rather than those the names give.
+inline std::shared_ptr<const FileTree> withKinds(Rows rows, std::optional<FileTree::Date> scanDate,
+                                                 std::optional<uint64_t> generation) {
+    FileKindColumn kinds(rows.records);
+    kinds.values = std::move(rows.kindBytes);
+    return FileTree::make(std::move(rows.records), URL::fileURL("/scan", true), scanDate, std::nullopt, std::move(kinds),
+                          generation);
+}
+
 // Lays the rows out as a scan does: each folder's children one run, appended run by run.
 inline std::shared_ptr<const FileTree> makeTree(Item root, std::optional<uint64_t> generation = std::nullopt,
                                                 std::optional<FileTree::Date> scanDate = std::nullopt) {
@@ -107,7 +118,7 @@ inline std::shared_ptr<const FileTree> makeTree(Item root, std::optional<uint64_
         FileRecords::Folder& folder = r.folders[r.folderRows[parent]];
         folder.itemCount += r.folder(static_cast<uint32_t>(id)).itemCount + 1;
     }
-    return std::make_shared<const FileTree>(std::move(rows.records), std::move(rows.kindBytes), scanDate, generation);
+    return withKinds(std::move(rows), scanDate, generation);
 }
 
 inline FileNode rootOf(const std::shared_ptr<const FileTree>& tree) { return FileNode(tree, 0); }
@@ -129,7 +140,7 @@ inline std::shared_ptr<const FileTree> makeChain(int depth, int64_t fileSize, co
             folder.itemCount = static_cast<uint32_t>(depth - level);
         }
     }
-    return std::make_shared<const FileTree>(std::move(rows.records), std::move(rows.kindBytes));
+    return withKinds(std::move(rows), std::nullopt, std::nullopt);
 }
 
 } // namespace ormivale::fixture
