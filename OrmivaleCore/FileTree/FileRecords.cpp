@@ -295,6 +295,33 @@ void FileRecords::appendCopies(std::span<const uint32_t> sourceIDs, const FileRe
     }
 }
 
+void FileRecords::appendCopies(std::span<const SourceRow> sourceRows, uint32_t folder) {
+    for (const SourceRow& row : sourceRows) {
+        if (row.records == this) {
+            const FileRecords snapshot = *this;
+            std::vector<SourceRow> rows(sourceRows.begin(), sourceRows.end());
+            for (SourceRow& each : rows) {
+                if (each.records == this) each.records = &snapshot;
+            }
+            appendCopies(rows, folder);
+            return;
+        }
+    }
+    if (sourceRows.empty() && folderRows[folder] == none) return;
+    const auto first = static_cast<uint32_t>(count());
+    for (const SourceRow& row : sourceRows) appendCopiedRow(row.id, *row.records, folder);
+    Folder target = this->folder(folder);
+    target.firstChild = first;
+    target.childCount = static_cast<uint32_t>(sourceRows.size());
+    setFolder(folder, target);
+    for (size_t index = 0; index < sourceRows.size(); ++index) {
+        const SourceRow& row = sourceRows[index];
+        if (const auto run = row.records->children(row.id); !run.empty()) {
+            appendCopies(run, *row.records, first + static_cast<uint32_t>(index));
+        }
+    }
+}
+
 void FileRecords::moveChildren(uint32_t from, uint32_t to) {
     Folder source = folder(from);
     Folder target = folder(to);

@@ -153,6 +153,12 @@ public:
     // of copying its own.
     void appendCopies(std::span<const uint32_t> sourceIDs, const FileRecords& source, uint32_t folder,
                       const KeepingMap& keeping = {});
+    // The same, with each source row taken from records of its own (nodes of several trees).
+    struct SourceRow {
+        const FileRecords* records;
+        uint32_t id;
+    };
+    void appendCopies(std::span<const SourceRow> sourceRows, uint32_t folder);
     // Takes the row out of its parent's run and shrinks its ancestors; the root, or a row its
     // parent does not list, is left alone.
     void remove(uint32_t id);

@@ -90,41 +90,48 @@ struct BuiltRecords {
     std::map<int, uint32_t> ids; // model node → row id
 };
 
-// Fills records the way the scanner does: a listing per folder, then every folder finished
-// bottom-up. Nodes in `preset` are not descended into: they are closed with their totals only,
-// as a folder taken over from an older scan is.
-inline BuiltRecords buildRecords(const TreeModel& model, int root, const std::set<int>& preset = {}) {
-    BuiltRecords built;
-    const auto& rootNode = model[root];
-    built.records = FileRecords::withRoot(rootNode.name, rootNode.kind == FileRecordKind::file ? rootNode.size : 0,
-                                          rootNode.kind, rootNode.creationTime, rootNode.modificationTime);
-    built.ids[root] = 0;
+// Fills records that hold the root row the way the scanner does: a listing per folder, then every
+// folder finished bottom-up. Nodes in `preset` are not descended into: they are closed with their
+// totals only, as a folder taken over from an older scan is. Returns model node → row id.
+inline std::map<int, uint32_t> fillRecords(FileRecords& records, const TreeModel& model, int root,
+                                           const std::set<int>& preset = {}) {
+    std::map<int, uint32_t> ids;
+    ids[root] = 0;
     std::deque<int> pending = {root};
     while (!pending.empty()) {
         const int folder = pending.front();
         pending.pop_front();
         if (model[folder].kind == FileRecordKind::file || preset.count(folder) != 0) continue;
         if (model[folder].children.empty()) continue;
-        const auto first = built.records.appendChildren(listing(model, folder), built.ids[folder]);
+        const auto first = records.appendChildren(listing(model, folder), ids[folder]);
         for (size_t index = 0; index < model[folder].children.size(); ++index) {
             const int child = model[folder].children[index];
-            built.ids[child] = *first + static_cast<uint32_t>(index);
+            ids[child] = *first + static_cast<uint32_t>(index);
             pending.push_back(child);
         }
     }
     std::vector<std::pair<uint32_t, int>> folders;
-    for (const auto& [node, id] : built.ids) {
+    for (const auto& [node, id] : ids) {
         if (model[node].kind != FileRecordKind::file) folders.emplace_back(id, node);
     }
     std::sort(folders.rbegin(), folders.rend());
     for (const auto& [id, node] : folders) {
         if (preset.count(node) != 0) {
             const auto totals = model.totals(node);
-            built.records.finish(id, FileTreeTotals{totals.size, totals.unreadable, totals.items}, {});
+            records.finish(id, FileTreeTotals{totals.size, totals.unreadable, totals.items}, {});
         } else {
-            built.records.finish(id);
+            records.finish(id);
         }
     }
+    return ids;
+}
+
+inline BuiltRecords buildRecords(const TreeModel& model, int root, const std::set<int>& preset = {}) {
+    BuiltRecords built;
+    const auto& rootNode = model[root];
+    built.records = FileRecords::withRoot(rootNode.name, rootNode.kind == FileRecordKind::file ? rootNode.size : 0,
+                                          rootNode.kind, rootNode.creationTime, rootNode.modificationTime);
+    built.ids = fillRecords(built.records, model, root, preset);
     return built;
 }
 
