@@ -44,9 +44,16 @@ FileNode sampleTree() {
         std::snprintf(name, sizeof name, "f%04d.jpg", i);
         many.push_back(item(name, i % 7));
     }
-    FileNode::Description unreadable{"locked", URL::fileURL("/unused", true), true, 0, true};
-    FileNode::Description privateFolder{"Private", URL::fileURL("/unused", true), true, 0, true, true};
-    FileNode::Description mount{"mnt", URL::fileURL("/unused", true), true, 0, false, false, true};
+    const auto special = [](std::string name, bool isUnreadable, bool isProtected, bool isMountPoint) {
+        FileNode::Description description;
+        description.name = std::move(name);
+        description.url = URL::fileURL("/unused", true);
+        description.isDirectory = true;
+        description.isUnreadable = isUnreadable;
+        description.isProtected = isProtected;
+        description.isMountPoint = isMountPoint;
+        return FileNode(description);
+    };
     FileNode::Description root;
     root.name = "projects";
     root.url = URL::fileURL("/home/user/projects", true);
@@ -54,9 +61,9 @@ FileNode sampleTree() {
     root.children = {
         item("video.mp4", 5000),
         folder("src", {item("main.cpp", 300), item("notes.txt", 200), folder("empty", {})}),
-        FileNode(unreadable),
-        FileNode(privateFolder),
-        FileNode(mount),
+        special("locked", true, false, false),
+        special("Private", true, true, false),
+        special("mnt", false, false, true),
         item("caf\xC3\xA9 \xFF.bin", 100),
         folder("photos", std::move(many)),
     };
@@ -157,10 +164,10 @@ TEST(SavedScan, AnEditedTreeIsSavedWithoutItsDeadRows) {
 TEST(SavedScan, AnEmptyFolderRoundTrips) {
     TemporaryFolder temporary;
     const std::string path = temporary / "empty.ormivale";
-    FileNode::Description description;
-    description.url = URL::fileURL("/", true);
-    description.isDirectory = true;
-    const FileNode source(description);
+    FileNode::Description emptyRoot;
+    emptyRoot.url = URL::fileURL("/", true);
+    emptyRoot.isDirectory = true;
+    const FileNode source(emptyRoot);
     ASSERT_TRUE(SavedScan(source, secondsSince1970(0)).write(URL::fileURL(path)));
     auto read = SavedScan::read(URL::fileURL(path));
     ASSERT_TRUE(read) << description(read.error());
