@@ -142,6 +142,27 @@ void finishUpward(Scan& scan, Folder* folder) {
     }
 }
 
+// Grows a column by half its size instead of doubling it: a large scan's columns then hold at
+// most a third of spare room, which bounds the scan's peak memory.
+template <typename Column>
+void makeRoom(Column& column, size_t added) {
+    const size_t needed = column.size() + added;
+    if (needed > column.capacity()) column.reserve(std::max(needed, column.capacity() + column.capacity() / 2));
+}
+
+void makeRoom(FileRecords& records, const FolderListing& listing) {
+    const size_t added = listing.items.size();
+    makeRoom(records.nameBytes, listing.nameBytes.size());
+    makeRoom(records.nameEnds, added);
+    makeRoom(records.sizes, added);
+    makeRoom(records.parents, added);
+    makeRoom(records.order, added);
+    makeRoom(records.kinds, added);
+    makeRoom(records.folderRows, added);
+    makeRoom(records.creationTimes, added);
+    makeRoom(records.modificationTimes, added);
+}
+
 enum class SetUp { failed, reading, nothingToRead };
 
 bool isSameFolder(const FileNode& old, const FolderListing::Item& item) {
@@ -154,7 +175,10 @@ bool isSameFolder(const FileNode& old, const FolderListing::Item& item) {
 // starts reading the others. After `reading` the folder may already be finished and gone.
 SetUp setUp(Scan& scan, Folder* folder, const FolderListing& listing, std::optional<int> trie,
             const std::optional<FileNode>& old, const std::string& relative) {
-    const auto first = scan.builder.withRecords([&](FileRecords& records) { return records.appendChildren(listing, folder->id); });
+    const auto first = scan.builder.withRecords([&](FileRecords& records) {
+        makeRoom(records, listing);
+        return records.appendChildren(listing, folder->id);
+    });
     if (!first) {
         scan.fail(ScanError::tooManyNames(scan.builder.rootURL()));
         return SetUp::failed;
@@ -300,6 +324,11 @@ Expected<RescannedFolder, ScanFailure> rescanFolder(const URL& folder, const Fol
                                                     const std::optional<FileNode>& reusing,
                                                     const std::vector<URL>& changed, std::stop_token stop) {
     if (stop.stop_requested()) return Unexpected(ScanFailure::cancelled());
+    // The allocator otherwise raises its mmap threshold as large blocks are freed, so each
+    // column's outgrown buffers would stay in the heap for the rest of the read: fixed at 1 MiB,
+    // every large buffer goes back to the system when it is freed.
+    static const bool allocatorTuned = mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1;
+    (void)allocatorTuned;
     const std::string displayPath = folder.path();
     const std::string sourcePath = source.readingPath ? source.readingPath(displayPath) : displayPath;
     // Taken before anything is listed: changes made while the tree is read lie after it.
