@@ -293,6 +293,25 @@ void readSubfolder(Scan& scan, Folder* parent, size_t read) {
     }
 }
 
+// While full reads run, large blocks go back to the system as soon as they are freed: the
+// allocator would otherwise raise its mmap threshold as the growing columns free their outgrown
+// buffers and keep them all in the heap until the read ends. Between reads the threshold stays
+// high, so tree edits reuse the heap instead of faulting in fresh pages for every copy.
+class FullReadMemory {
+public:
+    FullReadMemory() {
+        if (running.fetch_add(1) == 0) mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    }
+    ~FullReadMemory() {
+        if (running.fetch_sub(1) == 1) mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    }
+    FullReadMemory(const FullReadMemory&) = delete;
+    FullReadMemory& operator=(const FullReadMemory&) = delete;
+
+private:
+    static inline std::atomic<int> running{0};
+};
+
 std::string withSlash(std::string path) {
     if (path.empty() || path.back() != '/') path.push_back('/');
     return path;
@@ -324,11 +343,7 @@ Expected<RescannedFolder, ScanFailure> rescanFolder(const URL& folder, const Fol
                                                     const std::optional<FileNode>& reusing,
                                                     const std::vector<URL>& changed, std::stop_token stop) {
     if (stop.stop_requested()) return Unexpected(ScanFailure::cancelled());
-    // The allocator otherwise raises its mmap threshold as large blocks are freed, so each
-    // column's outgrown buffers would stay in the heap for the rest of the read: fixed at 1 MiB,
-    // every large buffer goes back to the system when it is freed.
-    static const bool allocatorTuned = mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1;
-    (void)allocatorTuned;
+    const std::optional<FullReadMemory> memory = reusing ? std::nullopt : std::optional<FullReadMemory>(std::in_place);
     const std::string displayPath = folder.path();
     const std::string sourcePath = source.readingPath ? source.readingPath(displayPath) : displayPath;
     // Taken before anything is listed: changes made while the tree is read lie after it.

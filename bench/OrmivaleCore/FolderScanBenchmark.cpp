@@ -6,6 +6,7 @@
 //                                             TIMES times; prints the median refresh in ms
 #include "OrmivaleCore/FileTree/FileTree.hpp"
 #include "OrmivaleCore/Scanning/FileScanner.hpp"
+#include "OrmivaleCore/Scanning/RefreshTimes.hpp"
 #include "OrmivaleCore/Synthetic/SyntheticTree.hpp"
 
 #include <benchmark/benchmark.h>
@@ -58,6 +59,8 @@ int refreshRepeatedly(const std::string& path, const std::string& folder, int ti
     FileNode current = tree.value();
     const std::string probe = folder + "/.ormivale-refresh-probe";
     std::vector<double> milliseconds;
+    RefreshTimes phases;
+    const RefreshTimes::Binding binding(phases);
     for (int i = 0; i < times; ++i) {
         // Alternately add and remove a file, so the folder really changed each time.
         if (i % 2 == 0) {
@@ -79,6 +82,11 @@ int refreshRepeatedly(const std::string& path, const std::string& folder, int ti
     unlink(probe.c_str());
     std::sort(milliseconds.begin(), milliseconds.end());
     std::printf("median_ms %.3f\n", milliseconds[milliseconds.size() / 2]);
+    const auto mean = [&](RefreshTimes::Duration total) {
+        return std::chrono::duration<double, std::milli>(total).count() / times;
+    };
+    std::printf("mean_picking_ms %.3f\nmean_reading_ms %.3f\nmean_grafting_ms %.3f\n", mean(phases.picking()),
+                mean(phases.reading()), mean(phases.grafting()));
     return 0;
 }
 
