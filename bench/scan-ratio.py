@@ -67,7 +67,12 @@ for name, command in runs.items():
 
 ours = fields(outputs["ours, all cores"])
 _, du_bytes = timed(["du", "-s", "--block-size=1", tree])
-print(f"\ntotal bytes: ours {int(ours['bytes']):,}, du {int(du_bytes.split()[0]):,}")
+# du also counts every folder's own blocks, which the tree gives size 0.
+_, folder_blocks = timed(["find", tree, "-type", "d", "-printf", "%b\\n"])
+folders_bytes = sum(int(b) for b in folder_blocks.split()) * 512
+du_total = int(du_bytes.split()[0])
+print(f"\ntotal bytes: ours {int(ours['bytes']):,}, du {du_total:,}, du without folders' own blocks "
+      f"{du_total - folders_bytes:,} (difference {int(ours['bytes']) - (du_total - folders_bytes):+,})")
 print(f"items below the folder: {int(ours['items']):,}")
 print(f"peak memory of a full scan: {int(ours['peak_kib']) / 1024:.1f} MiB")
 if shutil.which("gdu") and os.path.exists("/usr/bin/time"):
