@@ -71,6 +71,9 @@ struct Scan {
     size_t maxTasks = 1;
     tbb::task_group group;
     std::atomic<bool> failed{false};
+    // Every task start and end goes through this counter: the pool's own hand-offs happen
+    // inside a library that thread checkers cannot see, this one they can.
+    std::atomic<uint64_t> handoffs{0};
     std::mutex errorMutex;
     std::optional<ScanError> error;
     Totals rootTotals;
@@ -88,7 +91,12 @@ struct Scan {
 void readSubfolder(Scan& scan, Folder* parent, size_t read);
 
 void start(Scan& scan, Folder* parent, size_t read) {
-    scan.group.run([&scan, parent, read] { readSubfolder(scan, parent, read); });
+    scan.handoffs.fetch_add(1, std::memory_order_release);
+    scan.group.run([&scan, parent, read] {
+        scan.handoffs.fetch_add(1, std::memory_order_acq_rel);
+        readSubfolder(scan, parent, read);
+        scan.handoffs.fetch_add(1, std::memory_order_release);
+    });
 }
 
 // Folds one finished subfolder into its parent and starts the parent's next subfolder; true
@@ -370,6 +378,7 @@ Expected<RescannedFolder, ScanFailure> rescanFolder(const URL& folder, const Fol
         break;
     case SetUp::reading:
         scan.group.wait();
+        scan.handoffs.fetch_add(1, std::memory_order_acquire);
         break;
     }
     if (scan.failed.load()) {
