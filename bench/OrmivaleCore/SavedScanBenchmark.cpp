@@ -175,45 +175,55 @@ void validateRecordsOf5MItems(benchmark::State& state) {
 BENCHMARK(validateRecordsOf5MItems)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Baselines: the same number of bytes written with write() and fsync, and read back with read().
-void plainWriteOfTheSameBytes(benchmark::State& state) {
-    const std::string path = benchmarkPath("ormivale-bench-plain");
-    const std::string scan = benchmarkPath("ormivale-bench-size.ormivale");
-    const Sample& s = sample();
-    if (!s.scan().write(URL::fileURL(scan))) std::abort();
-    const auto size = static_cast<size_t>(fileBytes(scan));
-    unlink(scan.c_str());
-    std::vector<char> bytes(size, 'x');
-    for (auto _ : state) {
-        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        for (size_t offset = 0; offset < size;) {
-            const ssize_t written = write(file, bytes.data() + offset, std::min<size_t>(size - offset, 1 << 20));
-            if (written <= 0) std::abort();
-            offset += static_cast<size_t>(written);
-        }
-        fsync(file);
-        close(file);
+size_t savedScanFileSize() {
+    static const size_t size = [] {
+        const std::string scan = benchmarkPath("ormivale-bench-size.ormivale");
+        if (!sample().scan().write(URL::fileURL(scan))) std::abort();
+        const auto bytes = static_cast<size_t>(fileBytes(scan));
+        unlink(scan.c_str());
+        return bytes;
+    }();
+    return size;
+}
+
+void writePlainFile(const std::string& path, const std::vector<char>& bytes) {
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    for (size_t offset = 0; offset < bytes.size();) {
+        const ssize_t written = write(file, bytes.data() + offset, std::min<size_t>(bytes.size() - offset, 1 << 20));
+        if (written <= 0) std::abort();
+        offset += static_cast<size_t>(written);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(size) * state.iterations());
-    state.counters["fileMB"] = static_cast<double>(size) / 1e6;
+    fsync(file);
+    close(file);
+}
+
+void plainWriteOfTheSameBytes(benchmark::State& state) {
+    const std::string path = benchmarkPath("ormivale-bench-plain-write");
+    const std::vector<char> bytes(savedScanFileSize(), 'x');
+    for (auto _ : state) writePlainFile(path, bytes);
+    state.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * state.iterations());
+    state.counters["fileMB"] = static_cast<double>(bytes.size()) / 1e6;
+    unlink(path.c_str());
 }
 BENCHMARK(plainWriteOfTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void plainReadOfTheSameBytes(benchmark::State& state) {
-    const std::string path = benchmarkPath("ormivale-bench-plain");
-    const auto size = static_cast<size_t>(fileBytes(path));
-    std::vector<char> bytes(size);
+    const std::string path = benchmarkPath("ormivale-bench-plain-read");
+    std::vector<char> bytes(savedScanFileSize(), 'x');
+    writePlainFile(path, bytes);
     for (auto _ : state) {
         const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         size_t offset = 0;
-        while (offset < size) {
-            const ssize_t read = ::read(file, bytes.data() + offset, size - offset);
+        while (offset < bytes.size()) {
+            const ssize_t read = ::read(file, bytes.data() + offset, bytes.size() - offset);
             if (read <= 0) break;
             offset += static_cast<size_t>(read);
         }
         close(file);
+        if (offset != bytes.size()) state.SkipWithError("short read");
         benchmark::DoNotOptimize(bytes.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(size) * state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * state.iterations());
     unlink(path.c_str());
 }
 BENCHMARK(plainReadOfTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
