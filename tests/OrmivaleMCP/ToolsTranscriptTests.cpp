@@ -84,6 +84,25 @@ TEST(ToolsTranscript, AnswersFromSavedScansInTheHomeFolder) {
                                        true));
 }
 
+TEST(ToolsTranscript, WritesNamesThatAreNotUTF8WithReplacementCharacters) {
+    ServerEnvironment environment;
+    const std::string home = environment.home().path();
+    save(scanOf(home + "/Odd\xff", {file("caf\xe9.mov", 5'000), file("ok.txt", 10)}), home + "/odd.ormivale", newerScanDate());
+    environment.allowAssistants(true);
+    std::string input = call(1, "list_folder", {{"scan", home + "/odd.ormivale"}});
+    input += call(2, "largest_files", {{"scan", home + "/odd.ormivale"}});
+    const ServerRun run = runServer(input, environment.variables());
+    const auto texts = results(run);
+    ASSERT_EQ(texts.size(), 2u) << run.output;
+    EXPECT_EQ(texts[0], std::make_pair(std::string("~/Odd\uFFFD · 5 KB · 2 items · scanned Mar 21, 2026 at 3:26 PM\n"
+                                                   "- caf\uFFFD.mov · 5 KB · Video\n- ok.txt · 10 bytes · Documents"),
+                                       false));
+    EXPECT_EQ(texts[1], std::make_pair(std::string("~/Odd\uFFFD · 5 KB · 2 items · scanned Mar 21, 2026 at 3:26 PM\n"
+                                                   "Largest files, at any depth:\n1. ~/Odd\uFFFD/caf\uFFFD.mov · 5 KB · Video\n"
+                                                   "2. ~/Odd\uFFFD/ok.txt · 10 bytes · Documents"),
+                                       false));
+}
+
 // The SDK check (tests/OrmivaleMCP/sdk) drives the built server with these two scans.
 TEST(ToolsTranscript, WritesTheScansTheSDKCheckReads) {
     const std::string folder = std::string(ORMIVALE_TEST_BINARY_DIR) + "/OrmivaleMCP-fixtures";
