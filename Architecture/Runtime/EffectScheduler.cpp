@@ -93,13 +93,24 @@ void EffectScheduler::waitForBatonLocked(std::unique_lock<std::mutex>& lock, con
     turn_.wait(lock, [&] { return holder_ == slot; });
 }
 
+void EffectScheduler::setMainThreadWork(std::function<bool()> work) { mainThreadWork_ = std::move(work); }
+
 void EffectScheduler::settle() {
-    std::unique_lock lock(mutex_);
-    if (ring_.empty()) return;
-    declines_ = 0;
-    passBatonLocked();
-    turn_.notify_all();
-    waitForBatonLocked(lock, testSlot_.get());
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            if (!ring_.empty()) {
+                // Each round starts with the oldest worker: of two woken at once, the one started
+                // first runs first.
+                declines_ = 0;
+                next_ = 0;
+                passBatonLocked();
+                turn_.notify_all();
+                waitForBatonLocked(lock, testSlot_.get());
+            }
+        }
+        if (!mainThreadWork_ || !mainThreadWork_()) return;
+    }
 }
 
 void EffectScheduler::decline() {

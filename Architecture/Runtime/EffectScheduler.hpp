@@ -31,8 +31,13 @@ public:
     // Starts a worker thread that takes part in the schedule. Called by the baton holder.
     std::thread spawn(std::function<void()> body);
 
-    // Lets the other threads run until every one of them waits; from the test thread.
+    // Lets the other threads run until every one of them waits; from the test thread. Then the
+    // main-thread work runs (the test store reduces what the workers sent), and when it did
+    // something the workers run again, until neither has anything left to do.
     void settle();
+    // The work `settle` does on the test thread whenever the workers all wait; true when it did
+    // something.
+    void setMainThreadWork(std::function<bool()> work);
 
     // For a waiting worker: its condition is false, so the others run before it checks again.
     void decline();
@@ -60,6 +65,7 @@ private:
     std::size_t declines_ = 0;
     std::unique_ptr<Slot> testSlot_;
     const Slot* holder_ = nullptr;
+    std::function<bool()> mainThreadWork_;
 };
 
 } // namespace ormivale

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Architecture/Shared/SharedStorage.hpp"
+#include "OrmivaleCore/Foundation/URL.hpp"
 
 #include <concepts>
 #include <cstdint>
@@ -51,6 +52,19 @@ struct SharedCodec<std::string> {
     static std::optional<std::string> decode(const SharedValue& value) {
         if (auto* s = std::get_if<std::string>(&value)) return *s;
         return std::nullopt;
+    }
+};
+
+// A folder is kept as its "file://" form, which keeps a path's exact bytes inside a text.
+template <>
+struct SharedCodec<URL> {
+    static std::optional<SharedValue> encode(const URL& value) { return SharedValue(value.absoluteString()); }
+    static std::optional<URL> decode(const SharedValue& value) {
+        auto* text = std::get_if<std::string>(&value);
+        if (!text) return std::nullopt;
+        auto url = URL::fromFileURLString(*text);
+        if (!url || url->isEmpty()) return std::nullopt;
+        return url;
     }
 };
 

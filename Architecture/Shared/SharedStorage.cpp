@@ -21,7 +21,7 @@ void SharedStorage::update(const std::string& key, const std::function<void(std:
             changed = true;
         }
     }
-    if (changed) notifyChanged(key);
+    if (changed && !notifiesItsOwnWrites()) notifyChanged(key);
 }
 
 Subscription SharedStorage::observe(const std::string& key, std::function<void()> changed) {

@@ -41,6 +41,9 @@ protected:
 
     // For implementations whose values change from outside (another process wrote the file).
     void notifyChanged(const std::string& key);
+    // True for a backing store that reports every change itself, its own writes included, so
+    // `update` does not tell observers a second time.
+    virtual bool notifiesItsOwnWrites() const { return false; }
 
 private:
     struct Observer {

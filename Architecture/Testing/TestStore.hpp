@@ -31,10 +31,12 @@ enum class Exhaustivity {
 
 // A store for tests. `send` reduces an action and asserts the whole new state against the old
 // one changed by `expected`; `receive` asserts the next action an effect sent, in order, and the
-// state after it; `finish` fails when actions were left unreceived or effects still run.
+// change it made; `finish` fails when actions were left unreceived or effects still run.
 // Effects run deterministically: the workers take turns with the test thread (see
 // EffectScheduler) and time moves only when the test advances its `TestClock`, so the outcome
-// of a test does not depend on how threads happen to be scheduled.
+// of a test does not depend on how threads happen to be scheduled. As in the application, an
+// action an effect sends is reduced as soon as the main thread (here: the test thread, whenever
+// the effects all wait) gets to it; `receive` then asserts what that reduction did.
 // A failed assertion is reported as a runtime issue, which fails the running test.
 template <FeatureType Feature>
 class TestStore {
@@ -45,12 +47,13 @@ public:
 
     TestStore(State initial, Feature feature) : state_(std::move(initial)), feature_(std::move(feature)) {
         scheduler_.attachTestThread();
+        scheduler_.setMainThreadWork([this] { return reduceIncoming(); });
         runtime_ = EffectRuntime<Action>::make(
             [this](Action action, std::stop_token token) {
                 auto pending = std::make_shared<PendingSend>();
                 {
                     std::lock_guard lock(mutex_);
-                    received_.push_back(Received{std::move(action), token, pending});
+                    incoming_.push_back(Incoming{std::move(action), std::move(token), pending});
                 }
                 pending->wait(token);
             },
@@ -59,8 +62,9 @@ public:
 
     // Ends whatever still runs (a failed test may leave effects behind).
     ~TestStore() {
+        scheduler_.setMainThreadWork(nullptr);
         runtime_->cancelAll();
-        dropReceived();
+        dropIncoming();
         if (!runtime_->waitForAll())
             reportRuntimeIssue("TestStore: an effect kept waiting after it was cancelled; it never checks its stop token.");
         scheduler_.detachTestThread();
@@ -78,17 +82,16 @@ public:
     // non-exhaustive mode: the fields `expected` sets must hold).
     void send(Action action, Change expected = {}, std::source_location at = std::source_location::current()) {
         scheduler_.settle();
-        if (exhaustivity_ == Exhaustivity::on) {
-            std::lock_guard lock(mutex_);
-            if (!received_.empty()) {
-                fail(at, "must receive " + std::to_string(received_.size()) +
-                             " action(s) before sending another; the next is " + describeValue(received_.front().action));
-            }
-        }
-        reduceAndCheck(std::move(action), expected, at);
+        if (exhaustivity_ == Exhaustivity::on && !received_.empty())
+            fail(at, "must receive " + std::to_string(received_.size()) +
+                         " action(s) before sending another; the next is " + describeValue(received_.front().action));
+        State before = state_;
+        auto immediate = reduce(std::move(action));
+        check(std::move(before), expected, state_, at);
+        reduceRecorded(std::move(immediate));
     }
 
-    // The next action an effect sent must equal `expected`; it is reduced and the state checked.
+    // The next action an effect sent must equal `expected`; its change must be `change`.
     void receive(Action expected, Change change = {}, std::source_location at = std::source_location::current())
         requires std::equality_comparable<Action>
     {
@@ -103,20 +106,21 @@ public:
                         change, at);
     }
 
-    // Runs the effects until each of them waits (for time, a stream, or its sends).
+    // Runs the effects until each of them waits (for time, a stream, or nothing at all).
     void runEffects() { scheduler_.settle(); }
 
-    // Drops the actions effects sent that the test does not care about.
+    // Forgets the actions effects sent that the test does not care about.
     void skipReceivedActions() {
         scheduler_.settle();
-        dropReceived();
+        received_.clear();
     }
 
     // Cancels the effects still running, for tests that leave a long-lived effect behind on purpose.
     void skipInFlightEffects() {
         runtime_->cancelAll();
-        dropReceived();
+        dropIncoming();
         runtime_->waitForAll();
+        dropIncoming();
     }
 
     std::size_t runningEffectCount() const { return runtime_->runningCount(); }
@@ -125,91 +129,103 @@ public:
     void finish(std::source_location at = std::source_location::current()) {
         scheduler_.settle();
         if (exhaustivity_ == Exhaustivity::on) {
-            std::lock_guard lock(mutex_);
             if (!received_.empty())
                 fail(at, std::to_string(received_.size()) + " action(s) sent by effects were not received; the first is " +
                              describeValue(received_.front().action));
+            if (runtime_->runningCount() > 0)
+                fail(at, std::to_string(runtime_->runningCount()) + " effect(s) still running at the end of the test");
         }
-        if (exhaustivity_ == Exhaustivity::on && runtime_->runningCount() > 0)
-            fail(at, std::to_string(runtime_->runningCount()) + " effect(s) still running at the end of the test");
         skipInFlightEffects();
+        received_.clear();
     }
 
 private:
-    struct Received {
+    struct Incoming {
         Action action;
-        std::optional<std::stop_token> token;
+        std::stop_token token;
         std::shared_ptr<PendingSend> pending;
+    };
+    // An action an effect sent, with the state before and after it was reduced.
+    struct Reduced {
+        Action action;
+        State before;
+        State after;
     };
 
     template <typename Matches>
     void receiveMatching(Matches matches, const std::string& wanted, const Change& change, std::source_location at) {
-        for (;;) {
-            scheduler_.settle();
-            std::optional<Received> next;
-            {
-                std::lock_guard lock(mutex_);
-                if (!received_.empty()) {
-                    next = std::move(received_.front());
-                    received_.pop_front();
-                }
-            }
-            if (!next) {
-                fail(at, "expected to receive " + wanted + ", but no effect sent an action");
+        scheduler_.settle();
+        while (!received_.empty()) {
+            Reduced next = std::move(received_.front());
+            received_.pop_front();
+            if (matches(next.action)) {
+                check(std::move(next.before), change, next.after, at);
                 return;
             }
-            // An effect cancelled after it sent is not heard: the action never reaches the reducer.
-            if (next->token && next->token->stop_requested()) {
-                if (next->pending) next->pending->complete();
-                continue;
-            }
-            if (!matches(next->action)) {
-                if (exhaustivity_ == Exhaustivity::off) {
-                    reduce(std::move(next->action));
-                    if (next->pending) next->pending->complete();
-                    continue;
-                }
-                fail(at, "expected to receive " + wanted + ", received " + describeValue(next->action));
-                if (next->pending) next->pending->complete();
+            if (exhaustivity_ == Exhaustivity::on) {
+                fail(at, "expected to receive " + wanted + ", received " + describeValue(next.action));
                 return;
             }
-            reduceAndCheck(std::move(next->action), change, at);
-            if (next->pending) next->pending->complete();
-            return;
         }
+        fail(at, "expected to receive " + wanted + ", but no effect sent an action");
     }
 
-    void reduce(Action action) {
-        std::vector<Action> immediate;
-        runtime_->start(feature_.reduce(state_, std::move(action)), immediate);
-        // Sent effects come next, before anything an effect sent earlier.
-        std::lock_guard lock(mutex_);
-        for (auto it = immediate.rbegin(); it != immediate.rend(); ++it)
-            received_.push_front(Received{std::move(*it), std::nullopt, nullptr});
-    }
-
-    void reduceAndCheck(Action action, const Change& expected, std::source_location at) {
-        State before = state_;
-        reduce(std::move(action));
-        if (exhaustivity_ == Exhaustivity::on) {
-            if (expected) expected(before);
-            if (!(before == state_)) fail(at, "the state changed otherwise than expected:\n" + describeDifference(before, state_));
-        } else if (expected) {
-            State checked = state_;
-            expected(checked);
-            if (!(checked == state_))
-                fail(at, "the state does not hold what was expected:\n" + describeDifference(checked, state_));
-        }
-    }
-
-    void dropReceived() {
-        std::deque<Received> dropped;
+    // Main-thread work: reduces what the workers sent, in the order sent. An action whose effect
+    // was cancelled meanwhile is dropped here, where the store would reduce it.
+    bool reduceIncoming() {
+        std::deque<Incoming> incoming;
         {
             std::lock_guard lock(mutex_);
-            dropped.swap(received_);
+            incoming.swap(incoming_);
         }
-        for (auto& r : dropped)
-            if (r.pending) r.pending->complete();
+        for (auto& entry : incoming) {
+            if (!entry.token.stop_requested()) reduceRecorded({std::move(entry.action)});
+            entry.pending->complete();
+        }
+        return !incoming.empty();
+    }
+
+    // Reduces actions and those their `send` effects give, each right after the one before,
+    // recording each for `receive`.
+    void reduceRecorded(std::vector<Action> actions) {
+        std::deque<Action> chain(std::make_move_iterator(actions.begin()), std::make_move_iterator(actions.end()));
+        while (!chain.empty()) {
+            Action action = std::move(chain.front());
+            chain.pop_front();
+            State before = state_;
+            auto immediate = reduce(action);
+            received_.push_back(Reduced{std::move(action), std::move(before), state_});
+            for (auto it = immediate.rbegin(); it != immediate.rend(); ++it) chain.push_front(std::move(*it));
+        }
+    }
+
+    std::vector<Action> reduce(Action action) {
+        std::vector<Action> immediate;
+        runtime_->start(feature_.reduce(state_, std::move(action)), immediate);
+        return immediate;
+    }
+
+    // `after` must be `before` changed by `expected`.
+    void check(State before, const Change& expected, const State& after, std::source_location at) {
+        if (exhaustivity_ == Exhaustivity::on) {
+            if (expected) expected(before);
+            if (!(before == after))
+                fail(at, "the state changed otherwise than expected:\n" + describeDifference(before, after));
+        } else if (expected) {
+            State checked = after;
+            expected(checked);
+            if (!(checked == after))
+                fail(at, "the state does not hold what was expected:\n" + describeDifference(checked, after));
+        }
+    }
+
+    void dropIncoming() {
+        std::deque<Incoming> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            dropped.swap(incoming_);
+        }
+        for (auto& entry : dropped) entry.pending->complete();
     }
 
     static void fail(std::source_location at, const std::string& message) {
@@ -221,7 +237,8 @@ private:
     EffectScheduler scheduler_;
     std::shared_ptr<EffectRuntime<Action>> runtime_;
     std::mutex mutex_;
-    std::deque<Received> received_;
+    std::deque<Incoming> incoming_;
+    std::deque<Reduced> received_;
     Exhaustivity exhaustivity_ = Exhaustivity::on;
 };
 

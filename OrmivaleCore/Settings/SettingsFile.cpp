@@ -422,7 +422,8 @@ Expected<Done, SettingsError> SettingsFile::setValue(std::string_view key, const
     if (value) after[std::string(key)] = *value;
     else after.erase(std::string(key));
 
-    if (after == before && read.contents) {
+    // Nothing to write: the file holds the value already, or there is no file and nothing to keep.
+    if (after == before && (read.contents || after.empty())) {
         io.unlock();
         install(std::move(after), signatureOf(path_));
         return Done{};

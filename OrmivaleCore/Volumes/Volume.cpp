@@ -189,6 +189,17 @@ Volume Volume::reading(const MountEntry& mount, const std::map<std::string, std:
     return fromMount(mount, labelOf(mount, labels), capacities, isEjectableDevice(mount));
 }
 
+std::optional<Volume> Volume::mountedAt(const URL& url) {
+    if (url.isEmpty()) return std::nullopt;
+    const std::string path = url.standardized().path();
+    const MountTable table = MountTable::current();
+    // The last mount of a place is the one that shows.
+    for (auto entry = table.entries.rbegin(); entry != table.entries.rend(); ++entry) {
+        if (entry->mountPoint == path) return reading(*entry);
+    }
+    return std::nullopt;
+}
+
 void Volume::sort(std::vector<Volume>& volumes) {
     UErrorCode status = U_ZERO_ERROR;
     // The C locale's collation is byte order; people sort names without regard to case.

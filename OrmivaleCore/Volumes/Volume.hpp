@@ -55,6 +55,9 @@ struct Volume {
     // File-system labels by the resolved path of their device node.
     static std::map<std::string, std::string> deviceLabels();
 
+    // The volume mounted exactly at `url`; none when nothing is mounted there.
+    static std::optional<Volume> mountedAt(const URL& url);
+
     // Start-up disk first, then by name the way people sort ("Disk 2" before "Disk 10");
     // equal volumes keep their order.
     static void sort(std::vector<Volume>& volumes);

@@ -16,10 +16,12 @@ struct Recorder {
     struct Note {
         int value;
         bool operator==(const Note&) const = default;
+        void describe(FieldPrinter& p) const { p.field("value", value); }
     };
     struct Begin {
         int value;
         bool operator==(const Begin&) const = default;
+        void describe(FieldPrinter& p) const { p.field("value", value); }
     };
     using Action = std::variant<Note, Begin>;
     struct State {

@@ -226,10 +226,14 @@ TEST_F(StoreTest, ConcatenatedPartsStartWhenThePreviousEnded) {
 TEST_F(StoreTest, ACancelledConcatenationStartsNoFurtherPart) {
     Recorder recorder;
     auto gate = std::make_shared<Channel<int>>();
+    auto secondStarted = std::make_shared<std::atomic<bool>>(false);
     recorder.effectFor = [=](Recorder::State&, const Recorder::Action& a) {
         if (std::holds_alternative<Begin>(a))
             return E::concatenate({E::run([=](Send<Recorder::Action> send) { gate->next(send.stopToken()); }),
-                                   E::run([](Send<Recorder::Action> send) { send(Note{7}); })})
+                                   E::run([=](Send<Recorder::Action> send) {
+                                       *secondStarted = true;
+                                       send(Note{7});
+                                   })})
                 .cancellable(std::string("chain"));
         if (valueOf(a) == 99) return E::cancel(std::string("chain"));
         return E::none();
@@ -240,6 +244,7 @@ TEST_F(StoreTest, ACancelledConcatenationStartsNoFurtherPart) {
     ASSERT_TRUE(main->runUntil([&] { return store.runningEffectCount() == 0; }, 10s));
     main->runPending();
     EXPECT_EQ(store.state().seen, (std::vector<int>{0, 99}));
+    EXPECT_FALSE(*secondStarted);
 }
 
 TEST_F(StoreTest, ClosingTheStoreEndsRunningEffects) {

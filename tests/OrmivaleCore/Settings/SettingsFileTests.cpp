@@ -62,9 +62,11 @@ TEST(SettingsFile, FirstLaunchReadsEveryDefault) {
     EXPECT_FALSE(settings.value(SettingsKeys::isShowingLargestItems));
     EXPECT_EQ(settings.value(SettingsKeys::keptInPlacePath), std::nullopt);
     EXPECT_FALSE(settings.value(SettingsKeys::areAIAssistantsAllowed));
-    // Reading never creates the file or its folder.
+    // Reading never creates the file or its folder, nor does removing a key that was never set.
     struct stat info {};
     EXPECT_NE(::stat((folder / "config").c_str(), &info), 0);
+    ASSERT_TRUE(settings.setValue(SettingsKeys::defaultDisplayDepth, std::optional<int>()));
+    EXPECT_NE(::stat((folder / "config/ormivale/settings.json").c_str(), &info), 0);
 }
 
 TEST(SettingsFile, ValuesOfAnotherTypeReadAsTheDefault) {

@@ -192,6 +192,9 @@ TEST(VolumeClient, ReadsThisMachine) {
     EXPECT_TRUE(URL::fileURL(folder.path()).isInside(holding->url));
     EXPECT_EQ(client.volumeContaining(URL::fileURL(folder / "missing")), std::nullopt);
     EXPECT_TRUE(client.volumeContaining(URL::fileURL("/"))->isStartupDisk);
+
+    EXPECT_TRUE(Volume::mountedAt(URL::fileURL("/"))->isStartupDisk);
+    EXPECT_EQ(Volume::mountedAt(URL::fileURL(folder / "file")), std::nullopt);
 }
 
 TEST(VolumeClient, UnimplementedMembersReportThemselves) {
