@@ -81,6 +81,19 @@ FolderListing SyntheticTree::listing(std::string_view path) const {
     return listing(path, depth);
 }
 
+FolderSource SyntheticTree::folderSource() const {
+    const SyntheticTree tree = *this;
+    FolderSource source;
+    source.list = [tree](const std::string& path) { return Expected<FolderListing, POSIXError>(tree.listing(path)); };
+    source.times = [](const std::string&) { return ItemTimes{}; };
+    source.holdsFiles = false;
+    return source;
+}
+
+FileScanner SyntheticTree::scanner() const {
+    return FileScanner::reading(folderSource(), [] { return ProtectedLocations::none(); });
+}
+
 SyntheticTree::ItemCounts SyntheticTree::itemCounts() const {
     ItemCounts result;
     std::vector<std::pair<std::string, int>> pending{{rootPath, 0}};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrmivaleCore/Foundation/URL.hpp"
+#include "OrmivaleCore/Scanning/FileScanner.hpp"
 #include "OrmivaleCore/Scanning/FolderListing.hpp"
 
 #include <cstdint>
@@ -26,6 +27,11 @@ struct SyntheticTree {
         int64_t folders = 0; // the root included
         bool operator==(const ItemCounts&) const = default;
     };
+    // A scanner whose folders are generated instead of listed from disk, with no protected places.
+    FileScanner scanner() const;
+    // The folder source behind `scanner`.
+    FolderSource folderSource() const;
+
     // What a scan of rootURL() finds, counted without building anything.
     ItemCounts itemCounts() const;
 
