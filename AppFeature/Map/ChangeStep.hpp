@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrmivaleCore/Comparison/ScanChanges.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -43,5 +45,8 @@ inline constexpr ChangeStep changeStepOfResize(int64_t bytes) {
     if (bytes < 1'000'000'000) return ChangeStep::grewBy100Megabytes;
     return ChangeStep::grewByAGigabyteOrMore;
 }
+
+// The step of an item's change between two scans; a change that cannot be known counts as unchanged.
+ChangeStep changeStep(const ScanChanges::Change& change);
 
 } // namespace ormivale

@@ -14,16 +14,47 @@ namespace {
 
 void fillAll(QPainter& painter, const std::vector<QRectF>& rects, const QColor& color) {
     if (rects.empty()) return;
-    // One brush for the whole batch: setting a brush per rectangle costs more than filling it.
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    painter.drawRects(rects.data(), int(rects.size()));
+    // The raster engine hands a batch of more than about a hundred spans to its thread pool, and
+    // waking the pool for every batch of small cells costs more than blending them here. So
+    // small cells go in batches below that, and only a tall rectangle, worth the pool, goes alone.
+    const double scaleY = std::abs(painter.transform().m22());
+    constexpr double spanLimit = 90;
+    size_t first = 0;
+    double spans = 0;
+    for (size_t index = 0; index < rects.size(); ++index) {
+        const double rectSpans = 3 * (rects[index].height() * scaleY + 2);
+        if (index > first && spans + rectSpans > spanLimit) {
+            painter.drawRects(rects.data() + first, int(index - first));
+            first = index;
+            spans = 0;
+        }
+        spans += rectSpans;
+    }
+    painter.drawRects(rects.data() + first, int(rects.size() - first));
 }
 
 void strokeAll(QPainter& painter, const std::vector<QLineF>& lines, const QColor& color, double width) {
     if (lines.empty()) return;
     painter.setPen(QPen(QBrush(color), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     painter.drawLines(lines.data(), int(lines.size()));
+}
+
+// The outline a miter-joined stroke of `width` centred on the rectangle's edges would cover, as
+// four sides (or the whole outset rectangle when the stroke fills it); filled in batches, this
+// is far cheaper than stroking thousands of small rectangles one by one.
+void appendFrame(std::vector<QRectF>& sides, const QRectF& rect, double width) {
+    const double half = width / 2;
+    const QRectF outer = rect.adjusted(-half, -half, half, half);
+    if (rect.width() <= width || rect.height() <= width) {
+        sides.push_back(outer);
+        return;
+    }
+    sides.emplace_back(outer.left(), outer.top(), outer.width(), width);
+    sides.emplace_back(outer.left(), outer.bottom() - width, outer.width(), width);
+    sides.emplace_back(outer.left(), outer.top() + width, width, outer.height() - 2 * width);
+    sides.emplace_back(outer.right() - width, outer.top() + width, width, outer.height() - 2 * width);
 }
 
 // `top` at `alpha` over an opaque `bottom`, as the compositor would blend it.
@@ -85,11 +116,14 @@ void MapScenePainter::paint(QPainter& painter, const MapScene& scene, Appearance
     painter.restore();
 
     if (!scene.outlines.empty()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(QBrush(QColor::fromRgbF(0, 0, 0, 0.5F)), 3, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-        painter.drawRects(scene.outlines.data(), int(scene.outlines.size()));
-        painter.setPen(QPen(QBrush(accent), 1.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-        painter.drawRects(scene.outlines.data(), int(scene.outlines.size()));
+        // A dark halo under an accent line.
+        std::vector<QRectF> sides;
+        sides.reserve(4 * scene.outlines.size());
+        for (const QRectF& outline : scene.outlines) appendFrame(sides, outline, 3);
+        fillAll(painter, sides, QColor::fromRgbF(0, 0, 0, 0.5F));
+        sides.clear();
+        for (const QRectF& outline : scene.outlines) appendFrame(sides, outline, 1.5);
+        fillAll(painter, sides, accent);
     }
 
     std::array<std::optional<QFont>, 4> fonts;

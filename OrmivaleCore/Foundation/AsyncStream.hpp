@@ -98,6 +98,21 @@ public:
             return true;
         }
 
+        // Hands a value that takes the place of the newest buffered one when `supersedes` holds
+        // for it, so a consumer that falls behind finds only the latest of such values.
+        template <typename Supersedes>
+        bool yieldReplacing(T value, Supersedes&& supersedes) const {
+            if (!state_) return false;
+            {
+                std::lock_guard lock(state_->mutex);
+                if (state_->isFinished) return false;
+                if (!state_->buffer.empty() && supersedes(state_->buffer.back())) state_->buffer.back() = std::move(value);
+                else state_->buffer.push_back(std::move(value));
+            }
+            state_->condition.notify_all();
+            return true;
+        }
+
         // No more values; the consumer reads what is buffered, then the end.
         void finish() const {
             if (!state_) return;

@@ -68,8 +68,19 @@ Expected<Done, POSIXError> flushToDisk(const std::string& path, int extraFlags) 
     return Done{};
 }
 
+// Whole seconds and the fraction are converted apart: a nanosecond count near today's dates has
+// more digits than a double holds, so converting it whole would move the date.
 double secondsSince1970(SavedScanFile::Date date) {
-    return std::chrono::duration<double>(date.time_since_epoch()).count();
+    const auto sinceEpoch = date.time_since_epoch();
+    const auto whole = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
+    return static_cast<double>(whole.count()) + std::chrono::duration<double>(sinceEpoch - whole).count();
+}
+
+// Expects a finite value within the clock's range.
+SavedScanFile::Date dateFromSeconds(double seconds) {
+    const double whole = std::floor(seconds);
+    const auto fraction = std::chrono::round<SavedScanFile::Date::duration>(std::chrono::duration<double>(seconds - whole));
+    return SavedScanFile::Date(std::chrono::seconds(static_cast<int64_t>(whole)) + fraction);
 }
 
 Expected<Done, SQLiteError> writeDatabase(const std::string& path, const SavedScanFile::Facts& facts,
@@ -214,8 +225,7 @@ Expected<SavedScanFile::Contents, SavedScanError> readContents(SQLiteDatabase& d
         if (items < 1 || items > SavedScanFormat::maximumItemCount) return Unexpected{SavedScanError::damaged};
         itemCount = static_cast<uint64_t>(items);
         contents.facts.rootURL = *root;
-        contents.facts.date = SavedScanFile::Date(
-            std::chrono::duration_cast<SavedScanFile::Date::duration>(std::chrono::duration<double>(seconds)));
+        contents.facts.date = dateFromSeconds(seconds);
     }
 
     auto summary = database.statement(std::string(SavedScanFormat::selectColumnSummary));
@@ -297,6 +307,8 @@ Expected<SavedScanFile::Contents, SavedScanError> SavedScanFile::read(const URL&
     if (!opened) return Unexpected{SavedScanError::notASavedScan};
     SQLiteDatabase& database = **opened;
     guardReadingConnection(database);
+    // One read transaction for everything: the file is seen in one state, and locked once.
+    if (!database.execute("BEGIN;")) return Unexpected{SavedScanError::notASavedScan};
     if (!hasApplicationID(database)) {
         if (headerCarriesApplicationID(url.path())) return Unexpected{SavedScanError::damaged};
         return Unexpected{SavedScanError::notASavedScan};

@@ -212,18 +212,22 @@ Expected<FolderListing, POSIXError> listFolder(std::string_view path) {
         return Unexpected(POSIXError::fromErrno());
     }
     const Descriptor folder(opened);
-    const uint64_t folderMount = mountIdentifier(folder.get());
+    return listOpenedFolder(folder.get());
+}
+
+Expected<FolderListing, POSIXError> listOpenedFolder(int descriptor) {
+    const uint64_t folderMount = mountIdentifier(descriptor);
     alignas(16) char buffer[bufferSize];
     FolderListing listing;
     while (true) {
-        const long count = syscall(SYS_getdents64, folder.get(), buffer, bufferSize);
+        const long count = syscall(SYS_getdents64, descriptor, buffer, bufferSize);
         if (count < 0) return Unexpected(POSIXError::fromErrno());
         if (count == 0) return listing;
         for (long offset = 0; offset < count;) {
             const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer + offset);
             offset += entry->length;
             if (isDotOrDotDot(entry->name)) continue;
-            appendEntry(folder.get(), folderMount, entry->name, entry->type, listing);
+            appendEntry(descriptor, folderMount, entry->name, entry->type, listing);
         }
     }
 }

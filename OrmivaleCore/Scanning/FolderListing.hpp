@@ -48,6 +48,8 @@ struct FolderListing {
 // every other entry is kept, an entry that cannot be examined with what is known of it. Fails with the POSIX error
 // of opening or reading the folder (EIO when the code is unknown); nothing half-listed is kept.
 Expected<FolderListing, POSIXError> listFolder(std::string_view path);
+// The same for a folder already open at `descriptor` (which stays open).
+Expected<FolderListing, POSIXError> listOpenedFolder(int descriptor);
 
 struct ItemTimes {
     uint32_t creation = 0;

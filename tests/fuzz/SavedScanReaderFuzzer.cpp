@@ -1,6 +1,6 @@
 // libFuzzer entry point: every input is written to a file and opened as a saved scan. Any
 // crash, sanitizer report, leak or hang is a fault of the reader; errors are expected.
-#include "OrmivaleCore/SavedScans/SavedScanFile.hpp"
+#include "OrmivaleCore/SavedScans/SavedScan.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -39,8 +39,8 @@ bool writeInput(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!writeInput(data, size)) return 0;
     const auto url = ormivale::URL::fileURL(inputPath());
-    (void)ormivale::SavedScanFile::read(url);
-    (void)ormivale::SavedScanFile::scanTime(url);
+    (void)ormivale::SavedScan::read(url);
+    (void)ormivale::SavedScan::scanTimeOfFile(url);
     unlink(inputPath().c_str());
     return 0;
 }

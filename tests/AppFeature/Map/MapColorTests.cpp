@@ -208,6 +208,12 @@ TEST(ChangeStepTest, BoundsAreDecimalAndInclusiveForShrinking) {
     }
 }
 
+TEST(ChangeStepTest, NewAndUnknownChanges) {
+    EXPECT_EQ(changeStep(ScanChanges::Change::added()), ChangeStep::added);
+    EXPECT_EQ(changeStep(ScanChanges::Change::unknown()), ChangeStep::unchanged);
+    EXPECT_EQ(changeStep(ScanChanges::Change::resized(-1'000'000)), ChangeStep::shrankByAMegabyte);
+}
+
 TEST(ChangeStepTest, RawValues) {
     EXPECT_EQ(changeStepFromRawValue(7), ChangeStep::added);
     EXPECT_EQ(changeStepFromRawValue(0), ChangeStep::shrankByAGigabyteOrMore);

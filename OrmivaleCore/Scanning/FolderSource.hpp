@@ -1,0 +1,42 @@
+#pragma once
+
+#include "OrmivaleCore/FileTree/ChangeHistoryMark.hpp"
+#include "OrmivaleCore/Foundation/Expected.hpp"
+#include "OrmivaleCore/Foundation/POSIXError.hpp"
+#include "OrmivaleCore/Scanning/FolderListing.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace ormivale {
+
+// The scanner's seam to the file system. Every member may be called from many tasks at once.
+// Paths below the scanned folder end in "/".
+struct FolderSource {
+    // The entries of one folder; fails when the folder cannot be listed.
+    std::function<Expected<FolderListing, POSIXError>(const std::string& path)> list;
+    // The item's own creation and modification time; zeros when it cannot be read.
+    std::function<ItemTimes(const std::string& path)> times;
+    // Whether the items are real files whose contents can be read.
+    bool holdsFiles = true;
+    // Whether a folder can be listed now.
+    std::function<bool(const std::string& path)> canList = [](const std::string&) { return true; };
+    // The current position in the change record of the volume holding the path.
+    std::function<std::optional<ChangeHistoryMark>(const std::string& path)> changeHistoryMark =
+        [](const std::string&) { return std::optional<ChangeHistoryMark>(); };
+    // The path under which a chosen folder is read: the user chose that folder, so links in its
+    // own path are resolved once; below it nothing is ever reached through a link. Empty: as given.
+    std::function<std::string(const std::string& path)> readingPath;
+
+    // The real file system: listings that refuse a symbolic link anywhere below the resolved
+    // scanned folder, `access` for read and search, and the live change record.
+    static FolderSource disk();
+};
+
+// Opens a folder read-only, refusing a symbolic link in any component of the path (also in a
+// path too long for one call). The descriptor, or -1 with errno set; ENOSYS where the kernel
+// cannot refuse links along a path.
+int openFolderWithoutLinks(const std::string& path);
+
+} // namespace ormivale

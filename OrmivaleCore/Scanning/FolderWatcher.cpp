@@ -1,0 +1,66 @@
+#include "OrmivaleCore/Scanning/FolderWatcher.hpp"
+
+#include "OrmivaleCore/Foundation/RuntimeIssue.hpp"
+#include "OrmivaleCore/Scanning/ChangeHistory.hpp"
+#include "OrmivaleCore/Scanning/FolderWatch.hpp"
+
+#include <cstdlib>
+#include <memory>
+
+namespace ormivale {
+namespace {
+
+std::string resolvedWatchPath(const URL& root) {
+    std::unique_ptr<char, decltype(&free)> resolved(realpath(root.path().c_str(), nullptr), &free);
+    std::string path = resolved ? std::string(resolved.get()) : root.path();
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+} // namespace
+
+FolderWatcher FolderWatcher::unimplemented() {
+    return FolderWatcher{
+        [](const URL&, std::chrono::nanoseconds) {
+            reportUnimplemented("FolderWatcher", "changes");
+            return AsyncStream<ChangedFolders>::finished();
+        },
+        [](const URL& root, const ChangeHistoryMark&, std::stop_token) {
+            reportUnimplemented("FolderWatcher", "changesSince");
+            return ChangedFolders::everything(root);
+        },
+    };
+}
+
+FolderWatcher FolderWatcher::test() {
+    return FolderWatcher{
+        [](const URL&, std::chrono::nanoseconds) { return AsyncStream<ChangedFolders>::finished(); },
+        [](const URL& root, const ChangeHistoryMark&, std::stop_token) { return ChangedFolders::everything(root); },
+    };
+}
+
+FolderWatcher FolderWatcher::live() {
+    return FolderWatcher{
+        [](const URL& root, std::chrono::nanoseconds latency) {
+            auto [stream, continuation] = AsyncStream<ChangedFolders>::make();
+            auto watch = std::make_shared<FolderWatch>(
+                root, resolvedWatchPath(root), [continuation](ChangedFolders changes) { continuation.yield(std::move(changes)); },
+                [continuation] { continuation.finish(); });
+            if (!watch->start(latency)) {
+                continuation.finish();
+                return std::move(stream);
+            }
+            // The consumer's end of iteration stops the watch; the handler keeps it alive till then.
+            continuation.onTermination([watch]() mutable {
+                watch->stop();
+                watch.reset();
+            });
+            return std::move(stream);
+        },
+        [](const URL& root, const ChangeHistoryMark& mark, std::stop_token stop) {
+            return ormivale::changesSince(ChangeRecord::live(), root, mark, nullptr, stop);
+        },
+    };
+}
+
+} // namespace ormivale
