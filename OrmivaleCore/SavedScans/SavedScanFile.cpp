@@ -307,6 +307,8 @@ Expected<SavedScanFile::Contents, SavedScanError> SavedScanFile::read(const URL&
     if (!opened) return Unexpected{SavedScanError::notASavedScan};
     SQLiteDatabase& database = **opened;
     guardReadingConnection(database);
+    // One read transaction for everything: the file is seen in one state, and locked once.
+    if (!database.execute("BEGIN;")) return Unexpected{SavedScanError::notASavedScan};
     if (!hasApplicationID(database)) {
         if (headerCarriesApplicationID(url.path())) return Unexpected{SavedScanError::damaged};
         return Unexpected{SavedScanError::notASavedScan};
