@@ -10,6 +10,8 @@ SANITIZE ?= 0
 TSAN ?= 0
 JOBS ?= $(shell nproc)
 CTEST_ARGS ?=
+# Build only these targets (all when empty), e.g. TARGETS=OrmivaleCoreTests.
+TARGETS ?=
 
 ifeq ($(SANITIZE),1)
   BUILD_DIR := build/sanitize
@@ -40,7 +42,7 @@ configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null
 
 build: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@cmake --build $(BUILD_DIR) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)

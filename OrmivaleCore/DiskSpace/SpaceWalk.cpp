@@ -15,30 +15,39 @@ namespace {
 
 using ReadResult = Expected<std::optional<SpaceRead>, SpaceBackError>;
 
-// Folder reads handed to worker threads; results come back by value to the one thread that
-// merges them, so the running tally needs no lock.
-class FolderReaders {
+// Reads folders on worker threads. The pending folders are one stack shared by the workers: a
+// worker pushes the subfolders it found and takes the next folder itself, so a busy walk needs
+// no hand-over per folder. Each folder's tally comes back by value to the one thread that
+// merges them, in batches, so the running tally needs no lock.
+class FolderWalkers {
 public:
-    FolderReaders(const ProtectedLocations& skipping, BlockSharing sharing) : skipping_(skipping), sharing_(sharing) {}
-    ~FolderReaders() { stopAll(); }
+    FolderWalkers(const ProtectedLocations& skipping, BlockSharing sharing, int64_t itemLimit)
+        : skipping_(skipping), sharing_(sharing), itemLimit_(itemLimit) {}
+    ~FolderWalkers() { stopAll(); }
 
-    void read(SpaceFolder folder, size_t inFlight) {
+    void start(std::vector<SpaceFolder> folders, int64_t itemsSoFar, size_t width) {
         {
             const std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(folder));
+            pending_ = std::move(folders);
+            itemsRead_ = itemsSoFar;
         }
-        jobsChanged_.notify_one();
-        while (threads_.size() < inFlight) threads_.emplace_back([this] { work(); });
+        for (size_t i = 0; i < width; ++i) threads_.emplace_back([this] { work(); });
     }
 
-    // The next finished read; none when `stop` was requested first.
-    std::optional<ReadResult> next(const std::stop_token& stop) {
+    enum class Wait { results, finished, stopped };
+
+    // Waits for finished reads and moves them into `results`; `finished` once every folder was
+    // read and merged, `stopped` when `stop` was requested.
+    Wait next(std::deque<ReadResult>& results, const std::stop_token& stop) {
         std::unique_lock lock(mutex_);
-        resultsChanged_.wait(lock, stop, [&] { return !results_.empty(); });
-        if (results_.empty()) return std::nullopt;
-        ReadResult result = std::move(results_.front());
-        results_.pop_front();
-        return result;
+        using namespace std::chrono_literals;
+        // Woken for a full batch or the end; otherwise takes what arrived every few
+        // milliseconds, so that progress keeps coming from slow folders.
+        resultsChanged_.wait_for(lock, stop, 20ms, [&] { return results_.size() >= batchSize || walkEnded(); });
+        if (stop.stop_requested()) return Wait::stopped;
+        if (results_.empty() && walkEnded()) return Wait::finished;
+        results.swap(results_);
+        return Wait::results;
     }
 
     // Stops the reads in flight at their next check and waits for the threads.
@@ -56,36 +65,51 @@ public:
     }
 
 private:
+    static constexpr size_t batchSize = 64;
+
+    bool walkEnded() const { return finished_ || (pending_.empty() && busy_ == 0); }
+
     void work() {
         const std::stop_token stop = readerStop_.get_token();
+        std::unique_lock lock(mutex_);
         for (;;) {
-            SpaceFolder folder;
-            {
-                std::unique_lock lock(mutex_);
-                jobsChanged_.wait(lock, [&] { return finished_ || !jobs_.empty(); });
-                if (finished_) return;
-                folder = std::move(jobs_.front());
-                jobs_.pop_front();
+            jobsChanged_.wait(lock, [&] { return finished_ || !pending_.empty() || busy_ == 0; });
+            if (finished_ || pending_.empty()) break;
+            SpaceFolder folder = std::move(pending_.back());
+            pending_.pop_back();
+            ++busy_;
+            lock.unlock();
+            ReadResult result = readSpace(folder, skipping_, false, sharing_, stop);
+            lock.lock();
+            --busy_;
+            size_t found = 0;
+            if (result && result.value()) {
+                auto& read = *result.value();
+                itemsRead_ += read.tally.itemCount;
+                found = read.folders.size();
+                for (auto& subfolder : read.folders) pending_.push_back(std::move(subfolder));
+                read.folders.clear();
             }
-            ReadResult result =
-                stop.stop_requested() ? ReadResult(Unexpected(SpaceBackError::cancelled()))
-                                      : readSpace(folder, skipping_, false, sharing_, stop);
-            {
-                const std::lock_guard lock(mutex_);
-                results_.push_back(std::move(result));
-            }
-            resultsChanged_.notify_one();
+            // Past the limit nothing more is worth reading; the merging thread reports it.
+            if (itemsRead_ > itemLimit_ || !result) finished_ = true;
+            results_.push_back(std::move(result));
+            if (found > 1 || finished_ || (pending_.empty() && busy_ == 0)) jobsChanged_.notify_all();
+            if (results_.size() == batchSize || walkEnded()) resultsChanged_.notify_all();
         }
+        resultsChanged_.notify_all();
     }
 
     const ProtectedLocations& skipping_;
     const BlockSharing sharing_;
+    const int64_t itemLimit_;
     std::stop_source readerStop_;
     std::mutex mutex_;
     std::condition_variable jobsChanged_;
     std::condition_variable_any resultsChanged_;
-    std::deque<SpaceFolder> jobs_;
+    std::vector<SpaceFolder> pending_;
     std::deque<ReadResult> results_;
+    int64_t itemsRead_ = 0;
+    size_t busy_ = 0;
     bool finished_ = false;
     std::vector<std::thread> threads_;
 };
@@ -119,45 +143,39 @@ Expected<std::optional<SpaceTally>, SpaceBackError> measureSpace(std::string_vie
     using namespace std::chrono_literals;
     auto deadline = progress ? options.now() + 500ms : std::chrono::steady_clock::time_point::max();
 
-    FolderReaders readers(skipping, options.sharing);
-    size_t inFlight = 0;
-    const auto refill = [&] {
-        while (inFlight < width && !pending.empty()) {
-            SpaceFolder folder = std::move(pending.back());
-            pending.pop_back();
-            ++inFlight;
-            readers.read(std::move(folder), inFlight);
-        }
-    };
-    refill();
-    while (inFlight > 0) {
-        auto result = readers.next(stop);
-        if (!result || stop.stop_requested()) {
+    FolderWalkers readers(skipping, options.sharing, options.itemLimit);
+    readers.start(std::move(pending), tally.itemCount, width);
+    std::deque<ReadResult> results;
+    for (;;) {
+        results.clear();
+        const auto wait = readers.next(results, stop);
+        if (wait == FolderWalkers::Wait::stopped) {
             readers.stopAll();
             return Unexpected(SpaceBackError::cancelled());
         }
-        --inFlight;
-        if (!*result) {
-            readers.stopAll();
-            return Unexpected(result->error());
-        }
-        if (result->value()) {
-            SpaceRead& read = *result->value();
-            tally.merge(read.tally);
-            for (auto& folder : read.folders) pending.push_back(std::move(folder));
-        }
-        if (tally.itemCount > options.itemLimit) {
-            readers.stopAll();
-            return Unexpected(SpaceBackError::tooManyItems());
-        }
-        if (progress) {
-            const auto now = options.now();
-            if (now >= deadline) {
-                progress(tally.itemCount);
-                deadline = now + 200ms;
+        if (wait == FolderWalkers::Wait::finished) break;
+        for (auto& result : results) {
+            if (!result) {
+                readers.stopAll();
+                return Unexpected(result.error());
+            }
+            if (result.value()) tally.merge(result.value()->tally);
+            if (tally.itemCount > options.itemLimit) {
+                readers.stopAll();
+                return Unexpected(SpaceBackError::tooManyItems());
+            }
+            if (progress) {
+                const auto now = options.now();
+                if (now >= deadline) {
+                    progress(tally.itemCount);
+                    deadline = now + 200ms;
+                }
+            }
+            if (stop.stop_requested()) {
+                readers.stopAll();
+                return Unexpected(SpaceBackError::cancelled());
             }
         }
-        refill();
     }
     readers.stopAll();
     return measurable(std::move(tally));

@@ -20,6 +20,34 @@ void add(KindTotals& into, const KindTotals& totals) {
     for (size_t kind = 0; kind < fileKindCount; ++kind) into[kind] += totals[kind];
 }
 
+// Drops the candidates that lie in one of `items` (walking up through `records` while the ids
+// are below `rowLimit`). Each folder's answer is remembered, so candidates that share ancestors
+// cost one step each instead of a walk to the root.
+void dropCandidatesInside(std::vector<uint32_t>& candidates, const std::unordered_set<uint32_t>& items,
+                          const FileRecords& records, uint32_t rowLimit) {
+    if (candidates.empty() || items.empty()) return;
+    enum : uint8_t { unknown, inside, outside };
+    std::vector<uint8_t> answers(rowLimit, unknown);
+    std::vector<uint32_t> walked;
+    std::erase_if(candidates, [&](uint32_t candidate) {
+        walked.clear();
+        uint8_t answer = outside;
+        for (uint32_t id = candidate; id != none && id < rowLimit; id = records.parents[id]) {
+            if (answers[id] != unknown) {
+                answer = answers[id];
+                break;
+            }
+            if (items.count(id) != 0) {
+                answer = inside;
+                break;
+            }
+            walked.push_back(id);
+        }
+        for (const uint32_t id : walked) answers[id] = answer;
+        return answer == inside;
+    });
+}
+
 bool hasStoredTotalsSize(const FileRecords& records, uint32_t folder, ptrdiff_t minimum) {
     return records.folderRows[folder] != none && static_cast<ptrdiff_t>(records.folder(folder).itemCount) >= minimum;
 }
@@ -298,12 +326,7 @@ FileKindColumn FileKindColumn::removing(uint32_t item, const FileRecords& from) 
     FileKindColumn copy = *this;
     KindTotals removed{};
     copy.itemsRead += addTotals(item, from, removed);
-    std::erase_if(copy.contentCandidates, [&](uint32_t candidate) {
-        for (uint32_t id = candidate; id != none; id = from.parents[id]) {
-            if (id == item) return true;
-        }
-        return false;
-    });
+    dropCandidatesInside(copy.contentCandidates, {item}, from, static_cast<uint32_t>(from.count()));
     for (int64_t& bytes : removed) bytes = -bytes;
     const FolderChange change{from.parents[item], removed};
     copy.addToFolders(std::span(&change, 1), from);
@@ -325,12 +348,7 @@ FileKindColumn FileKindColumn::grafting(std::span<const FileNode::Graft> grafts,
         copy.itemsRead += addTotals(graft.item, contents ? from : to, removed[index]);
         graftedItems.insert(graft.item);
     }
-    std::erase_if(copy.contentCandidates, [&](uint32_t candidate) {
-        for (uint32_t id = candidate; id != none && id < oldRows; id = to.parents[id]) {
-            if (graftedItems.count(id) != 0) return true;
-        }
-        return false;
-    });
+    dropCandidatesInside(copy.contentCandidates, graftedItems, to, oldRows);
 
     std::vector<FolderChange> changes;
     for (size_t index = 0; index < grafts.size(); ++index) {
@@ -350,6 +368,11 @@ FileKindColumn FileKindColumn::grafting(std::span<const FileNode::Graft> grafts,
             reused[to.parents[from.order[oldFolder.firstChild]]] = oldID;
         }
         KindLookup lookup;
+        if (to.kinds[graft.item] == Kind::file) {
+            // A folder that is now a file: its row is old, so the name pass did not reach it.
+            const FileRecords::Names names = to.names();
+            copy.values[graft.item] = rawValue(lookup.fileKindOfExtension(names.bytes(names.extensionRange(graft.item))));
+        }
         KindTotals fresh{};
         copy.visit(graft.item, location(parent, to), to, fresh, reused, lookup);
         if (!hasStoredTotalsSize(to, graft.item, storedTotalsMinimum)) copy.folderTotals.erase(graft.item);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrmivaleCore/FileTree/FileNode.hpp"
 #include "OrmivaleCore/Foundation/URL.hpp"
 #include "OrmivaleMCP/Tools/ToolError.hpp"
 #include "OrmivaleMCP/Tools/ToolResult.hpp"
@@ -60,12 +61,31 @@ public:
     static std::string count(uint64_t number, std::string_view noun);
     static std::string format(std::chrono::system_clock::time_point date);
     static std::string displayPath(const URL& url);
+    // A size in the fixed locale, without sign.
+    static std::string sizeText(int64_t bytes);
+    // The share of `part` in `whole` (at least 1) to the nearest whole percent: "42%".
+    static std::string percentText(int64_t part, int64_t whole);
+
+    // The first line or two of a folder tool's answer: which item of which scan, and when it ran.
+    static std::string header(const FileNode& node, const FileNode& root);
+    // One line of list_folder for a child item.
+    static std::string row(const FileNode& item);
+
+    // The "limit" argument when it is a whole JSON number that fits 64 bits, else the default;
+    // then held to 1…200. It never sizes anything before it is held.
+    static constexpr int64_t maximumLimit = 200;
+    static int64_t limit(const JSON& arguments, int64_t defaultValue);
 
     // How many files the cache of opened scans read from disk, for tests and benchmarks.
     size_t readCount() const { return readCount_; }
 
 private:
     struct Opened;
+
+    // The root of the saved scan the argument names, from the cache while its file is unchanged.
+    FileNode scan(const JSON& arguments, std::string_view name);
+    // The item the "folder" argument names inside the opened scan, looked up in the scan only.
+    FileNode node(const JSON& arguments, const FileNode& root) const;
 
     std::string findSavedScans() const;
     std::string listFolder(const JSON& arguments);

@@ -8,6 +8,7 @@ namespace ormivale {
 struct ScanTools::Opened {
     URL url;
     FileStamp file;
+    FileNode root;
 };
 
 } // namespace ormivale

@@ -3,8 +3,10 @@
 // plus SQLite's page cache ("memoryRatio", 1.0 means nothing beyond them). Plain writes and
 // reads of a file of the same size in the same run are the baseline.
 
+#include "OrmivaleCore/FileTree/FileKindColumn.hpp"
+#include "OrmivaleCore/FileTree/FileTree.hpp"
 #include "OrmivaleCore/SavedScans/FileRecordsValidation.hpp"
-#include "OrmivaleCore/SavedScans/SavedScanFile.hpp"
+#include "OrmivaleCore/SavedScans/SavedScan.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +35,11 @@ struct Sample {
     SavedScanFile::Facts facts;
     FileRecords records;
     std::vector<uint8_t> kindValues;
+    std::optional<FileNode> root;
 
+    // The columns a tree holds: the records and the kind bytes.
     double treeBytes() const { return static_cast<double>(records.byteCount() + kindValues.capacity()); }
+    SavedScan scan() const { return SavedScan(*root, facts.date, std::nullopt, facts.scanTime); }
 };
 
 // A root of 2,000 folders of 2,499 files each, names of 14 to 15 bytes.
@@ -78,8 +84,10 @@ const Sample& sample() {
                 append(name, int64_t{filesPerFolder - j} * 4096, f + 1, FileRecordKind::file, FileRecords::none);
             }
         }
-        s.kindValues.assign(itemCount, 4);
         if (!isWellFormed(r) || !hasSafeNames(r)) std::abort();
+        const auto tree = FileTree::make(r, s.facts.rootURL, s.facts.date, std::nullopt);
+        s.kindValues = tree->kinds().values;
+        s.root = tree->root();
         return s;
     }();
     return sample;
@@ -116,7 +124,7 @@ void writeSavedScanOf5MItems(benchmark::State& state) {
     for (auto _ : state) {
         resetPeakMemory();
         const long before = statusKiB("VmRSS:");
-        auto written = SavedScanFile::write(URL::fileURL(path), s.facts, s.records, {s.kindValues, {}, {}});
+        auto written = s.scan().write(URL::fileURL(path));
         const long peak = statusKiB("VmHWM:");
         if (!written) state.SkipWithError(written.error().description().c_str());
         // The tree was resident already; what the write adds must stay within SQLite's cache.
@@ -133,15 +141,15 @@ BENCHMARK(writeSavedScanOf5MItems)->Unit(benchmark::kMillisecond)->UseRealTime()
 void readSavedScanOf5MItems(benchmark::State& state) {
     const Sample& s = sample();
     const std::string path = benchmarkPath("ormivale-bench-read.ormivale");
-    if (!SavedScanFile::write(URL::fileURL(path), s.facts, s.records, {s.kindValues, {}, {}})) std::abort();
+    if (!s.scan().write(URL::fileURL(path))) std::abort();
     double peakRatio = 0;
     for (auto _ : state) {
         resetPeakMemory();
         const long before = statusKiB("VmRSS:");
         {
-            auto read = SavedScanFile::read(URL::fileURL(path));
+            auto read = SavedScan::read(URL::fileURL(path));
             const long peak = statusKiB("VmHWM:");
-            if (!read || read->records.count() != itemCount) state.SkipWithError("the read failed");
+            if (!read || read->root().itemCount() + 1 != itemCount) state.SkipWithError("the read failed");
             peakRatio = std::max(peakRatio, (peak - before) * 1024.0 / (s.treeBytes() + sqliteCacheBytes));
             benchmark::DoNotOptimize(read);
         }
@@ -167,45 +175,55 @@ void validateRecordsOf5MItems(benchmark::State& state) {
 BENCHMARK(validateRecordsOf5MItems)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Baselines: the same number of bytes written with write() and fsync, and read back with read().
-void plainWriteOfTheSameBytes(benchmark::State& state) {
-    const std::string path = benchmarkPath("ormivale-bench-plain");
-    const std::string scan = benchmarkPath("ormivale-bench-size.ormivale");
-    const Sample& s = sample();
-    if (!SavedScanFile::write(URL::fileURL(scan), s.facts, s.records, {s.kindValues, {}, {}})) std::abort();
-    const auto size = static_cast<size_t>(fileBytes(scan));
-    unlink(scan.c_str());
-    std::vector<char> bytes(size, 'x');
-    for (auto _ : state) {
-        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        for (size_t offset = 0; offset < size;) {
-            const ssize_t written = write(file, bytes.data() + offset, std::min<size_t>(size - offset, 1 << 20));
-            if (written <= 0) std::abort();
-            offset += static_cast<size_t>(written);
-        }
-        fsync(file);
-        close(file);
+size_t savedScanFileSize() {
+    static const size_t size = [] {
+        const std::string scan = benchmarkPath("ormivale-bench-size.ormivale");
+        if (!sample().scan().write(URL::fileURL(scan))) std::abort();
+        const auto bytes = static_cast<size_t>(fileBytes(scan));
+        unlink(scan.c_str());
+        return bytes;
+    }();
+    return size;
+}
+
+void writePlainFile(const std::string& path, const std::vector<char>& bytes) {
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    for (size_t offset = 0; offset < bytes.size();) {
+        const ssize_t written = write(file, bytes.data() + offset, std::min<size_t>(bytes.size() - offset, 1 << 20));
+        if (written <= 0) std::abort();
+        offset += static_cast<size_t>(written);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(size) * state.iterations());
-    state.counters["fileMB"] = static_cast<double>(size) / 1e6;
+    fsync(file);
+    close(file);
+}
+
+void plainWriteOfTheSameBytes(benchmark::State& state) {
+    const std::string path = benchmarkPath("ormivale-bench-plain-write");
+    const std::vector<char> bytes(savedScanFileSize(), 'x');
+    for (auto _ : state) writePlainFile(path, bytes);
+    state.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * state.iterations());
+    state.counters["fileMB"] = static_cast<double>(bytes.size()) / 1e6;
+    unlink(path.c_str());
 }
 BENCHMARK(plainWriteOfTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void plainReadOfTheSameBytes(benchmark::State& state) {
-    const std::string path = benchmarkPath("ormivale-bench-plain");
-    const auto size = static_cast<size_t>(fileBytes(path));
-    std::vector<char> bytes(size);
+    const std::string path = benchmarkPath("ormivale-bench-plain-read");
+    std::vector<char> bytes(savedScanFileSize(), 'x');
+    writePlainFile(path, bytes);
     for (auto _ : state) {
         const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         size_t offset = 0;
-        while (offset < size) {
-            const ssize_t read = ::read(file, bytes.data() + offset, size - offset);
+        while (offset < bytes.size()) {
+            const ssize_t read = ::read(file, bytes.data() + offset, bytes.size() - offset);
             if (read <= 0) break;
             offset += static_cast<size_t>(read);
         }
         close(file);
+        if (offset != bytes.size()) state.SkipWithError("short read");
         benchmark::DoNotOptimize(bytes.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(size) * state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * state.iterations());
     unlink(path.c_str());
 }
 BENCHMARK(plainReadOfTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

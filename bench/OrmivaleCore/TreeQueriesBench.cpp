@@ -62,20 +62,36 @@ void NameSearchASCII(benchmark::State& state) {
 }
 BENCHMARK(NameSearchASCII)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Baseline for the name search: one thread looking for the exact bytes in every name, no case
+// folding, no accents, nothing marked.
+void BaselineExactSubstringScan(benchmark::State& state) {
+    const FileRecords& records = tenMillionRows()->records();
+    const auto names = records.names();
+    int count = 0;
+    for (auto _ : state) {
+        count = 0;
+        for (uint32_t id = 0; id < records.count(); ++id) count += names.bytes(id).find("file-12345") != std::string_view::npos;
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["matches"] = count;
+}
+BENCHMARK(BaselineExactSubstringScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void NarrowTenThousandMatches(benchmark::State& state) {
     const FileNode root(tenMillionRows(), 0);
     ItemFilter earlier;
-    earlier.name = NameQuery("file-9999"); // file-9999, file-99990…, file-999900…: about 10,000 names
+    earlier.name = NameQuery("file-999"); // file-999, file-9990…, … file-9990000…: about 10,000 names
     const auto first = ItemSearch::search(earlier, root);
     ItemFilter later;
-    later.name = NameQuery("file-99995");
+    later.name = NameQuery("file-9995");
     int count = 0;
     for (auto _ : state) {
         const auto narrowed = ItemSearch::search(later, root, *first);
         count = narrowed->items.count();
         benchmark::DoNotOptimize(count);
     }
-    state.counters["earlier"] = first->items.count() + static_cast<double>(first->unsure.size());
+    state.counters["earlierMatches"] = first->items.count();
+    state.counters["earlierUnsure"] = static_cast<double>(first->unsure.size());
     state.counters["matches"] = count;
 }
 BENCHMARK(NarrowTenThousandMatches)->Unit(benchmark::kMillisecond);

@@ -214,6 +214,11 @@ TEST(FileTree, HandMadeTreesTakeTheirSizesFromChildren) {
     std::vector<std::string> names;
     for (const FileNode child : made.children()) names.push_back(child.name());
     EXPECT_EQ(names, (std::vector<std::string>{"twenty", "ten"}));
+    // An iterator outlives the collection it came from.
+    auto last = made.children().end();
+    --last;
+    EXPECT_EQ((*last).name(), "ten");
+    EXPECT_EQ(std::distance(made.children().begin(), made.children().end()), 2);
 
     EXPECT_EQ(file("alone.png", 7).size(), 7);
     EXPECT_EQ(file("alone.png", 7).kind(), FileKind::images);

@@ -43,7 +43,8 @@ struct Sample {
     Sample() {
         facts.rootURL = URL::fileURL(std::string("/home/user/caf\xC3\xA9 100%/root"), true);
         facts.date = SavedScanFile::Date(std::chrono::seconds(1'700'000'000) + std::chrono::milliseconds(500));
-        facts.changesSince = ChangeHistoryMark{"store-1", 0x8000000000000001ULL, "home/user/root"};
+        facts.changesSince = ChangeHistoryMark{"store-1'); DROP TABLE scan; --", 0x8000000000000001ULL,
+                                                "home/user/root"};
         facts.scanTime = Seconds(1.5);
     }
 
@@ -224,7 +225,8 @@ TEST(SavedScanFile, TheFileIsExactlyTheFormat) {
 
     const std::string scan = runCommand("sqlite3 '" + path + "' 'SELECT root, date, items, events_uuid, event_id, "
                                                              "volume_path, scan_seconds FROM scan'");
-    EXPECT_EQ(scan, "file:///home/user/caf%C3%A9%20100%25/root/|1700000000.5|4|store-1|-9223372036854775807|"
+    EXPECT_EQ(scan, "file:///home/user/caf%C3%A9%20100%25/root/|1700000000.5|4|store-1'); DROP TABLE scan; --|"
+                    "-9223372036854775807|"
                     "home/user/root|1.5\n");
 
     const std::string columns = runCommand("sqlite3 '" + path + "' \"SELECT name, part, element_size, typeof(bytes), "
@@ -411,6 +413,13 @@ TEST(SavedScanFile, RejectsFilesThatAreNotSavedScans) {
              return f / "folder.ormivale";
          },
          SavedScanError::notASavedScan},
+        {"a named pipe, which must not block the read",
+         [](const TemporaryFolder& f) {
+             const std::string path = f / "pipe.ormivale";
+             EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+             return path;
+         },
+         SavedScanError::notASavedScan},
         {"a text file",
          [](const TemporaryFolder& f) {
              f.writeFile("notes.ormivale", "just some words, not a database\n");
@@ -478,6 +487,9 @@ TEST(SavedScanFile, RejectsFilesThatAreNotSavedScans) {
         auto read = SavedScanFile::read(URL::fileURL(path));
         ASSERT_FALSE(read) << c.file;
         EXPECT_EQ(read.error(), c.error) << c.file;
+        if (c.error == SavedScanError::notASavedScan) {
+            EXPECT_EQ(SavedScanFile::scanTime(URL::fileURL(path)), std::nullopt) << c.file;
+        }
     }
 }
 

@@ -281,6 +281,32 @@ TEST(ItemSearch, NarrowingEqualsSearchingAfresh) {
     }
 }
 
+TEST(ItemSearch, NarrowingWithoutANameEqualsSearchingAfresh) {
+    std::mt19937 random(77);
+    const ItemFilter::Date t0{std::chrono::seconds(0)};
+    const ItemFilter::Date t1{std::chrono::seconds(1)};
+    for (int round = 0; round < 10; ++round) {
+        const auto tree = makeTree(randomTree(random, 400));
+        const FileNode root = rootOf(tree);
+        const ItemFilter earlier{std::nullopt, std::nullopt, 200, std::nullopt};
+        const std::vector<ItemFilter> laters = {
+            ItemFilter{std::nullopt, std::nullopt, 600, std::nullopt},
+            ItemFilter{std::nullopt, FileKind::other, 200, std::nullopt},
+            ItemFilter{NameQuery("ab"), std::nullopt, 400, std::nullopt},
+            ItemFilter{std::nullopt, std::nullopt, 200, ItemFilter::DateRange{t0, t1}},
+        };
+        const auto first = ItemSearch::search(earlier, root);
+        ASSERT_TRUE(first);
+        for (const ItemFilter& later : laters) {
+            ASSERT_TRUE(later.narrows(earlier));
+            const auto narrowed = ItemSearch::search(later, root, *first);
+            const auto afresh = ItemSearch::search(later, root);
+            ASSERT_TRUE(narrowed && afresh);
+            EXPECT_EQ(narrowed->items, afresh->items) << "round " << round;
+        }
+    }
+}
+
 TEST(ItemSearch, SearchesAHundredThousandNestedFolders) {
     const auto tree = fixture::makeChain(100000, 10, "needle");
     const FileNode root = rootOf(tree);

@@ -1,0 +1,149 @@
+#include "OrmivaleMCP/Tools/ScanTools.hpp"
+#include "ScanFixtures.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ormivale::testing {
+namespace {
+
+using JSON = nlohmann::json;
+
+void setModificationTime(const std::string& path, int64_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+TEST(FindSavedScans, ListsTheNewestFiftyWithWhenEachWasSaved) {
+    TemporaryFolder files;
+    std::vector<URL> found;
+    // Found oldest first; one of them is gone by the time it is listed, one shares a date.
+    for (int index = 0; index < 52; ++index) {
+        const std::string path = files / ("scan " + std::to_string(index) + ".ormivale");
+        files.writeFile("scan " + std::to_string(index) + ".ormivale", "not even read");
+        setModificationTime(path, 1773480360 + 60 * index);
+        found.push_back(URL::fileURL(path));
+    }
+    setModificationTime(files / "scan 51.ormivale", 1773480360 + 60 * 50);
+    found.push_back(URL::fileURL(files / "gone.ormivale"));
+
+    ScanTools tools([] { return true; }, [&] { return found; });
+    const auto result = tools.call("find_saved_scans", JSON{{"ignored", true}});
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->isError);
+
+    std::string expected = "Saved scans, newest first:";
+    // Scans 50 and 51 share a date and keep the finder's order.
+    for (const int index : {50, 51}) {
+        expected += "\n- " + files / ("scan " + std::to_string(index) + ".ormivale") + ", saved Mar 14, 2026 at 10:16 AM";
+    }
+    for (int index = 49; index >= 2; --index) {
+        const int minute = 26 + index;
+        const std::string time = std::to_string(9 + minute / 60) + ":" + (minute % 60 < 10 ? "0" : "") + std::to_string(minute % 60);
+        expected += "\n- " + files / ("scan " + std::to_string(index) + ".ormivale") + ", saved Mar 14, 2026 at " + time + " AM";
+    }
+    expected += "\n…and 2 older ones.";
+    EXPECT_EQ(result->text, expected);
+}
+
+TEST(FindSavedScans, SaysHowToSaveOneWhenThereAreNone) {
+    const std::vector<std::vector<URL>> finds = {{}, {URL::fileURL("/nowhere/x.ormivale")}};
+    for (const auto& find : finds) {
+        ScanTools tools([] { return true; }, [&] { return find; });
+        const auto result = tools.call("find_saved_scans", JSON::object());
+        ASSERT_TRUE(result.has_value());
+        EXPECT_FALSE(result->isError);
+        EXPECT_EQ(result->text, "Ormivale finds no saved scans on this computer. In Ormivale, scan a folder and choose "
+                                "File > Save Scan…, then ask again.");
+    }
+}
+
+TEST(ToolDispatch, AsksTheGateBeforeTouchingAnything) {
+    int asked = 0;
+    int searched = 0;
+    bool allowed = false;
+    ScanTools tools([&] { ++asked; return allowed; }, [&] { ++searched; return std::vector<URL>{}; });
+    const JSON arguments{{"scan", "/nowhere.ormivale"}, {"older", "/a"}, {"newer", "/b"}};
+    for (const char* name : {"find_saved_scans", "list_folder", "largest_files", "space_by_kind", "compare_scans"}) {
+        const auto refused = tools.call(name, arguments);
+        ASSERT_TRUE(refused.has_value()) << name;
+        EXPECT_TRUE(refused->isError) << name;
+        EXPECT_TRUE(refused->text.starts_with("Ormivale doesn’t let AI assistants read its scans.")) << name;
+    }
+    EXPECT_EQ(asked, 5);
+    EXPECT_EQ(searched, 0);
+    for (const char* name : {"List_folder", "", "tools/list", "find_saved_scans "}) {
+        EXPECT_FALSE(tools.call(name, arguments).has_value()) << name;
+    }
+    EXPECT_EQ(asked, 5) << "an unknown tool never asks the gate";
+    allowed = true;
+    EXPECT_FALSE(tools.call("find_saved_scans", arguments)->isError);
+    EXPECT_EQ(searched, 1);
+}
+
+struct CacheFixture : ::testing::Test {
+    TemporaryFolder files;
+    ScanTools tools{[] { return true; }, [] { return std::vector<URL>{}; }};
+
+    std::string saved(const std::string& name, int64_t size) {
+        save(scanOf("/data/" + name, {file("f", size)}), files / name, olderScanDate());
+        return files / name;
+    }
+    std::string list(const std::string& scan) {
+        const auto result = tools.call("list_folder", JSON{{"scan", scan}});
+        EXPECT_TRUE(result.has_value() && !result->isError) << scan;
+        return result ? result->text : std::string();
+    }
+};
+
+TEST_F(CacheFixture, ReadsAnUnchangedScanOnce) {
+    const std::string path = saved("one.ormivale", 10);
+    list(path);
+    list(path);
+    const std::string relative = path.substr(0, path.rfind('/')) + "/./x/../one.ormivale";
+    list(relative);
+    EXPECT_EQ(tools.readCount(), 1u);
+}
+
+TEST_F(CacheFixture, ReadsAScanAgainOnceItsFileChanged) {
+    const std::string path = saved("one.ormivale", 10);
+    EXPECT_TRUE(list(path).starts_with("/data/one.ormivale · 10 bytes"));
+    saved("one.ormivale", 20); // a new file put in place
+    EXPECT_TRUE(list(path).starts_with("/data/one.ormivale · 20 bytes"));
+    EXPECT_EQ(tools.readCount(), 2u);
+    list(path);
+    EXPECT_EQ(tools.readCount(), 2u);
+}
+
+TEST_F(CacheFixture, KeepsTheTwoMostRecentlyReadScans) {
+    const std::string first = saved("first.ormivale", 1);
+    const std::string second = saved("second.ormivale", 2);
+    const std::string third = saved("third.ormivale", 3);
+    for (const auto& path : {first, second, first, second}) list(path);
+    EXPECT_EQ(tools.readCount(), 2u);
+    list(third);
+    EXPECT_EQ(tools.readCount(), 3u);
+    list(second);
+    EXPECT_EQ(tools.readCount(), 3u);
+    list(first);
+    EXPECT_EQ(tools.readCount(), 4u);
+}
+
+TEST_F(CacheFixture, KeepsNothingOfAFileItCouldNotRead) {
+    const std::string path = saved("one.ormivale", 10);
+    list(path);
+    files.writeFile("one.ormivale", "damaged now");
+    const auto result = tools.call("list_folder", JSON{{"scan", path}});
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->isError);
+    EXPECT_EQ(result->text, "Ormivale can’t read " + path +
+                                ": The file isn’t a scan saved by Ormivale. Choose a file you saved with Save Scan.");
+}
+
+} // namespace
+} // namespace ormivale::testing
