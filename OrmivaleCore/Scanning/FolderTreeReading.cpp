@@ -71,9 +71,6 @@ struct Scan {
     size_t maxTasks = 1;
     tbb::task_group group;
     std::atomic<bool> failed{false};
-    // Every task start and end goes through this counter: the pool's own hand-offs happen
-    // inside a library that thread checkers cannot see, this one they can.
-    std::atomic<uint64_t> handoffs{0};
     std::mutex errorMutex;
     std::optional<ScanError> error;
     Totals rootTotals;
@@ -90,12 +87,16 @@ struct Scan {
 
 void readSubfolder(Scan& scan, Folder* parent, size_t read);
 
+// Every task start and end goes through this counter, before a task reads what it was given:
+// the pool's own hand-offs happen inside a library that thread checkers cannot see.
+std::atomic<uint64_t> taskHandoffs{0};
+
 void start(Scan& scan, Folder* parent, size_t read) {
-    scan.handoffs.fetch_add(1, std::memory_order_release);
+    taskHandoffs.fetch_add(1, std::memory_order_release);
     scan.group.run([&scan, parent, read] {
-        scan.handoffs.fetch_add(1, std::memory_order_acq_rel);
+        taskHandoffs.fetch_add(1, std::memory_order_acq_rel);
         readSubfolder(scan, parent, read);
-        scan.handoffs.fetch_add(1, std::memory_order_release);
+        taskHandoffs.fetch_add(1, std::memory_order_release);
     });
 }
 
@@ -378,7 +379,7 @@ Expected<RescannedFolder, ScanFailure> rescanFolder(const URL& folder, const Fol
         break;
     case SetUp::reading:
         scan.group.wait();
-        scan.handoffs.fetch_add(1, std::memory_order_acquire);
+        taskHandoffs.fetch_add(1, std::memory_order_acquire);
         break;
     }
     if (scan.failed.load()) {
