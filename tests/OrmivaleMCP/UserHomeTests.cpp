@@ -22,7 +22,9 @@ TEST(UserHome, ExpandsALeadingTilde) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(expandingTilde(c.path), c.expected) << c.path;
-    if (*home != "/") EXPECT_EQ(abbreviatingHome(base + "/Scans"), "~/Scans");
+    if (*home != "/") {
+        EXPECT_EQ(abbreviatingHome(base + "/Scans"), "~/Scans");
+    }
     EXPECT_EQ(abbreviatingHome("/elsewhere/Scans"), "/elsewhere/Scans");
 }
 
