@@ -4,12 +4,14 @@
 PACKAGES := build-essential cmake ninja-build pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	libsqlite3-dev sqlite3 libtbb-dev libicu-dev nlohmann-json3-dev \
-	qt6-base-dev shared-mime-info fonts-dejavu-core
+	qt6-base-dev shared-mime-info fonts-dejavu-core btrfs-progs
 
 SANITIZE ?= 0
 TSAN ?= 0
 JOBS ?= $(shell nproc)
 CTEST_ARGS ?=
+# Build only these targets (all when empty), e.g. TARGETS=OrmivaleCoreTests.
+TARGETS ?=
 
 ifeq ($(SANITIZE),1)
   BUILD_DIR := build/sanitize
@@ -40,7 +42,7 @@ configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null
 
 build: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@cmake --build $(BUILD_DIR) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)

@@ -6,39 +6,76 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
 #include <span>
 
 namespace ormivale {
 
 namespace {
 
+// The raster engine hands any batch of more than about a hundred spans (three a pixel row for
+// an antialiased rectangle) to its thread pool. For the map's many small and middling
+// rectangles waking the pool costs far more than the blending, so rectangles go in batches
+// below that, and a tall one is cut into bands at whole device rows, where the cut leaves no seam.
+constexpr double rowsPerBatch = 28;
+
 void fillAll(QPainter& painter, const std::vector<QRectF>& rects, const QColor& color) {
     if (rects.empty()) return;
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    // The raster engine hands a batch of more than about a hundred spans to its thread pool, and
-    // waking the pool for every batch of small cells costs more than blending them here. So
-    // small cells go in batches below that, and only a tall rectangle, worth the pool, goes alone.
-    const double scaleY = std::abs(painter.transform().m22());
-    constexpr double spanLimit = 90;
-    size_t first = 0;
-    double spans = 0;
-    for (size_t index = 0; index < rects.size(); ++index) {
-        const double rectSpans = 3 * (rects[index].height() * scaleY + 2);
-        if (index > first && spans + rectSpans > spanLimit) {
-            painter.drawRects(rects.data() + first, int(index - first));
-            first = index;
-            spans = 0;
+    const QTransform device = painter.deviceTransform();
+    const double scaleY = device.m22();
+    const double offsetY = device.dy();
+    // Bands are cut only where device rows grow downwards with y; anything else is drawn whole.
+    const bool cutsBands = scaleY > 0 && device.type() <= QTransform::TxScale;
+    std::vector<QRectF> batch;
+    double rows = 0;
+    const auto flush = [&] {
+        if (!batch.empty()) painter.drawRects(batch.data(), int(batch.size()));
+        batch.clear();
+        rows = 0;
+    };
+    for (const QRectF& rect : rects) {
+        const double rectRows = rect.height() * std::abs(scaleY) + 1;
+        if (rectRows <= rowsPerBatch || !cutsBands) {
+            if (rows + rectRows > rowsPerBatch) flush();
+            batch.push_back(rect);
+            rows += rectRows;
+            continue;
         }
-        spans += rectSpans;
+        flush();
+        // Bands end on whole device rows: y = (row − offset) ÷ scale.
+        double top = rect.top();
+        while (top < rect.bottom()) {
+            const double deviceTop = top * scaleY + offsetY;
+            const double deviceCut = std::floor(deviceTop) + rowsPerBatch - 1;
+            double cut = std::min(rect.bottom(), (deviceCut - offsetY) / scaleY);
+            if (!(cut > top)) cut = rect.bottom(); // beyond double precision: the rest at once
+            const QRectF band(rect.left(), top, rect.width(), cut - top);
+            painter.drawRects(&band, 1);
+            top = cut;
+        }
     }
-    painter.drawRects(rects.data() + first, int(rects.size() - first));
+    flush();
 }
 
 void strokeAll(QPainter& painter, const std::vector<QLineF>& lines, const QColor& color, double width) {
     if (lines.empty()) return;
     painter.setPen(QPen(QBrush(color), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    painter.drawLines(lines.data(), int(lines.size()));
+    // Batched like the fills; the pieces are never taller than the cells they cross.
+    const double scaleY = std::abs(painter.deviceTransform().m22());
+    size_t first = 0;
+    double rows = 0;
+    for (size_t index = 0; index < lines.size(); ++index) {
+        const double lineRows = (std::abs(lines[index].dy()) + width) * scaleY + 1;
+        if (index > first && rows + lineRows > rowsPerBatch) {
+            painter.drawLines(lines.data() + first, int(index - first));
+            first = index;
+            rows = 0;
+        }
+        rows += lineRows;
+    }
+    painter.drawLines(lines.data() + first, int(lines.size() - first));
 }
 
 // The outline a miter-joined stroke of `width` centred on the rectangle's edges would cover, as
@@ -88,7 +125,7 @@ void MapScenePainter::paint(QPainter& painter, const MapScene& scene, Appearance
 
     painter.save();
     painter.scale(scene.scale.width(), scene.scale.height());
-    painter.fillRect(scene.bounds, MapPalette::folderEdge().resolved(appearance));
+    fillAll(painter, {scene.bounds}, MapPalette::folderEdge().resolved(appearance));
     for (size_t tint = 0; tint < scene.tints.size(); ++tint) {
         fillAll(painter, scene.tints[tint], MapPalette::folderTintColors()[tint].resolved(appearance));
     }
@@ -112,7 +149,7 @@ void MapScenePainter::paint(QPainter& painter, const MapScene& scene, Appearance
     strokeAll(painter, scene.stripes, QColor::fromRgbF(0, 0, 0, 0.16F), 1);
     strokeAll(painter, scene.hatching[0], QColor::fromRgbF(1, 1, 1, 0.5F), 1.5);
     strokeAll(painter, scene.hatching[1], QColor::fromRgbF(1, 1, 1, 0.1F), 1.5);
-    if (scene.freeSpace) painter.fillRect(scene.freeSpace->fill, MapPalette::freeSpace().resolved(appearance));
+    if (scene.freeSpace) fillAll(painter, {scene.freeSpace->fill}, MapPalette::freeSpace().resolved(appearance));
     painter.restore();
 
     if (!scene.outlines.empty()) {

@@ -9,22 +9,29 @@ namespace ormivale {
 
 namespace {
 
-std::optional<SharedValue> fromJSON(const nlohmann::json& json) {
-    if (json.is_boolean()) return SharedValue(json.get<bool>());
-    if (json.is_number_unsigned()) {
-        const auto value = json.get<std::uint64_t>();
-        if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-        return SharedValue(static_cast<std::int64_t>(value));
+// Arrays and objects are no shared value's: they leave `value` empty and holders read their
+// default. (Filled in place: returning the variant trips a false warning of GCC 12.)
+void readJSON(const nlohmann::json& json, std::optional<SharedValue>& value) {
+    if (json.is_boolean()) {
+        value.emplace(std::in_place_type<bool>, json.get<bool>());
+    } else if (json.is_number_unsigned()) {
+        const auto number = json.get<std::uint64_t>();
+        if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            value.emplace(std::in_place_type<std::int64_t>, static_cast<std::int64_t>(number));
+    } else if (json.is_number_integer()) {
+        value.emplace(std::in_place_type<std::int64_t>, json.get<std::int64_t>());
+    } else if (json.is_number_float()) {
+        value.emplace(std::in_place_type<double>, json.get<double>());
+    } else if (json.is_string()) {
+        value.emplace(std::in_place_type<std::string>, json.get_ref<const std::string&>());
     }
-    if (json.is_number_integer()) return SharedValue(json.get<std::int64_t>());
-    if (json.is_number_float()) return SharedValue(json.get<double>());
-    if (json.is_string()) return SharedValue(json.get<std::string>());
-    // Arrays and objects are no shared value's; holders read their default.
-    return std::nullopt;
 }
 
 nlohmann::json toJSON(const SharedValue& value) {
-    return std::visit([](const auto& v) { return nlohmann::json(v); }, value);
+    if (const auto* b = std::get_if<bool>(&value)) return nlohmann::json(*b);
+    if (const auto* i = std::get_if<std::int64_t>(&value)) return nlohmann::json(*i);
+    if (const auto* d = std::get_if<double>(&value)) return nlohmann::json(*d);
+    return nlohmann::json(std::get<std::string>(value));
 }
 
 } // namespace
@@ -39,9 +46,9 @@ std::shared_ptr<SettingsFileStorage> SettingsFileStorage::standard() {
 }
 
 std::optional<SharedValue> SettingsFileStorage::load(const std::string& key) {
-    const auto stored = file_->value(key);
-    if (!stored) return std::nullopt;
-    return fromJSON(*stored);
+    std::optional<SharedValue> value;
+    if (const auto stored = file_->value(key)) readJSON(*stored, value);
+    return value;
 }
 
 void SettingsFileStorage::save(const std::string& key, const std::optional<SharedValue>& value) {

@@ -41,11 +41,12 @@ public:
             if (stored)
                 if (auto decoded = SharedCodec<T>::decode(*stored)) value = std::move(*decoded);
             change(value);
-            stored = SharedCodec<T>::encode(value);
+            SharedCodec<T>::encode(value, stored);
         });
     }
 
-    // `changed` gets the new value, on the writer's thread.
+    // `changed` gets the new value on the thread that noticed the change (see
+    // SharedStorage::observe: it must not write a shared value itself).
     Subscription observe(std::function<void(const T&)> changed) const {
         return storage_->observe(key_, [storage = storage_, key = key_, fallback = default_, changed = std::move(changed)] {
             changed(Shared(storage, key, fallback).get());

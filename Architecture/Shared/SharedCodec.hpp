@@ -11,15 +11,16 @@
 
 namespace ormivale {
 
-// How a value type is kept in a SharedStorage: `encode` gives the stored value (none removes
+// How a value type is kept in a SharedStorage: `encode` sets the stored value (none removes
 // the key, so the default shows again); `decode` gives none for a stored value of another type,
-// which then reads as the default. Other types specialise it.
+// which then reads as the default. Other types specialise it. (Encoding fills the stored value
+// in place: returning it trips a false uninitialised-use warning of GCC 12.)
 template <typename T>
 struct SharedCodec;
 
 template <>
 struct SharedCodec<bool> {
-    static std::optional<SharedValue> encode(bool value) { return SharedValue(value); }
+    static void encode(bool value, std::optional<SharedValue>& stored) { stored.emplace(std::in_place_type<bool>, value); }
     static std::optional<bool> decode(const SharedValue& value) {
         if (auto* b = std::get_if<bool>(&value)) return *b;
         return std::nullopt;
@@ -29,7 +30,9 @@ struct SharedCodec<bool> {
 template <std::integral T>
     requires(!std::is_same_v<T, bool>)
 struct SharedCodec<T> {
-    static std::optional<SharedValue> encode(T value) { return SharedValue(static_cast<std::int64_t>(value)); }
+    static void encode(T value, std::optional<SharedValue>& stored) {
+        stored.emplace(std::in_place_type<std::int64_t>, static_cast<std::int64_t>(value));
+    }
     static std::optional<T> decode(const SharedValue& value) {
         if (auto* i = std::get_if<std::int64_t>(&value)) return static_cast<T>(*i);
         return std::nullopt;
@@ -38,7 +41,9 @@ struct SharedCodec<T> {
 
 template <>
 struct SharedCodec<double> {
-    static std::optional<SharedValue> encode(double value) { return SharedValue(value); }
+    static void encode(double value, std::optional<SharedValue>& stored) {
+        stored.emplace(std::in_place_type<double>, value);
+    }
     static std::optional<double> decode(const SharedValue& value) {
         if (auto* d = std::get_if<double>(&value)) return *d;
         if (auto* i = std::get_if<std::int64_t>(&value)) return static_cast<double>(*i);
@@ -48,7 +53,9 @@ struct SharedCodec<double> {
 
 template <>
 struct SharedCodec<std::string> {
-    static std::optional<SharedValue> encode(const std::string& value) { return SharedValue(value); }
+    static void encode(const std::string& value, std::optional<SharedValue>& stored) {
+        stored.emplace(std::in_place_type<std::string>, value);
+    }
     static std::optional<std::string> decode(const SharedValue& value) {
         if (auto* s = std::get_if<std::string>(&value)) return *s;
         return std::nullopt;
@@ -58,7 +65,9 @@ struct SharedCodec<std::string> {
 // A folder is kept as its "file://" form, which keeps a path's exact bytes inside a text.
 template <>
 struct SharedCodec<URL> {
-    static std::optional<SharedValue> encode(const URL& value) { return SharedValue(value.absoluteString()); }
+    static void encode(const URL& value, std::optional<SharedValue>& stored) {
+        stored.emplace(std::in_place_type<std::string>, value.absoluteString());
+    }
     static std::optional<URL> decode(const SharedValue& value) {
         auto* text = std::get_if<std::string>(&value);
         if (!text) return std::nullopt;
@@ -70,9 +79,9 @@ struct SharedCodec<URL> {
 
 template <typename T>
 struct SharedCodec<std::optional<T>> {
-    static std::optional<SharedValue> encode(const std::optional<T>& value) {
-        if (!value) return std::nullopt;
-        return SharedCodec<T>::encode(*value);
+    static void encode(const std::optional<T>& value, std::optional<SharedValue>& stored) {
+        if (value) SharedCodec<T>::encode(*value, stored);
+        else stored.reset();
     }
     static std::optional<std::optional<T>> decode(const SharedValue& value) {
         if (auto decoded = SharedCodec<T>::decode(value)) return std::optional<T>(std::move(*decoded));

@@ -4,10 +4,10 @@
 
 namespace ormivale {
 
-std::optional<SharedValue> SharedStorage::value(const std::string& key) {
-    std::lock_guard lock(valueMutex_);
-    return load(key);
-}
+// Reads do not take the update lock: an observer reads the new value on the thread that
+// reported the change, possibly while a writer on another thread still holds the lock and
+// waits for that report to finish.
+std::optional<SharedValue> SharedStorage::value(const std::string& key) { return load(key); }
 
 void SharedStorage::update(const std::string& key, const std::function<void(std::optional<SharedValue>&)>& change) {
     bool changed = false;
@@ -47,12 +47,14 @@ void SharedStorage::notifyChanged(const std::string& key) {
 }
 
 std::optional<SharedValue> InMemorySharedStorage::load(const std::string& key) {
+    std::lock_guard lock(mutex_);
     const auto found = values_.find(key);
     if (found == values_.end()) return std::nullopt;
     return found->second;
 }
 
 void InMemorySharedStorage::save(const std::string& key, const std::optional<SharedValue>& value) {
+    std::lock_guard lock(mutex_);
     if (value) values_[key] = *value;
     else values_.erase(key);
 }

@@ -31,11 +31,15 @@ public:
     // after the lock is released, when the value changed.
     void update(const std::string& key, const std::function<void(std::optional<SharedValue>&)>& change);
 
-    // `changed` runs on the writer's thread after each change of the key.
+    // `changed` runs after each change of the key, on the thread that noticed it (the writer's,
+    // or the settings file's watching thread). It may read values; it must not write one, since
+    // a writer elsewhere may hold the update lock while it runs: hand the change to the main
+    // thread first.
     Subscription observe(const std::string& key, std::function<void()> changed);
 
 protected:
-    // Implementations read and write the backing store; called under the lock.
+    // Implementations read and write the backing store. `save` is called under the update
+    // lock; `load` may run at the same time as a `save` on another thread.
     virtual std::optional<SharedValue> load(const std::string& key) = 0;
     virtual void save(const std::string& key, const std::optional<SharedValue>& value) = 0;
 
@@ -65,6 +69,7 @@ protected:
     void save(const std::string& key, const std::optional<SharedValue>& value) override;
 
 private:
+    std::mutex mutex_;
     std::map<std::string, SharedValue> values_;
 };
 

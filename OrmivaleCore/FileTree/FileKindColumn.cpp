@@ -368,6 +368,11 @@ FileKindColumn FileKindColumn::grafting(std::span<const FileNode::Graft> grafts,
             reused[to.parents[from.order[oldFolder.firstChild]]] = oldID;
         }
         KindLookup lookup;
+        if (to.kinds[graft.item] == Kind::file) {
+            // A folder that is now a file: its row is old, so the name pass did not reach it.
+            const FileRecords::Names names = to.names();
+            copy.values[graft.item] = rawValue(lookup.fileKindOfExtension(names.bytes(names.extensionRange(graft.item))));
+        }
         KindTotals fresh{};
         copy.visit(graft.item, location(parent, to), to, fresh, reused, lookup);
         if (!hasStoredTotalsSize(to, graft.item, storedTotalsMinimum)) copy.folderTotals.erase(graft.item);

@@ -141,6 +141,10 @@ uint32_t FileNode::Children::idAt(int position) const {
 }
 FileNode FileNode::Children::operator[](int position) const { return FileNode(tree_, idAt(position)); }
 
+FileNode FileNode::Children::Iterator::operator[](difference_type offset) const {
+    return FileNode(tree_, tree_->records().order[firstSlot_ + static_cast<size_t>(position_ + offset)]);
+}
+
 // --- Navigation ---
 
 std::vector<FileNode> FileNode::nodesAlong(std::span<const int> indexPath) const {

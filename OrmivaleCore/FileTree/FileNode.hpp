@@ -136,6 +136,7 @@ std::ostream& operator<<(std::ostream& stream, const FileNode& node);
 // The children of an item, largest first: a range over its run in the records' `order` column.
 class FileNode::Children {
 public:
+    // Holds its own reference to the tree, so it stays valid after the collection it came from.
     class Iterator {
     public:
         using iterator_category = std::random_access_iterator_tag;
@@ -145,9 +146,10 @@ public:
         using pointer = void;
 
         Iterator() = default;
-        Iterator(const Children* children, ptrdiff_t position) : children_(children), position_(position) {}
-        FileNode operator*() const { return (*children_)[static_cast<int>(position_)]; }
-        FileNode operator[](difference_type offset) const { return (*children_)[static_cast<int>(position_ + offset)]; }
+        Iterator(std::shared_ptr<const FileTree> tree, size_t firstSlot, ptrdiff_t position)
+            : tree_(std::move(tree)), firstSlot_(firstSlot), position_(position) {}
+        FileNode operator*() const { return (*this)[0]; }
+        FileNode operator[](difference_type offset) const;
         Iterator& operator++() { ++position_; return *this; }
         Iterator operator++(int) { auto copy = *this; ++position_; return copy; }
         Iterator& operator--() { --position_; return *this; }
@@ -162,7 +164,8 @@ public:
         auto operator<=>(const Iterator& other) const { return position_ <=> other.position_; }
 
     private:
-        const Children* children_ = nullptr;
+        std::shared_ptr<const FileTree> tree_;
+        size_t firstSlot_ = 0;
         ptrdiff_t position_ = 0;
     };
 
@@ -174,8 +177,8 @@ public:
     // The child at a position from 0 to size() − 1.
     FileNode operator[](int position) const;
     uint32_t idAt(int position) const;
-    Iterator begin() const { return Iterator(this, 0); }
-    Iterator end() const { return Iterator(this, static_cast<ptrdiff_t>(count_)); }
+    Iterator begin() const { return Iterator(tree_, firstSlot_, 0); }
+    Iterator end() const { return Iterator(tree_, firstSlot_, static_cast<ptrdiff_t>(count_)); }
     // The slots of `order` the run occupies.
     size_t firstSlot() const { return firstSlot_; }
 

@@ -144,6 +144,18 @@ bool headerCarriesApplicationID(const std::string& path) {
            std::memcmp(header + 68, "ORMV", 4) == 0;
 }
 
+// Opens a regular file read-only with the guards on; anything else (a folder, a pipe that
+// would block the open, a device) is no saved scan.
+std::shared_ptr<SQLiteDatabase> openForReading(const URL& url, uint64_t& fileSize) {
+    struct stat info {};
+    if (stat(url.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    auto opened = SQLiteDatabase::open(url, SQLiteDatabase::Access::readOnly);
+    if (!opened) return nullptr;
+    guardReadingConnection(**opened);
+    fileSize = static_cast<uint64_t>(info.st_size);
+    return std::move(*opened);
+}
+
 bool hasApplicationID(SQLiteDatabase& database) {
     auto statement = database.statement("PRAGMA application_id;");
     if (!statement) return false;
@@ -301,12 +313,10 @@ Expected<Done, SavedScanWriteError> SavedScanFile::write(const URL& destination,
 }
 
 Expected<SavedScanFile::Contents, SavedScanError> SavedScanFile::read(const URL& url) {
-    struct stat info {};
-    if (stat(url.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return Unexpected{SavedScanError::notASavedScan};
-    auto opened = SQLiteDatabase::open(url, SQLiteDatabase::Access::readOnly);
+    uint64_t fileSize = 0;
+    auto opened = openForReading(url, fileSize);
     if (!opened) return Unexpected{SavedScanError::notASavedScan};
-    SQLiteDatabase& database = **opened;
-    guardReadingConnection(database);
+    SQLiteDatabase& database = *opened;
     // One read transaction for everything: the file is seen in one state, and locked once.
     if (!database.execute("BEGIN;")) return Unexpected{SavedScanError::notASavedScan};
     if (!hasApplicationID(database)) {
@@ -322,17 +332,16 @@ Expected<SavedScanFile::Contents, SavedScanError> SavedScanFile::read(const URL&
     if (version > SavedScanFormat::version) return Unexpected{SavedScanError::newerVersion};
     if (version < 1) return Unexpected{SavedScanError::damaged};
 
-    auto contents = readContents(database, version, static_cast<uint64_t>(info.st_size));
+    auto contents = readContents(database, version, fileSize);
     if (!contents) log.debug("A saved scan could not be read: " + database.currentError().description);
     return contents;
 }
 
 std::optional<SavedScanFile::Seconds> SavedScanFile::scanTime(const URL& url) {
-    auto opened = SQLiteDatabase::open(url, SQLiteDatabase::Access::readOnly);
-    if (!opened) return std::nullopt;
-    guardReadingConnection(**opened);
-    if (!hasApplicationID(**opened)) return std::nullopt;
-    return readScanTime(**opened);
+    uint64_t fileSize = 0;
+    auto opened = openForReading(url, fileSize);
+    if (!opened || !hasApplicationID(*opened)) return std::nullopt;
+    return readScanTime(*opened);
 }
 
 } // namespace ormivale

@@ -71,6 +71,9 @@ struct Scan {
     size_t maxTasks = 1;
     tbb::task_group group;
     std::atomic<bool> failed{false};
+    // Every task start and end goes through this counter: the pool's own hand-offs happen
+    // inside a library that thread checkers cannot see, this one they can.
+    std::atomic<uint64_t> handoffs{0};
     std::mutex errorMutex;
     std::optional<ScanError> error;
     Totals rootTotals;
@@ -88,7 +91,12 @@ struct Scan {
 void readSubfolder(Scan& scan, Folder* parent, size_t read);
 
 void start(Scan& scan, Folder* parent, size_t read) {
-    scan.group.run([&scan, parent, read] { readSubfolder(scan, parent, read); });
+    scan.handoffs.fetch_add(1, std::memory_order_release);
+    scan.group.run([&scan, parent, read] {
+        scan.handoffs.fetch_add(1, std::memory_order_acq_rel);
+        readSubfolder(scan, parent, read);
+        scan.handoffs.fetch_add(1, std::memory_order_release);
+    });
 }
 
 // Folds one finished subfolder into its parent and starts the parent's next subfolder; true
@@ -142,6 +150,27 @@ void finishUpward(Scan& scan, Folder* folder) {
     }
 }
 
+// Grows a column by half its size instead of doubling it: a large scan's columns then hold at
+// most a third of spare room, which bounds the scan's peak memory.
+template <typename Column>
+void makeRoom(Column& column, size_t added) {
+    const size_t needed = column.size() + added;
+    if (needed > column.capacity()) column.reserve(std::max(needed, column.capacity() + column.capacity() / 2));
+}
+
+void makeRoom(FileRecords& records, const FolderListing& listing) {
+    const size_t added = listing.items.size();
+    makeRoom(records.nameBytes, listing.nameBytes.size());
+    makeRoom(records.nameEnds, added);
+    makeRoom(records.sizes, added);
+    makeRoom(records.parents, added);
+    makeRoom(records.order, added);
+    makeRoom(records.kinds, added);
+    makeRoom(records.folderRows, added);
+    makeRoom(records.creationTimes, added);
+    makeRoom(records.modificationTimes, added);
+}
+
 enum class SetUp { failed, reading, nothingToRead };
 
 bool isSameFolder(const FileNode& old, const FolderListing::Item& item) {
@@ -154,7 +183,10 @@ bool isSameFolder(const FileNode& old, const FolderListing::Item& item) {
 // starts reading the others. After `reading` the folder may already be finished and gone.
 SetUp setUp(Scan& scan, Folder* folder, const FolderListing& listing, std::optional<int> trie,
             const std::optional<FileNode>& old, const std::string& relative) {
-    const auto first = scan.builder.withRecords([&](FileRecords& records) { return records.appendChildren(listing, folder->id); });
+    const auto first = scan.builder.withRecords([&](FileRecords& records) {
+        makeRoom(records, listing);
+        return records.appendChildren(listing, folder->id);
+    });
     if (!first) {
         scan.fail(ScanError::tooManyNames(scan.builder.rootURL()));
         return SetUp::failed;
@@ -269,6 +301,25 @@ void readSubfolder(Scan& scan, Folder* parent, size_t read) {
     }
 }
 
+// While full reads run, large blocks go back to the system as soon as they are freed: the
+// allocator would otherwise raise its mmap threshold as the growing columns free their outgrown
+// buffers and keep them all in the heap until the read ends. Between reads the threshold stays
+// high, so tree edits reuse the heap instead of faulting in fresh pages for every copy.
+class FullReadMemory {
+public:
+    FullReadMemory() {
+        if (running.fetch_add(1) == 0) mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    }
+    ~FullReadMemory() {
+        if (running.fetch_sub(1) == 1) mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    }
+    FullReadMemory(const FullReadMemory&) = delete;
+    FullReadMemory& operator=(const FullReadMemory&) = delete;
+
+private:
+    static inline std::atomic<int> running{0};
+};
+
 std::string withSlash(std::string path) {
     if (path.empty() || path.back() != '/') path.push_back('/');
     return path;
@@ -300,6 +351,7 @@ Expected<RescannedFolder, ScanFailure> rescanFolder(const URL& folder, const Fol
                                                     const std::optional<FileNode>& reusing,
                                                     const std::vector<URL>& changed, std::stop_token stop) {
     if (stop.stop_requested()) return Unexpected(ScanFailure::cancelled());
+    const std::optional<FullReadMemory> memory = reusing ? std::nullopt : std::optional<FullReadMemory>(std::in_place);
     const std::string displayPath = folder.path();
     const std::string sourcePath = source.readingPath ? source.readingPath(displayPath) : displayPath;
     // Taken before anything is listed: changes made while the tree is read lie after it.
@@ -326,6 +378,7 @@ Expected<RescannedFolder, ScanFailure> rescanFolder(const URL& folder, const Fol
         break;
     case SetUp::reading:
         scan.group.wait();
+        scan.handoffs.fetch_add(1, std::memory_order_acquire);
         break;
     }
     if (scan.failed.load()) {

@@ -104,8 +104,16 @@ Expected<FileNode, ScanFailure> refreshing(const FileScanner& scanner, FileNode 
         std::atomic<size_t> nextPlace{0};
         const size_t readers = std::min(places.size(), maxSubfolderTasks());
         tbb::task_group group;
+        // Hand-offs a thread checker can see (the pool's own are inside an uninstrumented library).
+        std::atomic<uint64_t> handoffs{0};
         for (size_t reader = 0; reader < readers; ++reader) {
+            handoffs.fetch_add(1, std::memory_order_release);
             group.run([&] {
+                handoffs.fetch_add(1, std::memory_order_acq_rel);
+                struct Done {
+                    std::atomic<uint64_t>& handoffs;
+                    ~Done() { handoffs.fetch_add(1, std::memory_order_release); }
+                } done{handoffs};
                 for (size_t i = nextPlace.fetch_add(1); i < places.size(); i = nextPlace.fetch_add(1)) {
                     if (readStop.stop_requested()) return;
                     auto outcome = refreshingPlace(scanner, places[i], changed[i], whole, readStop.get_token());
@@ -122,6 +130,7 @@ Expected<FileNode, ScanFailure> refreshing(const FileScanner& scanner, FileNode 
             });
         }
         group.wait();
+        handoffs.fetch_add(1, std::memory_order_acquire);
         if (failure) return Unexpected(*failure);
         if (stop.stop_requested()) return Unexpected(ScanFailure::cancelled());
         const auto read = Clock::now();

@@ -17,6 +17,40 @@ namespace {
 
 inline uint8_t foldASCII(uint8_t byte) { return (byte >= 0x41 && byte <= 0x5A) ? byte + 0x20 : byte; }
 
+struct ASCIISearch {
+    bool found = false;
+    bool sawNonASCII = false;
+};
+
+// The ASCII test and the all-ASCII check in one pass over the name, for the scan of every row:
+// `found` counts only when no byte of the name is 0x80 or above.
+ASCIISearch searchASCII(std::span<const uint8_t> foldedQuery, std::string_view name) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
+    const size_t size = name.size();
+    const size_t queryLength = foldedQuery.size();
+    const uint8_t first = foldedQuery[0];
+    uint8_t seen = 0;
+    bool found = false;
+    size_t start = 0;
+    if (size >= queryLength) {
+        const size_t last = size - queryLength;
+        for (; start <= last; ++start) {
+            const uint8_t byte = bytes[start];
+            seen |= byte;
+            if (foldASCII(byte) != first) continue;
+            size_t j = 1;
+            while (j < queryLength && foldASCII(bytes[start + j]) == foldedQuery[j]) ++j;
+            if (j == queryLength) {
+                found = true;
+                ++start;
+                break;
+            }
+        }
+    }
+    for (; start < size; ++start) seen |= bytes[start];
+    return {found, (seen & 0x80) != 0};
+}
+
 size_t activeProcessorCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 } // namespace
@@ -96,8 +130,9 @@ void NameQuery::forEachMatch(std::span<const uint8_t> nameBytes, std::span<const
             const std::string_view name(names + start, end - start);
             start = end;
             if (foldedASCII_) {
-                if (isAllASCII(name)) {
-                    if (containsASCII(*foldedASCII_, name)) found.emplace_back(static_cast<uint32_t>(row), Match::match);
+                const ASCIISearch search = searchASCII(*foldedASCII_, name);
+                if (!search.sawNonASCII) {
+                    if (search.found) found.emplace_back(static_cast<uint32_t>(row), Match::match);
                 } else {
                     found.emplace_back(static_cast<uint32_t>(row),
                                        localized_->isContained(name) ? Match::match : Match::unsure);

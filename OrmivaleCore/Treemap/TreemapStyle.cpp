@@ -15,15 +15,17 @@ std::optional<Rect> TreemapStyle::headerFrame(const Rect& frame) const {
 }
 
 Rect TreemapStyle::contentsFrame(const Rect& frame) const {
-    Rect contents = frame.insetBy(folderBorder, folderBorder);
+    const Rect inset = frame.insetBy(folderBorder, folderBorder);
+    if (inset.isNull()) return Rect();
+    double top = inset.minY();
+    double height = inset.height();
     if (hasHeader(*this, frame)) {
-        const double top = frame.minY() + headerHeight;
-        contents = Rect(contents.minX(), top, contents.width(), (frame.maxY() - folderBorder) - top);
+        // The header band takes the place of the top border.
+        top = frame.minY() + headerHeight;
+        height = (frame.maxY() - folderBorder) - top;
     }
-    if (contents.isNull() || !(contents.width() > 0) || !(contents.height() > 0) || contents.size.height <= 0) {
-        return Rect();
-    }
-    return contents;
+    if (!(inset.width() > 0) || !(height > 0)) return Rect();
+    return Rect(inset.minX(), top, inset.width(), height);
 }
 
 } // namespace ormivale

@@ -55,7 +55,10 @@ public:
     std::map<std::string, double> realTimes;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) realTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.error_occurred) continue;
+            // The median of repetitions when there are any, else the one run.
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                realTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -78,7 +81,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const auto ours = reporter.realTimes.find("SpaceBackOfTree"), du = reporter.realTimes.find("DuSummaryOfTree");
     if (ours != reporter.realTimes.end() && du != reporter.realTimes.end() && ours->second > 0) {
-        std::printf("%lld entries; space back time / du -s time = %.2f (below 1: faster than du)\n",
+        std::printf("%lld entries; space back time / du -s time = %.2f (medians) (below 1: faster than du)\n",
                     static_cast<long long>(entryCount), ours->second / du->second);
     }
     return 0;

@@ -80,7 +80,8 @@ TEST(SettingsFileStorage, ObserversHearEveryChangeOnce) {
     EXPECT_EQ(heardSoFar(2), (std::vector<bool>{true, false}));
     EXPECT_FALSE(explorer.get());
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(heardSoFar(3), (std::vector<bool>{true, false})) << "each change is heard once";
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(heard, (std::vector<bool>{true, false})) << "each change is heard once";
 }
 
 } // namespace

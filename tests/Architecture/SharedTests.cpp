@@ -58,7 +58,9 @@ TEST(Shared, DefaultsShowWhenNothingOrSomethingElseIsStored) {
     EXPECT_EQ(folder.get(), std::nullopt);
     folder.set("/home/a");
     EXPECT_EQ(folder.get(), "/home/a");
-    EXPECT_EQ(storage->value("folderAwaitingFullDiskAccess"), SharedValue(std::string("/home/a")));
+    const auto stored = storage->value("folderAwaitingFullDiskAccess");
+    ASSERT_TRUE(stored && std::holds_alternative<std::string>(*stored));
+    EXPECT_EQ(std::get<std::string>(*stored), "/home/a");
     folder.set(std::nullopt);
     EXPECT_EQ(storage->value("folderAwaitingFullDiskAccess"), std::nullopt) << "none removes the key";
 

@@ -2,6 +2,7 @@
 #include "Architecture/Testing/TestStore.hpp"
 #include "Architecture/Timing/TestClock.hpp"
 #include "IssueCapture.hpp"
+#include "OrmivaleCore/Foundation/URL.hpp"
 #include "Recorder.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,21 @@
 #include <chrono>
 #include <string>
 #include <vector>
+
+namespace ormivale::testing {
+// A cancellation name that carries a folder, as a folder watch's does.
+struct WatchName {
+    URL folder;
+    bool operator==(const WatchName&) const = default;
+};
+} // namespace ormivale::testing
+
+template <>
+struct std::hash<ormivale::testing::WatchName> {
+    std::size_t operator()(const ormivale::testing::WatchName& name) const noexcept {
+        return std::hash<std::string>{}(name.folder.path());
+    }
+};
 
 namespace ormivale::testing {
 namespace {
@@ -192,25 +208,18 @@ TEST(TestStore, AnActionSentBeforeItsEffectWasCancelledIsNeverReduced) {
 
 // One watch per folder: identifiers that carry a value cancel only their equals.
 TEST(TestStore, IdentifiersWithValuesCancelOnlyTheirEquals) {
-    struct Watch {
-        std::string folder;
-        bool operator==(const Watch&) const = default;
-    };
-    struct WatchHash {
-        std::size_t operator()(const Watch& w) const { return std::hash<std::string>{}(w.folder); }
-    };
     TestClock clock;
-    auto watch = [&](std::string folder, int value) {
+    auto watch = [&](const char* folder, int value) {
         return E::run([sleep = clock.client().sleep, value](Send<Recorder::Action> send) {
                    if (sleep(1s, send.stopToken())) send(Note{value});
                })
-            .cancellable(std::string("watch ") + folder, true);
+            .cancellable(WatchName{URL::fileURL(folder, true)}, true);
     };
     TestStore<Recorder> store(State{}, recorderWith([&](const Recorder::Action& a) {
                                   switch (valueOf(a)) {
                                   case 1: return watch("/a", 10);
                                   case 2: return watch("/b", 20);
-                                  case 3: return watch("/a", 30);
+                                  case 3: return watch("/a/", 30);
                                   default: return E::none();
                                   }
                               }));

@@ -66,6 +66,22 @@ INSERT INTO columns VALUES
 INSERT INTO columns VALUES ('kindTotals', 0, 8, zeroblob(176));
 SQL
 fi
+# The same scan in the oldest layout: per-item folder columns and 8-byte name ends.
+old="$out/corpus/seed-version-1.ormivale"
+if [ ! -f "$old" ]; then
+  cp "$seed" "$old"
+  sqlite3 "$old" <<'SQL'
+PRAGMA user_version = 1;
+DELETE FROM columns WHERE name IN ('folderRows', 'folders', 'nameEnds');
+INSERT INTO columns VALUES
+  ('nameEnds', 0, 8, X'0400000000000000050000000000000006000000000000000700000000000000'),
+  ('firstChildren', 0, 4, X'01000000030000000000000000000000'),
+  ('childCounts', 0, 4, X'02000000010000000000000000000000'),
+  ('itemCounts', 0, 4, X'03000000010000000000000000000000'),
+  ('unreadableFolderCounts', 0, 4, X'00000000000000000000000000000000');
+SQL
+fi
 
+# A failing input is kept as build/fuzz/crash-… (or leak-…, timeout-…) for the test suite.
 "$out/saved-scan-reader-fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 "$out/corpus"
+  -artifact_prefix="$out/" -print_final_stats=1 "$out/corpus"

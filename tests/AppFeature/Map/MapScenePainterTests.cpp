@@ -115,5 +115,26 @@ TEST(MapScenePainterTest, MatchOutlinesAreAnAccentLineOverADarkHalo) {
     EXPECT_TRUE(near(pixel(image, 30, 10), over(code, 0.2, MapPalette::folderEdge().resolved(Appearance::light))));
 }
 
+TEST(MapScenePainterTest, TallCellsShowNoSeamsAtAnyPixelRatio) {
+    const testing::FixedAdvanceMeasurer measurer;
+    for (const double ratio : {1.0, 2.0}) {
+        MapSceneBuilder builder(options({0, 0, 40, 150}, {1, 1}, false, Appearance::light), measurer);
+        builder.addCell({0, 0.3, 20, 149.4}, Shape::file, rawValue(FileKind::audio), true);
+        builder.addCell({20, 0, 20, 150}, Shape::file, rawValue(FileKind::audio), false);
+        QImage image(QSize(40, 150) * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        MapScenePainter::paint(painter, std::move(builder).finish(), Appearance::light, accent);
+        painter.end();
+        const QColor audio = MapPalette::kindColors()[rawValue(FileKind::audio)].resolved(Appearance::light);
+        const QColor dimmed = over(audio, 0.2, MapPalette::folderEdge().resolved(Appearance::light));
+        for (int row = int(2 * ratio); row < int(148 * ratio); ++row) {
+            ASSERT_TRUE(near(pixel(image, int(10 * ratio), row), audio, 0)) << "ratio " << ratio << " row " << row;
+            ASSERT_TRUE(near(pixel(image, int(30 * ratio), row), dimmed)) << "ratio " << ratio << " row " << row;
+        }
+    }
+}
+
 } // namespace
 } // namespace ormivale

@@ -182,6 +182,16 @@ TEST(FileTreeEdits, GraftingMakesFoldersUnreadable) {
     EXPECT_EQ(grafted.itemCount(), 2);
     EXPECT_EQ(grafted.kind(), FileKind::other);
 
+    // A folder that became a file takes the kind of its name.
+    const FileNode becameFile("inner.png", URL::fileURL("/scan/root/outer/inner.png"), false, 64, false, false, false,
+                              std::nullopt, std::nullopt, {});
+    const auto withFile = tree.grafting(std::vector{FileNode::Graft::contents(ids.at(inner), becameFile)});
+    const auto fileNode = *withFile.nodeAt(std::vector{0, 0});
+    EXPECT_FALSE(fileNode.isDirectory());
+    EXPECT_EQ(withFile.size(), 64);
+    EXPECT_EQ(withFile.itemCount(), 2);
+    expectSameAsRebuilt(withFile, "folder to file");
+
     // An empty graft list changes nothing; replacing through a path that leads nowhere neither.
     EXPECT_TRUE(tree.grafting({}).isIdentical(tree));
     EXPECT_TRUE(tree.replacingContents(std::vector{7}, locked).isIdentical(tree));

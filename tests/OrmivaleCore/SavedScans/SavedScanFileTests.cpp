@@ -413,6 +413,13 @@ TEST(SavedScanFile, RejectsFilesThatAreNotSavedScans) {
              return f / "folder.ormivale";
          },
          SavedScanError::notASavedScan},
+        {"a named pipe, which must not block the read",
+         [](const TemporaryFolder& f) {
+             const std::string path = f / "pipe.ormivale";
+             EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+             return path;
+         },
+         SavedScanError::notASavedScan},
         {"a text file",
          [](const TemporaryFolder& f) {
              f.writeFile("notes.ormivale", "just some words, not a database\n");
@@ -480,6 +487,9 @@ TEST(SavedScanFile, RejectsFilesThatAreNotSavedScans) {
         auto read = SavedScanFile::read(URL::fileURL(path));
         ASSERT_FALSE(read) << c.file;
         EXPECT_EQ(read.error(), c.error) << c.file;
+        if (c.error == SavedScanError::notASavedScan) {
+            EXPECT_EQ(SavedScanFile::scanTime(URL::fileURL(path)), std::nullopt) << c.file;
+        }
     }
 }
 

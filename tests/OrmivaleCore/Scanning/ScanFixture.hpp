@@ -137,13 +137,14 @@ inline TreeFacts bruteForceFacts(const std::string& rootPath, const std::set<std
 inline FolderSource denyingDisk(std::set<std::string> denied) {
     FolderSource source = FolderSource::disk();
     auto list = source.list;
-    source.list = [list, denied = std::move(denied)](const std::string& path) -> Expected<FolderListing, POSIXError> {
+    source.list = [list, denied = std::move(denied)](const std::string& asked) -> Expected<FolderListing, POSIXError> {
+        const std::string path = asked.empty() || asked.back() != '/' ? asked + "/" : asked;
         for (const auto& suffix : denied) {
             if (path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
                 return Unexpected(POSIXError{EACCES});
             }
         }
-        return list(path);
+        return list(asked);
     };
     return source;
 }
@@ -164,9 +165,13 @@ struct ListingBuilder {
     }
 };
 
-// Folders held in memory by the path the scanner asks for (the scanned folder without a final
-// "/", every folder below it with one); it counts the listings asked for.
+// Folders held in memory by path (a final "/" ignored); it counts the listings asked for.
 struct FakeFolders {
+    static std::string key(std::string path) {
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        return path;
+    }
+
     struct State {
         std::mutex mutex;
         std::map<std::string, FolderListing> folders;
@@ -178,15 +183,15 @@ struct FakeFolders {
 
     void set(const std::string& path, const ListingBuilder& builder) {
         const std::lock_guard lock(state->mutex);
-        state->folders[path] = builder.listing;
+        state->folders[key(path)] = builder.listing;
     }
     void makeUnlistable(const std::string& path) {
         const std::lock_guard lock(state->mutex);
-        state->unlistable.insert(path);
+        state->unlistable.insert(key(path));
     }
     int listingsOf(const std::string& path) const {
         const std::lock_guard lock(state->mutex);
-        const auto found = state->listings.find(path);
+        const auto found = state->listings.find(key(path));
         return found == state->listings.end() ? 0 : found->second;
     }
     int totalListings() const {
@@ -199,9 +204,9 @@ struct FakeFolders {
         FolderSource source;
         source.list = [state = state](const std::string& path) -> Expected<FolderListing, POSIXError> {
             const std::lock_guard lock(state->mutex);
-            ++state->listings[path];
-            if (state->unlistable.count(path)) return Unexpected(POSIXError{EACCES});
-            const auto found = state->folders.find(path);
+            ++state->listings[key(path)];
+            if (state->unlistable.count(key(path))) return Unexpected(POSIXError{EACCES});
+            const auto found = state->folders.find(key(path));
             if (found == state->folders.end()) return Unexpected(POSIXError{ENOENT});
             return found->second;
         };
@@ -209,7 +214,7 @@ struct FakeFolders {
         source.holdsFiles = false;
         source.canList = [state = state](const std::string& path) {
             const std::lock_guard lock(state->mutex);
-            return state->unlistable.count(path) == 0;
+            return state->unlistable.count(key(path)) == 0;
         };
         source.changeHistoryMark = [state = state](const std::string&) {
             const std::lock_guard lock(state->mutex);

@@ -1,0 +1,129 @@
+// Scanning benchmarks. Without arguments: Google Benchmark runs over generated trees.
+// For the ratio script against other tools on a real tree (bench/scan-ratio.py):
+//   FolderScanBenchmark scan PATH [THREADS]   one full scan; prints seconds, totals, peak memory
+//   FolderScanBenchmark refresh PATH FOLDER [TIMES]
+//                                             one full scan, then FOLDER changed and refreshed
+//                                             TIMES times; prints the median refresh in ms
+#include "OrmivaleCore/FileTree/FileTree.hpp"
+#include "OrmivaleCore/Scanning/FileScanner.hpp"
+#include "OrmivaleCore/Scanning/RefreshTimes.hpp"
+#include "OrmivaleCore/Synthetic/SyntheticTree.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <tbb/task_arena.h>
+
+namespace {
+
+using namespace ormivale;
+using Clock = std::chrono::steady_clock;
+
+long peakResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+int scanOnce(const std::string& path, int threads) {
+    tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
+    const auto start = Clock::now();
+    const auto result = FileScanner::measure(URL::fileURL(path, true), &arena);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!result.hasValue()) {
+        std::fprintf(stderr, "scan failed: %s\n",
+                     result.error().error ? result.error().error->errorDescription().c_str() : "cancelled");
+        return 1;
+    }
+    std::printf("seconds %.6f\nbytes %lld\nitems %td\npeak_kib %ld\n", seconds,
+                static_cast<long long>(result.value().size()), result.value().itemCount(), peakResidentKiB());
+    return 0;
+}
+
+int refreshRepeatedly(const std::string& path, const std::string& folder, int times) {
+    const FileScanner scanner = FileScanner::liveValue();
+    auto tree = scanner.measure(URL::fileURL(path, true));
+    if (!tree.hasValue()) return 1;
+    FileNode current = tree.value();
+    const std::string probe = folder + "/.ormivale-refresh-probe";
+    std::vector<double> milliseconds;
+    RefreshTimes phases;
+    const RefreshTimes::Binding binding(phases);
+    for (int i = 0; i < times; ++i) {
+        // Alternately add and remove a file, so the folder really changed each time.
+        if (i % 2 == 0) {
+            const int file = open(probe.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+            if (file >= 0) {
+                const char data[4096] = {1};
+                if (write(file, data, sizeof data) < 0) std::perror("write");
+                close(file);
+            }
+        } else {
+            unlink(probe.c_str());
+        }
+        const auto start = Clock::now();
+        auto refreshed = scanner.refresh(current, {URL::fileURL(folder, true)}, {});
+        milliseconds.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (!refreshed.hasValue()) return 1;
+        current = refreshed.value();
+    }
+    unlink(probe.c_str());
+    std::sort(milliseconds.begin(), milliseconds.end());
+    std::printf("median_ms %.3f\n", milliseconds[milliseconds.size() / 2]);
+    const auto mean = [&](RefreshTimes::Duration total) {
+        return std::chrono::duration<double, std::milli>(total).count() / times;
+    };
+    std::printf("mean_picking_ms %.3f\nmean_reading_ms %.3f\nmean_grafting_ms %.3f\n", mean(phases.picking()),
+                mean(phases.reading()), mean(phases.grafting()));
+    return 0;
+}
+
+void syntheticFullScan(benchmark::State& state) {
+    const SyntheticTree tree(42, "/synthetic");
+    const FileScanner scanner = tree.scanner();
+    int64_t items = 0;
+    for (auto _ : state) {
+        auto root = scanner.measure(tree.rootURL());
+        items += root.value().itemCount();
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetItemsProcessed(items);
+}
+BENCHMARK(syntheticFullScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void syntheticRefreshOfOneDeepFolder(benchmark::State& state) {
+    const SyntheticTree tree(42, "/synthetic");
+    const FileScanner scanner = tree.scanner();
+    const FileNode root = scanner.measure(tree.rootURL()).value();
+    const URL deep = URL::fileURL("/synthetic/Folder 3/Folder 2/Folder 1/Folder 0/Folder 0", true);
+    for (auto _ : state) {
+        auto refreshed = scanner.refresh(root, {deep}, {});
+        benchmark::DoNotOptimize(refreshed);
+    }
+}
+BENCHMARK(syntheticRefreshOfOneDeepFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "scan") == 0) return scanOnce(argv[2], argc >= 4 ? std::atoi(argv[3]) : 0);
+    if (argc >= 4 && std::strcmp(argv[1], "refresh") == 0) {
+        return refreshRepeatedly(argv[2], argv[3], argc >= 5 ? std::atoi(argv[4]) : 21);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
