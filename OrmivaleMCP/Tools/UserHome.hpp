@@ -6,9 +6,7 @@
 
 namespace ormivale {
 
-// The user's home folder as the tools see it: "CFFIXED_USER_HOME" when set, else the password
-// database's entry for the real user, else "$HOME"; standardised, worked out once. Nothing
-// when none is known.
+// The user's home folder as the tools see it: the process's HomeFolder, worked out once.
 std::optional<std::string> userHomeFolder();
 
 // "~" and "~/…" become the home folder, "~name/…" that user's home folder; anything else, and a

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <thread>
 
 namespace ormivale {
 namespace {
@@ -248,6 +249,43 @@ TEST(FileTree, KindTotalsAndLargestKindOfRuns) {
     } steps[] = {{4, FileKind::other}, {3, FileKind::images}, {1, FileKind::video}, {2, FileKind::audio},
                  {0, FileKind::images}, {4, FileKind::other}};
     for (const auto& step : steps) EXPECT_EQ(tree->largestKind(0, step.from), step.expected) << step.from;
+}
+
+// Readers on many threads fill the same tree's caches at once.
+TEST(FileTree, CachesAreSharedAcrossThreads) {
+    TreeModel model;
+    const int root = model.add(-1, "root", Kind::folder);
+    for (int top = 0; top < 16; ++top) {
+        const int folder = model.add(root, testing::numbered("d", top), Kind::folder);
+        for (int index = 0; index < 50; ++index) {
+            model.add(folder, testing::numbered("f", index) + (index % 2 ? ".png" : ".mp4"), Kind::file, index * 10 + top);
+        }
+    }
+    const FileNode tree = testing::buildTree(model, root);
+    // The answers of a twin tree asked on one thread.
+    const FileNode twin = testing::buildTree(model, root);
+    std::map<std::pair<int, int>, FileKind> largest;
+    for (int child = 0; child < 16; ++child) {
+        for (int position = 0; position <= 50; ++position) {
+            largest[{child, position}] = twin.tree()->largestKind(twin.children()[child].id(), position);
+        }
+    }
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(8, 0);
+    for (size_t thread = 0; thread < mismatches.size(); ++thread) {
+        threads.emplace_back([&, thread] {
+            for (int round = 0; round < 20; ++round) {
+                for (int child = 0; child < 16; ++child) {
+                    const FileNode node = tree.children()[child];
+                    const int position = (round * 7 + int(thread) * 13 + child) % 51;
+                    if (node.kindTotals() != twin.children()[child].kindTotals()) ++mismatches[thread];
+                    if (tree.tree()->largestKind(node.id(), position) != largest.at({child, position})) ++mismatches[thread];
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(8, 0));
 }
 
 TEST(FileTree, DebugPrintingShowsTheSubtree) {
