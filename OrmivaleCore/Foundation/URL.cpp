@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <memory>
 #include <vector>
 
@@ -47,6 +49,12 @@ bool isPathInside(std::string_view inner, std::string_view outer) {
     if (outer == "/") return !inner.empty() && inner.front() == '/';
     if (inner.size() < outer.size() || inner.substr(0, outer.size()) != outer) return false;
     return inner.size() == outer.size() || inner[outer.size()] == '/';
+}
+
+std::optional<std::string> resolvingSymlinks(const std::string& path) {
+    const std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), &free);
+    if (!resolved) return std::nullopt;
+    return std::string(resolved.get());
 }
 
 std::string standardizePath(std::string_view path) {

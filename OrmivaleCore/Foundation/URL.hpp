@@ -63,4 +63,7 @@ bool isPathInside(std::string_view inner, std::string_view outer);
 // Removes "." and ".." components and repeated or trailing slashes from an absolute path.
 std::string standardizePath(std::string_view path);
 
+// The path with every symbolic link resolved (realpath); nothing when it cannot be resolved.
+std::optional<std::string> resolvingSymlinks(const std::string& path);
+
 } // namespace ormivale

@@ -66,9 +66,8 @@ Expected<FolderListing, POSIXError> listWithoutLinks(const std::string& path) {
 }
 
 std::string resolvedPath(const std::string& path) {
-    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
     // A folder that cannot be resolved is read as given, so that its listing reports why.
-    return resolved ? std::string(resolved.get()) : path;
+    return resolvingSymlinks(path).value_or(path);
 }
 
 } // namespace

@@ -11,8 +11,7 @@ namespace ormivale {
 namespace {
 
 std::string resolvedWatchPath(const URL& root) {
-    std::unique_ptr<char, decltype(&free)> resolved(realpath(root.path().c_str(), nullptr), &free);
-    std::string path = resolved ? std::string(resolved.get()) : root.path();
+    std::string path = resolvingSymlinks(root.path()).value_or(root.path());
     if (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
 }

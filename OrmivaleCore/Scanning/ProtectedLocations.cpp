@@ -24,16 +24,11 @@ std::vector<std::string> splitComponents(std::string_view path) {
     return components;
 }
 
-std::string realPath(const std::string& path) {
-    std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), &free);
-    return resolved ? std::string(resolved.get()) : std::string();
-}
-
 // The standardised path with its links resolved, as components without the leading "/". When the
 // full path does not resolve, its longest existing ancestor is resolved and the rest kept.
 std::vector<std::string> componentsOf(const URL& folder) {
     const std::string path = folder.standardized().path();
-    std::string resolved = realPath(path);
+    std::string resolved = resolvingSymlinks(path).value_or(std::string());
     if (resolved.empty()) {
         std::string head = path;
         std::string tail;
@@ -41,7 +36,7 @@ std::vector<std::string> componentsOf(const URL& folder) {
             const size_t slash = head.rfind('/');
             tail.insert(0, head, slash, std::string::npos);
             head = slash == 0 ? std::string("/") : head.substr(0, slash);
-            resolved = realPath(head);
+            resolved = resolvingSymlinks(head).value_or(std::string());
         }
         if (resolved.empty()) resolved = head;
         resolved.append(tail);

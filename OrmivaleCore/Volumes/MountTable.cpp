@@ -199,8 +199,7 @@ std::optional<MountEntry> MountTable::mountHolding(std::string_view path) {
     if (!mount) {
         // Kernels before 5.8 do not name the mount: take the deepest mount point above the
         // resolved path.
-        char resolved[PATH_MAX];
-        if (::realpath(text.c_str(), resolved)) mount = table.deepestMountHolding(resolved);
+        if (const auto resolved = resolvingSymlinks(text)) mount = table.deepestMountHolding(*resolved);
     }
     if (!mount) return std::nullopt;
     return *mount;

@@ -109,15 +109,9 @@ std::string decodeLabel(std::string_view text) {
     return decoded;
 }
 
-std::optional<std::string> resolvedPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (!::realpath(path.c_str(), resolved)) return std::nullopt;
-    return std::string(resolved);
-}
-
 std::optional<std::string> labelOf(const MountEntry& mount, const std::map<std::string, std::string>& labels) {
     if (!mount.source.starts_with("/dev/")) return std::nullopt;
-    const auto device = resolvedPath(mount.source);
+    const auto device = resolvingSymlinks(mount.source);
     if (!device) return std::nullopt;
     const auto found = labels.find(*device);
     if (found == labels.end()) return std::nullopt;
@@ -135,7 +129,7 @@ bool readsOne(const std::string& path) {
 
 bool isEjectableDevice(const MountEntry& mount) {
     if (mount.major == 0) return false; // no block device behind it
-    const auto device = resolvedPath("/sys/dev/block/" + std::to_string(mount.major) + ":" + std::to_string(mount.minor));
+    const auto device = resolvingSymlinks("/sys/dev/block/" + std::to_string(mount.major) + ":" + std::to_string(mount.minor));
     if (!device) return false;
     if (device->find("/usb") != std::string::npos) return true;
     // A partition's folder lies inside its disk's, which says whether the medium is removable.
@@ -170,7 +164,7 @@ std::map<std::string, std::string> Volume::deviceLabels() {
     while (const dirent* entry = ::readdir(folder)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        if (const auto device = resolvedPath("/dev/disk/by-label/" + name)) labels.emplace(*device, decodeLabel(name));
+        if (const auto device = resolvingSymlinks("/dev/disk/by-label/" + name)) labels.emplace(*device, decodeLabel(name));
     }
     ::closedir(folder);
     return labels;
