@@ -1,5 +1,6 @@
 #include "OrmivaleCore/DiskSpace/SpaceFolderReader.hpp"
 
+#include "OrmivaleCore/Scanning/DirectoryReading.hpp"
 #include "OrmivaleCore/Scanning/FolderListing.hpp"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -20,30 +20,7 @@ namespace ormivale {
 
 namespace {
 
-constexpr size_t listingBufferSize = 65536;
 constexpr unsigned entryFacts = STATX_TYPE | STATX_NLINK | STATX_INO | STATX_BLOCKS | STATX_MNT_ID;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-struct LinuxDirent64 {
-    uint64_t inode;
-    int64_t offset;
-    uint16_t length;
-    uint8_t type;
-    char name[];
-};
 
 // What one directory entry is to the measurement.
 struct SpaceEntry {
@@ -64,7 +41,7 @@ int statxNoFollow(int folder, std::string_view name, unsigned mask, struct statx
     const int parent = slash == 0 ? ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                                   : openFolderInPieces(std::string_view(text).substr(0, slash));
     if (parent < 0 || parent == AT_FDCWD) return -1;
-    const Descriptor closer(parent);
+    const FileDescriptor closer(parent);
     return ::statx(parent, text.c_str() + slash + 1, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, facts);
 }
 
@@ -77,7 +54,7 @@ int openFileNoFollow(int folder, std::string_view name) {
     if (slash == std::string::npos || slash == 0) return -1;
     const int parent = openFolderInPieces(std::string_view(text).substr(0, slash));
     if (parent < 0 || parent == AT_FDCWD) return -1;
-    const Descriptor closer(parent);
+    const FileDescriptor closer(parent);
     return ::openat(parent, text.c_str() + slash + 1, flags);
 }
 
@@ -233,45 +210,34 @@ Expected<std::optional<SpaceRead>, SpaceBackError> readSpace(const SpaceFolder& 
         read.tally.unreadableFolderCount = 1;
         return std::optional<SpaceRead>(std::move(read));
     }
-    const Descriptor descriptor(fd);
+    const FileDescriptor descriptor(fd);
 
-    uint64_t folderMount = 0;
-    {
-        struct statx facts {};
-        if (::statx(fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &facts) == 0 && (facts.stx_mask & STATX_MNT_ID))
-            folderMount = facts.stx_mnt_id;
-    }
+    const uint64_t folderMount = mountIdentifier(fd);
     const std::string prefix = folder.path.ends_with('/') ? folder.path : folder.path + "/";
 
-    std::vector<char> buffer(listingBufferSize);
-    for (;;) {
-        if (stop.stop_requested()) return Unexpected(SpaceBackError::cancelled());
-        const long count = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
-        if (count < 0) {
-            if (errno == EINTR) continue;
+    if (stop.stop_requested()) return Unexpected(SpaceBackError::cancelled());
+    bool cancelled = false;
+    const int failure = readDirectoryEntries(fd, [&](const char* name, uint8_t type) {
+        if (stop.stop_requested()) {
+            cancelled = true;
+            return false;
+        }
+        ++read.tally.itemCount;
+        const SpaceEntry entry = readEntry(fd, folderMount, name, type, sharing);
+        if (entry.kind != SpaceEntry::Kind::folder) {
+            apply(entry, read.tally);
+            return true;
+        }
+        const auto step = skipping.descend(folder.position, name);
+        if (step.isProtected) {
             ++read.tally.unreadableFolderCount;
-            break;
+            return true;
         }
-        if (count == 0) break;
-        for (long offset = 0; offset < count;) {
-            const auto* record = reinterpret_cast<const LinuxDirent64*>(buffer.data() + offset);
-            offset += record->length;
-            const char* name = record->name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            ++read.tally.itemCount;
-            const SpaceEntry entry = readEntry(fd, folderMount, name, record->type, sharing);
-            if (entry.kind != SpaceEntry::Kind::folder) {
-                apply(entry, read.tally);
-                continue;
-            }
-            const auto step = skipping.descend(folder.position, name);
-            if (step.isProtected) {
-                ++read.tally.unreadableFolderCount;
-                continue;
-            }
-            read.folders.push_back(SpaceFolder{prefix + name, step.node});
-        }
-    }
+        read.folders.push_back(SpaceFolder{prefix + name, step.node});
+        return true;
+    });
+    if (cancelled) return Unexpected(SpaceBackError::cancelled());
+    if (failure != 0) ++read.tally.unreadableFolderCount;
     return std::optional<SpaceRead>(std::move(read));
 }
 

@@ -1,6 +1,7 @@
 #include "OrmivaleCore/Scanning/FolderListing.hpp"
 
 #include "OrmivaleCore/Foundation/UTF8.hpp"
+#include "OrmivaleCore/Scanning/DirectoryReading.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -8,7 +9,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace ormivale {
@@ -16,40 +16,6 @@ namespace {
 
 constexpr int openFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 constexpr size_t pathLimit = PATH_MAX; // 4,096 on Linux
-constexpr size_t bufferSize = 65536;
-
-struct LinuxDirent64 {
-    uint64_t inode;
-    int64_t offset;
-    uint16_t length;
-    uint8_t type;
-    char name[];
-};
-
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-    ~Descriptor() {
-        if (descriptor_ >= 0) close(descriptor_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
-
-bool isDotOrDotDot(const char* name) {
-    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-}
-
-// The mount a folder's entries belong to unless they are mounts themselves; 0 when unknown.
-uint64_t mountIdentifier(int folder) {
-    struct statx status {};
-    if (statx(folder, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &status) != 0) return 0;
-    return (status.stx_mask & STATX_MNT_ID) ? status.stx_mnt_id : 0;
-}
 
 void appendEntry(int folder, uint64_t folderMount, const char* name, uint8_t directoryType, FolderListing& listing) {
     FolderListing::Item item;
@@ -97,7 +63,7 @@ int statxLongPath(std::string_view path, int flags, unsigned mask, struct statx*
     const std::string name(path.substr(slash + 1));
     const int parent = slash == 0 ? open("/", openFlags) : openFolderInPieces(path.substr(0, slash));
     if (parent < 0 || parent == AT_FDCWD) return -1;
-    const Descriptor closer(parent);
+    const FileDescriptor closer(parent);
     return statx(parent, name.empty() ? "." : name.c_str(), flags, mask, status);
 }
 
@@ -122,18 +88,22 @@ std::string_view FolderListing::nameBytesOf(size_t index) const {
 
 std::string FolderListing::name(size_t index) const { return decodeUTF8Replacing(nameBytesOf(index)); }
 
+void FolderListing::appendCopy(size_t index, FolderListing& target) const {
+    const std::string_view bytes = nameBytesOf(index);
+    target.nameBytes.insert(target.nameBytes.end(), bytes.begin(), bytes.end());
+    Item item = items[index];
+    item.nameEnd = target.nameBytes.size();
+    target.byteCount += item.allocatedSize;
+    target.items.push_back(item);
+}
+
 FolderListing FolderListing::removing(const std::set<std::string>& names) const {
     FolderListing result;
     result.nameBytes.reserve(nameBytes.size());
     result.items.reserve(items.size());
     for (size_t index = 0; index < items.size(); ++index) {
         if (names.count(name(index)) != 0) continue;
-        const std::string_view bytes = nameBytesOf(index);
-        result.nameBytes.insert(result.nameBytes.end(), bytes.begin(), bytes.end());
-        Item item = items[index];
-        item.nameEnd = result.nameBytes.size();
-        result.byteCount += item.allocatedSize;
-        result.items.push_back(item);
+        appendCopy(index, result);
     }
     return result;
 }
@@ -144,12 +114,7 @@ std::pair<std::vector<size_t>, FolderListing> FolderListing::subfolders() const 
     for (size_t index = 0; index < items.size(); ++index) {
         if (items[index].kind != FileRecordKind::folder) continue;
         offsets.push_back(index);
-        const std::string_view bytes = nameBytesOf(index);
-        listing.nameBytes.insert(listing.nameBytes.end(), bytes.begin(), bytes.end());
-        Item item = items[index];
-        item.nameEnd = listing.nameBytes.size();
-        listing.byteCount += item.allocatedSize;
-        listing.items.push_back(item);
+        appendCopy(index, listing);
     }
     return {std::move(offsets), std::move(listing)};
 }
@@ -211,25 +176,22 @@ Expected<FolderListing, POSIXError> listFolder(std::string_view path) {
         if (opened == AT_FDCWD) errno = ENOENT;
         return Unexpected(POSIXError::fromErrno());
     }
-    const Descriptor folder(opened);
+    const FileDescriptor folder(opened);
     return listOpenedFolder(folder.get());
 }
 
 Expected<FolderListing, POSIXError> listOpenedFolder(int descriptor) {
     const uint64_t folderMount = mountIdentifier(descriptor);
-    alignas(16) char buffer[bufferSize];
     FolderListing listing;
-    while (true) {
-        const long count = syscall(SYS_getdents64, descriptor, buffer, bufferSize);
-        if (count < 0) return Unexpected(POSIXError::fromErrno());
-        if (count == 0) return listing;
-        for (long offset = 0; offset < count;) {
-            const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer + offset);
-            offset += entry->length;
-            if (isDotOrDotDot(entry->name)) continue;
-            appendEntry(descriptor, folderMount, entry->name, entry->type, listing);
-        }
+    const int failure = readDirectoryEntries(descriptor, [&](const char* name, uint8_t type) {
+        appendEntry(descriptor, folderMount, name, type, listing);
+        return true;
+    });
+    if (failure != 0) {
+        errno = failure;
+        return Unexpected(POSIXError::fromErrno());
     }
+    return listing;
 }
 
 ItemTimes itemTimes(std::string_view path) {

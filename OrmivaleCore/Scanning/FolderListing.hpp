@@ -42,6 +42,10 @@ struct FolderListing {
     std::pair<std::vector<size_t>, FolderListing> subfolders() const;
 
     bool operator==(const FolderListing&) const = default;
+
+private:
+    // Appends item `index` with its name to `target`, keeping the name ends and byteCount.
+    void appendCopy(size_t index, FolderListing& target) const;
 };
 
 // Lists one folder without following links and without descending: "." and ".." are skipped,
