@@ -2,10 +2,10 @@
 
 #include "OrmivaleCore/FileTree/FileTree.hpp"
 #include "OrmivaleCore/FileTree/FileTreeBuilder.hpp"
+#include "OrmivaleCore/Foundation/SystemMemory.hpp"
 
 #include <algorithm>
 #include <atomic>
-#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -309,10 +309,10 @@ void readSubfolder(Scan& scan, Folder* parent, size_t read) {
 class FullReadMemory {
 public:
     FullReadMemory() {
-        if (running.fetch_add(1) == 0) mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        if (running.fetch_add(1) == 0) setMemoryMapThreshold(1 << 20);
     }
     ~FullReadMemory() {
-        if (running.fetch_sub(1) == 1) mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        if (running.fetch_sub(1) == 1) setMemoryMapThreshold(32 << 20);
     }
     FullReadMemory(const FullReadMemory&) = delete;
     FullReadMemory& operator=(const FullReadMemory&) = delete;
@@ -390,7 +390,7 @@ Expected<RescannedFolder, ScanFailure> rescanFolder(const URL& folder, const Fol
 
     FileNode scanned = builder.build();
     // A full read frees many transient buffers at once: hand them back to the system.
-    if (!reusing) malloc_trim(0);
+    if (!reusing) returnFreedMemoryToSystem();
     return RescannedFolder(std::move(scanned), builder.keptFolders());
 }
 

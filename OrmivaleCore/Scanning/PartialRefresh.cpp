@@ -1,11 +1,11 @@
 #include "OrmivaleCore/FileTree/FileTree.hpp"
+#include "OrmivaleCore/Foundation/SystemMemory.hpp"
 #include "OrmivaleCore/Scanning/FileScanner.hpp"
 #include "OrmivaleCore/Scanning/FolderTreeReading.hpp"
 #include "OrmivaleCore/Scanning/RefreshPlaces.hpp"
 #include "OrmivaleCore/Scanning/RefreshTimes.hpp"
 
 #include <atomic>
-#include <malloc.h>
 #include <mutex>
 #include <variant>
 
@@ -157,7 +157,7 @@ Expected<FileNode, ScanFailure> refreshing(const FileScanner& scanner, FileNode 
 Expected<FileNode, ScanFailure> FileScanner::refresh(const FileNode& node, const std::vector<URL>& folders,
                                                      const std::vector<URL>& subtrees, std::stop_token stop) const {
     struct Trim {
-        ~Trim() { malloc_trim(0); }
+        ~Trim() { returnFreedMemoryToSystem(); }
     } trim;
     std::vector<URL> listed = folders;
     std::vector<URL> whole;

@@ -92,8 +92,9 @@ const std::vector<std::string_view>& ProtectedLocations::homePaths() {
 }
 
 const ProtectedLocations& ProtectedLocations::none() {
-    static const ProtectedLocations value;
-    return value;
+    // Never destroyed: a cancelled scan's thread may still copy it while the process exits.
+    static const ProtectedLocations* const value = new ProtectedLocations();
+    return *value;
 }
 
 ProtectedLocations::ProtectedLocations(const std::vector<std::string>& paths, std::vector<std::string> suffixes)

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <malloc.h>
+
+namespace ormivale {
+
+// The C library's allocator is asked to hand memory back only where it is the allocator in use:
+// under a sanitizer its calls reach an allocator that never served the program, and they upset
+// its per-thread bookkeeping at thread exit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool systemAllocatorInUse = false;
+#else
+inline constexpr bool systemAllocatorInUse = true;
+#endif
+
+// Returns the free memory at the top of the heap and of every arena to the system.
+inline void returnFreedMemoryToSystem() {
+    if constexpr (systemAllocatorInUse) malloc_trim(0);
+}
+
+// Freed blocks at least this large go straight back to the system.
+inline void setMemoryMapThreshold(int bytes) {
+    if constexpr (systemAllocatorInUse) mallopt(M_MMAP_THRESHOLD, bytes);
+}
+
+} // namespace ormivale
