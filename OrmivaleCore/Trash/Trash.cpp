@@ -1,5 +1,6 @@
 #include "OrmivaleCore/Trash/Trash.hpp"
 
+#include "OrmivaleCore/Foundation/FileWriting.hpp"
 #include "OrmivaleCore/Foundation/UTF8.hpp"
 #include "OrmivaleCore/Home/HomeFolder.hpp"
 #include "OrmivaleCore/Scanning/DirectoryReading.hpp"
@@ -52,15 +53,6 @@ std::optional<Place> placeOfNearestExisting(std::string path) {
         if (auto place = placeOf(AT_FDCWD, path.c_str(), 0)) return place;
         if (errno != ENOENT || path == "/") return std::nullopt;
         path = parentOf(path);
-    }
-}
-
-// Creates the folders of `path` that are missing, private to the user.
-bool makeFolders(const std::string& path) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string folder = path.substr(0, slash);
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) return true;
     }
 }
 
@@ -153,18 +145,6 @@ std::string trashName(std::string_view name, int attempt) {
     return base + suffix;
 }
 
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(size_t(written));
-    }
-    return true;
-}
-
 } // namespace
 
 Trash Trash::live() {
@@ -224,7 +204,7 @@ Expected<URL, ServiceError> Trash::moveToTrash(const std::string& givenPath,
     std::optional<TrashFolder> trash;
     const std::string homeTrash = joined(where_.dataHome, "Trash");
     if (const auto homePlace = placeOfNearestExisting(homeTrash); homePlace && *homePlace == *place) {
-        if (!makeFolders(homeTrash)) return Unexpected{failure(name, errno)};
+        if (!makePrivateFolders(homeTrash)) return Unexpected{failure(name, errno)};
         trash = openTrashFolder(FileDescriptor(::open(homeTrash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), homeTrash, {}, where_.user);
     } else {
         const std::string top = topDirectoryOf(*resolvedParent, *place);
