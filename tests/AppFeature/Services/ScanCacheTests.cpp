@@ -14,6 +14,7 @@
 namespace ormivale {
 namespace {
 
+using testing::namesIn;
 using testing::TemporaryFolder;
 using Clock = std::chrono::system_clock;
 
@@ -30,19 +31,6 @@ SavedScan scanOf(const std::string& rootPath, std::optional<SavedScan::Seconds> 
     root.isDirectory = true;
     root.children = {FileNode(file)};
     return SavedScan(FileNode(root), at(1'700'000'000), std::nullopt, scanTime);
-}
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* stream = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(stream)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(stream);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 mode_t modeOf(const std::string& path) {

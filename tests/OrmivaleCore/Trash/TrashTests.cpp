@@ -18,6 +18,7 @@ namespace ormivale {
 namespace {
 
 using testing::PrivateMounts;
+using testing::namesIn;
 using testing::TemporaryFolder;
 
 // 2024-03-05 06:07:08 UTC; the tests run with TZ=UTC.
@@ -33,19 +34,6 @@ std::string contentsOf(const std::string& path) {
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* stream = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(stream)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(stream);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 struct HomeTrash {
