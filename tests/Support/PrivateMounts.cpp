@@ -1,5 +1,7 @@
 #include "Support/PrivateMounts.hpp"
 
+#include <gtest/gtest.h>
+
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -24,6 +26,12 @@ int PrivateMounts::run(const std::function<int()>& body) {
 bool PrivateMounts::mountMemoryVolume(const std::string& folder, int kilobytes) {
     const std::string options = "size=" + std::to_string(kilobytes) + "k,mode=0755";
     return mount("ormivale-test", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+void PrivateMounts::expectPassed(int result) {
+    if (result == unavailable)
+        GTEST_SKIP() << "this machine does not let a test mount a memory volume of its own (no mount namespace)";
+    EXPECT_EQ(result, 0) << "see the failed check printed above";
 }
 
 } // namespace ormivale::testing

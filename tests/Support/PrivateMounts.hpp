@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -14,6 +15,17 @@ struct PrivateMounts {
     static int run(const std::function<int()>& body);
     // Mounts a tmpfs of `kilobytes` at an existing folder; false (and errno) when refused.
     static bool mountMemoryVolume(const std::string& folder, int kilobytes);
+    // Passes when `run` gave 0, skips (saying why) when mounts were unavailable, else fails.
+    static void expectPassed(int result);
 };
+
+// A check inside `PrivateMounts::run`'s body: prints the failed condition and ends the body.
+#define REQUIRE_IN_CHILD(condition)                                                            \
+    do {                                                                                       \
+        if (!(condition)) {                                                                    \
+            std::fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition);      \
+            return 1;                                                                          \
+        }                                                                                      \
+    } while (false)
 
 } // namespace ormivale::testing

@@ -191,20 +191,7 @@ TEST(HomeTrash, RefusesWhatItCannotTrashAndLeavesNoInfoFile) {
     EXPECT_TRUE(exists(home.temporary / "data/Trash/info"));
 }
 
-// The checks below run in a child with a private mount namespace; they print what failed.
-#define REQUIRE(condition)                                                                     \
-    do {                                                                                       \
-        if (!(condition)) {                                                                    \
-            std::fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition);       \
-            return 1;                                                                          \
-        }                                                                                      \
-    } while (false)
 
-void expectInChild(int result) {
-    if (result == PrivateMounts::unavailable)
-        GTEST_SKIP() << "this machine does not let a test mount a memory volume of its own (no mount namespace)";
-    EXPECT_EQ(result, 0) << "see the failed check above";
-}
 
 TEST(VolumeTrash, UsesTheVolumesOwnTrashNeverACopy) {
     TemporaryFolder temporary;
@@ -214,35 +201,35 @@ TEST(VolumeTrash, UsesTheVolumesOwnTrashNeverACopy) {
     const Trash trash(Trash::Where{temporary / "data", geteuid()});
     const std::string user = std::to_string(geteuid());
 
-    expectInChild(PrivateMounts::run([&]() -> int {
+    PrivateMounts::expectPassed(PrivateMounts::run([&]() -> int {
         if (!PrivateMounts::mountMemoryVolume(volume, 1024)) return PrivateMounts::unavailable;
         // Without a shared Trash folder: the user's own, made on first use.
-        REQUIRE(mkdir((volume + "/docs").c_str(), 0755) == 0);
-        REQUIRE(std::ofstream(volume + "/docs/a.txt") << "a");
+        REQUIRE_IN_CHILD(mkdir((volume + "/docs").c_str(), 0755) == 0);
+        REQUIRE_IN_CHILD(std::ofstream(volume + "/docs/a.txt") << "a");
         auto first = trash.moveToTrash(volume + "/docs/a.txt", deletionDate);
-        REQUIRE(first.hasValue());
-        REQUIRE(first->path() == volume + "/.Trash-" + user + "/files/a.txt");
-        REQUIRE(contentsOf(volume + "/.Trash-" + user + "/info/a.txt.trashinfo") ==
+        REQUIRE_IN_CHILD(first.hasValue());
+        REQUIRE_IN_CHILD(first->path() == volume + "/.Trash-" + user + "/files/a.txt");
+        REQUIRE_IN_CHILD(contentsOf(volume + "/.Trash-" + user + "/info/a.txt.trashinfo") ==
                 Trash::infoContents("docs/a.txt", deletionDate));
-        REQUIRE(!exists(temporary / "data/Trash"));
+        REQUIRE_IN_CHILD(!exists(temporary / "data/Trash"));
 
         // A shared Trash folder that is a link is never used.
-        REQUIRE(symlink((temporary / "elsewhere").c_str(), (volume + "/.Trash").c_str()) == 0);
-        REQUIRE(std::ofstream(volume + "/b.txt") << "b");
+        REQUIRE_IN_CHILD(symlink((temporary / "elsewhere").c_str(), (volume + "/.Trash").c_str()) == 0);
+        REQUIRE_IN_CHILD(std::ofstream(volume + "/b.txt") << "b");
         auto second = trash.moveToTrash(volume + "/b.txt", deletionDate);
-        REQUIRE(second.hasValue());
-        REQUIRE(second->path() == volume + "/.Trash-" + user + "/files/b.txt");
-        REQUIRE(namesIn(temporary / "elsewhere").empty());
+        REQUIRE_IN_CHILD(second.hasValue());
+        REQUIRE_IN_CHILD(second->path() == volume + "/.Trash-" + user + "/files/b.txt");
+        REQUIRE_IN_CHILD(namesIn(temporary / "elsewhere").empty());
 
         // A shared sticky Trash folder holds a folder per user.
-        REQUIRE(unlink((volume + "/.Trash").c_str()) == 0);
-        REQUIRE(mkdir((volume + "/.Trash").c_str(), 01777) == 0);
-        REQUIRE(chmod((volume + "/.Trash").c_str(), 01777) == 0);
-        REQUIRE(std::ofstream(volume + "/c.txt") << "c");
+        REQUIRE_IN_CHILD(unlink((volume + "/.Trash").c_str()) == 0);
+        REQUIRE_IN_CHILD(mkdir((volume + "/.Trash").c_str(), 01777) == 0);
+        REQUIRE_IN_CHILD(chmod((volume + "/.Trash").c_str(), 01777) == 0);
+        REQUIRE_IN_CHILD(std::ofstream(volume + "/c.txt") << "c");
         auto third = trash.moveToTrash(volume + "/c.txt", deletionDate);
-        REQUIRE(third.hasValue());
-        REQUIRE(third->path() == volume + "/.Trash/" + user + "/files/c.txt");
-        REQUIRE(contentsOf(volume + "/.Trash/" + user + "/info/c.txt.trashinfo") ==
+        REQUIRE_IN_CHILD(third.hasValue());
+        REQUIRE_IN_CHILD(third->path() == volume + "/.Trash/" + user + "/files/c.txt");
+        REQUIRE_IN_CHILD(contentsOf(volume + "/.Trash/" + user + "/info/c.txt.trashinfo") ==
                 Trash::infoContents("c.txt", deletionDate));
         return 0;
     }));
@@ -255,28 +242,28 @@ TEST(VolumeTrash, AFullDiskLeavesTheItemWhereItWasAndNoInfoFile) {
     const Trash trash(Trash::Where{temporary / "data", geteuid()});
     const std::string user = std::to_string(geteuid());
 
-    expectInChild(PrivateMounts::run([&]() -> int {
+    PrivateMounts::expectPassed(PrivateMounts::run([&]() -> int {
         if (!PrivateMounts::mountMemoryVolume(volume, 64)) return PrivateMounts::unavailable;
-        REQUIRE(std::ofstream(volume + "/kept.txt") << "kept");
-        REQUIRE(mkdir((volume + "/.Trash-" + user).c_str(), 0700) == 0);
-        REQUIRE(mkdir((volume + "/.Trash-" + user + "/info").c_str(), 0700) == 0);
-        REQUIRE(mkdir((volume + "/.Trash-" + user + "/files").c_str(), 0700) == 0);
+        REQUIRE_IN_CHILD(std::ofstream(volume + "/kept.txt") << "kept");
+        REQUIRE_IN_CHILD(mkdir((volume + "/.Trash-" + user).c_str(), 0700) == 0);
+        REQUIRE_IN_CHILD(mkdir((volume + "/.Trash-" + user + "/info").c_str(), 0700) == 0);
+        REQUIRE_IN_CHILD(mkdir((volume + "/.Trash-" + user + "/files").c_str(), 0700) == 0);
         {
             // Fill the volume to its last byte.
             const int filler = open((volume + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
-            REQUIRE(filler >= 0);
+            REQUIRE_IN_CHILD(filler >= 0);
             const std::string block(4096, 'f');
             while (write(filler, block.data(), block.size()) > 0) {
             }
             close(filler);
         }
         auto trashed = trash.moveToTrash(volume + "/kept.txt", deletionDate);
-        REQUIRE(!trashed.hasValue());
-        REQUIRE(trashed.error().code == ENOSPC);
-        REQUIRE(trashed.error().description().find("because the disk is full") != std::string::npos);
-        REQUIRE(contentsOf(volume + "/kept.txt") == "kept");
-        REQUIRE(namesIn(volume + "/.Trash-" + user + "/info").empty());
-        REQUIRE(namesIn(volume + "/.Trash-" + user + "/files").empty());
+        REQUIRE_IN_CHILD(!trashed.hasValue());
+        REQUIRE_IN_CHILD(trashed.error().code == ENOSPC);
+        REQUIRE_IN_CHILD(trashed.error().description().find("because the disk is full") != std::string::npos);
+        REQUIRE_IN_CHILD(contentsOf(volume + "/kept.txt") == "kept");
+        REQUIRE_IN_CHILD(namesIn(volume + "/.Trash-" + user + "/info").empty());
+        REQUIRE_IN_CHILD(namesIn(volume + "/.Trash-" + user + "/files").empty());
         return 0;
     }));
 }
