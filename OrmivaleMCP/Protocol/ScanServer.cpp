@@ -5,6 +5,7 @@
 #include "OrmivaleMCP/Tools/ScanTools.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -33,54 +34,85 @@ constexpr std::string_view outOfMemoryMessage = "Ormivale ran out of memory whil
 class MessageParser : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
 public:
     using Base = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
-    explicit MessageParser(nlohmann::json& result) : Base(result, false) {}
+    // `onOutOfMemory` runs where an allocation failed, before anything is unwound: freeing the
+    // half-built value itself needs memory.
+    MessageParser(nlohmann::json& result, std::function<void()> onOutOfMemory)
+        : Base(result, false), onOutOfMemory_(std::move(onOutOfMemory)) {}
 
+    bool null() { return guarded([&] { return Base::null(); }); }
+    bool boolean(bool value) { return guarded([&] { return Base::boolean(value); }); }
+    bool number_integer(std::int64_t value) { return guarded([&] { return Base::number_integer(value); }); }
+    bool number_unsigned(std::uint64_t value) { return guarded([&] { return Base::number_unsigned(value); }); }
+    bool string(std::string& value) { return guarded([&] { return Base::string(value); }); }
+    bool binary(nlohmann::json::binary_t& value) { return guarded([&] { return Base::binary(value); }); }
     bool start_object(std::size_t count) {
-        if (depth_ == 1 && isBatch_) ++member_;
-        if (depth_ == 0) isBatch_ = false;
-        keys_.emplace_back();
-        ++depth_;
-        return Base::start_object(count);
+        return guarded([&] {
+            if (depth_ == 1 && isBatch_) ++member_;
+            if (depth_ == 0) isBatch_ = false;
+            keys_.emplace_back();
+            ++depth_;
+            return Base::start_object(count);
+        });
     }
     bool end_object() {
         keys_.pop_back();
         --depth_;
-        return Base::end_object();
+        return guarded([&] { return Base::end_object(); });
     }
     bool start_array(std::size_t count) {
-        if (depth_ == 0) isBatch_ = true;
-        keys_.emplace_back();
-        ++depth_;
-        return Base::start_array(count);
+        return guarded([&] {
+            if (depth_ == 0) isBatch_ = true;
+            keys_.emplace_back();
+            ++depth_;
+            return Base::start_array(count);
+        });
     }
     bool end_array() {
         keys_.pop_back();
         --depth_;
-        return Base::end_array();
+        return guarded([&] { return Base::end_array(); });
     }
     bool key(std::string& name) {
-        keys_.back() = name;
-        return Base::key(name);
+        return guarded([&] {
+            keys_.back() = name;
+            return Base::key(name);
+        });
     }
     bool number_float(double value, const std::string& text) {
-        const bool isMessageMember = depth_ == (isBatch_ ? 2u : 1u);
-        if (isMessageMember && keys_.back() == "id" && text.find_first_of(".eE") == std::string::npos) {
-            oversizedIDs_.push_back(isBatch_ ? member_ - 1 : 0);
-        }
-        return Base::number_float(value, text);
+        return guarded([&] {
+            const bool isMessageMember = depth_ == (isBatch_ ? 2u : 1u);
+            if (isMessageMember && keys_.back() == "id" && text.find_first_of(".eE") == std::string::npos) {
+                oversizedIDs_.push_back(isBatch_ ? member_ - 1 : 0);
+            }
+            return Base::number_float(value, text);
+        });
     }
 
     // The messages (their index in a batch, else 0) whose id is an integer beyond 64 bits.
     bool hasOversizedID(size_t message) const {
         return std::find(oversizedIDs_.begin(), oversizedIDs_.end(), message) != oversizedIDs_.end();
     }
+    bool ranOutOfMemory() const { return ranOutOfMemory_; }
 
 private:
+    template <typename Step>
+    bool guarded(const Step& step) {
+        try {
+            return step();
+        } catch (const std::bad_alloc&) {
+            ranOutOfMemory_ = true;
+            onOutOfMemory_();
+            return false;
+        }
+    }
+
+    std::function<void()> onOutOfMemory_;
     size_t depth_ = 0;
     bool isBatch_ = false;
     size_t member_ = 0;
     std::vector<std::string> keys_;
     std::vector<size_t> oversizedIDs_;
+    bool ranOutOfMemory_ = false;
 };
 
 constexpr std::string_view instructions =
@@ -113,21 +145,27 @@ std::string ScanServer::tooLongReply() { return encode(error(invalidRequestCode,
 
 std::optional<std::string> ScanServer::respond(std::string_view line) {
     try {
-        return respondWithinMemory(line);
+        auto reply = respondWithinMemory(line);
+        if (!reserve_) reserve_.reset(new (std::nothrow) char[reserveSize]);
+        return reply;
     } catch (const std::bad_alloc&) {
         // Whatever the line held is freed by now; the server goes on with the next one.
+        releaseReserve();
         log().error("A reply needed more memory than there is.");
         return encode(error(internalErrorCode, outOfMemoryMessage));
     }
 }
+
+void ScanServer::releaseReserve() { reserve_.reset(); }
 
 std::optional<std::string> ScanServer::respondWithinMemory(std::string_view line) {
     if (line.size() > maximumLineLength) return tooLongReply();
     if (jsonNestsDeeperThan(line, maximumNesting)) return encode(error(invalidRequestCode, tooDeepMessage));
 
     JSON message;
-    MessageParser parser(message);
+    MessageParser parser(message, [this] { releaseReserve(); });
     const bool parsed = JSON::sax_parse(line, &parser, JSON::input_format_t::json, true);
+    if (parser.ranOutOfMemory()) throw std::bad_alloc();
     if (!parsed || message.is_discarded() || !(message.is_object() || message.is_array())) {
         return encode(error(parseErrorCode, notJSONMessage));
     }

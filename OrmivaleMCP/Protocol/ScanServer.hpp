@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +31,8 @@ public:
     // members after are answered with an error each.
     static constexpr size_t maximumBatchReplyLength = 16 * 1024 * 1024;
 
-    ScanServer(ScanTools& tools, std::string version) : tools_(tools), version_(std::move(version)) {}
+    ScanServer(ScanTools& tools, std::string version)
+        : tools_(tools), version_(std::move(version)), reserve_(new (std::nothrow) char[reserveSize]) {}
 
     // One input line (without its line feed, valid UTF-8) → one reply line without its line
     // feed, or nothing when nothing is to be written. A reply is never empty. Running out of
@@ -58,8 +61,14 @@ private:
     JSON initializeResult(const JSON& params) const;
     void callTool(const JSON& params, JSON& response);
 
+    // Memory set aside, never touched, and given back when an allocation fails: unwinding a
+    // half-built message needs some memory of its own.
+    static constexpr size_t reserveSize = 32 * 1024 * 1024;
+    void releaseReserve();
+
     ScanTools& tools_;
     std::string version_;
+    std::unique_ptr<char[]> reserve_;
 };
 
 } // namespace ormivale
