@@ -20,19 +20,12 @@ namespace {
 
 using testing::TemporaryFolder;
 
-std::string contentsOf(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 TEST(PortraitExport, WritesTheWholeFileOrLeavesTheOldOne) {
     TemporaryFolder temporary;
     temporary.writeFile("portrait.png", "old");
     const PortraitExport portrait = PortraitExport::liveValue();
     EXPECT_TRUE(portrait.write(QByteArray("\x89PNG new"), URL::fileURL(temporary / "portrait.png", false)));
-    EXPECT_EQ(contentsOf(temporary / "portrait.png"), "\x89PNG new");
+    EXPECT_EQ(testing::readFile(temporary / "portrait.png"), "\x89PNG new");
     EXPECT_EQ(testing::namesIn(temporary.path()), std::vector<std::string>{"portrait.png"});
 
     temporary.writeFile("blocked", "a file where a folder should be");
