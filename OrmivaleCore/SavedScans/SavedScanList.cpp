@@ -1,5 +1,6 @@
 #include "OrmivaleCore/SavedScans/SavedScanList.hpp"
 
+#include "OrmivaleCore/Foundation/JSONNesting.hpp"
 #include "OrmivaleCore/Foundation/FileWriting.hpp"
 
 #include <nlohmann/json.hpp>
@@ -19,6 +20,9 @@ namespace {
 
 // The list is a few kilobytes; a file far larger than its capacity can need is not ours.
 constexpr off_t largestListFile = 4 * 1024 * 1024;
+// The list is an object holding an array of texts: anything nested much deeper is not ours,
+// and parsing it would cost memory and time on every look at the list.
+constexpr size_t maximumNesting = 16;
 
 std::optional<std::string> homeFolder() {
     if (const char* home = std::getenv("HOME"); home && home[0] == '/') return std::string(home);
@@ -67,7 +71,7 @@ std::optional<std::string> SavedScanList::defaultFilePath() {
 std::vector<URL> SavedScanList::files() const {
     std::vector<URL> result;
     const auto contents = readSmallFile(filePath_);
-    if (!contents) return result;
+    if (!contents || jsonNestsDeeperThan(*contents, maximumNesting)) return result;
     const auto document = nlohmann::json::parse(*contents, nullptr, false);
     if (!document.is_object()) return result;
     const auto scans = document.find("scans");
