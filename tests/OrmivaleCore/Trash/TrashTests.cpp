@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,34 @@ TEST(HomeTrash, GivesNamesakesNamesOfTheirOwn) {
               (std::vector<std::string>{"notes.txt.3.trashinfo", "notes.txt.4.trashinfo", "notes.txt.trashinfo"}));
     EXPECT_EQ(testing::readFile(home.info() + "/notes.txt.4.trashinfo"),
               Trash::infoContents(home.temporary / "three/notes.txt", deletionDate));
+}
+
+TEST(HomeTrash, NeverWritesThroughALinkPlantedInTheTrash) {
+    HomeTrash home;
+    home.temporary.makeFolder("data");
+    home.temporary.makeFolder("data/Trash");
+    home.temporary.makeFolder("data/Trash/info");
+    home.temporary.writeFile("victim", "untouched");
+    ASSERT_EQ(symlink((home.temporary / "victim").c_str(), (home.info() + "/notes.txt.trashinfo").c_str()), 0);
+    home.temporary.writeFile("notes.txt", "notes");
+
+    auto trashed = home.trash.moveToTrash(home.temporary / "notes.txt", deletionDate);
+    ASSERT_TRUE(trashed) << trashed.error().description();
+    EXPECT_EQ(trashed->lastPathComponent(), "notes.txt.2");
+    EXPECT_EQ(testing::readFile(home.temporary / "victim"), "untouched");
+
+    // A link in place of the files folder is refused rather than followed.
+    HomeTrash planted;
+    planted.temporary.makeFolder("data");
+    planted.temporary.makeFolder("data/Trash");
+    planted.temporary.makeFolder("elsewhere");
+    ASSERT_EQ(symlink((planted.temporary / "elsewhere").c_str(), planted.files().c_str()), 0);
+    planted.temporary.writeFile("notes.txt", "notes");
+    const auto refused = planted.trash.moveToTrash(planted.temporary / "notes.txt", deletionDate);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().description().find("is a link"), std::string::npos) << refused.error().description();
+    EXPECT_EQ(testing::readFile(planted.temporary / "notes.txt"), "notes");
+    EXPECT_EQ(namesIn(planted.temporary / "elsewhere"), std::vector<std::string>{});
 }
 
 TEST(HomeTrash, KeepsTheExactBytesOfAnAwkwardName) {
@@ -224,6 +253,25 @@ TEST(VolumeTrash, UsesTheVolumesOwnTrashNeverACopy) {
         REQUIRE_IN_CHILD(third->path() == volume + "/.Trash/" + user + "/files/c.txt");
         REQUIRE_IN_CHILD(testing::readFile(volume + "/.Trash/" + user + "/info/c.txt.trashinfo") ==
                 Trash::infoContents("c.txt", deletionDate));
+        return 0;
+    }));
+}
+
+TEST(VolumeTrash, AReadOnlyVolumeKeepsItsItems) {
+    TemporaryFolder temporary;
+    temporary.makeFolder("volume");
+    const std::string volume = temporary / "volume";
+    const Trash trash(Trash::Where{temporary / "data", geteuid()});
+
+    PrivateMounts::expectPassed(PrivateMounts::run([&]() -> int {
+        if (!PrivateMounts::mountMemoryVolume(volume, 64)) return PrivateMounts::unavailable;
+        REQUIRE_IN_CHILD(std::ofstream(volume + "/kept.txt") << "kept");
+        REQUIRE_IN_CHILD(mount(nullptr, volume.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+        auto trashed = trash.moveToTrash(volume + "/kept.txt", deletionDate);
+        REQUIRE_IN_CHILD(!trashed.hasValue());
+        REQUIRE_IN_CHILD(trashed.error().code == EROFS);
+        REQUIRE_IN_CHILD(trashed.error().description().find("because its volume is read-only") != std::string::npos);
+        REQUIRE_IN_CHILD(testing::readFile(volume + "/kept.txt") == "kept");
         return 0;
     }));
 }
