@@ -7,6 +7,7 @@
 #include "OrmivaleCore/Foundation/Log.hpp"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <unistd.h>
 
@@ -70,6 +71,9 @@ int runApplication(int argc, char** argv, const InstanceRequest& request) {
     QApplication::setApplicationName(QStringLiteral("Ormivale"));
     QApplication::setDesktopFileName(QStringLiteral("ormivale"));
     QApplication::setApplicationVersion(QStringLiteral(ORMIVALE_VERSION));
+    QIcon bundledIcon;
+    for (const int size : {16, 32, 48, 128, 256}) bundledIcon.addFile(QStringLiteral(":/icons/ormivale-%1.png").arg(size));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ormivale"), bundledIcon));
 
     OrmivaleApp::Environment environment;
     environment.scanFolderSetting = OrmivaleApp::storedScanFolder;

@@ -15,8 +15,13 @@ namespace ormivale::testing {
 std::string programPath() { return ORMIVALE_PROGRAM_PATH; }
 
 ProgramRun runProgram(const std::vector<std::string>& arguments, const ProgramOptions& options) {
-    std::vector<std::string> argumentTexts{programPath()};
-    argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> command{programPath()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return runCommand(command, options);
+}
+
+ProgramRun runCommand(const std::vector<std::string>& command, const ProgramOptions& options) {
+    std::vector<std::string> argumentTexts = command;
     std::vector<std::string> environmentTexts;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text(*entry);
@@ -50,7 +55,7 @@ ProgramRun runProgram(const std::vector<std::string>& arguments, const ProgramOp
             const gid_t nobody = 65534;
             if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(125);
         }
-        execve(argv[0], argv.data(), envp.data());
+        execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(output[1]);

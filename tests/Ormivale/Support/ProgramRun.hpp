@@ -26,6 +26,8 @@ struct ProgramOptions {
 };
 
 ProgramRun runProgram(const std::vector<std::string>& arguments, const ProgramOptions& options = {});
+// Any command: the first element is a program found on the PATH, or a path.
+ProgramRun runCommand(const std::vector<std::string>& command, const ProgramOptions& options = {});
 
 // The built program's path.
 std::string programPath();
