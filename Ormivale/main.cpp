@@ -34,6 +34,15 @@ std::optional<int> refusalOfScanFolder(const URL& folder) {
     return *refusal == ScanFolderError::notAFolder ? CommandLine::notAFolder : CommandLine::cantOpen;
 }
 
+// Qt ends the process on its own when no platform can start; this says why, in words, first.
+bool hasDisplay() {
+    const auto isSet = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
+}
+
 bool take(OrmivaleApp& app, const InstanceRequest& request) {
     if (request.kind == InstanceRequest::Kind::scanFolder) return app.appDelegate().scanFolder(request.items.front());
     app.appDelegate().open(request.items);
@@ -65,6 +74,11 @@ int runApplication(int argc, char** argv, const InstanceRequest& request) {
         lock = std::move(acquired.value());
     }
 
+    if (!hasDisplay()) {
+        std::cerr << "ormivale: there is no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY "
+                     "is set); --get-folder-size works without one\n";
+        return CommandLine::cantOpen;
+    }
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     (void)argc;

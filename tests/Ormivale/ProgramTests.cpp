@@ -95,6 +95,15 @@ TEST_F(FolderSizeProgramTest, ExitStatuses) {
         EXPECT_EQ(run.output, "");
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
     }
+    // Starting the window without a display says so instead of crashing.
+    ProgramOptions nothingAtAll = noDisplay;
+    nothingAtAll.environment["QT_QPA_PLATFORM"] = std::nullopt;
+    nothingAtAll.environment["XDG_RUNTIME_DIR"] = temporary / "runtime";
+    ASSERT_EQ(::mkdir((temporary / "runtime").c_str(), 0700), 0);
+    const auto window = runProgram({temporary / "Projects"}, nothingAtAll);
+    EXPECT_EQ(window.exitStatus, 1);
+    EXPECT_NE(window.errors.find("no display"), std::string::npos) << window.errors;
+
     const auto help = runProgram({"--help"}, noDisplay);
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_NE(help.output.find("--get-folder-size"), std::string::npos);

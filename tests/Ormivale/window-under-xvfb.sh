@@ -66,6 +66,15 @@ done
 wait_for_drawings 2
 import -window root "$images/ormivale-window-second.png"
 
+# The Scan Folder command goes to the running window too, and takes only folders.
+timeout 20 "$program" --scan-folder "$work/First/Music" || fail "--scan-folder did not hand over"
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$first_pid" --name '^Music$' | head -n 1) ||
+  fail "the first start does not show Music"
+wait_for_drawings 3
+status=0
+"$program" --scan-folder "$work/First/notes.txt" 2>/dev/null || status=$?
+[ "$status" = 3 ] || fail "--scan-folder of a file ended with $status, not 3"
+
 xdotool windowfocus --sync "$window"
 xdotool key ctrl+w
 status=0
