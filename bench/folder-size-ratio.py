@@ -7,23 +7,14 @@ TREE is made with make-tree.py when it does not exist yet. Both tools run altern
 cache; each figure is the median of --runs runs. Prints wall time and peak memory (maximum
 resident set) and their ratios to du's.
 """
-import argparse, os, resource, statistics, subprocess, sys, time
+import os, statistics, sys, time
 
-here = os.path.dirname(os.path.abspath(__file__))
-parser = argparse.ArgumentParser()
-parser.add_argument("tree")
-parser.add_argument("--build", default=os.path.join(here, "..", "build", "release"))
-parser.add_argument("--runs", type=int, default=5)
-parser.add_argument("--make-tree", default=os.path.join(here, "..", "..", "shared", "bench", "make-tree.py"))
-args = parser.parse_args()
+from benchtree import built, ensure_tree, tree_arguments
 
-program = os.path.join(args.build, "Ormivale", "ormivale")
-if not os.access(program, os.X_OK):
-    sys.exit(f"build first: {program} is missing")
-tree = os.path.abspath(args.tree)
-if not os.path.isdir(tree):
-    print(f"making the tree in {tree} …", flush=True)
-    subprocess.run([sys.executable, args.make_tree, tree], check=True)
+args = tree_arguments()
+program = built(args, "Ormivale", "ormivale")
+tree = args.tree
+ensure_tree(args)
 
 
 def run_once(command):
