@@ -1,4 +1,4 @@
-#include "Ormivale/Support/ProgramRun.hpp"
+#include "Ormivale/Support/OrmivaleProgram.hpp"
 #include "OrmivaleCore/FileTree/FileNode.hpp"
 #include "OrmivaleCore/SavedScans/SavedScan.hpp"
 #include "Support/TemporaryFolder.hpp"
