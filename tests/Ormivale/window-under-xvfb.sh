@@ -86,4 +86,19 @@ kill -0 "$first_pid" 2>/dev/null && fail "closing the window did not end the pro
 wait "$first_pid" || status=$?
 first_pid=
 [ "$status" = 0 ] || fail "the program ended with status $status"
+
+# A start without items scans the folder stored under "ScanFolder" in the settings file.
+mkdir -p "$XDG_CONFIG_HOME/ormivale"
+printf '{"ScanFolder": "%s"}\n' "$work/Second" >"$XDG_CONFIG_HOME/ormivale/settings.json"
+"$program" 2>"$work/first.log" &
+first_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$first_pid" --name '^Second$' | head -n 1) ||
+  fail "a start without items does not show the stored folder"
+wait_for_drawings 1
+xdotool windowfocus --sync "$window"
+xdotool key ctrl+w
+status=0
+wait "$first_pid" || status=$?
+first_pid=
+[ "$status" = 0 ] || fail "the second run ended with status $status"
 echo "window test passed; screenshots in $images"
