@@ -51,7 +51,7 @@ bool take(OrmivaleApp& app, const InstanceRequest& request) {
     return true;
 }
 
-int runApplication(int argc, char** argv, const InstanceRequest& request) {
+int runApplication(char* programName, const InstanceRequest& request) {
     // The lock decides which start is the application; later ones hand over and end.
     std::optional<InstanceLock> lock;
     const std::string folder = InstanceLock::folderPath(std::getenv("XDG_RUNTIME_DIR"), ::getuid());
@@ -79,9 +79,11 @@ int runApplication(int argc, char** argv, const InstanceRequest& request) {
                      "is set); --get-folder-size works without one\n";
         return CommandLine::cantOpen;
     }
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
-    (void)argc;
+    // Qt reads only the program's name: the arguments were ours.
+    int qtArgumentCount = 1;
+    static char fallbackName[] = "ormivale";
+    char* qtArguments[] = {programName ? programName : fallbackName, nullptr};
+    QApplication application(qtArgumentCount, qtArguments);
     QApplication::setApplicationName(QStringLiteral("Ormivale"));
     QApplication::setDesktopFileName(QStringLiteral("ormivale"));
     QApplication::setApplicationVersion(QStringLiteral(ORMIVALE_VERSION));
@@ -127,9 +129,9 @@ int main(int argc, char** argv) {
                 return runGetFolderSize(request, std::cout, std::cerr);
             } else if constexpr (std::is_same_v<Request, CommandLine::ScanFolder>) {
                 if (const auto refusal = refusalOfScanFolder(request.folder)) return *refusal;
-                return runApplication(argc, argv, {InstanceRequest::Kind::scanFolder, {request.folder}});
+                return runApplication(argv[0], {InstanceRequest::Kind::scanFolder, {request.folder}});
             } else {
-                return runApplication(argc, argv, {InstanceRequest::Kind::open, request.items});
+                return runApplication(argv[0], {InstanceRequest::Kind::open, request.items});
             }
         },
         command);
