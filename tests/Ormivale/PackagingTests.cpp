@@ -67,5 +67,24 @@ TEST(PackagingTest, SavedScansAreKnownByNameAndByContent) {
     }
 }
 
+TEST(PackagingTest, InstallPutsEverythingUnderThePrefix) {
+    const TemporaryFolder prefix;
+    const std::string build = std::filesystem::path(ORMIVALE_TEST_BINARY_DIR).parent_path();
+    ProgramOptions quiet;
+    quiet.environment["DESTDIR"] = std::nullopt;
+    const auto install = runCommand({"cmake", "--install", build, "--prefix", prefix.path()}, quiet);
+    ASSERT_EQ(install.exitStatus, 0) << install.errors;
+    for (const std::string relative :
+         {"bin/ormivale", "bin/ormivale-mcp", "share/applications/ormivale.desktop",
+          "share/mime/packages/ormivale-scan.xml", "share/icons/hicolor/16x16/apps/ormivale.png",
+          "share/icons/hicolor/256x256/apps/ormivale.png"}) {
+        EXPECT_TRUE(std::filesystem::exists(prefix / relative)) << relative;
+    }
+    EXPECT_TRUE(std::filesystem::exists(prefix / "share/mime/mime.cache")) << "the type database was brought up to date";
+    const auto version = runCommand({prefix / "bin/ormivale", "--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.output, "ormivale " ORMIVALE_VERSION "\n");
+}
+
 } // namespace
 } // namespace ormivale
