@@ -1,5 +1,6 @@
 #include "OrmivaleMCP/Protocol/ScanServer.hpp"
 
+#include "OrmivaleCore/Foundation/JSONNesting.hpp"
 #include "OrmivaleCore/Foundation/Log.hpp"
 #include "OrmivaleMCP/Tools/ScanTools.hpp"
 
@@ -27,39 +28,6 @@ constexpr std::string_view instructions =
     "other tools. Sizes are the space files take on disk. A saved scan shows the disk as it was when it was saved, "
     "so say when the scan ran. Nothing here changes or deletes files.";
 
-// Whether brackets outside strings nest deeper than `limit`. Checked before parsing, so that
-// neither the parser nor anything that later walks the value meets unbounded depth.
-bool nestsDeeperThan(std::string_view text, size_t limit) {
-    size_t depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        switch (c) {
-        case '"': inString = true; break;
-        case '[':
-        case '{':
-            if (++depth > limit) return true;
-            break;
-        case ']':
-        case '}':
-            if (depth > 0) --depth;
-            break;
-        default: break;
-        }
-    }
-    return false;
-}
-
 const Log& log() {
     static const Log instance("Protocol");
     return instance;
@@ -84,7 +52,7 @@ std::string ScanServer::tooLongReply() { return encode(error(invalidRequestCode,
 
 std::optional<std::string> ScanServer::respond(std::string_view line) {
     if (line.size() > maximumLineLength) return tooLongReply();
-    if (nestsDeeperThan(line, maximumNesting)) return encode(error(invalidRequestCode, tooDeepMessage));
+    if (jsonNestsDeeperThan(line, maximumNesting)) return encode(error(invalidRequestCode, tooDeepMessage));
 
     const JSON message = JSON::parse(line, nullptr, false);
     if (message.is_discarded() || !(message.is_object() || message.is_array())) {

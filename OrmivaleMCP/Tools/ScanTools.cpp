@@ -125,16 +125,30 @@ std::optional<ToolResult> ScanTools::call(std::string_view name, const JSON& arg
 
 std::vector<URL> ScanTools::savedScanFiles() { return SavedScanFinder::standard().find(); }
 
-std::optional<ScanTools::FileStamp> ScanTools::FileStamp::of(const URL& url) {
-    struct stat status {};
-    if (stat(url.path().c_str(), &status) != 0) return std::nullopt;
-    FileStamp stamp;
+namespace {
+
+ScanTools::FileStamp stampOf(const struct stat& status) {
+    ScanTools::FileStamp stamp;
     stamp.modified = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
         std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
     stamp.size = S_ISREG(status.st_mode) ? static_cast<int64_t>(status.st_size) : 0;
     stamp.number = static_cast<int64_t>(status.st_ino);
     stamp.isRegularFile = S_ISREG(status.st_mode);
     return stamp;
+}
+
+} // namespace
+
+std::optional<ScanTools::FileStamp> ScanTools::FileStamp::of(const URL& url) {
+    struct stat status {};
+    if (stat(url.path().c_str(), &status) != 0) return std::nullopt;
+    return stampOf(status);
+}
+
+std::optional<ScanTools::FileStamp> ScanTools::FileStamp::of(int descriptor) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) return std::nullopt;
+    return stampOf(status);
 }
 
 std::string ScanTools::count(uint64_t number, std::string_view noun) {

@@ -36,6 +36,7 @@ public:
 
         // Nothing when the file's attributes cannot be read.
         static std::optional<FileStamp> of(const URL& url);
+        static std::optional<FileStamp> of(int descriptor);
         bool operator==(const FileStamp&) const = default;
     };
 
