@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Support/ProgramRun.hpp"
+#include "Support/PipedRun.hpp"
 
 namespace ormivale::testing {
 
-using ServerRun = ProgramRun;
+using ServerRun = PipedRun;
 
-// Runs the built ormivale-mcp (see runProgram).
+// Runs the built ormivale-mcp (see runPiped).
 inline ServerRun runServer(const std::string& input, const std::map<std::string, std::string>& environment) {
-    return runProgram(ORMIVALE_MCP_SERVER_PATH, input, environment);
+    return runPiped(ORMIVALE_MCP_SERVER_PATH, input, environment);
 }
 
 } // namespace ormivale::testing

@@ -1,4 +1,4 @@
-#include "Support/ProgramRun.hpp"
+#include "Support/PipedRun.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 namespace ormivale::testing {
 
-std::vector<std::string> ProgramRun::lines() const {
+std::vector<std::string> PipedRun::lines() const {
     std::vector<std::string> result;
     size_t start = 0;
     while (start < output.size()) {
@@ -29,7 +29,7 @@ std::vector<std::string> ProgramRun::lines() const {
     return result;
 }
 
-ProgramRun runProgram(const std::string& path, const std::string& input,
+PipedRun runPiped(const std::string& path, const std::string& input,
                       const std::map<std::string, std::string>& environment) {
     std::signal(SIGPIPE, SIG_IGN);
     int inputPipe[2], outputPipe[2], errorPipe[2];
@@ -76,7 +76,7 @@ ProgramRun runProgram(const std::string& path, const std::string& input,
         close(descriptor);
     });
 
-    ProgramRun run;
+    PipedRun run;
     pollfd descriptors[2] = {{outputPipe[0], POLLIN, 0}, {errorPipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&run.output, &run.errors};
     int open = 2;

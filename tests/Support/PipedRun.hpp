@@ -7,7 +7,7 @@
 namespace ormivale::testing {
 
 // What a started program wrote and how it ended.
-struct ProgramRun {
+struct PipedRun {
     std::string output;     // standard output, every byte
     std::string errors;     // standard error
     int exitStatus = -1;    // the exit status, or -1 when it did not exit normally
@@ -17,7 +17,7 @@ struct ProgramRun {
 // Starts the program at `path` with exactly `environment`, writes `input` to its standard input
 // (from another thread, so a large input cannot deadlock against the replies), closes it and
 // collects everything until the program exits.
-ProgramRun runProgram(const std::string& path, const std::string& input,
+PipedRun runPiped(const std::string& path, const std::string& input,
                       const std::map<std::string, std::string>& environment);
 
 } // namespace ormivale::testing
