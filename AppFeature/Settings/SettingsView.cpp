@@ -27,6 +27,14 @@ QLabel* captionLabel() {
 
 } // namespace
 
+SettingsView::Dependencies SettingsView::dependencies(const AppSettings& settings, const FileActions& fileActions,
+                                                      std::optional<AutomaticUpdates> automaticUpdates,
+                                                      std::optional<std::string> assistantServer) {
+    return Dependencies{settings.defaultDisplayDepth, settings.areAIAssistantsAllowed,
+                        [copyText = fileActions.copyText](const QString& text) { copyText(text.toStdString()); },
+                        std::move(automaticUpdates), std::move(assistantServer)};
+}
+
 SettingsView::SettingsView(Dependencies dependencies, QWidget* parent)
     : QWidget(parent), dependencies_(std::move(dependencies)) {
     setWindowTitle(QStringLiteral("Ormivale Settings"));

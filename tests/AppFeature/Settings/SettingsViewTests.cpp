@@ -167,17 +167,29 @@ TEST(SettingsView, CopySetupCopiesTheSetupOrSaysWhyNot) {
     }
 }
 
-TEST(SettingsView, AFailedCopyLeavesTheClipboardAlone) {
-    SettingsHome home;
-    SettingsView view({sharedSetting(home.storage(), SettingsKeys::defaultDisplayDepth),
-                       sharedSetting(home.storage(), SettingsKeys::areAIAssistantsAllowed),
-                       [](const QString& text) { QApplication::clipboard()->setText(text); }, std::nullopt,
-                       std::string("/opt/\xFF/ormivale-mcp")});
-    view.show();
-    QApplication::clipboard()->setText(QStringLiteral("what the user copied"));
-    QTest::mouseClick(view.assistantsToggle(), Qt::LeftButton);
-    QTest::mouseClick(view.copySetupButton(), Qt::LeftButton);
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("what the user copied"));
+TEST(SettingsView, CopySetupReplacesTheClipboardOnlyWithASetup) {
+    const struct {
+        const char* name;
+        std::string server;
+        bool replaces;
+    } cases[] = {
+        {"a setup", "/usr/bin/ormivale-mcp", true},
+        {"no setup for a path that is not UTF-8", "/opt/\xFF/ormivale-mcp", false},
+    };
+    for (const auto& c : cases) {
+        SettingsHome home;
+        // The application's own clipboard writer.
+        SettingsView view(SettingsView::dependencies(AppSettings::in(home.storage()), FileActions::liveValue(),
+                                                     std::nullopt, c.server));
+        view.show();
+        QApplication::clipboard()->setText(QStringLiteral("what the user copied"));
+        QTest::mouseClick(view.assistantsToggle(), Qt::LeftButton);
+        QTest::mouseClick(view.copySetupButton(), Qt::LeftButton);
+        QTest::qWait(100); // the clipboard is written on the main thread's next turns
+        const QString expected = c.replaces ? QString::fromStdString(*assistantSetup(c.server))
+                                            : QStringLiteral("what the user copied");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::clipboard()->text() == expected; }, 2000)) << c.name;
+    }
 }
 
 TEST(SettingsView, SectionsShowOnlyWhatIsInstalledOrConfigured) {
