@@ -4,7 +4,8 @@
 PACKAGES := build-essential cmake ninja-build pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	libsqlite3-dev sqlite3 libtbb-dev libicu-dev nlohmann-json3-dev \
-	qt6-base-dev shared-mime-info fonts-dejavu-core btrfs-progs
+	qt6-base-dev shared-mime-info fonts-dejavu-core btrfs-progs \
+	xvfb xauth
 
 SANITIZE ?= 0
 TSAN ?= 0
