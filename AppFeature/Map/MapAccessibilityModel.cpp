@@ -49,7 +49,7 @@ MapAccessibilityModel mapAccessibilityModel(const Explorer::State& state, const 
         const MapItem& item = accessible.items[i];
         const Rect& frame = item.frame;
         model.children.push_back({displayText(item.name), displayText(qText(item.value)),
-                                  item.zoomsIn ? QStringLiteral("Zooms in") : QStringLiteral("Opens Quick Look"),
+                                  item.zoomsIn ? QStringLiteral("Zooms in") : QStringLiteral("Opens Preview"),
                                   QRectF(frame.minX(), frame.minY(), frame.width(), frame.height()), item.path,
                                   count - double(i)});
     }

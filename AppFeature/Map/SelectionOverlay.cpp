@@ -24,19 +24,24 @@ void stroke(QPainter& painter, const QRectF& rect, double width, QColor colour) 
 } // namespace
 
 SelectionOverlay selectionOverlay(const Explorer::State& state) {
-    SelectionOverlay overlay;
     const auto selection = state.selection();
-    if (!selection) return overlay;
-    const std::vector<Rect> frames = state.frames(*selection);
-    if (frames.empty()) return overlay;
+    if (!selection) return {};
+    return selectionOverlay(state.frames(*selection), selection->size(), state.zoomPath.size(),
+                            state.isSelectionLocked);
+}
+
+SelectionOverlay selectionOverlay(const std::vector<Rect>& frames, size_t selectionLength, size_t zoomPathLength,
+                                  bool isLocked) {
+    SelectionOverlay overlay;
+    if (frames.empty() || selectionLength < zoomPathLength) return overlay;
     // The layout draws the item itself only when it has a frame for every level of the path;
     // inside a group of smaller items or below the drawn depth only its folders have frames.
-    const bool reachesItem = selection->size() - state.zoomPath.size() == frames.size() - 1;
+    const bool reachesItem = selectionLength - zoomPathLength == frames.size() - 1;
     const size_t enclosingCount = reachesItem ? frames.size() - 1 : frames.size();
     for (size_t i = 0; i < enclosingCount; ++i) overlay.enclosing.push_back(inset(frames[i], 0.5));
     if (!reachesItem) return overlay;
     const Rect& frame = frames.back();
-    if (state.isSelectionLocked) {
+    if (isLocked) {
         const double shorter = std::min(frame.width(), frame.height());
         const double by = shorter < SelectionOverlay::lockedOutsetBelow ? -2.5 : 2.5;
         overlay.item = SelectionOverlay::ItemOutline{inset(frame, by), SelectionOverlay::Style::locked};

@@ -39,5 +39,9 @@ struct SelectionOverlay {
 };
 
 SelectionOverlay selectionOverlay(const Explorer::State& state);
+// The same from the frames the layout has along the selected item's path (the zoomed folder's
+// first), the lengths of that path and of the zoom path, and whether the selection is locked.
+SelectionOverlay selectionOverlay(const std::vector<Rect>& frames, size_t selectionLength, size_t zoomPathLength,
+                                  bool isLocked);
 
 } // namespace ormivale
