@@ -117,10 +117,16 @@ SpaceEntry readEntry(int folder, uint64_t folderMount, const char* name, uint8_t
         return entry;
     }
     const bool isDirectory = (facts.stx_mask & STATX_TYPE) ? S_ISDIR(facts.stx_mode) : directoryType == DT_DIR;
+    // Another mount's files are not freed by deleting this item, whether a folder or a single
+    // file is mounted there (a mount point cannot be deleted at all).
+    if (isMountRoot(facts, folderMount)) {
+        SpaceEntry entry;
+        entry.kind = SpaceEntry::Kind::skipped;
+        return entry;
+    }
     if (isDirectory) {
         SpaceEntry entry;
-        // Another mount's files are not freed by deleting this item.
-        entry.kind = isMountRoot(facts, folderMount) ? SpaceEntry::Kind::skipped : SpaceEntry::Kind::folder;
+        entry.kind = SpaceEntry::Kind::folder;
         return entry;
     }
     return fileEntry(folder, name, facts, sharing);
@@ -279,6 +285,11 @@ Expected<std::optional<SpaceRead>, SpaceBackError> readSpace(const SpaceFolder& 
         if (statxNoFollow(AT_FDCWD, folder.path, STATX_TYPE, &facts) != 0)
             return Unexpected(SpaceBackError::unreadable(POSIXError::fromErrno()));
         if (!S_ISDIR(facts.stx_mode)) {
+            // A file mounted over another: deleting it fails, so it frees nothing.
+            if (isMountRoot(facts, 0)) {
+                read.tally.itemCount = 1;
+                return std::optional<SpaceRead>(std::move(read));
+            }
             const auto file = fileSpace(folder.path, sharing);
             if (!file) return std::optional<SpaceRead>();
             read.tally.add(*file);

@@ -1,6 +1,7 @@
 #include "OrmivaleCore/SavedScans/SavedScanList.hpp"
 
 #include "OrmivaleCore/Foundation/JSONNesting.hpp"
+#include "OrmivaleCore/Foundation/FileWriting.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -56,26 +57,6 @@ std::optional<std::string> readSmallFile(const std::string& path) {
     return contents;
 }
 
-bool writeAll(int descriptor, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
-Expected<Done, POSIXError> makeFolders(const std::string& folder) {
-    // Creates each missing component in turn, like `mkdir -p`.
-    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string prefix = folder.substr(0, slash);
-        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return Unexpected{POSIXError::fromErrno()};
-        if (slash == std::string::npos) break;
-    }
-    return Done{};
-}
-
 } // namespace
 
 std::optional<std::string> SavedScanList::defaultFilePath() {
@@ -119,7 +100,7 @@ Expected<Done, POSIXError> SavedScanList::record(const URL& file) const {
 
     const size_t slash = filePath_.rfind('/');
     const std::string folder = slash == 0 ? "/" : filePath_.substr(0, slash);
-    if (auto made = makeFolders(folder); !made) return made;
+    if (!makePrivateFolders(folder)) return Unexpected{POSIXError::fromErrno()};
 
     std::random_device random;
     const std::string temporary = filePath_ + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(random());

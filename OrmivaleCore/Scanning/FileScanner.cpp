@@ -27,13 +27,14 @@ std::optional<bool> isDirectoryOnDisk(const std::string& path) {
 
 // The scan task: reads the tree while a sampling thread reports progress, ends the sampling
 // before the finished tree goes out, then reads content kinds when the source holds files.
-void runScan(const URL& folder, const FolderSource& source, const ProtectedLocations& places,
+void runScan(const URL& folder, const FolderSource& source, const ProtectedLocations& places, const ScanClock& clock,
              const FileScanner::EventStream::Continuation& continuation, std::stop_token stop) {
     // A consumer that falls behind finds only the newest progress, never a growing queue.
     ScanProgressReporter reporter([&continuation](const ScanProgress& progress) {
         continuation.yieldReplacing(Event(ScanEvent::progressed(progress)), isProgressEvent);
     });
-    std::jthread sampler([&reporter](std::stop_token samplingStop) { reporter.reportChanges(samplingPeriod, samplingStop); });
+    std::jthread sampler(
+        [&reporter, &clock](std::stop_token samplingStop) { reporter.reportChanges(samplingPeriod, samplingStop, clock); });
     auto result = rescanFolder(folder, source, places, reporter, std::nullopt, {}, stop);
     sampler.request_stop();
     sampler.join();
@@ -92,18 +93,19 @@ FileScanner FileScanner::testValue() {
     return scanner;
 }
 
-FileScanner FileScanner::reading(FolderSource folderSource, std::function<ProtectedLocations()> protectedLocations) {
+FileScanner FileScanner::reading(FolderSource folderSource, std::function<ProtectedLocations()> protectedLocations,
+                                 ScanClock clock) {
     const auto source = std::make_shared<const FolderSource>(std::move(folderSource));
     const auto places = std::make_shared<const std::function<ProtectedLocations()>>(std::move(protectedLocations));
     FileScanner scanner;
-    scanner.scanEvents = [source, places](const URL& folder) {
+    scanner.scanEvents = [source, places, clock = std::move(clock)](const URL& folder) {
         auto [stream, continuation] = EventStream::make();
         auto stopSource = std::make_shared<std::stop_source>();
         continuation.onTermination([stopSource] { stopSource->request_stop(); });
         // The scan runs on its own thread (its reads on the task pool) and owns everything it
         // uses, so a consumer may walk away at any time.
-        std::thread([source, places, folder, continuation, stopSource] {
-            runScan(folder, *source, (*places)(), continuation, stopSource->get_token());
+        std::thread([source, places, clock, folder, continuation, stopSource] {
+            runScan(folder, *source, (*places)(), clock, continuation, stopSource->get_token());
         }).detach();
         return std::move(stream);
     };

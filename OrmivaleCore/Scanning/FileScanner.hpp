@@ -9,6 +9,7 @@
 #include "OrmivaleCore/Scanning/FolderSource.hpp"
 #include "OrmivaleCore/Scanning/ProtectedLocations.hpp"
 #include "OrmivaleCore/Scanning/RescannedFolder.hpp"
+#include "OrmivaleCore/Scanning/ScanClock.hpp"
 #include "OrmivaleCore/Scanning/ScanEvent.hpp"
 #include "OrmivaleCore/Scanning/ScanFailure.hpp"
 
@@ -52,8 +53,9 @@ struct FileScanner {
     // Every member reports "Unimplemented: 'FileScanner.…'" and gives a harmless result.
     static FileScanner unimplemented();
     // The six members reading through `source`, skipping the places `protectedLocations` gives
-    // at the start of every scan and re-read.
-    static FileScanner reading(FolderSource source, std::function<ProtectedLocations()> protectedLocations);
+    // at the start of every scan and re-read; progress is sampled on `clock`.
+    static FileScanner reading(FolderSource source, std::function<ProtectedLocations()> protectedLocations,
+                               ScanClock clock = ScanClock::continuous());
     static FileScanner liveValue();
     static FileScanner previewValue() { return liveValue(); }
     // `rescan` and `readContentKinds` give none at once; the others are unimplemented.

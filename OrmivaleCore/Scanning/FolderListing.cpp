@@ -25,14 +25,17 @@ void appendEntry(int folder, uint64_t folderMount, const char* name, uint8_t dir
         const bool isDirectory = (status.stx_mask & STATX_TYPE) ? S_ISDIR(status.stx_mode) : directoryType == DT_DIR;
         if (status.stx_mask & STATX_BTIME) item.creationTime = clampedSeconds(status.stx_btime.tv_sec);
         if (status.stx_mask & STATX_MTIME) item.modificationTime = clampedSeconds(status.stx_mtime.tv_sec);
-        if (isDirectory) {
-            // A mount root or an automount trigger by its flag, or a mount id other than the
-            // folder's own. Device numbers are no guide: btrfs subvolumes have their own and are
-            // read like folders.
-            constexpr uint64_t mountFlags = STATX_ATTR_MOUNT_ROOT | STATX_ATTR_AUTOMOUNT;
-            const bool mountRoot = (status.stx_attributes & status.stx_attributes_mask & mountFlags) != 0;
-            const bool otherMount = folderMount != 0 && (status.stx_mask & STATX_MNT_ID) && status.stx_mnt_id != folderMount;
-            item.kind = mountRoot || otherMount ? FileRecordKind::mountPoint : FileRecordKind::folder;
+        // A mount root or an automount trigger by its flag, or a mount id other than the
+        // folder's own. Device numbers are no guide: btrfs subvolumes have their own and are
+        // read like folders. A file can be a mount root too (a bind mount of one file): its
+        // space belongs to the other file system, as a mounted folder's does.
+        constexpr uint64_t mountFlags = STATX_ATTR_MOUNT_ROOT | STATX_ATTR_AUTOMOUNT;
+        const bool mountRoot = (status.stx_attributes & status.stx_attributes_mask & mountFlags) != 0;
+        const bool otherMount = folderMount != 0 && (status.stx_mask & STATX_MNT_ID) && status.stx_mnt_id != folderMount;
+        if (mountRoot || otherMount) {
+            item.kind = FileRecordKind::mountPoint;
+        } else if (isDirectory) {
+            item.kind = FileRecordKind::folder;
         } else {
             item.kind = FileRecordKind::file;
             if (status.stx_mask & STATX_BLOCKS) {

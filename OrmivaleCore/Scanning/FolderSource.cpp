@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -65,6 +66,35 @@ Expected<FolderListing, POSIXError> listWithoutLinks(const std::string& path) {
     return result;
 }
 
+Expected<int, POSIXError> openWithoutLinks(const std::string& path) {
+    const int opened = openFolderWithoutLinks(path);
+    if (opened >= 0) return opened;
+    if (errno != ENOSYS) return Unexpected(POSIXError::fromErrno());
+    const int plain = openFolder(path);
+    if (plain < 0 || plain == AT_FDCWD) return Unexpected(POSIXError{plain == AT_FDCWD ? ENOENT : errno});
+    return plain;
+}
+
+Expected<int, POSIXError> openEntryBelow(int parent, const char* name) {
+    // One name, O_NOFOLLOW: a link put in place of a folder is refused, never followed.
+    const int opened = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (opened < 0) return Unexpected(POSIXError::fromErrno());
+    return opened;
+}
+
+bool canListEntryBelow(int parent, const char* name) {
+    return faccessat(parent, name, R_OK | X_OK, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// A scan keeps one descriptor open per folder whose subfolders are still being opened: allow
+// the process as many as the system lets it have.
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 std::string resolvedPath(const std::string& path) {
     // A folder that cannot be resolved is read as given, so that its listing reports why.
     return resolvingSymlinks(path).value_or(path);
@@ -93,6 +123,9 @@ FolderSource FolderSource::disk() {
     source.canList = [](const std::string& path) { return access(path.c_str(), R_OK | X_OK) == 0; };
     source.changeHistoryMark = [](const std::string& path) { return ormivale::changeHistoryMark(record, path); };
     source.readingPath = resolvedPath;
+    static const bool raised = (raiseDescriptorLimit(), true);
+    (void)raised;
+    source.descriptors = Descriptors{openWithoutLinks, openEntryBelow, listOpenedFolder, canListEntryBelow};
     return source;
 }
 

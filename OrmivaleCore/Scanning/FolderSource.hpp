@@ -29,8 +29,24 @@ struct FolderSource {
     // own path are resolved once; below it nothing is ever reached through a link. Empty: as given.
     std::function<std::string(const std::string& path)> readingPath;
 
+    // Reading below folders already open, so that every open resolves one name and a deep tree
+    // costs no more than a wide one. A source without it is read through `list` and `canList`
+    // with whole paths.
+    struct Descriptors {
+        // Opens the chosen folder (its reading path); the descriptor, or the error.
+        std::function<Expected<int, POSIXError>(const std::string& path)> openFolder;
+        // Opens the entry `name` of the folder open at `parent`, never through a link.
+        std::function<Expected<int, POSIXError>(int parent, const char* name)> openBelow;
+        // The entries of the folder open at `descriptor` (which stays open).
+        std::function<Expected<FolderListing, POSIXError>(int descriptor)> list;
+        // Whether the entry `name` of the folder open at `parent` can be listed now.
+        std::function<bool(int parent, const char* name)> canListBelow;
+    };
+    std::optional<Descriptors> descriptors;
+
     // The real file system: listings that refuse a symbolic link anywhere below the resolved
-    // scanned folder, `access` for read and search, and the live change record.
+    // scanned folder, `access` for read and search, and the live change record; read through
+    // descriptors.
     static FolderSource disk();
 };
 

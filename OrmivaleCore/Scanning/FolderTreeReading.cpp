@@ -1,23 +1,31 @@
 #include "OrmivaleCore/Scanning/FolderTreeReading.hpp"
 
 #include "OrmivaleCore/FileTree/FileTree.hpp"
-#include "OrmivaleCore/FileTree/FileTreeBuilder.hpp"
 #include "OrmivaleCore/Foundation/SystemMemory.hpp"
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <numeric>
 #include <thread>
+#include <climits>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <unordered_map>
 
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/task_group.h>
 
 namespace ormivale {
 namespace {
 
-using Totals = FileTreeBuilder::Totals;
+using Totals = FileTreeTotals;
+using Kind = FileRecordKind;
 
 // Names the system shows at the top of "/" that lead back into the same volume.
 const std::set<std::string>& volumeAliases() {
@@ -25,24 +33,162 @@ const std::set<std::string>& volumeAliases() {
     return names;
 }
 
+struct Block;
+
+// A row while the tree is read: the block that holds it and its place there. Ids are given only
+// once every block's size is known.
+struct Row {
+    Block* block = nullptr;
+    uint32_t index = 0;
+    bool operator==(const Row&) const = default;
+};
+constexpr Row noRow{nullptr, 0};
+
+// An array in pages of its own, mapped when made and unmapped when released: only the pages
+// written are ever resident, and a released array goes back to the system at once instead of
+// staying in the allocator's heap.
+template <typename T>
+class PageArray {
+public:
+    PageArray() = default;
+    explicit PageArray(size_t count) : bytes_(std::max<size_t>(count * sizeof(T), 1)) {
+        void* mapped = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (mapped == MAP_FAILED) throw std::bad_alloc();
+        data_ = static_cast<T*>(mapped);
+    }
+    PageArray(PageArray&& other) noexcept : data_(std::exchange(other.data_, nullptr)), bytes_(other.bytes_) {}
+    PageArray& operator=(PageArray&& other) noexcept {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        bytes_ = other.bytes_;
+        return *this;
+    }
+    ~PageArray() { release(); }
+    void release() {
+        if (data_) munmap(data_, bytes_);
+        data_ = nullptr;
+    }
+    T& operator[](size_t index) { return data_[index]; }
+    const T& operator[](size_t index) const { return data_[index]; }
+    T* data() { return data_; }
+
+private:
+    T* data_ = nullptr;
+    size_t bytes_ = 0;
+};
+
+// Rows appended by one thread: each listed folder's entries are one run, so that they get
+// consecutive ids. A thread appends only to its own blocks, so no lock is taken per folder; the
+// arrays never move, so a folder finished on another thread can write its run's order in place.
+struct Block {
+    struct Run {
+        uint32_t first = 0;
+        uint32_t count = 0;
+        Row parent = noRow;
+    };
+
+    explicit Block(uint32_t capacity, size_t longestName = NAME_MAX)
+        : capacity(capacity), nameCapacity(size_t{capacity} * longestName), names(nameCapacity), nameEnds(capacity),
+          sizes(capacity), kinds(capacity), creationTimes(capacity), modificationTimes(capacity), order(capacity) {}
+
+    uint32_t capacity;
+    size_t nameCapacity; // no name is longer than NAME_MAX bytes
+    uint32_t count = 0;
+    uint32_t nameByteCount = 0;
+    uint32_t folderCount = 0; // rows that are not files: each gets a folder entry
+    PageArray<uint8_t> names;
+    PageArray<uint32_t> nameEnds; // in `names`
+    PageArray<int64_t> sizes;
+    PageArray<Kind> kinds;
+    PageArray<uint32_t> creationTimes;
+    PageArray<uint32_t> modificationTimes;
+    PageArray<uint32_t> order; // rows of this block, written when the run's folder is finished
+    std::vector<Run> runs;
+    // Given when the blocks are joined.
+    uint32_t firstID = 0;
+    uint32_t firstNameByte = 0;
+    uint32_t firstFolder = 0;
+};
+
+// Room for this many rows in a new block, unless one folder needs more.
+constexpr uint32_t blockRows = 1 << 16;
+
+// What a finished folder (or a subfolder that was not listed) says of its own row.
+struct FolderFacts {
+    Row row;
+    Row firstChild = noRow;
+    uint32_t childCount = 0;
+    Totals totals;
+    Kind kind = Kind::folder;
+};
+
+// Everything one thread writes during a read.
+struct Worker {
+    Block* block = nullptr;
+    std::vector<FolderFacts> facts;
+    std::vector<std::pair<Row, uint32_t>> kept; // new row → the older tree's id
+};
+
+// Folders of the older tree a re-read lists again although their times are unchanged, as a
+// trie of names below the scanned folder.
+struct RelistedNames {
+    struct Node {
+        std::map<std::string, int, std::less<>> children;
+    };
+    std::vector<Node> nodes{Node{}};
+
+    RelistedNames(const std::set<std::string>& paths, const std::string& prefix) {
+        for (const std::string& path : paths) {
+            int node = 0;
+            size_t start = prefix.size();
+            while (start < path.size()) {
+                size_t end = path.find('/', start);
+                if (end == std::string::npos) end = path.size();
+                const std::string name = path.substr(start, end - start);
+                const auto found = nodes[static_cast<size_t>(node)].children.find(name);
+                if (found != nodes[static_cast<size_t>(node)].children.end()) {
+                    node = found->second;
+                } else {
+                    const int added = static_cast<int>(nodes.size());
+                    nodes[static_cast<size_t>(node)].children.emplace(name, added);
+                    nodes.emplace_back();
+                    node = added;
+                }
+                start = end + 1;
+            }
+        }
+    }
+
+    // The child's node, or -1 when nothing below the folder was changed there.
+    int child(int node, std::string_view name) const {
+        if (node < 0) return -1;
+        const auto& children = nodes[static_cast<size_t>(node)].children;
+        const auto found = children.find(name);
+        return found == children.end() ? -1 : found->second;
+    }
+};
+
 // A subfolder that a task will list.
 struct SubfolderRead {
     size_t index = 0; // in the parent's listing
-    uint32_t id = 0;
-    std::string relative; // below the scanned folder, ending in "/"
+    Row row;
+    std::string name;
     std::optional<int> trie;
+    int relisted = -1;
     std::optional<FileNode> old;
 };
 
 // One listed folder while its subfolders are read. Subfolder reads finish in any order: each
 // writes its own entry of `sizes`, and the read that brings `remaining` to zero finishes the
 // folder and hands its totals upward, so no task ever waits for another and nothing recurses
-// on the depth of the tree.
+// on the depth of the tree. A folder knows only its own name: paths are formed on demand, and
+// with descriptors not at all.
 struct Folder {
     Folder* parent = nullptr;
     size_t readInParent = 0;
-    uint32_t id = 0;
-    uint32_t firstChild = 0;
+    Row row;
+    Row firstChild = noRow;
+    std::string name;
     // The scanned folder's entry this folder lies in; none for the scanned folder itself.
     std::optional<size_t> topLevelIndex;
     std::vector<int64_t> sizes;
@@ -51,25 +197,34 @@ struct Folder {
     std::vector<SubfolderRead> reads;
     std::atomic<size_t> nextRead{0};
     std::atomic<size_t> remaining{0};
+    // Open while subfolders are still to be opened below it.
+    int descriptor = -1;
+    std::atomic<size_t> unopened{0};
 };
 
 struct Scan {
-    Scan(FileTreeBuilder& builder, const FolderSource& source, const ProtectedLocations& locations,
-         ScanProgressReporter& progress, std::string displayRoot, std::string sourceRoot, std::stop_token stop)
-        : builder(builder), source(source), locations(locations), progress(progress),
-          displayRoot(std::move(displayRoot)), sourceRoot(std::move(sourceRoot)), stop(std::move(stop)),
-          maxTasks(maxSubfolderTasks()) {}
+    Scan(const FolderSource& source, const ProtectedLocations& locations, ScanProgressReporter& progress,
+         URL rootURL, std::string displayRoot, std::string sourceRoot, std::stop_token stop)
+        : source(source), descriptors(source.descriptors ? &*source.descriptors : nullptr), locations(locations),
+          progress(progress), rootURL(std::move(rootURL)), displayRoot(std::move(displayRoot)),
+          sourceRoot(std::move(sourceRoot)), stop(std::move(stop)), maxTasks(maxSubfolderTasks()) {}
 
-    FileTreeBuilder& builder;
     const FolderSource& source;
+    const FolderSource::Descriptors* descriptors;
     const ProtectedLocations& locations;
     ScanProgressReporter& progress;
-    std::optional<std::set<std::string>> relisted; // present when an older tree is reused
-    std::string displayRoot;                        // the scanned folder's path as given, with "/"
-    std::string sourceRoot;                         // the path the source reads it under, with "/"
+    std::optional<RelistedNames> relisted; // present when an older tree is reused
+    URL rootURL;
+    std::string displayRoot; // the scanned folder's path as given, with "/"
+    std::string sourceRoot;  // the path the source reads it under, with "/"
     std::stop_token stop;
     size_t maxTasks = 1;
     tbb::task_group group;
+    tbb::enumerable_thread_specific<Worker> workers;
+    std::mutex blocksMutex; // taken only when a thread starts a new block
+    std::vector<std::unique_ptr<Block>> blocks;
+    std::atomic<uint64_t> rowCount{1};
+    std::atomic<uint64_t> nameByteCount{0};
     std::atomic<bool> failed{false};
     std::mutex errorMutex;
     std::optional<ScanError> error;
@@ -84,6 +239,74 @@ struct Scan {
         failed.store(true);
     }
 };
+
+// The folder's path below the scanned folder, ending in "/" (empty for the scanned folder).
+std::string relativePath(const Folder* folder) {
+    std::vector<const Folder*> chain;
+    for (; folder && folder->parent; folder = folder->parent) chain.push_back(folder);
+    std::string path;
+    for (auto at = chain.rbegin(); at != chain.rend(); ++at) path.append((*at)->name).push_back('/');
+    return path;
+}
+
+// A thread's block with room for `rows` more rows, started anew when the current one is full.
+Block& blockWithRoom(Scan& scan, Worker& worker, size_t rows, size_t nameBytes) {
+    if (!worker.block || worker.block->capacity - worker.block->count < rows ||
+        worker.block->nameCapacity - worker.block->nameByteCount < nameBytes) {
+        auto block = std::make_unique<Block>(std::max<uint32_t>(blockRows, static_cast<uint32_t>(rows)));
+        worker.block = block.get();
+        const std::lock_guard lock(scan.blocksMutex);
+        scan.blocks.push_back(std::move(block));
+    }
+    return *worker.block;
+}
+
+// Appends a listing's entries as one run of the calling thread's block; none when the tree
+// could not take them (ids and name offsets are 32-bit).
+std::optional<Row> appendEntries(Scan& scan, const FolderListing& listing, Row parent) {
+    const size_t rows = listing.items.size();
+    const uint64_t rowsBefore = scan.rowCount.fetch_add(rows, std::memory_order_relaxed);
+    const uint64_t namesBefore = scan.nameByteCount.fetch_add(listing.nameBytes.size(), std::memory_order_relaxed);
+    if (rowsBefore + rows >= FileRecords::none || namesBefore + listing.nameBytes.size() > FileRecords::maximumNameByteCount) {
+        return std::nullopt;
+    }
+    if (rows == 0) return noRow;
+    Block& block = blockWithRoom(scan, scan.workers.local(), rows, listing.nameBytes.size());
+    const Row first{&block, block.count};
+    const uint32_t nameBase = block.nameByteCount;
+    std::copy(listing.nameBytes.begin(), listing.nameBytes.end(), block.names.data() + nameBase);
+    block.nameByteCount += static_cast<uint32_t>(listing.nameBytes.size());
+    for (size_t index = 0; index < rows; ++index) {
+        const FolderListing::Item& item = listing.items[index];
+        const size_t row = first.index + index;
+        block.nameEnds[row] = nameBase + static_cast<uint32_t>(item.nameEnd);
+        block.sizes[row] = item.allocatedSize;
+        block.kinds[row] = item.kind;
+        block.creationTimes[row] = item.creationTime;
+        block.modificationTimes[row] = item.modificationTime;
+        block.order[row] = static_cast<uint32_t>(row);
+        if (item.kind != Kind::file) ++block.folderCount;
+    }
+    block.count += static_cast<uint32_t>(rows);
+    block.runs.push_back(Block::Run{first.index, static_cast<uint32_t>(rows), parent});
+    return first;
+}
+
+Row entryRow(Row first, size_t index) { return Row{first.block, first.index + static_cast<uint32_t>(index)}; }
+
+// A subfolder that will not be listed: protected, unreadable or taken over.
+void recordUnlisted(Scan& scan, Row row, Kind kind, Totals totals) {
+    scan.workers.local().facts.push_back(FolderFacts{row, noRow, 0, totals, kind});
+}
+
+// Closes a folder's descriptor once the last of its subfolders has been opened (or given up).
+void opened(Folder* folder, size_t count) {
+    if (count == 0) return;
+    if (folder->unopened.fetch_sub(count, std::memory_order_acq_rel) == count && folder->descriptor >= 0) {
+        close(folder->descriptor);
+        folder->descriptor = -1;
+    }
+}
 
 void readSubfolder(Scan& scan, Folder* parent, size_t read);
 
@@ -112,7 +335,10 @@ bool fold(Scan& scan, Folder* parent, size_t read, const Totals& totals) {
     size_t finished = 1;
     if (scan.stopping()) {
         const size_t claimed = parent->nextRead.exchange(parent->reads.size());
-        if (claimed < parent->reads.size()) finished += parent->reads.size() - claimed;
+        if (claimed < parent->reads.size()) {
+            finished += parent->reads.size() - claimed;
+            opened(parent, parent->reads.size() - claimed);
+        }
     } else {
         const size_t next = parent->nextRead.fetch_add(1);
         if (next < parent->reads.size()) start(scan, parent, next);
@@ -122,16 +348,23 @@ bool fold(Scan& scan, Folder* parent, size_t read, const Totals& totals) {
 
 Totals finishFolder(Scan& scan, Folder& folder) {
     const size_t count = folder.sizes.size();
-    std::vector<uint32_t> order(count);
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return folder.sizes[a] != folder.sizes[b] ? folder.sizes[a] > folder.sizes[b] : a < b;
-    });
-    for (uint32_t& position : order) position += folder.firstChild;
     const Totals totals{std::accumulate(folder.sizes.begin(), folder.sizes.end(), int64_t{0}),
                         folder.unreadableFolderCount.load(std::memory_order_relaxed),
                         folder.itemCount.load(std::memory_order_relaxed)};
-    if (!scan.stopping()) scan.builder.withRecords([&](FileRecords& records) { records.finish(folder.id, totals, order); });
+    if (scan.stopping()) return totals;
+    if (count > 0) {
+        std::vector<uint32_t> order(count);
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            return folder.sizes[a] != folder.sizes[b] ? folder.sizes[a] > folder.sizes[b] : a < b;
+        });
+        Block& block = *folder.firstChild.block;
+        for (size_t position = 0; position < count; ++position) {
+            block.order[folder.firstChild.index + position] = folder.firstChild.index + order[position];
+        }
+    }
+    scan.workers.local().facts.push_back(
+        FolderFacts{folder.row, folder.firstChild, static_cast<uint32_t>(count), totals, Kind::folder});
     return totals;
 }
 
@@ -151,27 +384,6 @@ void finishUpward(Scan& scan, Folder* folder) {
     }
 }
 
-// Grows a column by half its size instead of doubling it: a large scan's columns then hold at
-// most a third of spare room, which bounds the scan's peak memory.
-template <typename Column>
-void makeRoom(Column& column, size_t added) {
-    const size_t needed = column.size() + added;
-    if (needed > column.capacity()) column.reserve(std::max(needed, column.capacity() + column.capacity() / 2));
-}
-
-void makeRoom(FileRecords& records, const FolderListing& listing) {
-    const size_t added = listing.items.size();
-    makeRoom(records.nameBytes, listing.nameBytes.size());
-    makeRoom(records.nameEnds, added);
-    makeRoom(records.sizes, added);
-    makeRoom(records.parents, added);
-    makeRoom(records.order, added);
-    makeRoom(records.kinds, added);
-    makeRoom(records.folderRows, added);
-    makeRoom(records.creationTimes, added);
-    makeRoom(records.modificationTimes, added);
-}
-
 enum class SetUp { failed, reading, nothingToRead };
 
 bool isSameFolder(const FileNode& old, const FolderListing::Item& item) {
@@ -180,16 +392,20 @@ bool isSameFolder(const FileNode& old, const FolderListing::Item& item) {
            records.creationTimes[old.id()] == item.creationTime;
 }
 
+bool canList(const Scan& scan, const Folder* folder, const std::string& name) {
+    if (scan.descriptors && folder->descriptor >= 0) return scan.descriptors->canListBelow(folder->descriptor, name.c_str());
+    return scan.source.canList(scan.sourceRoot + relativePath(folder) + name + "/");
+}
+
 // Appends a listed folder's entries, marks protected subfolders, takes over unchanged ones and
-// starts reading the others. After `reading` the folder may already be finished and gone.
-SetUp setUp(Scan& scan, Folder* folder, const FolderListing& listing, std::optional<int> trie,
-            const std::optional<FileNode>& old, const std::string& relative) {
-    const auto first = scan.builder.withRecords([&](FileRecords& records) {
-        makeRoom(records, listing);
-        return records.appendChildren(listing, folder->id);
-    });
+// starts reading the others, all but one in tasks of their own: after `reading`, the caller
+// reads subfolder `readHere` itself, which spares a chain of single folders a task hand-off per
+// level.
+SetUp setUp(Scan& scan, Folder* folder, const FolderListing& listing, std::optional<int> trie, int relisted,
+            const std::optional<FileNode>& old, size_t& readHere) {
+    const auto first = appendEntries(scan, listing, folder->row);
     if (!first) {
-        scan.fail(ScanError::tooManyNames(scan.builder.rootURL()));
+        scan.fail(ScanError::tooManyNames(scan.rootURL));
         return SetUp::failed;
     }
     folder->firstChild = *first;
@@ -213,14 +429,13 @@ SetUp setUp(Scan& scan, Folder* folder, const FolderListing& listing, std::optio
     for (size_t index = 0; index < listing.items.size(); ++index) {
         const FolderListing::Item& item = listing.items[index];
         if (item.kind != FileRecordKind::folder) continue;
-        const uint32_t id = *first + static_cast<uint32_t>(index);
+        const Row row = entryRow(*first, index);
         const std::string_view name = listing.nameBytesOf(index);
         std::optional<int> childTrie;
         if (checksProtection) {
             const auto step = scan.locations.descend(trie, listing.name(index));
             if (step.isProtected) {
-                scan.builder.withRecords([&](FileRecords& records) { records.kinds[id] = FileRecordKind::protectedFolder; });
-                scan.builder.withRecords([&](FileRecords& records) { records.finish(id); });
+                recordUnlisted(scan, row, Kind::protectedFolder, Totals{0, 1, 0});
                 folder->sizes[index] = 0;
                 ++unreadable;
                 if (isScannedFolder) scan.progress.topLevelItemFinished(index);
@@ -228,23 +443,24 @@ SetUp setUp(Scan& scan, Folder* folder, const FolderListing& listing, std::optio
             }
             childTrie = step.node;
         }
-        std::string childRelative;
-        childRelative.reserve(relative.size() + name.size() + 1);
-        childRelative.append(relative).append(name).push_back('/');
-
         std::optional<FileNode> childOld;
+        int childRelisted = -1;
         if (scan.relisted) {
             const auto found = oldFolders.find(name);
             if (found != oldFolders.end()) {
                 const FileNode& older = found->second;
                 const FileRecords& records = older.tree()->records();
+                childRelisted = scan.relisted->child(relisted, name);
                 if (!isSameFolder(older, item)) {
                     // A folder made again under the same name is read afresh.
-                } else if (scan.relisted->count(standardizePath(scan.displayRoot + childRelative)) != 0 ||
-                           records.modificationTimes[older.id()] != item.modificationTime) {
+                } else if (childRelisted >= 0 || records.modificationTimes[older.id()] != item.modificationTime) {
                     childOld = older;
-                } else if (scan.source.canList(scan.sourceRoot + childRelative)) {
-                    const Totals totals = scan.builder.keep(older, id);
+                } else if (canList(scan, folder, std::string(name))) {
+                    const FileRecords::Folder oldFolder = records.folder(older.id());
+                    const Totals totals{records.sizes[older.id()], oldFolder.unreadableFolderCount, oldFolder.itemCount};
+                    // Taken over: the older totals and, until the tree is grafted, no entries.
+                    recordUnlisted(scan, row, Kind::folder, totals);
+                    scan.workers.local().kept.emplace_back(row, older.id());
                     folder->sizes[index] = totals.size;
                     unreadable += totals.unreadableFolderCount;
                     keptItems += totals.itemCount;
@@ -253,59 +469,186 @@ SetUp setUp(Scan& scan, Folder* folder, const FolderListing& listing, std::optio
                 }
             }
         }
-        folder->reads.push_back(SubfolderRead{index, id, std::move(childRelative), childTrie, std::move(childOld)});
+        folder->reads.push_back(SubfolderRead{index, row, std::string(name), childTrie, childRelisted, std::move(childOld)});
     }
     folder->unreadableFolderCount.fetch_add(unreadable, std::memory_order_relaxed);
     folder->itemCount.fetch_add(keptItems, std::memory_order_relaxed);
 
     const size_t reads = folder->reads.size();
-    if (reads == 0) return SetUp::nothingToRead;
+    if (reads == 0) {
+        if (folder->descriptor >= 0) close(folder->descriptor);
+        folder->descriptor = -1;
+        return SetUp::nothingToRead;
+    }
     const size_t started = std::min(reads, scan.maxTasks);
     folder->remaining.store(reads, std::memory_order_relaxed);
+    folder->unopened.store(reads, std::memory_order_relaxed);
     folder->nextRead.store(started, std::memory_order_relaxed);
-    for (size_t read = 0; read < started; ++read) start(scan, folder, read);
+    for (size_t read = 0; read + 1 < started; ++read) start(scan, folder, read);
+    readHere = started - 1;
     return SetUp::reading;
 }
 
-void readSubfolder(Scan& scan, Folder* parent, size_t read) {
-    const SubfolderRead& subfolder = parent->reads[read];
-    if (scan.stopping()) {
-        if (fold(scan, parent, read, Totals{})) finishUpward(scan, parent);
-        return;
-    }
-    const auto listing = scan.source.list(scan.sourceRoot + subfolder.relative);
-    if (!listing) {
-        const uint32_t id = subfolder.id;
-        scan.builder.withRecords([&](FileRecords& records) { records.kinds[id] = FileRecordKind::unreadableFolder; });
-        scan.builder.withRecords([&](FileRecords& records) { records.finish(id); });
-        if (fold(scan, parent, read, Totals{0, 1, 0})) finishUpward(scan, parent);
-        return;
-    }
-    const std::optional<size_t> topLevelIndex = parent->parent ? parent->topLevelIndex : subfolder.index;
-    scan.progress.folderListed(scan.displayRoot + subfolder.relative, *listing, topLevelIndex);
+struct OpenedListing {
+    Expected<FolderListing, POSIXError> listing;
+    int descriptor = -1;
+};
 
-    auto* folder = new Folder;
-    folder->parent = parent;
-    folder->readInParent = read;
-    folder->id = subfolder.id;
-    folder->topLevelIndex = topLevelIndex;
-    switch (setUp(scan, folder, *listing, subfolder.trie, subfolder.old, subfolder.relative)) {
-    case SetUp::failed:
-        delete folder;
-        if (fold(scan, parent, read, Totals{})) finishUpward(scan, parent);
-        return;
-    case SetUp::nothingToRead:
-        finishUpward(scan, folder);
-        return;
-    case SetUp::reading:
-        return;
+// Lists a subfolder: below its parent's descriptor when the source reads that way, else by path.
+OpenedListing listSubfolder(Scan& scan, Folder* parent, const SubfolderRead& subfolder) {
+    if (!scan.descriptors || parent->descriptor < 0) {
+        OpenedListing result{scan.source.list(scan.sourceRoot + relativePath(parent) + subfolder.name + "/"), -1};
+        opened(parent, 1);
+        return result;
+    }
+    auto descriptor = scan.descriptors->openBelow(parent->descriptor, subfolder.name.c_str());
+    opened(parent, 1);
+    if (!descriptor) return OpenedListing{Unexpected(descriptor.error()), -1};
+    auto listing = scan.descriptors->list(descriptor.value());
+    if (!listing) {
+        close(descriptor.value());
+        return OpenedListing{Unexpected(listing.error()), -1};
+    }
+    return OpenedListing{std::move(listing.value()), descriptor.value()};
+}
+
+// Reads a subfolder, then, without returning, the subfolder of it that its set-up left to this
+// task, and so on down: a loop, never a recursion, however deep the tree.
+void readSubfolder(Scan& scan, Folder* parent, size_t read) {
+    while (true) {
+        const SubfolderRead& subfolder = parent->reads[read];
+        if (scan.stopping()) {
+            opened(parent, 1);
+            if (fold(scan, parent, read, Totals{})) finishUpward(scan, parent);
+            return;
+        }
+        auto [listing, descriptor] = listSubfolder(scan, parent, subfolder);
+        if (!listing) {
+            recordUnlisted(scan, subfolder.row, Kind::unreadableFolder, Totals{0, 1, 0});
+            if (fold(scan, parent, read, Totals{0, 1, 0})) finishUpward(scan, parent);
+            return;
+        }
+        const std::optional<size_t> topLevelIndex = parent->parent ? parent->topLevelIndex : subfolder.index;
+
+        auto* folder = new Folder;
+        folder->parent = parent;
+        folder->readInParent = read;
+        folder->row = subfolder.row;
+        folder->name = subfolder.name;
+        folder->topLevelIndex = topLevelIndex;
+        folder->descriptor = descriptor;
+        if (scan.progress.wantsFolderPath()) {
+            scan.progress.folderListed(scan.displayRoot + relativePath(folder), *listing, topLevelIndex);
+        } else {
+            scan.progress.folderListed(*listing, topLevelIndex);
+        }
+        size_t readHere = 0;
+        switch (setUp(scan, folder, *listing, subfolder.trie, subfolder.relisted, subfolder.old, readHere)) {
+        case SetUp::failed:
+            if (folder->descriptor >= 0) close(folder->descriptor);
+            delete folder;
+            if (fold(scan, parent, read, Totals{})) finishUpward(scan, parent);
+            return;
+        case SetUp::nothingToRead:
+            finishUpward(scan, folder);
+            return;
+        case SetUp::reading:
+            parent = folder;
+            read = readHere;
+            break;
+        }
     }
 }
 
+// Joins the blocks into the tree's columns: each block's rows get the next ids, runs keep their
+// order, and every finished folder's facts land on its row. The columns are made one at a time
+// and each block's part of a column is released once copied, so the read never holds two full
+// copies of the tree.
+FileRecords joinedRecords(Scan& scan, Block& rootBlock, std::unordered_map<uint32_t, uint32_t>& kept) {
+    std::vector<Block*> blocks;
+    blocks.reserve(scan.blocks.size() + 1);
+    blocks.push_back(&rootBlock);
+    for (const auto& block : scan.blocks) blocks.push_back(block.get());
+    uint64_t rows = 0;
+    uint64_t nameBytes = 0;
+    uint64_t folders = 0;
+    for (Block* block : blocks) {
+        block->firstID = static_cast<uint32_t>(rows);
+        block->firstNameByte = static_cast<uint32_t>(nameBytes);
+        block->firstFolder = static_cast<uint32_t>(folders);
+        rows += block->count;
+        nameBytes += block->nameByteCount;
+        folders += block->folderCount;
+    }
+    const auto idOf = [](Row row) { return row.block->firstID + row.index; };
+
+    // Each column is filled block after block by a task of its own, appended into reserved room
+    // so that no page is written twice, and each block's part is released once copied.
+    FileRecords records;
+    const auto fill = [&](auto& column, size_t count, auto&& appendBlock) {
+        return [&column, count, appendBlock, &blocks] {
+            column.reserve(count);
+            for (Block* block : blocks) appendBlock(*block, column);
+        };
+    };
+    const auto copyRows = [&](auto& column, auto Block::*part) {
+        return fill(column, rows, [part](Block& block, auto& into) {
+            into.insert(into.end(), (block.*part).data(), (block.*part).data() + block.count);
+            (block.*part).release();
+        });
+    };
+    tbb::parallel_invoke(
+        fill(records.nameBytes, nameBytes,
+             [](Block& block, auto& into) {
+                 into.insert(into.end(), block.names.data(), block.names.data() + block.nameByteCount);
+                 block.names.release();
+             }),
+        fill(records.nameEnds, rows,
+             [](Block& block, auto& into) {
+                 for (uint32_t row = 0; row < block.count; ++row) into.push_back(block.firstNameByte + block.nameEnds[row]);
+                 block.nameEnds.release();
+             }),
+        fill(records.order, rows,
+             [](Block& block, auto& into) {
+                 for (uint32_t row = 0; row < block.count; ++row) into.push_back(block.firstID + block.order[row]);
+                 block.order.release();
+             }),
+        fill(records.parents, rows,
+             [&](Block& block, auto& into) {
+                 for (const Block::Run& run : block.runs) {
+                     into.insert(into.end(), run.count, run.parent == noRow ? FileRecords::none : idOf(run.parent));
+                 }
+             }),
+        fill(records.folderRows, rows,
+             [](Block& block, auto& into) {
+                 uint32_t folder = block.firstFolder;
+                 for (uint32_t row = 0; row < block.count; ++row) {
+                     into.push_back(block.kinds[row] == Kind::file ? FileRecords::none : folder++);
+                 }
+             }),
+        copyRows(records.sizes, &Block::sizes), copyRows(records.creationTimes, &Block::creationTimes),
+        copyRows(records.modificationTimes, &Block::modificationTimes));
+    tbb::parallel_invoke(copyRows(records.kinds, &Block::kinds), [&] { records.folders.resize(folders); });
+
+    for (Worker& worker : scan.workers) {
+        for (const FolderFacts& facts : worker.facts) {
+            const uint32_t id = idOf(facts.row);
+            records.sizes[id] = facts.totals.size;
+            records.kinds[id] = facts.kind;
+            const uint32_t firstChild = facts.firstChild == noRow ? 0 : idOf(facts.firstChild);
+            records.folders[records.folderRows[id]] =
+                FileRecords::Folder{firstChild, facts.childCount, facts.totals.itemCount, facts.totals.unreadableFolderCount};
+        }
+        for (const auto& [row, oldID] : worker.kept) kept.emplace(idOf(row), oldID);
+        std::vector<FolderFacts>().swap(worker.facts);
+    }
+    return records;
+}
+
 // While full reads run, large blocks go back to the system as soon as they are freed: the
-// allocator would otherwise raise its mmap threshold as the growing columns free their outgrown
-// buffers and keep them all in the heap until the read ends. Between reads the threshold stays
-// high, so tree edits reuse the heap instead of faulting in fresh pages for every copy.
+// allocator would otherwise raise its mmap threshold as blocks are freed and keep them all in
+// the heap until the read ends. Between reads the threshold stays high, so tree edits reuse the
+// heap instead of faulting in fresh pages for every copy.
 class FullReadMemory {
 public:
     FullReadMemory() {
@@ -359,25 +702,56 @@ Expected<RescannedFolder, ScanFailure> rescanFolder(const URL& folder, const Fol
     std::optional<ChangeHistoryMark> mark;
     if (!reusing) mark = source.changeHistoryMark(sourcePath);
 
-    auto listed = source.list(sourcePath);
+    int descriptor = -1;
+    Expected<FolderListing, POSIXError> listed = Unexpected(POSIXError{EIO});
+    if (source.descriptors) {
+        const auto opened = source.descriptors->openFolder(sourcePath);
+        if (!opened) return Unexpected(ScanFailure::failed(ScanError::fromUnderlying(folder, opened.error())));
+        descriptor = opened.value();
+        listed = source.descriptors->list(descriptor);
+        if (!listed) close(descriptor);
+    } else {
+        listed = source.list(sourcePath);
+    }
     if (!listed) return Unexpected(ScanFailure::failed(ScanError::fromUnderlying(folder, listed.error())));
     FolderListing listing = std::move(listed.value());
     if (displayPath == "/") listing = listing.removing(volumeAliases());
     progress.rootRead(folder, listing);
 
     const ItemTimes times = source.times(sourcePath);
-    FileTreeBuilder builder(folder.withDirectoryFlag(true), times.creation, times.modification, mark);
-    Scan scan(builder, source, skipping, progress, withSlash(displayPath), withSlash(sourcePath), stop);
-    if (reusing) scan.relisted = relistedFolders(changed, folder);
+    const URL rootURL = folder.withDirectoryFlag(true);
+    Scan scan(source, skipping, progress, rootURL, withSlash(displayPath), withSlash(sourcePath), stop);
+    if (reusing) scan.relisted.emplace(relistedFolders(changed, folder), withSlash(folder.standardized().path()));
+
+    // The scanned folder's own row, id 0, in a block of its own.
+    const std::string rootName = rootURL.lastPathComponent();
+    Block rootBlock(1, rootName.size());
+    std::copy(rootName.begin(), rootName.end(), rootBlock.names.data());
+    rootBlock.nameByteCount = static_cast<uint32_t>(rootName.size());
+    rootBlock.nameEnds[0] = static_cast<uint32_t>(rootName.size());
+    rootBlock.sizes[0] = 0;
+    rootBlock.kinds[0] = Kind::folder;
+    rootBlock.creationTimes[0] = times.creation;
+    rootBlock.modificationTimes[0] = times.modification;
+    rootBlock.order[0] = 0;
+    rootBlock.count = 1;
+    rootBlock.folderCount = 1;
+    rootBlock.runs.push_back(Block::Run{0, 1, noRow});
+    scan.nameByteCount.store(rootName.size());
 
     auto root = std::make_unique<Folder>();
-    switch (setUp(scan, root.get(), listing, skipping.position(folder), reusing, std::string())) {
+    root->row = Row{&rootBlock, 0};
+    root->descriptor = descriptor;
+    size_t readHere = 0;
+    switch (setUp(scan, root.get(), listing, skipping.position(folder), reusing ? 0 : -1, reusing, readHere)) {
     case SetUp::failed:
+        if (root->descriptor >= 0) close(root->descriptor);
         break;
     case SetUp::nothingToRead:
         finishUpward(scan, root.get());
         break;
     case SetUp::reading:
+        readSubfolder(scan, root.get(), readHere);
         scan.group.wait();
         taskHandoffs.fetch_add(1, std::memory_order_acquire);
         break;
@@ -388,10 +762,13 @@ Expected<RescannedFolder, ScanFailure> rescanFolder(const URL& folder, const Fol
     }
     if (stop.stop_requested()) return Unexpected(ScanFailure::cancelled());
 
-    FileNode scanned = builder.build();
+    std::unordered_map<uint32_t, uint32_t> kept;
+    FileRecords records = joinedRecords(scan, rootBlock, kept);
+    scan.blocks.clear();
+    FileNode scanned = FileTree::make(std::move(records), rootURL, std::chrono::system_clock::now(), mark)->root();
     // A full read frees many transient buffers at once: hand them back to the system.
     if (!reusing) returnFreedMemoryToSystem();
-    return RescannedFolder(std::move(scanned), builder.keptFolders());
+    return RescannedFolder(std::move(scanned), std::move(kept));
 }
 
 } // namespace ormivale

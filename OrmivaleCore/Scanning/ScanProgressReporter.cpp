@@ -1,7 +1,6 @@
 #include "OrmivaleCore/Scanning/ScanProgressReporter.hpp"
 
 #include <algorithm>
-#include <condition_variable>
 #include <thread>
 
 namespace ormivale {
@@ -57,16 +56,26 @@ void ScanProgressReporter::rootRead(const URL& folder, const FolderListing& list
     reportChanges();
 }
 
-void ScanProgressReporter::folderListed(const std::string& path, const FolderListing& listing,
-                                        std::optional<size_t> topLevelIndex) {
-    std::lock_guard lock(mutex_);
+void ScanProgressReporter::count(const FolderListing& listing, std::optional<size_t> topLevelIndex) {
     state_.progress.itemCount += static_cast<int64_t>(listing.items.size());
     state_.progress.byteCount += listing.byteCount;
-    state_.currentFolderPath = path;
     if (topLevelIndex && *topLevelIndex < state_.topLevel.byteCounts.size()) {
         state_.topLevel.byteCounts[*topLevelIndex] += listing.byteCount;
     }
     state_.hasChanges = true;
+}
+
+void ScanProgressReporter::folderListed(const std::string& path, const FolderListing& listing,
+                                        std::optional<size_t> topLevelIndex) {
+    wantsFolderPath_.store(false, std::memory_order_relaxed);
+    std::lock_guard lock(mutex_);
+    count(listing, topLevelIndex);
+    state_.currentFolderPath = path;
+}
+
+void ScanProgressReporter::folderListed(const FolderListing& listing, std::optional<size_t> topLevelIndex) {
+    std::lock_guard lock(mutex_);
+    count(listing, topLevelIndex);
 }
 
 void ScanProgressReporter::topLevelItemFinished(size_t index) {
@@ -97,19 +106,14 @@ void ScanProgressReporter::reportChanges() {
     for (const auto& item : items) listed += item.byteCount;
     progress.topLevelItems = std::move(items);
     progress.otherTopLevelByteCount = progress.byteCount - listed;
-    if (report_) report_(progress);
+    if (report_) {
+        wantsFolderPath_.store(true, std::memory_order_relaxed);
+        report_(progress);
+    }
 }
 
-void ScanProgressReporter::reportChanges(std::chrono::nanoseconds every, std::stop_token stop) {
-    std::mutex sleepMutex;
-    std::condition_variable_any wakeUp;
-    while (true) {
-        const auto deadline = std::chrono::steady_clock::now() + every;
-        std::unique_lock lock(sleepMutex);
-        if (wakeUp.wait_until(lock, stop, deadline, [] { return false; }), stop.stop_requested()) return;
-        lock.unlock();
-        reportChanges();
-    }
+void ScanProgressReporter::reportChanges(std::chrono::nanoseconds every, std::stop_token stop, const ScanClock& clock) {
+    while (clock.sleepUntil(clock.now() + every, stop)) reportChanges();
 }
 
 } // namespace ormivale

@@ -1,6 +1,8 @@
 #include "OrmivaleCore/Settings/SettingsFile.hpp"
 
 #include "OrmivaleCore/Foundation/JSONNesting.hpp"
+#include "OrmivaleCore/Foundation/FileWriting.hpp"
+
 #include "OrmivaleCore/Foundation/Log.hpp"
 
 #include <algorithm>
@@ -91,32 +93,6 @@ int closeKeepingErrno(int fd) {
     const int result = ::close(fd);
     errno = saved;
     return result;
-}
-
-// Creates the folder and its missing parents, private to the user.
-bool makeFolders(const std::string& folder) {
-    if (folder.empty()) return false;
-    size_t position = 0;
-    while (position != std::string::npos) {
-        position = folder.find('/', position + 1);
-        const std::string prefix = folder.substr(0, position);
-        if (prefix.empty()) continue;
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    struct stat info {};
-    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(size_t(written));
-    }
-    return true;
 }
 
 } // namespace
@@ -398,10 +374,10 @@ std::optional<nlohmann::json> SettingsFile::value(std::string_view key) {
 
 Expected<Done, SettingsError> SettingsFile::setValue(std::string_view key, const std::optional<nlohmann::json>& value) {
     std::unique_lock io(ioMutex_);
-    if (!makeFolders(folderOf(path_))) return Unexpected(SettingsError{SettingsError::Reason::notSaved, errno});
+    if (!makePrivateFolders(folderOf(path_))) return Unexpected(SettingsError{SettingsError::Reason::notSaved, errno});
     const std::string target = writeTarget(path_);
     const std::string folder = folderOf(target);
-    if (!makeFolders(folder)) return Unexpected(SettingsError{SettingsError::Reason::notSaved, errno});
+    if (!makePrivateFolders(folder)) return Unexpected(SettingsError{SettingsError::Reason::notSaved, errno});
     const int folderFD = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFD < 0) return Unexpected(SettingsError{SettingsError::Reason::notSaved, errno});
     // Another program writing at the same time takes the same lock, so neither loses the
@@ -510,7 +486,7 @@ SettingsFile::Observation SettingsFile::observe(Observer observer) {
 }
 
 void SettingsFile::startWatching() {
-    if (!makeFolders(folderOf(path_))) {
+    if (!makePrivateFolders(folderOf(path_))) {
         Log("settings").error("settings folder cannot be made; changes by other programs go unnoticed");
         return;
     }

@@ -133,9 +133,12 @@ inline TreeFacts bruteForceFacts(const std::string& rootPath, const std::set<std
 }
 
 // The disk, except that folders whose path ends in one of `denied` (relative, with a final
-// "/") cannot be listed, as if their permissions forbade it.
+// "/") cannot be listed, as if their permissions forbade it. Denying needs paths, so with
+// anything denied the disk is read by path instead of through descriptors.
 inline FolderSource denyingDisk(std::set<std::string> denied) {
     FolderSource source = FolderSource::disk();
+    if (denied.empty()) return source;
+    source.descriptors.reset();
     auto list = source.list;
     source.list = [list, denied = std::move(denied)](const std::string& asked) -> Expected<FolderListing, POSIXError> {
         const std::string path = asked.empty() || asked.back() != '/' ? asked + "/" : asked;
