@@ -4,18 +4,159 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <mutex>
+#include <string>
+
 namespace ormivale {
+namespace {
+
+// A read-only VFS over a descriptor the caller opened: SQLite reads that very file, never a
+// path that may name another file (or a pipe that blocks) by now. The file's name is
+// "/descriptor/N"; only main database files are opened, immutable, so SQLite asks for no
+// journal, log or lock.
+struct DescriptorFile {
+    sqlite3_file base;
+    int descriptor;
+};
+
+int descriptorClose(sqlite3_file* file) {
+    close(reinterpret_cast<DescriptorFile*>(file)->descriptor);
+    return SQLITE_OK;
+}
+
+int descriptorRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
+    const int descriptor = reinterpret_cast<DescriptorFile*>(file)->descriptor;
+    auto* bytes = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < size_t(amount)) {
+        const ssize_t count = pread(descriptor, bytes + done, size_t(amount) - done, offset + off_t(done));
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return SQLITE_IOERR_READ;
+        if (count == 0) break;
+        done += size_t(count);
+    }
+    if (done == size_t(amount)) return SQLITE_OK;
+    std::memset(bytes + done, 0, size_t(amount) - done);
+    return SQLITE_IOERR_SHORT_READ;
+}
+
+int descriptorWrite(sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_READONLY; }
+int descriptorTruncate(sqlite3_file*, sqlite3_int64) { return SQLITE_READONLY; }
+int descriptorSync(sqlite3_file*, int) { return SQLITE_OK; }
+
+int descriptorFileSize(sqlite3_file* file, sqlite3_int64* size) {
+    struct stat info {};
+    if (fstat(reinterpret_cast<DescriptorFile*>(file)->descriptor, &info) != 0) return SQLITE_IOERR_FSTAT;
+    *size = info.st_size;
+    return SQLITE_OK;
+}
+
+int descriptorLock(sqlite3_file*, int) { return SQLITE_OK; }
+int descriptorCheckReservedLock(sqlite3_file*, int* reserved) {
+    *reserved = 0;
+    return SQLITE_OK;
+}
+int descriptorFileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
+int descriptorSectorSize(sqlite3_file*) { return 4096; }
+int descriptorDeviceCharacteristics(sqlite3_file*) { return SQLITE_IOCAP_IMMUTABLE; }
+
+constexpr sqlite3_io_methods descriptorMethods = {
+    1, descriptorClose, descriptorRead, descriptorWrite, descriptorTruncate, descriptorSync, descriptorFileSize,
+    descriptorLock, descriptorLock, descriptorCheckReservedLock, descriptorFileControl, descriptorSectorSize,
+    descriptorDeviceCharacteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+constexpr std::string_view descriptorPrefix = "/descriptor/";
+
+int descriptorOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+    file->pMethods = nullptr;
+    const std::string_view path = name ? std::string_view(name) : std::string_view();
+    if (!(flags & SQLITE_OPEN_MAIN_DB) || !(flags & SQLITE_OPEN_READONLY) || !path.starts_with(descriptorPrefix)) {
+        return SQLITE_CANTOPEN;
+    }
+    int given = -1;
+    const auto digits = path.substr(descriptorPrefix.size());
+    const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), given);
+    if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() || given < 0) return SQLITE_CANTOPEN;
+    // A descriptor of its own, so that SQLite's close leaves the caller's open.
+    const int descriptor = fcntl(given, F_DUPFD_CLOEXEC, 0);
+    if (descriptor < 0) return SQLITE_CANTOPEN;
+    auto* opened = reinterpret_cast<DescriptorFile*>(file);
+    opened->descriptor = descriptor;
+    opened->base.pMethods = &descriptorMethods;
+    if (outFlags) *outFlags = SQLITE_OPEN_READONLY;
+    return SQLITE_OK;
+}
+
+int descriptorDelete(sqlite3_vfs*, const char*, int) { return SQLITE_IOERR_DELETE; }
+
+int descriptorAccess(sqlite3_vfs*, const char*, int, int* result) {
+    *result = 0; // there are no files beside a descriptor
+    return SQLITE_OK;
+}
+
+int descriptorFullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
+    const size_t length = std::strlen(name);
+    if (length + 1 > size_t(size)) return SQLITE_CANTOPEN;
+    std::memcpy(out, name, length + 1);
+    return SQLITE_OK;
+}
+
+const char* descriptorVFSName() {
+    static constexpr const char* name = "ormivale-descriptor";
+    static sqlite3_vfs vfs;
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        // Randomness, sleep, time and library loading come from the system's own VFS.
+        const sqlite3_vfs* system = sqlite3_vfs_find(nullptr);
+        vfs = *system;
+        vfs.iVersion = std::min(system->iVersion, 2);
+        vfs.szOsFile = sizeof(DescriptorFile);
+        vfs.mxPathname = 512;
+        vfs.pNext = nullptr;
+        vfs.zName = name;
+        vfs.pAppData = nullptr;
+        vfs.xOpen = descriptorOpen;
+        vfs.xDelete = descriptorDelete;
+        vfs.xAccess = descriptorAccess;
+        vfs.xFullPathname = descriptorFullPathname;
+        sqlite3_vfs_register(&vfs, 0);
+    });
+    return name;
+}
+
+Expected<std::shared_ptr<SQLiteDatabase>, SQLiteError> failedOpen(sqlite3* handle, int result) {
+    SQLiteError error{result != SQLITE_OK ? result : SQLITE_CANTOPEN,
+                      handle ? sqlite3_errmsg(handle) : sqlite3_errstr(result)};
+    sqlite3_close(handle);
+    return Unexpected{std::move(error)};
+}
+
+} // namespace
 
 Expected<std::shared_ptr<SQLiteDatabase>, SQLiteError> SQLiteDatabase::open(const URL& url, Access access) {
     const int flags = access == Access::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     sqlite3* handle = nullptr;
     const int result = sqlite3_open_v2(url.path().c_str(), &handle, flags, nullptr);
-    if (result != SQLITE_OK || handle == nullptr) {
-        SQLiteError error{result != SQLITE_OK ? result : SQLITE_CANTOPEN,
-                          handle ? sqlite3_errmsg(handle) : sqlite3_errstr(result)};
-        sqlite3_close(handle);
-        return Unexpected{std::move(error)};
-    }
+    if (result != SQLITE_OK || handle == nullptr) return failedOpen(handle, result);
+    return std::shared_ptr<SQLiteDatabase>(new SQLiteDatabase(handle));
+}
+
+Expected<std::shared_ptr<SQLiteDatabase>, SQLiteError> SQLiteDatabase::openImmutable(int descriptor) {
+    // Immutable: no lock, and no -wal or -shm file, whatever the header says.
+    const std::string uri = "file:" + std::string(descriptorPrefix) + std::to_string(descriptor) + "?immutable=1";
+    sqlite3* handle = nullptr;
+    const int result = sqlite3_open_v2(uri.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                                       descriptorVFSName());
+    if (result != SQLITE_OK || handle == nullptr) return failedOpen(handle, result);
     return std::shared_ptr<SQLiteDatabase>(new SQLiteDatabase(handle));
 }
 

@@ -26,6 +26,12 @@ public:
     // SQLite's code and message for the open.
     static Expected<std::shared_ptr<SQLiteDatabase>, SQLiteError> open(const URL& url, Access access);
 
+    // Opens, for reading only, the very file an open descriptor refers to, whatever its path
+    // names by now. The file is taken as immutable: no lock is taken and no journal or
+    // write-ahead log file is made or read beside it. The caller keeps the descriptor open for
+    // as long as the connection lives.
+    static Expected<std::shared_ptr<SQLiteDatabase>, SQLiteError> openImmutable(int descriptor);
+
     ~SQLiteDatabase();
     SQLiteDatabase(const SQLiteDatabase&) = delete;
     SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;

@@ -16,7 +16,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace ormivale {
 namespace {
@@ -134,27 +136,53 @@ void guardReadingConnection(SQLiteDatabase& database) {
 // Whether the file's first bytes are an SQLite header carrying our application id. SQLite
 // refuses to answer even the header pragma for a file cut short, which is then damaged, not
 // another program's file.
-bool headerCarriesApplicationID(const std::string& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (descriptor < 0) return false;
+bool headerCarriesApplicationID(int descriptor) {
     unsigned char header[72];
     const ssize_t read = pread(descriptor, header, sizeof header, 0);
-    close(descriptor);
     return read == static_cast<ssize_t>(sizeof header) && std::memcmp(header, "SQLite format 3", 16) == 0 &&
            std::memcmp(header + 68, "ORMV", 4) == 0;
 }
 
-// Opens a regular file read-only with the guards on; anything else (a folder, a pipe that
-// would block the open, a device) is no saved scan.
-std::shared_ptr<SQLiteDatabase> openForReading(const URL& url, uint64_t& fileSize) {
-    struct stat info {};
-    if (stat(url.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
-    auto opened = SQLiteDatabase::open(url, SQLiteDatabase::Access::readOnly);
-    if (!opened) return nullptr;
-    guardReadingConnection(**opened);
-    fileSize = static_cast<uint64_t>(info.st_size);
-    return std::move(*opened);
-}
+// A saved scan opened for reading: the file is opened once and every later look at it (its
+// type, its size, its header, SQLite) goes through that descriptor, so that a path swapped
+// meanwhile for a pipe or another file changes nothing.
+class OpenedScanFile {
+public:
+    // Anything but a regular file (a folder, a pipe, a device) is no saved scan; the open does
+    // not block on a pipe.
+    static std::optional<OpenedScanFile> open(const URL& url) {
+        OpenedScanFile opened(::open(url.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        struct stat info {};
+        if (opened.descriptor_ < 0 || fstat(opened.descriptor_, &info) != 0 || !S_ISREG(info.st_mode)) {
+            return std::nullopt;
+        }
+        auto database = SQLiteDatabase::openImmutable(opened.descriptor_);
+        if (!database) return std::nullopt;
+        guardReadingConnection(**database);
+        opened.database_ = std::move(*database);
+        opened.size_ = static_cast<uint64_t>(info.st_size);
+        return opened;
+    }
+    OpenedScanFile(OpenedScanFile&& other) noexcept
+        : descriptor_(std::exchange(other.descriptor_, -1)), size_(other.size_), database_(std::move(other.database_)) {}
+    OpenedScanFile(const OpenedScanFile&) = delete;
+    OpenedScanFile& operator=(const OpenedScanFile&) = delete;
+    OpenedScanFile& operator=(OpenedScanFile&&) = delete;
+    ~OpenedScanFile() {
+        database_.reset();
+        if (descriptor_ >= 0) close(descriptor_);
+    }
+
+    SQLiteDatabase& database() const { return *database_; }
+    uint64_t size() const { return size_; }
+    int descriptor() const { return descriptor_; }
+
+private:
+    explicit OpenedScanFile(int descriptor) : descriptor_(descriptor) {}
+    int descriptor_;
+    uint64_t size_ = 0;
+    std::shared_ptr<SQLiteDatabase> database_;
+};
 
 bool hasApplicationID(SQLiteDatabase& database) {
     auto statement = database.statement("PRAGMA application_id;");
@@ -231,6 +259,11 @@ Expected<SavedScanFile::Contents, SavedScanError> readContents(SQLiteDatabase& d
         const auto root = URL::fromFileURLString(*rootText);
         // A NUL byte would cut the path short wherever the system is asked about it.
         if (!root || root->path().find('\0') != std::string::npos) return Unexpected{SavedScanError::damaged};
+        // Text or NULL would read as 0, a date in 1970.
+        const auto dateType = scan->columnType(1);
+        if (dateType != SQLiteStatement::ValueType::real && dateType != SQLiteStatement::ValueType::integer) {
+            return Unexpected{SavedScanError::damaged};
+        }
         const double seconds = scan->real(1);
         if (!std::isfinite(seconds) || std::fabs(seconds) > dateLimitSeconds) return Unexpected{SavedScanError::damaged};
         const int64_t items = scan->integer(2);
@@ -313,14 +346,13 @@ Expected<Done, SavedScanWriteError> SavedScanFile::write(const URL& destination,
 }
 
 Expected<SavedScanFile::Contents, SavedScanError> SavedScanFile::read(const URL& url) {
-    uint64_t fileSize = 0;
-    auto opened = openForReading(url, fileSize);
+    const auto opened = OpenedScanFile::open(url);
     if (!opened) return Unexpected{SavedScanError::notASavedScan};
-    SQLiteDatabase& database = *opened;
+    SQLiteDatabase& database = opened->database();
     // One read transaction for everything: the file is seen in one state, and locked once.
     if (!database.execute("BEGIN;")) return Unexpected{SavedScanError::notASavedScan};
     if (!hasApplicationID(database)) {
-        if (headerCarriesApplicationID(url.path())) return Unexpected{SavedScanError::damaged};
+        if (headerCarriesApplicationID(opened->descriptor())) return Unexpected{SavedScanError::damaged};
         return Unexpected{SavedScanError::notASavedScan};
     }
 
@@ -332,16 +364,15 @@ Expected<SavedScanFile::Contents, SavedScanError> SavedScanFile::read(const URL&
     if (version > SavedScanFormat::version) return Unexpected{SavedScanError::newerVersion};
     if (version < 1) return Unexpected{SavedScanError::damaged};
 
-    auto contents = readContents(database, version, fileSize);
+    auto contents = readContents(database, version, opened->size());
     if (!contents) log.debug("A saved scan could not be read: " + database.currentError().description);
     return contents;
 }
 
 std::optional<SavedScanFile::Seconds> SavedScanFile::scanTime(const URL& url) {
-    uint64_t fileSize = 0;
-    auto opened = openForReading(url, fileSize);
-    if (!opened || !hasApplicationID(*opened)) return std::nullopt;
-    return readScanTime(*opened);
+    const auto opened = OpenedScanFile::open(url);
+    if (!opened || !hasApplicationID(opened->database())) return std::nullopt;
+    return readScanTime(opened->database());
 }
 
 } // namespace ormivale

@@ -1,5 +1,8 @@
 #include "OrmivaleCore/SavedScans/SavedScanList.hpp"
 
+#include "OrmivaleCore/Foundation/JSONNesting.hpp"
+#include "OrmivaleCore/Foundation/FileWriting.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
@@ -17,6 +20,9 @@ namespace {
 
 // The list is a few kilobytes; a file far larger than its capacity can need is not ours.
 constexpr off_t largestListFile = 4 * 1024 * 1024;
+// The list is an object holding an array of texts: anything nested much deeper is not ours,
+// and parsing it would cost memory and time on every look at the list.
+constexpr size_t maximumNesting = 16;
 
 std::optional<std::string> homeFolder() {
     if (const char* home = std::getenv("HOME"); home && home[0] == '/') return std::string(home);
@@ -51,26 +57,6 @@ std::optional<std::string> readSmallFile(const std::string& path) {
     return contents;
 }
 
-bool writeAll(int descriptor, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
-Expected<Done, POSIXError> makeFolders(const std::string& folder) {
-    // Creates each missing component in turn, like `mkdir -p`.
-    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string prefix = folder.substr(0, slash);
-        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return Unexpected{POSIXError::fromErrno()};
-        if (slash == std::string::npos) break;
-    }
-    return Done{};
-}
-
 } // namespace
 
 std::optional<std::string> SavedScanList::defaultFilePath() {
@@ -85,7 +71,7 @@ std::optional<std::string> SavedScanList::defaultFilePath() {
 std::vector<URL> SavedScanList::files() const {
     std::vector<URL> result;
     const auto contents = readSmallFile(filePath_);
-    if (!contents) return result;
+    if (!contents || jsonNestsDeeperThan(*contents, maximumNesting)) return result;
     const auto document = nlohmann::json::parse(*contents, nullptr, false);
     if (!document.is_object()) return result;
     const auto scans = document.find("scans");
@@ -114,7 +100,7 @@ Expected<Done, POSIXError> SavedScanList::record(const URL& file) const {
 
     const size_t slash = filePath_.rfind('/');
     const std::string folder = slash == 0 ? "/" : filePath_.substr(0, slash);
-    if (auto made = makeFolders(folder); !made) return made;
+    if (!makePrivateFolders(folder)) return Unexpected{POSIXError::fromErrno()};
 
     std::random_device random;
     const std::string temporary = filePath_ + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(random());

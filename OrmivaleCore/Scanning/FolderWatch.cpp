@@ -3,6 +3,7 @@
 #include "OrmivaleCore/Foundation/Log.hpp"
 #include "OrmivaleCore/Scanning/ChangeHistory.hpp"
 #include "OrmivaleCore/Scanning/FolderListing.hpp"
+#include "OrmivaleCore/Scanning/WatchedFolders.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <deque>
@@ -52,12 +54,34 @@ bool isMountRoot(int folder, const char* name) {
     return (facts.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (facts.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
 
-// The inotify side of a live watch: which watch descriptor stands for which folder.
-class InotifyTree {
-public:
-    InotifyTree(int inotify, int rootWatch, std::string rootPath) : inotify_(inotify) {
-        paths_[rootWatch] = std::move(rootPath);
+// Ancestors of the root are watched only for the one entry on the way to the root: a rename,
+// move or deletion there changes which folder the root's path names.
+constexpr uint32_t ancestorMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                  IN_ONLYDIR | IN_DONT_FOLLOW;
+
+// Undoes the octal escapes (space, tab, line feed, backslash) of a path in the mount table.
+std::string unescapedMountPath(std::string_view text) {
+    std::string path;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() &&
+            std::all_of(text.begin() + long(i) + 1, text.begin() + long(i) + 4, [](char c) { return c >= '0' && c <= '7'; })) {
+            path.push_back(static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0')));
+            i += 3;
+        } else {
+            path.push_back(text[i]);
+        }
     }
+    return path;
+}
+
+} // namespace
+
+// The inotify side of a live watch: which watch descriptor stands for which folder.
+class FolderWatch::Tree {
+public:
+    explicit Tree(int inotify) : inotify_(inotify) {}
+
+    void addRoot(int watch, std::string path) { folders_.add(watch, std::move(path)); }
 
     // Watches every folder below `path` (and `path` itself when asked), without entering links or
     // mount points. False when the system's watch limit was reached.
@@ -97,24 +121,14 @@ public:
         return true;
     }
 
-    const std::string* path(int watch) const {
-        const auto found = paths_.find(watch);
-        return found == paths_.end() ? nullptr : &found->second;
-    }
+    const std::string* path(int watch) const { return folders_.path(watch); }
 
-    // Forgets the watches of a folder that left the tree (moved away or deleted).
+    // Forgets the watches of a folder that left the tree (moved away, deleted, or covered by a mount).
     void forget(const std::string& path) {
-        for (auto it = paths_.begin(); it != paths_.end();) {
-            if (isPathInside(it->second, path)) {
-                inotify_rm_watch(inotify_, it->first);
-                it = paths_.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        for (const int watch : folders_.forgetSubtree(path)) inotify_rm_watch(inotify_, watch);
     }
 
-    void erase(int watch) { paths_.erase(watch); }
+    void erase(int watch) { folders_.erase(watch); }
 
 private:
     bool add(int folder, const std::string& path) {
@@ -123,15 +137,42 @@ private:
         std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", folder);
         const int watch = inotify_add_watch(inotify_, procPath, watchMask);
         if (watch < 0) return errno != ENOSPC;
-        paths_[watch] = path;
+        folders_.add(watch, path);
         return true;
     }
 
     int inotify_;
-    std::map<int, std::string> paths_;
+    WatchedFolders folders_;
 };
 
-} // namespace
+std::multiset<std::string> FolderWatch::mountPointsInside(std::string_view mountTable, const std::string& resolvedPath) {
+    const std::string base = removingTrailingSlash(resolvedPath);
+    std::multiset<std::string> inside;
+    size_t start = 0;
+    while (start < mountTable.size()) {
+        size_t end = mountTable.find('\n', start);
+        if (end == std::string_view::npos) end = mountTable.size();
+        const std::string_view line = mountTable.substr(start, end - start);
+        start = end + 1;
+        // id, parent id, major:minor, root within its file system, then the mount point.
+        size_t field = 0;
+        for (int skipped = 0; skipped < 4 && field != std::string_view::npos; ++skipped) {
+            field = line.find(' ', field);
+            if (field != std::string_view::npos) ++field;
+        }
+        if (field == std::string_view::npos) continue;
+        const std::string point = unescapedMountPath(line.substr(field, line.find(' ', field) - field));
+        if (point != base && isPathInside(point, base)) inside.insert(point);
+    }
+    // A mount inside another one under the root lies in a folder the scan never enters.
+    std::multiset<std::string> outermost;
+    for (const auto& point : inside) {
+        const bool covered = std::any_of(inside.begin(), inside.end(),
+                                         [&](const std::string& other) { return other != point && isPathInside(point, other); });
+        if (!covered) outermost.insert(point);
+    }
+    return outermost;
+}
 
 FolderWatch::FolderWatch(URL root, std::string resolvedPath, Send send, Finish finish,
                          ChangeHistoryDiagnosis* diagnosis)
@@ -252,8 +293,39 @@ bool FolderWatch::start(std::chrono::nanoseconds latency) {
         inotify_ = -1;
         return false;
     }
+    tree_ = std::make_unique<Tree>(inotify_);
+    tree_->addRoot(rootWatch_, resolvedPath_);
+    watchAncestors();
+    // Every watch exists before the caller hears the watch runs, so no change after this
+    // returns goes unseen.
+    outOfWatches_ = !tree_->watchSubtree(resolvedPath_, false);
+    mountTable_ = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (mountTable_ >= 0) mountPoints_ = mountPointsInside(readMountTable(), resolvedPath_);
     thread_ = std::thread([this, latency] { run(latency); });
     return true;
+}
+
+void FolderWatch::watchAncestors() {
+    const std::string base = removingTrailingSlash(resolvedPath_);
+    for (std::string path = base; path != "/";) {
+        const std::string parent = parentPath(path);
+        const int watch = inotify_add_watch(inotify_, parent.c_str(), ancestorMask);
+        if (watch >= 0 && watch != rootWatch_) ancestors_[watch] = path.substr(parent == "/" ? 1 : parent.size() + 1);
+        path = parent;
+    }
+}
+
+std::string FolderWatch::readMountTable() const {
+    std::string table;
+    if (lseek(mountTable_, 0, SEEK_SET) != 0) return table;
+    char buffer[16384];
+    while (true) {
+        const ssize_t count = read(mountTable_, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        table.append(buffer, static_cast<size_t>(count));
+    }
+    return table;
 }
 
 void FolderWatch::stop() {
@@ -266,7 +338,8 @@ void FolderWatch::stop() {
     }
     if (wakeup_ >= 0) close(wakeup_);
     if (inotify_ >= 0) close(inotify_);
-    wakeup_ = inotify_ = -1;
+    if (mountTable_ >= 0) close(mountTable_);
+    wakeup_ = inotify_ = mountTable_ = -1;
 }
 
 void FolderWatch::run(std::chrono::nanoseconds latency) {
@@ -275,14 +348,18 @@ void FolderWatch::run(std::chrono::nanoseconds latency) {
     using Clock = std::chrono::steady_clock;
     using namespace FolderEventFlag;
 
-    InotifyTree tree(inotify_, rootWatch_, resolvedPath_);
-    const auto giveUp = [&] {
-        // Out of watches: changes would go unseen from now on, so say everything and end.
-        Log("FolderWatcher").error("The system's limit of inotify watches was reached; the folder is read again whole.");
+    Tree& tree = *tree_;
+    // A watch that ends by itself says everything first: changes from now on would go unseen,
+    // and its owner, seeing the stream end, can start a new watch.
+    const auto endWithEverything = [&] {
         send_(ChangedFolders::everything(root_));
         finish_();
     };
-    if (!tree.watchSubtree(resolvedPath_, false)) return giveUp();
+    const auto giveUp = [&] {
+        Log("FolderWatcher").error("The system's limit of inotify watches was reached; the folder is read again whole.");
+        endWithEverything();
+    };
+    if (outOfWatches_) return giveUp();
 
     std::vector<std::pair<std::string, uint32_t>> pending;
     std::set<std::pair<std::string, uint32_t>> seen;
@@ -290,22 +367,60 @@ void FolderWatch::run(std::chrono::nanoseconds latency) {
         // A busy file can send thousands of identical events within one latency.
         if (seen.emplace(path, flags).second) pending.emplace_back(std::move(path), flags);
     };
-    std::optional<Clock::time_point> deadline;
+    const auto mountsChanged = [&] {
+        std::multiset<std::string> now = mountPointsInside(readMountTable(), resolvedPath_);
+        std::vector<std::string> appeared, disappeared;
+        std::set_difference(now.begin(), now.end(), mountPoints_.begin(), mountPoints_.end(), std::back_inserter(appeared));
+        std::set_difference(mountPoints_.begin(), mountPoints_.end(), now.begin(), now.end(),
+                            std::back_inserter(disappeared));
+        mountPoints_ = std::move(now);
+        // The folder holding the mount point lists it anew, and the mount point itself is read
+        // whole: it now shows another file system's root, or the folder the mount covered.
+        for (const auto& point : appeared) {
+            tree.forget(point);
+            note(point, mount);
+            note(point, mount | mustScanSubDirs);
+        }
+        for (const auto& point : disappeared) {
+            note(point, unmount);
+            note(point, unmount | mustScanSubDirs);
+            if (!tree.watchSubtree(point, true)) return false;
+        }
+        return true;
+    };
+    constexpr Clock::time_point noDeadline = Clock::time_point::max();
+    Clock::time_point deadline = noDeadline;
     alignas(inotify_event) char buffer[65536];
 
     while (true) {
         int timeout = -1;
-        if (deadline) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+        if (deadline != noDeadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             timeout = static_cast<int>(std::max<long long>(0, left));
         }
-        pollfd descriptors[] = {{inotify_, POLLIN, 0}, {wakeup_, POLLIN, 0}};
-        const int ready = poll(descriptors, 2, timeout);
-        if (ready < 0 && errno != EINTR) return;
+        pollfd descriptors[] = {{inotify_, POLLIN, 0}, {wakeup_, POLLIN, 0}, {mountTable_, POLLPRI, 0}};
+        const int ready = poll(descriptors, mountTable_ >= 0 ? 3 : 2, timeout);
+        if (ready < 0 && errno != EINTR) {
+            Log("FolderWatcher").error("Waiting for changes failed; the folder is read again whole.");
+            return endWithEverything();
+        }
+        if (ready < 0) continue;
         if (descriptors[1].revents) return; // stopped
+        if (descriptors[2].revents & (POLLPRI | POLLERR)) {
+            if (!mountsChanged()) return giveUp();
+        }
+        if (descriptors[0].revents & (POLLERR | POLLNVAL)) {
+            Log("FolderWatcher").error("The change queue failed; the folder is read again whole.");
+            return endWithEverything();
+        }
         if (descriptors[0].revents & POLLIN) {
             while (true) {
                 const ssize_t length = read(inotify_, buffer, sizeof buffer);
+                if (length < 0 && errno == EINTR) continue;
+                if (length < 0 && errno != EAGAIN) {
+                    Log("FolderWatcher").error("The change queue could not be read; the folder is read again whole.");
+                    return endWithEverything();
+                }
                 if (length <= 0) break;
                 for (ssize_t offset = 0; offset < length;) {
                     const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
@@ -314,9 +429,17 @@ void FolderWatch::run(std::chrono::nanoseconds latency) {
                         note(resolvedPath_, kernelDropped);
                         continue;
                     }
+                    // The root itself went, moved, or its path now names another folder: the
+                    // watched folders' paths no longer hold, so the watch ends.
                     const bool isRoot = event->wd == rootWatch_;
-                    if (isRoot && (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))) {
-                        note(resolvedPath_, rootChanged);
+                    if (isRoot && (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT))) {
+                        return endWithEverything();
+                    }
+                    if (const auto ancestor = ancestors_.find(event->wd); ancestor != ancestors_.end()) {
+                        const bool onThePath = event->len > 0 && ancestor->second == event->name;
+                        if (onThePath || (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT))) {
+                            return endWithEverything();
+                        }
                         continue;
                     }
                     const std::string* folder = tree.path(event->wd);
@@ -343,9 +466,9 @@ void FolderWatch::run(std::chrono::nanoseconds latency) {
                     }
                 }
             }
-            if (!pending.empty() && !deadline) deadline = Clock::now() + latency;
         }
-        if (deadline && Clock::now() >= *deadline) {
+        if (!pending.empty() && deadline == noDeadline) deadline = Clock::now() + latency;
+        if (deadline != noDeadline && Clock::now() >= deadline) {
             std::vector<std::string> paths;
             std::vector<uint32_t> flags;
             for (auto& [path, flag] : pending) {
@@ -354,7 +477,7 @@ void FolderWatch::run(std::chrono::nanoseconds latency) {
             }
             pending.clear();
             seen.clear();
-            deadline.reset();
+            deadline = noDeadline;
             received(std::move(paths), flags);
         }
     }

@@ -8,8 +8,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,8 +35,12 @@ class ChangeHistoryDiagnosis;
 
 // One stream of file-system events under a root folder. The live watch is inotify: one watch per
 // folder of the tree (mount points and links are not entered), read by a thread of its own, and
-// coalesced over the latency into batches of ChangedFolders. A watch that runs out of inotify
-// watches, or whose kernel queue overflows, reports everything and never a partial answer.
+// coalesced over the latency into batches of ChangedFolders. The mount table is watched beside
+// it, since inotify does not see a mount or an unmount inside the tree, and so are the root's
+// ancestors, whose renames change what the root's path names. A watch whose kernel queue
+// overflows reports everything and never a partial answer; a watch that cannot go on (out of
+// inotify watches, its root moved, deleted or replaced, a failure to wait or read) reports
+// everything and finishes its stream, so that its owner can start a new one.
 class FolderWatch : public std::enable_shared_from_this<FolderWatch> {
 public:
     using Send = std::function<void(ChangedFolders)>;
@@ -45,7 +52,8 @@ public:
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;
 
-    // Starts watching; false when the root cannot be watched.
+    // Starts watching; false when the root cannot be watched. Returns once every folder of the
+    // tree is watched.
     bool start(std::chrono::nanoseconds latency);
     // Stops the watch; safe to call more than once and from any thread but the watch's own.
     void stop();
@@ -65,8 +73,15 @@ public:
     const URL& root() const { return root_; }
     const std::string& resolvedPath() const { return resolvedPath_; }
 
+    // The mount points strictly inside the folder, read from a mount table in the form of
+    // /proc/self/mountinfo; a mount inside another such mount is left out. Pure.
+    static std::multiset<std::string> mountPointsInside(std::string_view mountTable, const std::string& resolvedPath);
+
 private:
+    class Tree;
     void run(std::chrono::nanoseconds latency);
+    void watchAncestors();
+    std::string readMountTable() const;
 
     URL root_;
     std::string resolvedPath_;
@@ -82,6 +97,12 @@ private:
     int inotify_ = -1;
     int wakeup_ = -1;
     int rootWatch_ = -1;
+    int mountTable_ = -1;
+    // Set up by `start`, then used by the watch's thread only.
+    std::unique_ptr<Tree> tree_;
+    std::unordered_map<int, std::string> ancestors_; // watch → the entry on the way to the root
+    std::multiset<std::string> mountPoints_;
+    bool outOfWatches_ = false;
 };
 
 } // namespace ormivale

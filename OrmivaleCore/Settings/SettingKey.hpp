@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ormivale {
 
@@ -72,6 +73,28 @@ struct SettingValueCoding<std::optional<URL>> {
     static std::optional<nlohmann::json> encode(const std::optional<URL>& value) {
         if (!value) return std::nullopt;
         return nlohmann::json(value->absoluteString());
+    }
+};
+
+// A list of folders is kept as an array of their "file://" forms; entries that are not file
+// URLs are skipped.
+template <>
+struct SettingValueCoding<std::vector<URL>> {
+    static std::optional<std::vector<URL>> decode(const nlohmann::json& json) {
+        if (!json.is_array()) return std::nullopt;
+        std::vector<URL> urls;
+        for (const auto& entry : json) {
+            if (!entry.is_string()) continue;
+            if (auto url = URL::fromFileURLString(entry.get<std::string>()); url && !url->isEmpty())
+                urls.push_back(std::move(*url));
+        }
+        return urls;
+    }
+    static std::optional<nlohmann::json> encode(const std::vector<URL>& urls) {
+        if (urls.empty()) return std::nullopt;
+        auto json = nlohmann::json::array();
+        for (const URL& url : urls) json.push_back(url.absoluteString());
+        return json;
     }
 };
 

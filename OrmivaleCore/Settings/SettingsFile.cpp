@@ -1,5 +1,8 @@
 #include "OrmivaleCore/Settings/SettingsFile.hpp"
 
+#include "OrmivaleCore/Foundation/JSONNesting.hpp"
+#include "OrmivaleCore/Foundation/FileWriting.hpp"
+
 #include "OrmivaleCore/Foundation/Log.hpp"
 
 #include <algorithm>
@@ -7,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
@@ -25,7 +29,7 @@ namespace {
 // A settings file is a few hundred bytes; anything far larger is not ours to hold in memory.
 constexpr size_t maximumFileSize = 4 * 1024 * 1024;
 // Writing a value back recurses once per nesting level, so deeper texts are refused as damaged.
-constexpr int maximumNesting = 256;
+constexpr size_t maximumNesting = 256;
 
 std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -39,22 +43,49 @@ std::string fileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool nestsTooDeeply(std::string_view text) {
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') inString = true;
-        else if (c == '[' || c == '{') {
-            if (++depth > maximumNesting) return true;
-        } else if (c == ']' || c == '}') --depth;
+// The file a write must replace: the path itself, or where its chain of symbolic links ends
+// (a settings file kept among dotfiles is often a link), so that the link stays a link. A link
+// to a missing file names the file to create.
+std::string writeTarget(const std::string& path) {
+    std::string target = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        std::vector<char> buffer(4096);
+        const ssize_t length = ::readlink(target.c_str(), buffer.data(), buffer.size());
+        if (length < 0 || size_t(length) >= buffer.size()) return target;
+        const std::string link(buffer.data(), size_t(length));
+        if (link.empty()) return target;
+        target = link.front() == '/' ? link : folderOf(target) + "/" + link;
     }
-    return false;
+    return target;
+}
+
+// A writer that dies between making its temporary file and renaming it leaves the file behind.
+// Writers hold the folder's lock while their temporary file exists, so any such file found
+// under the lock is stale.
+void removeStaleTemporaryFiles(int folderFD, const std::string& fileName) {
+    const int listingFD = ::openat(folderFD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listingFD < 0) return;
+    DIR* listing = ::fdopendir(listingFD);
+    if (!listing) {
+        ::close(listingFD);
+        return;
+    }
+    const std::string prefix = fileName + ".tmp-";
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+        const bool fromMkstemp = std::all_of(name.begin() + long(prefix.size()), name.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        });
+        struct stat info {};
+        if (fromMkstemp && ::fstatat(folderFD, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+            stale.emplace_back(name);
+        }
+    }
+    ::closedir(listing);
+    for (const auto& name : stale) ::unlinkat(folderFD, name.c_str(), 0);
 }
 
 int closeKeepingErrno(int fd) {
@@ -62,32 +93,6 @@ int closeKeepingErrno(int fd) {
     const int result = ::close(fd);
     errno = saved;
     return result;
-}
-
-// Creates the folder and its missing parents, private to the user.
-bool makeFolders(const std::string& folder) {
-    if (folder.empty()) return false;
-    size_t position = 0;
-    while (position != std::string::npos) {
-        position = folder.find('/', position + 1);
-        const std::string prefix = folder.substr(0, position);
-        if (prefix.empty()) continue;
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    struct stat info {};
-    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(size_t(written));
-    }
-    return true;
 }
 
 } // namespace
@@ -191,7 +196,7 @@ ReadResult readFile(const std::string& path) {
         }
     }
     ::close(fd);
-    if (nestsTooDeeply(text)) {
+    if (jsonNestsDeeperThan(text, maximumNesting)) {
         result.contents = Unexpected(SettingsError{SettingsError::Reason::damaged, 0});
         return result;
     }
@@ -369,8 +374,10 @@ std::optional<nlohmann::json> SettingsFile::value(std::string_view key) {
 
 Expected<Done, SettingsError> SettingsFile::setValue(std::string_view key, const std::optional<nlohmann::json>& value) {
     std::unique_lock io(ioMutex_);
-    const std::string folder = folderOf(path_);
-    if (!makeFolders(folder)) return Unexpected(SettingsError{SettingsError::Reason::notSaved, errno});
+    if (!makePrivateFolders(folderOf(path_))) return Unexpected(SettingsError{SettingsError::Reason::notSaved, errno});
+    const std::string target = writeTarget(path_);
+    const std::string folder = folderOf(target);
+    if (!makePrivateFolders(folder)) return Unexpected(SettingsError{SettingsError::Reason::notSaved, errno});
     const int folderFD = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFD < 0) return Unexpected(SettingsError{SettingsError::Reason::notSaved, errno});
     // Another program writing at the same time takes the same lock, so neither loses the
@@ -386,8 +393,9 @@ Expected<Done, SettingsError> SettingsFile::setValue(std::string_view key, const
         int fd;
         ~FolderGuard() { ::close(fd); } // also releases the lock
     } guard{folderFD};
+    removeStaleTemporaryFiles(folderFD, fileNameOf(target));
 
-    auto read = readFile(path_);
+    auto read = readFile(target);
     nlohmann::json before = nlohmann::json::object();
     if (read.contents) {
         before = std::move(read.contents.value());
@@ -396,7 +404,7 @@ Expected<Done, SettingsError> SettingsFile::setValue(std::string_view key, const
         return Unexpected(read.contents.error());
     } else if (read.contents.error().reason == SettingsError::Reason::damaged) {
         // Keep the damaged text for the user beside the new file instead of overwriting it.
-        const std::string name = fileNameOf(path_);
+        const std::string name = fileNameOf(target);
         bool moved = false;
         for (int attempt = 1; attempt <= 1000 && !moved; ++attempt) {
             const std::string aside = name + ".damaged" + (attempt == 1 ? std::string() : "-" + std::to_string(attempt));
@@ -430,7 +438,7 @@ Expected<Done, SettingsError> SettingsFile::setValue(std::string_view key, const
     }
 
     const std::string text = after.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    std::string temporaryName = fileNameOf(path_) + ".tmp-XXXXXX";
+    std::string temporaryName = fileNameOf(target) + ".tmp-XXXXXX";
     std::string temporaryPath = folder + "/" + temporaryName;
     std::vector<char> pattern(temporaryPath.begin(), temporaryPath.end());
     pattern.push_back('\0');
@@ -444,7 +452,7 @@ Expected<Done, SettingsError> SettingsFile::setValue(std::string_view key, const
         ::unlink(temporaryPath.c_str());
         return Unexpected(SettingsError{SettingsError::Reason::notSaved, code});
     }
-    if (::close(fd) != 0 || ::rename(temporaryPath.c_str(), path_.c_str()) != 0) {
+    if (::close(fd) != 0 || ::rename(temporaryPath.c_str(), target.c_str()) != 0) {
         const int code = errno;
         ::unlink(temporaryPath.c_str());
         return Unexpected(SettingsError{SettingsError::Reason::notSaved, code});
@@ -478,7 +486,7 @@ SettingsFile::Observation SettingsFile::observe(Observer observer) {
 }
 
 void SettingsFile::startWatching() {
-    if (!makeFolders(folderOf(path_))) {
+    if (!makePrivateFolders(folderOf(path_))) {
         Log("settings").error("settings folder cannot be made; changes by other programs go unnoticed");
         return;
     }

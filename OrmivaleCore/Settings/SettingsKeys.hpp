@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ormivale {
 
@@ -23,6 +24,9 @@ struct SettingsKeys {
     // The application location the user chose to keep.
     static inline const SettingKey<std::optional<std::string>> keptInPlacePath{"KeptInPlacePath", std::nullopt};
     static inline const SettingKey<bool> areAIAssistantsAllowed{AIAssistantsSetting::key, false};
+    // The Open Recent list, most recent first: the application's own, since the desktop-wide
+    // recently-used list is not ours to rewrite.
+    static inline const SettingKey<std::vector<URL>> recentFolders{"recentFolders", {}};
 };
 
 } // namespace ormivale

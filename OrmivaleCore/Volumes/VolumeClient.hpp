@@ -28,6 +28,8 @@ struct VolumeClient {
     // A client that lists and looks up volumes on this machine, with the change signals the
     // application supplies.
     static VolumeClient reading(VolumeChanges volumeChanges);
+    // Reading, with a signal for every mount and unmount on this machine (MountChanges).
+    static VolumeClient liveValue();
 
     // Every member reports that a test did not set it, then gives an empty list, none, or a
     // stream that has already ended.

@@ -1,6 +1,8 @@
 #include "OrmivaleMCP/Tools/ScanTools.hpp"
 
 #include "OrmivaleCore/Foundation/Log.hpp"
+#include "OrmivaleCore/Foundation/UTF8.hpp"
+#include "OrmivaleCore/Text/DisplayName.hpp"
 #include "OrmivaleMCP/Tools/SavedScanFinder.hpp"
 #include "OrmivaleMCP/Tools/ScanToolsOpened.hpp"
 #include "OrmivaleMCP/Tools/UserHome.hpp"
@@ -125,16 +127,30 @@ std::optional<ToolResult> ScanTools::call(std::string_view name, const JSON& arg
 
 std::vector<URL> ScanTools::savedScanFiles() { return SavedScanFinder::standard().find(); }
 
-std::optional<ScanTools::FileStamp> ScanTools::FileStamp::of(const URL& url) {
-    struct stat status {};
-    if (stat(url.path().c_str(), &status) != 0) return std::nullopt;
-    FileStamp stamp;
+namespace {
+
+ScanTools::FileStamp stampOf(const struct stat& status) {
+    ScanTools::FileStamp stamp;
     stamp.modified = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
         std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
     stamp.size = S_ISREG(status.st_mode) ? static_cast<int64_t>(status.st_size) : 0;
     stamp.number = static_cast<int64_t>(status.st_ino);
     stamp.isRegularFile = S_ISREG(status.st_mode);
     return stamp;
+}
+
+} // namespace
+
+std::optional<ScanTools::FileStamp> ScanTools::FileStamp::of(const URL& url) {
+    struct stat status {};
+    if (stat(url.path().c_str(), &status) != 0) return std::nullopt;
+    return stampOf(status);
+}
+
+std::optional<ScanTools::FileStamp> ScanTools::FileStamp::of(int descriptor) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) return std::nullopt;
+    return stampOf(status);
 }
 
 std::string ScanTools::count(uint64_t number, std::string_view noun) {
@@ -168,7 +184,18 @@ std::string ScanTools::format(std::chrono::system_clock::time_point date) {
     return text;
 }
 
-std::string ScanTools::displayPath(const URL& url) { return abbreviatingHome(url.path()); }
+std::string ScanTools::shownText(std::string_view text) {
+    std::string shown = displayName(text);
+    if (shown == decodeUTF8Replacing(text)) return shown;
+    // Neutralised for reading, and written once more as a JSON string (ASCII only, so that no
+    // character in it can act either): the exact name stays recoverable, on the same line.
+    shown.append(" (exactly ");
+    shown.append(JSON(std::string(text)).dump(-1, ' ', true, JSON::error_handler_t::replace));
+    shown.push_back(')');
+    return shown;
+}
+
+std::string ScanTools::displayPath(const URL& url) { return shownText(abbreviatingHome(url.path())); }
 
 std::string ScanTools::findSavedScans() const {
     struct Listed {
@@ -188,7 +215,7 @@ std::string ScanTools::findSavedScans() const {
     }
     std::string text = "Saved scans, newest first:";
     for (size_t index = 0; index < std::min(listed.size(), listedScanCount); ++index) {
-        text.append("\n- ").append(listed[index].url.path()).append(", saved ").append(format(listed[index].saved));
+        text.append("\n- ").append(shownText(listed[index].url.path())).append(", saved ").append(format(listed[index].saved));
     }
     if (listed.size() > listedScanCount) {
         text.append("\n…and ").append(std::to_string(listed.size() - listedScanCount)).append(" older ones.");

@@ -4,7 +4,11 @@
 #include "OrmivaleMCP/Tools/ScanToolsOpened.hpp"
 #include "OrmivaleMCP/Tools/UserHome.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace ormivale {
 namespace {
@@ -28,23 +32,37 @@ FileNode ScanTools::scan(const JSON& arguments, std::string_view name) {
         throw ToolError{"Give " + std::string(name) + " the path of a saved scan, a .ormivale file. find_saved_scans lists them."};
     }
     const URL url = URL::fileURL(expandingTilde(*value), false).standardized().withDirectoryFlag(false);
-    const auto stamp = FileStamp::of(url);
-    if (!stamp) {
-        throw ToolError{"There’s no saved scan at " + *value + ". find_saved_scans lists the ones on this computer."};
-    }
-    for (const Opened& entry : opened_) {
-        if (entry.url == url && entry.file == *stamp) return entry.root;
-    }
+    const auto noScan = [&] {
+        return ToolError{"There’s no saved scan at " + *value + ". find_saved_scans lists the ones on this computer."};
+    };
     const auto cannotRead = [&](std::string_view description) {
         std::string message = "Ormivale can’t read ";
         message.append(*value).append(": ").append(description);
         return ToolError{std::move(message)};
     };
-    // Only a regular file reaches the reader: opening a FIFO or a device could block the server
-    // or read without end.
+    // The file is opened once and everything after (its stamp, its type, the reader) goes
+    // through the descriptor, so that a path swapped meanwhile for a FIFO or another file
+    // cannot block the server or be mistaken for the file it cached. The open itself does not
+    // block on a FIFO.
+    const int descriptor = open(url.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) throw noScan();
+        throw cannotRead(description(SavedScanError::notASavedScan));
+    }
+    const struct Closer {
+        int descriptor;
+        ~Closer() { close(descriptor); }
+    } closer{descriptor};
+    const auto stamp = FileStamp::of(descriptor);
+    if (!stamp) throw noScan();
+    for (const Opened& entry : opened_) {
+        if (entry.url == url && entry.file == *stamp) return entry.root;
+    }
+    // Only a regular file reaches the reader: a FIFO or a device could block the server or
+    // read without end.
     if (!stamp->isRegularFile) throw cannotRead(description(SavedScanError::notASavedScan));
     ++readCount_;
-    auto read = SavedScan::read(url);
+    auto read = SavedScan::read(URL::fileURL("/proc/self/fd/" + std::to_string(descriptor), false));
     if (!read) throw cannotRead(description(read.error()));
     FileNode root = read->root();
     std::erase_if(opened_, [&](const Opened& entry) { return entry.url == url; });

@@ -1,5 +1,5 @@
 #include "Architecture/Dependencies/Unimplemented.hpp"
-#include "IssueCapture.hpp"
+#include "Support/IssueCapture.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Architecture/Store/RunLoopExecutor.hpp"
 #include "Architecture/Store/Store.hpp"
 #include "Architecture/Streams/Channel.hpp"
-#include "IssueCapture.hpp"
+#include "Support/IssueCapture.hpp"
 #include "Recorder.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Architecture/Effects/Race.hpp"
 #include "Architecture/Testing/TestStore.hpp"
 #include "Architecture/Timing/TestClock.hpp"
-#include "IssueCapture.hpp"
+#include "Support/IssueCapture.hpp"
 #include "OrmivaleCore/Foundation/URL.hpp"
 #include "Recorder.hpp"
 

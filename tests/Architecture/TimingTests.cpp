@@ -1,7 +1,7 @@
 #include "Architecture/Timing/Clock.hpp"
 #include "Architecture/Timing/DateGenerator.hpp"
 #include "Architecture/Timing/TestClock.hpp"
-#include "IssueCapture.hpp"
+#include "Support/IssueCapture.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 namespace ormivale::testing {
 namespace {
@@ -143,6 +147,39 @@ TEST_F(CacheFixture, KeepsNothingOfAFileItCouldNotRead) {
     EXPECT_TRUE(result->isError);
     EXPECT_EQ(result->text, "Ormivale can’t read " + path +
                                 ": The file isn’t a scan saved by Ormivale. Choose a file you saved with Save Scan.");
+}
+
+TEST(ScanArgument, APathSwappedBetweenAScanAndAFIFONeverBlocksTheServer) {
+    TemporaryFolder files;
+    save(scanOf("/data/a", {file("f", 10)}), files / "real.ormivale", olderScanDate());
+    ASSERT_EQ(mkfifo((files / "real.fifo").c_str(), 0600), 0);
+    const std::string path = files / "scan.ormivale";
+    ASSERT_EQ(link((files / "real.ormivale").c_str(), path.c_str()), 0);
+
+    const pid_t reader = fork();
+    if (reader == 0) {
+        // Stopped by the alarm if a read blocks on the FIFO.
+        alarm(60);
+        for (int attempt = 0; attempt < 300; ++attempt) {
+            ScanTools tools([] { return true; }, [] { return std::vector<URL>{}; });
+            const auto result = tools.call("list_folder", JSON{{"scan", path}});
+            if (!result || (!result->isError && !result->text.starts_with("/data/a · 10 bytes"))) _exit(2);
+        }
+        _exit(0);
+    }
+    std::atomic<bool> done = false;
+    std::thread swapper([&] {
+        for (bool fifo = true; !done; fifo = !fifo) {
+            const std::string next = files / "next";
+            link((files / (fifo ? "real.fifo" : "real.ormivale")).c_str(), next.c_str());
+            rename(next.c_str(), path.c_str());
+        }
+    });
+    int status = 0;
+    waitpid(reader, &status, 0);
+    done = true;
+    swapper.join();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 } // namespace

@@ -1,22 +1,14 @@
 #pragma once
 
-#include <map>
-#include <string>
-#include <vector>
+#include "Support/ProgramRun.hpp"
 
 namespace ormivale::testing {
 
-// What the built ormivale-mcp wrote and how it ended.
-struct ServerRun {
-    std::string output;     // standard output, every byte
-    std::string errors;     // standard error
-    int exitStatus = -1;    // the exit status, or -1 when it did not exit normally
-    std::vector<std::string> lines() const; // standard output split at line feeds (the last one ends it)
-};
+using ServerRun = ProgramRun;
 
-// Starts the built server with exactly `environment`, writes `input` to its standard input
-// (from another thread, so a large input cannot deadlock against the replies), closes it and
-// collects everything until the server exits.
-ServerRun runServer(const std::string& input, const std::map<std::string, std::string>& environment);
+// Runs the built ormivale-mcp (see runProgram).
+inline ServerRun runServer(const std::string& input, const std::map<std::string, std::string>& environment) {
+    return runProgram(ORMIVALE_MCP_SERVER_PATH, input, environment);
+}
 
 } // namespace ormivale::testing

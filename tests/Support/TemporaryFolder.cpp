@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace ormivale::testing {
@@ -83,6 +86,26 @@ void TemporaryFolder::writeFile(std::string_view relative, std::string_view cont
 
 void TemporaryFolder::writeFile(std::string_view relative, size_t byteCount) const {
     writeFile(relative, std::string(byteCount, 'x'));
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << stream.rdbuf();
+    return contents.str();
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* stream = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(stream)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(stream);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace ormivale::testing

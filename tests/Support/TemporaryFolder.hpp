@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ormivale::testing {
 
@@ -26,6 +27,12 @@ public:
 private:
     std::string path_;
 };
+
+// A file's whole contents; empty when it cannot be read.
+std::string readFile(const std::string& path);
+
+// The names in a folder (without "." and ".."), sorted; empty when it cannot be read.
+std::vector<std::string> namesIn(const std::string& folder);
 
 // Removes a tree without following links; folders too long for one path are removed piece by piece.
 void removeTree(const std::string& path);

@@ -3,13 +3,16 @@
 #include "OrmivaleCore/SavedScans/SavedScanFile.hpp"
 #include "SampleRecords.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -157,13 +160,6 @@ std::vector<std::string> folderEntries(const std::string& path) {
     return names;
 }
 
-std::string fileContents(const std::string& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << stream.rdbuf();
-    return contents.str();
-}
-
 // --- Round trips ---
 
 TEST(SavedScanFile, ReadsBackWhatItWrote) {
@@ -215,7 +211,7 @@ TEST(SavedScanFile, TheFileIsExactlyTheFormat) {
                                           "' 'PRAGMA application_id; PRAGMA user_version; PRAGMA page_size; "
                                           "PRAGMA journal_mode;'");
     EXPECT_EQ(header, "1330793814\n3\n65536\ndelete\n");
-    EXPECT_EQ(fileContents(path).substr(68, 4), "ORMV");
+    EXPECT_EQ(testing::readFile(path).substr(68, 4), "ORMV");
 
     const std::string schema = runCommand("sqlite3 '" + path + "' 'SELECT sql FROM sqlite_schema WHERE sql NOT NULL'");
     EXPECT_EQ(schema, "CREATE TABLE scan (\n  root TEXT NOT NULL,\n  date REAL NOT NULL,\n  items INTEGER NOT NULL,\n"
@@ -529,6 +525,13 @@ TEST(SavedScanFile, DamagedAndHostileFilesAreDamaged) {
         {"a root with a NUL byte", [](Path p) { execute(p, "UPDATE scan SET root = 'file:///a%00b/';"); }},
         {"a root with a broken escape", [](Path p) { execute(p, "UPDATE scan SET root = 'file:///a%zz/';"); }},
         {"a date that is not a number", [](Path p) { execute(p, "UPDATE scan SET date = 9e999;"); }},
+        {"a date written as text", [](Path p) { execute(p, "UPDATE scan SET date = 'yesterday';"); }},
+        {"a date that is NULL",
+         [](Path p) {
+             execute(p, "CREATE TABLE loose (root, date, items); INSERT INTO loose SELECT root, NULL, items FROM "
+                        "scan; DROP TABLE scan; ALTER TABLE loose RENAME TO scan;");
+         }},
+        {"a date that is a blob", [](Path p) { execute(p, "UPDATE scan SET date = x'00';"); }},
         {"a date beyond any clock", [](Path p) { execute(p, "UPDATE scan SET date = 1e300;"); }},
         {"no items", [](Path p) { execute(p, "UPDATE scan SET items = 0;"); }},
         {"negative items", [](Path p) { execute(p, "UPDATE scan SET items = -4;"); }},
@@ -628,12 +631,88 @@ TEST(SavedScanFile, DamagedAndHostileFilesAreDamaged) {
         sample.write(path);
         c.apply(path);
         if (::testing::Test::HasFatalFailure()) return;
-        const std::string before = fileContents(path);
+        const std::string before = testing::readFile(path);
         auto read = SavedScanFile::read(URL::fileURL(path));
         ASSERT_FALSE(read) << c.damage;
         EXPECT_EQ(read.error(), SavedScanError::damaged) << c.damage;
-        EXPECT_EQ(fileContents(path), before) << c.damage << ": reading must not change the file";
+        EXPECT_EQ(testing::readFile(path), before) << c.damage << ": reading must not change the file";
     }
+}
+
+// --- Reading never writes, and reads the file it opened ---
+
+TEST(SavedScanFile, AWriteAheadLogFileReadsWithoutAnythingMadeBesideIt) {
+    const struct {
+        const char* folder;
+        bool unprivileged;
+    } cases[] = {
+        {"a folder the reader may write", false},
+        {"a folder the reader may not write", true},
+    };
+    for (const auto& c : cases) {
+        TemporaryFolder folder;
+        ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+        const std::string path = folder / "scan.ormivale";
+        Sample().write(path);
+        // Any SQLite tool can switch a file to a write-ahead log; closing it leaves only the header changed.
+        execute(path, "PRAGMA journal_mode = WAL;");
+        ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+        ASSERT_EQ(folderEntries(folder.path()), std::vector<std::string>{"scan.ormivale"});
+        const std::string before = testing::readFile(path);
+
+        const auto readsWhole = [&] {
+            const auto read = SavedScanFile::read(URL::fileURL(path));
+            return read && read->records.count() == Sample().records.count() &&
+                   SavedScanFile::scanTime(URL::fileURL(path)) == Seconds(1.5);
+        };
+        if (c.unprivileged) {
+            EXPECT_EQ(testing::runUnprivileged([&] { return readsWhole() ? 0 : 1; }), 0) << c.folder;
+        } else {
+            EXPECT_TRUE(readsWhole()) << c.folder;
+        }
+        EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"scan.ormivale"}) << c.folder;
+        EXPECT_EQ(testing::readFile(path), before) << c.folder;
+    }
+}
+
+// Runs the body in a child that is stopped if it blocks; true when it returned true in time.
+bool returnsInTime(const std::function<bool()>& body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(20);
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(SavedScanFile, ReadsTheFileItOpenedThoughItsPathNowNamesAPipe) {
+    TemporaryFolder folder;
+    const std::string path = folder / "scan.ormivale";
+    Sample().write(path);
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    const std::string pipe = folder / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(rename(pipe.c_str(), path.c_str()), 0);
+
+    const URL opened = URL::fileURL("/proc/self/fd/" + std::to_string(descriptor));
+    EXPECT_TRUE(returnsInTime([&] {
+        const auto read = SavedScanFile::read(opened);
+        return read && read->facts == Sample().facts;
+    }));
+    EXPECT_TRUE(returnsInTime([&] { return SavedScanFile::scanTime(opened) == Seconds(1.5); }));
+    close(descriptor);
+}
+
+TEST(SavedScanFile, ReadsThroughASymbolicLink) {
+    TemporaryFolder folder;
+    Sample().write(folder / "scan.ormivale");
+    ASSERT_EQ(symlink("scan.ormivale", (folder / "link.ormivale").c_str()), 0);
+    const auto read = SavedScanFile::read(URL::fileURL(folder / "link.ormivale"));
+    ASSERT_TRUE(read) << description(read.error());
+    EXPECT_EQ(read->facts, Sample().facts);
 }
 
 // --- Writing in place of an existing file, and failures ---
@@ -682,7 +761,7 @@ TEST(SavedScanFile, ADiskFullWhileWritingLeavesThePreviousScan) {
     const std::string path = folder / "scan.ormivale";
     Sample sample;
     sample.write(path);
-    const std::string previous = fileContents(path);
+    const std::string previous = testing::readFile(path);
 
     // A file-size limit makes every write past it fail as on a full disk.
     rlimit saved{};
@@ -701,7 +780,7 @@ TEST(SavedScanFile, ADiskFullWhileWritingLeavesThePreviousScan) {
 
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().source, SavedScanWriteError::Source::sqlite) << written.error().description();
-    EXPECT_EQ(fileContents(path), previous);
+    EXPECT_EQ(testing::readFile(path), previous);
     EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"scan.ormivale"});
 }
 

@@ -51,10 +51,16 @@ TEST(SavedScanList, ForgetsTheOldestBeyondItsCapacity) {
 }
 
 TEST(SavedScanList, ReadsDamagedOrForeignContentsAsEmptyOrSkipsBadEntries) {
+    // Deep nesting costs the parser memory and time on every look at the list, so the list
+    // refuses it before parsing, even around an entry that would read.
+    const std::string deep = "{\"scans\": [\"file:///a.ormivale\"], \"x\": " + std::string(100'000, '[') +
+                             std::string(100'000, ']') + "}";
     const struct {
-        const char* contents;
+        std::string contents;
         std::vector<std::string> expected;
     } cases[] = {
+        {deep, {}},
+        {"{\"scans\": [\"file:///a.ormivale\"], \"x\": [[[[{}]]]]}", {"/a.ormivale"}},
         {"", {}},
         {"{ damaged", {}},
         {"[\"file:///a.ormivale\"]", {}},
@@ -65,7 +71,7 @@ TEST(SavedScanList, ReadsDamagedOrForeignContentsAsEmptyOrSkipsBadEntries) {
     for (const auto& c : cases) {
         TemporaryFolder folder;
         folder.writeFile("saved-scans.json", c.contents);
-        EXPECT_EQ(paths(SavedScanList(folder / "saved-scans.json").files()), c.expected) << c.contents;
+        EXPECT_EQ(paths(SavedScanList(folder / "saved-scans.json").files()), c.expected) << c.contents.substr(0, 80);
     }
 }
 

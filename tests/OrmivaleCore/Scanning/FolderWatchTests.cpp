@@ -1,13 +1,16 @@
 #include "OrmivaleCore/Scanning/ChangeHistory.hpp"
 #include "OrmivaleCore/Scanning/FolderWatch.hpp"
 #include "OrmivaleCore/Scanning/FolderWatcher.hpp"
+#include "OrmivaleCore/Scanning/WatchedFolders.hpp"
 
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace ormivale {
@@ -57,6 +60,66 @@ TEST(FolderWatch, FlagNames) {
     EXPECT_EQ(FolderWatch::flagNames(0x400), (std::vector<std::string>{"0x400"}));
 }
 
+TEST(FolderWatch, FindsTheMountPointsInsideTheRootInTheMountTable) {
+    // Fields: id, parent, device, root in its file system, mount point, options, ...
+    const std::string table = "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                              "30 22 0:5 / /a/b rw - ext4 /dev/sdb1 rw\n"
+                              "31 22 0:6 / /a/b/usb rw - vfat /dev/sdc1 rw\n"
+                              "32 31 0:7 / /a/b/usb/inner rw - tmpfs tmpfs rw\n"
+                              "33 22 0:8 /sub /a/b/my\\040disk rw - ext4 /dev/sdd1 rw\n"
+                              "34 22 0:9 / /a/bc rw - tmpfs tmpfs rw\n"
+                              "35 22 0:10 / /a/b/usb rw - tmpfs tmpfs rw\n"
+                              "36 22 0:11 / /a/b/back\\134slash rw - tmpfs tmpfs rw\n"
+                              "truncated line\n";
+    const std::multiset<std::string> expected = {"/a/b/usb", "/a/b/usb", "/a/b/my disk", "/a/b/back\\slash"};
+    EXPECT_EQ(FolderWatch::mountPointsInside(table, "/a/b"), expected);
+    EXPECT_EQ(FolderWatch::mountPointsInside(table, "/a/b/"), expected);
+    EXPECT_EQ(FolderWatch::mountPointsInside(table, "/").count("/a/b"), 1u);
+    EXPECT_EQ(FolderWatch::mountPointsInside(table, "/").count("/a/b/usb"), 0u) << "inside another mount";
+}
+
+TEST(WatchedFolders, ForgetsASubtreeAndNothingBeside) {
+    const struct {
+        const char* name;
+        std::string forgotten;
+        std::vector<int> expected; // watches forgotten, in path order
+    } cases[] = {
+        {"a folder and all inside", "/r/a", {2, 3, 4}},
+        {"a leaf", "/r/a/x/y", {4}},
+        {"a folder not watched, with watched folders inside", "/r/a/x", {3, 4}},
+        {"a name that only starts the same", "/r/a-", {}},
+        {"the root", "/r", {1, 2, 3, 4, 5, 6, 7}},
+        {"the file system root", "/", {1, 2, 3, 4, 5, 6, 7}},
+    };
+    for (const auto& c : cases) {
+        WatchedFolders folders;
+        folders.add(1, "/r");
+        folders.add(2, "/r/a");
+        folders.add(3, "/r/a/x/z");
+        folders.add(4, "/r/a/x/y");
+        folders.add(5, "/r/a-b");
+        folders.add(6, "/r/a.b");
+        folders.add(7, "/r/ab");
+        std::vector<int> forgotten = folders.forgetSubtree(c.forgotten);
+        std::sort(forgotten.begin(), forgotten.end());
+        EXPECT_EQ(forgotten, c.expected) << c.name;
+        EXPECT_EQ(folders.count(), 7 - c.expected.size()) << c.name;
+        for (const int watch : c.expected) EXPECT_EQ(folders.path(watch), nullptr) << c.name;
+    }
+}
+
+TEST(WatchedFolders, AFolderWatchedAgainKeepsOneEntry) {
+    WatchedFolders folders;
+    folders.add(1, "/r/old");
+    folders.add(1, "/r/new"); // the system answers a second watch of one folder with its first one
+    EXPECT_EQ(*folders.path(1), "/r/new");
+    EXPECT_TRUE(folders.forgetSubtree("/r/old").empty());
+    EXPECT_EQ(folders.forgetSubtree("/r/new"), std::vector<int>{1});
+    folders.add(2, "/r/c");
+    folders.erase(2);
+    EXPECT_TRUE(folders.forgetSubtree("/r/c").empty());
+}
+
 TEST(ChangedFolders, IncludesAllComparesStandardisedPaths) {
     EXPECT_TRUE((ChangedFolders{{}, {dir("/a/b/../b/.")}}).includesAll(dir("/a/b")));
     EXPECT_FALSE((ChangedFolders{{dir("/a/b")}, {}}).includesAll(dir("/a/b")));
@@ -89,7 +152,6 @@ TEST(FolderWatcher, ReportsCreatedModifiedRenamedAndDeletedItems) {
     folder.writeFile("a/deep/file", "x");
     const URL root = URL::fileURL(folder.path(), true);
     auto stream = FolderWatcher::live().changesOf(root, std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // let the watch reach every folder
 
     const struct {
         const char* name;
@@ -115,22 +177,106 @@ TEST(FolderWatcher, ReportsCreatedModifiedRenamedAndDeletedItems) {
     folder.makeFolder("b");
     auto batches = collect(stream, [&](const auto&, const auto& subtrees) { return subtrees.count(folder / "b") > 0; });
     ASSERT_FALSE(batches.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     folder.writeFile("b/inside", "1");
     batches = collect(stream, [&](const auto& folders, const auto&) { return folders.count(folder / "b") > 0; });
     ASSERT_FALSE(batches.empty());
     EXPECT_EQ(batches.back().folders.back().path(), folder / "b");
 }
 
-TEST(FolderWatcher, ARemovedRootMeansEverything) {
-    testing::TemporaryFolder parent;
-    parent.makeFolder("root");
-    const URL root = URL::fileURL(parent / "root", true);
+TEST(FolderWatcher, EveryFolderIsWatchedOnceTheWatchStarts) {
+    testing::TemporaryFolder folder;
+    std::string deepest;
+    for (int branch = 0; branch < 20; ++branch) {
+        std::string path = "b" + std::to_string(branch);
+        folder.makeFolder(path);
+        for (int level = 0; level < 50; ++level) {
+            path += "/" + std::to_string(level);
+            folder.makeFolder(path);
+        }
+        deepest = path;
+    }
+    const URL root = URL::fileURL(folder.path(), true);
     auto stream = FolderWatcher::live().changesOf(root, std::chrono::milliseconds(20));
-    rmdir((parent / "root").c_str());
-    const auto batches = collect(stream, [&](const auto&, const auto& subtrees) { return subtrees.count(root.path()) > 0; });
+    folder.writeFile(deepest + "/new", "1");
+    const auto batches = collect(stream, [&](const auto& folders, const auto&) { return folders.count(folder / deepest) > 0; });
     ASSERT_FALSE(batches.empty());
-    EXPECT_TRUE(batches.back().includesAll(root));
+    EXPECT_EQ(batches.back().folders.back().path(), folder / deepest);
+}
+
+// Whether the stream reports everything for the root and then ends, within a few seconds.
+bool endsWithEverything(AsyncStream<ChangedFolders>& stream, const URL& root) {
+    std::stop_source stop;
+    std::jthread timer([&](std::stop_token cancelled) {
+        for (int i = 0; i < 50 && !cancelled.stop_requested(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop.request_stop();
+    });
+    bool everything = false;
+    while (auto batch = stream.next(stop.get_token())) everything = everything || batch->includesAll(root);
+    return everything && !stop.stop_requested();
+}
+
+TEST(FolderWatcher, AWatchWhoseRootPathNoLongerNamesItEndsWithEverything) {
+    const struct {
+        const char* change;
+        std::function<void(const testing::TemporaryFolder&)> apply;
+    } cases[] = {
+        {"the root removed",
+         [](const auto& f) {
+             rmdir((f / "parent/root/inside").c_str());
+             rmdir((f / "parent/root").c_str());
+         }},
+        {"the root moved", [](const auto& f) { std::rename((f / "parent/root").c_str(), (f / "moved").c_str()); }},
+        {"the root's parent renamed",
+         [](const auto& f) { std::rename((f / "parent").c_str(), (f / "renamed").c_str()); }},
+        {"the root replaced by another folder",
+         [](const auto& f) {
+             f.makeFolder("other");
+             rmdir((f / "parent/root/inside").c_str());
+             std::rename((f / "other").c_str(), (f / "parent/root").c_str());
+         }},
+    };
+    for (const auto& c : cases) {
+        testing::TemporaryFolder folder;
+        folder.makeFolder("parent");
+        folder.makeFolder("parent/root");
+        folder.makeFolder("parent/root/inside");
+        const URL root = URL::fileURL(folder / "parent/root", true);
+        auto stream = FolderWatcher::live().changesOf(root, std::chrono::milliseconds(20));
+        c.apply(folder);
+        EXPECT_TRUE(endsWithEverything(stream, root)) << c.change;
+    }
+}
+
+TEST(FolderWatcher, ReportsAMountAndAnUnmountInsideTheRoot) {
+    testing::TemporaryFolder folder;
+    folder.makeFolder("a");
+    folder.makeFolder("a/point");
+    folder.writeFile("a/point/covered", "1");
+    const std::string point = folder / "a/point";
+    if (::mount("ormivale-test", point.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        GTEST_SKIP() << "mounting needs privileges this run lacks";
+    }
+    const URL root = URL::fileURL(folder.path(), true);
+    auto stream = FolderWatcher::live().changesOf(root, std::chrono::milliseconds(20));
+    const auto reported = [&] {
+        return collect(stream, [&](const auto& folders, const auto& subtrees) {
+            return folders.count(folder / "a") > 0 && subtrees.count(point) > 0;
+        });
+    };
+    ASSERT_EQ(umount(point.c_str()), 0);
+    auto batches = reported();
+    ASSERT_FALSE(batches.empty()) << "unmount";
+    EXPECT_FALSE(batches.back().includesAll(root));
+
+    // Uncovered, the folder is watched again.
+    folder.writeFile("a/point/new", "1");
+    batches = collect(stream, [&](const auto& folders, const auto&) { return folders.count(point) > 0; });
+    ASSERT_FALSE(batches.empty()) << "a change in the uncovered folder";
+
+    ASSERT_EQ(::mount("ormivale-test", point.c_str(), "tmpfs", 0, "size=1m"), 0);
+    batches = reported();
+    umount(point.c_str());
+    ASSERT_FALSE(batches.empty()) << "mount";
 }
 
 TEST(FolderWatcher, AWatchThatCannotStartIsAFinishedStream) {

@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -168,6 +171,69 @@ TEST(SettingsFile, ADamagedFileReadsAsDefaultsAndIsKeptAsideOnWrite) {
         EXPECT_EQ(readText(folder / "settings.json.damaged"), damaged);
         EXPECT_EQ(readText(folder / "settings.json.damaged-2"), "garbage");
     }
+}
+
+std::vector<std::string> entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(SettingsFile, AWriteThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
+    const struct {
+        const char* link;
+        std::string target; // relative to the test folder
+        std::string linkText;
+        const char* contents; // none: the target is missing
+    } cases[] = {
+        {"an absolute link", "dotfiles/settings.json", "", R"({"futureSetting": 1})"},
+        {"a relative link", "dotfiles/settings.json", "../dotfiles/settings.json", R"({"futureSetting": 1})"},
+        {"a link to a link", "dotfiles/real.json", "../dotfiles/settings.json", R"({"futureSetting": 1})"},
+        {"a link to a missing file", "dotfiles/settings.json", "../dotfiles/settings.json", nullptr},
+    };
+    for (const auto& c : cases) {
+        testing::TemporaryFolder folder;
+        folder.makeFolder("config");
+        folder.makeFolder("dotfiles");
+        if (c.contents) writeText(folder / c.target, c.contents);
+        if (c.target != "dotfiles/settings.json") {
+            ASSERT_EQ(::symlink("real.json", (folder / "dotfiles/settings.json").c_str()), 0);
+        }
+        const std::string linkText = c.linkText.empty() ? folder / c.target : c.linkText;
+        const std::string path = folder / "config/settings.json";
+        ASSERT_EQ(::symlink(linkText.c_str(), path.c_str()), 0);
+
+        SettingsFile settings(path);
+        ASSERT_TRUE(settings.setValue(SettingsKeys::hasLockedSelection, true)) << c.link;
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << c.link;
+        const json expected = c.contents ? json::parse(R"({"futureSetting": 1, "hasLockedSelection": true})")
+                                         : json::parse(R"({"hasLockedSelection": true})");
+        EXPECT_EQ(json::parse(readText(folder / c.target)), expected) << c.link;
+        EXPECT_EQ(entries(folder / "config"), std::vector<std::string>{"settings.json"}) << c.link;
+        EXPECT_TRUE(settings.value(SettingsKeys::hasLockedSelection)) << c.link;
+    }
+}
+
+TEST(SettingsFile, AWriteRemovesTemporaryFilesLeftByAWriterThatDied) {
+    testing::TemporaryFolder folder;
+    const std::string path = folder / "settings.json";
+    writeText(path, R"({"futureSetting": 1})");
+    for (const char* left : {"settings.json.tmp-Ab12Cd", "settings.json.tmp-XXXXXX", "settings.json.tmp-000000"}) {
+        writeText(folder / left, "{\"half");
+    }
+    // Not ours: another file's temporary, a name mkstemp never makes, a folder.
+    writeText(folder / "other.json.tmp-Ab12Cd", "kept");
+    writeText(folder / "settings.json.tmp-Ab12Cd.bak", "kept");
+    folder.makeFolder("settings.json.tmp-FOLDER");
+
+    SettingsFile settings(path);
+    ASSERT_TRUE(settings.setValue(SettingsKeys::hasLockedSelection, true));
+    const std::vector<std::string> expected = {"other.json.tmp-Ab12Cd", "settings.json", "settings.json.tmp-Ab12Cd.bak",
+                                               "settings.json.tmp-FOLDER"};
+    EXPECT_EQ(entries(folder.path()), expected);
 }
 
 TEST(SettingsFile, AFileThatCannotBeReadIsNeverReplaced) {

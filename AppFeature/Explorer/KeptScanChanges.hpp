@@ -1,0 +1,69 @@
+#pragma once
+
+#include "AppFeature/Explorer/SharedConst.hpp"
+#include "AppFeature/Explorer/TextLocale.hpp"
+#include "Architecture/Testing/FieldPrinter.hpp"
+#include "OrmivaleCore/Comparison/ScanChanges.hpp"
+#include "OrmivaleCore/FileTree/FileNode.hpp"
+#include "OrmivaleCore/Foundation/URL.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ormivale {
+
+// What changed in the shown folder since its kept earlier scan: the net change, the earlier
+// scan's date, up to three places where the space went, whether the newer tree came from a full
+// scan, and the comparison behind it all.
+struct KeptScanChanges {
+    using Date = std::chrono::system_clock::time_point;
+
+    struct Place {
+        URL url;
+        std::string name;
+        int64_t bytes = 0; // signed change; a new item's size
+        bool isNew = false;
+
+        // "new, 12 MB", or the signed size ("+12 MB", "−3 MB").
+        std::string change(const TextLocale& locale = {}) const;
+
+        bool operator==(const Place&) const = default;
+        void describe(FieldPrinter& p) const {
+            p.field("url", url.displayPath()).field("name", name).field("bytes", bytes).field("isNew", isNew);
+        }
+    };
+
+    static constexpr int placeLimit = 3;
+    static constexpr double placeShare = 0.1;
+    static constexpr int64_t placeMinimumBytes = 1'000'000;
+
+    std::optional<Date> date;
+    int64_t bytes = 0;
+    std::vector<Place> places;
+    bool isFromFullScan = false;
+    std::optional<SharedConst<ScanChanges>> changes;
+
+    KeptScanChanges() = default;
+    // The summary of `changes`, computed for the tree whose root is `root`.
+    KeptScanChanges(SharedConst<ScanChanges> changes, const FileNode& root, bool isFromFullScan);
+    // Compares `older` with `newer` first.
+    static KeptScanChanges comparing(const FileNode& older, const FileNode& newer, bool isFromFullScan);
+
+    // The status bar's sentence ("12 MB more than on Mar 5, 2024, 3:04 PM.").
+    std::string description(const TextLocale& locale = {}) const;
+    // The strip's heading ("Since Mar 5, 2024, 3:04 PM", "Since your last scan").
+    std::string since(const TextLocale& locale = {}) const;
+    // The strip's net change ("12 MB more", "the same size").
+    std::string total(const TextLocale& locale = {}) const;
+
+    bool operator==(const KeptScanChanges&) const = default;
+    void describe(FieldPrinter& p) const {
+        p.field("bytes", bytes).field("places", places).field("isFromFullScan", isFromFullScan);
+        p.field("hasDate", date.has_value()).field("hasChanges", changes.has_value());
+    }
+};
+
+} // namespace ormivale

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ormivale {
+
+// The locale and time zone that dates, numbers and lists are written in. Empty fields mean the
+// process's current ones, looked up at each use; tests give both so their texts are fixed.
+struct TextLocale {
+    using Date = std::chrono::system_clock::time_point;
+
+    std::string locale;   // an ICU locale identifier, e.g. "en_US", "de_DE"
+    std::string timeZone; // an Olson identifier, e.g. "America/New_York"
+
+    // The abbreviated date with the shortened time ("Mar 5, 2024, 3:04 PM" in English).
+    std::string dateAndTime(Date date) const;
+    // The abbreviated date without the time ("Mar 5, 2024").
+    std::string date(Date date) const;
+    // An integer with the locale's grouping ("12,345").
+    std::string integer(int64_t value) const;
+    // The phrases joined as alternatives ("a, b, or c" in English).
+    std::string orList(const std::vector<std::string>& phrases) const;
+
+    bool operator==(const TextLocale&) const = default;
+};
+
+} // namespace ormivale

@@ -1,0 +1,85 @@
+#include "AppFeature/Services/FileActions.hpp"
+
+#include "AppFeature/Services/FilePanels.hpp"
+#include "AppFeature/Services/MainThread.hpp"
+#include "Architecture/Dependencies/Unimplemented.hpp"
+#include "OrmivaleCore/Trash/Trash.hpp"
+
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+namespace ormivale {
+
+namespace {
+
+void putOnClipboard(const QString& text) {
+    onMainThread([&] {
+        if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(text, QClipboard::Clipboard);
+    });
+}
+
+bool exists(const URL& url) {
+    struct stat status{};
+    return ::lstat(url.path().c_str(), &status) == 0;
+}
+
+// Asks the desktop's file manager to show the item selected; false when none answers.
+bool showInFileManager(const URL& url) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                                       "org.freedesktop.FileManager1", "ShowItems");
+    call << QStringList{QUrl::fromLocalFile(FilePanels::qtPath(url)).toString(QUrl::FullyEncoded)} << QString();
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+} // namespace
+
+FileActions FileActions::liveValue() {
+    FileActions actions;
+    actions.copyPath = [](const URL& url) { putOnClipboard(FilePanels::qtPath(url)); };
+    actions.copyText = [](const std::string& text) { putOnClipboard(QString::fromStdString(text)); };
+    actions.moveToTrash = [](const URL& url) -> Expected<Done, ServiceError> {
+        auto trashed = Trash::live().moveToTrash(url.path());
+        if (!trashed) return Unexpected{trashed.error()};
+        return Done{};
+    };
+    actions.open = [](const URL& url) -> Expected<Done, OpenError> {
+        // The desktop opener answers yes even for an item that is gone, and then shows its own
+        // error: check first, so the user sees ours.
+        if (!exists(url)) return Unexpected{OpenError{url}};
+        const bool opened =
+            onMainThread([&] { return QDesktopServices::openUrl(QUrl::fromLocalFile(FilePanels::qtPath(url))); });
+        if (!opened) return Unexpected{OpenError{url}};
+        return Done{};
+    };
+    actions.reveal = [](const URL& url) {
+        if (showInFileManager(url)) return;
+        onMainThread([&] { QDesktopServices::openUrl(QUrl::fromLocalFile(FilePanels::qtPath(url.deletingLastPathComponent()))); });
+    };
+    return actions;
+}
+
+FileActions FileActions::testValue() {
+    return FileActions{
+        unimplementedFunction<void(const URL&)>("FileActions", "copyPath"),
+        unimplementedFunction<void(const std::string&)>("FileActions", "copyText"),
+        unimplementedFunction<Expected<Done, ServiceError>(const URL&)>(
+            "FileActions", "moveToTrash",
+            Expected<Done, ServiceError>(Unexpected{ServiceError::unimplemented("FileActions", "moveToTrash")})),
+        [](const URL& url) -> Expected<Done, OpenError> {
+            reportUnimplemented("FileActions", "open");
+            return Unexpected{OpenError{url}};
+        },
+        unimplementedFunction<void(const URL&)>("FileActions", "reveal"),
+    };
+}
+
+} // namespace ormivale

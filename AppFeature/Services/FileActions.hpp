@@ -1,0 +1,33 @@
+#pragma once
+
+#include "AppFeature/Services/OpenError.hpp"
+#include "OrmivaleCore/Foundation/Expected.hpp"
+#include "OrmivaleCore/Foundation/ServiceError.hpp"
+#include "OrmivaleCore/Foundation/URL.hpp"
+
+#include <functional>
+#include <string>
+
+namespace ormivale {
+
+// The actions on one item of the map. Every member may be called from any thread: those that
+// touch the clipboard or the desktop switch to the main thread; the Trash is used on the
+// caller's thread (an effect's, never the main one).
+struct FileActions {
+    // The item's path as plain text on the clipboard, replacing what was there.
+    std::function<void(const URL& url)> copyPath;
+    std::function<void(const std::string& text)> copyText;
+    // Done: the item is in the Trash. An error: it was not moved.
+    std::function<Expected<Done, ServiceError>(const URL& url)> moveToTrash;
+    // Opens the item with its default application.
+    std::function<Expected<Done, OpenError>(const URL& url)> open;
+    // Shows the item selected in the file manager, or its folder when no file manager answers.
+    std::function<void(const URL& url)> reveal;
+
+    static FileActions liveValue();
+    static FileActions previewValue() { return liveValue(); }
+    // Every member reports that a test did not set it; `moveToTrash` and `open` then fail.
+    static FileActions testValue();
+};
+
+} // namespace ormivale

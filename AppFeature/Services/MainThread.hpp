@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace ormivale {
+
+// Runs `work` on the application's main thread and gives its result: at once when called
+// there (or when there is no application object, as in tests of pure rules), else by waiting
+// for the main thread's event loop to run it. Panels, the clipboard and the desktop services
+// are only used from the main thread.
+template <typename Work>
+auto onMainThread(Work&& work) -> std::invoke_result_t<Work&> {
+    using Result = std::invoke_result_t<Work&>;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || QThread::currentThread() == application->thread()) return work();
+    if constexpr (std::is_void_v<Result>) {
+        QMetaObject::invokeMethod(application, [&] { work(); }, Qt::BlockingQueuedConnection);
+    } else {
+        std::optional<Result> result;
+        QMetaObject::invokeMethod(application, [&] { result.emplace(work()); }, Qt::BlockingQueuedConnection);
+        return std::move(*result);
+    }
+}
+
+} // namespace ormivale

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "OrmivaleCore/Foundation/URL.hpp"
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace ormivale {
+
+// What one start of `ormivale` was asked to do, read from its arguments before anything else
+// runs (the folder-size action must not need a display).
+struct CommandLine {
+    // Start the application, or hand the items to the one already running.
+    struct Open {
+        std::vector<URL> items;
+        bool operator==(const Open&) const = default;
+    };
+    // Scan a folder in the application, starting it when it is not running.
+    struct ScanFolder {
+        URL folder;
+        bool operator==(const ScanFolder&) const = default;
+    };
+    enum class SizeFormat { sentence, bytes, json };
+    // Measure a folder and print its size, without a window.
+    struct GetFolderSize {
+        URL folder;
+        SizeFormat format = SizeFormat::sentence;
+        bool operator==(const GetFolderSize&) const = default;
+    };
+    struct ShowHelp {
+        bool operator==(const ShowHelp&) const = default;
+    };
+    struct ShowVersion {
+        bool operator==(const ShowVersion&) const = default;
+    };
+    // Arguments that make no request; the message says what is wrong.
+    struct Invalid {
+        std::string message;
+        bool operator==(const Invalid&) const = default;
+    };
+    using Command = std::variant<Open, ScanFolder, GetFolderSize, ShowHelp, ShowVersion, Invalid>;
+
+    // `arguments` leaves out the program name. Paths are taken against `currentFolder`; "file:"
+    // URLs (as a desktop passes them) are decoded to the exact bytes of their paths.
+    static Command parse(std::span<const std::string> arguments, std::string_view currentFolder);
+
+    static std::string usage();
+
+    // Exit statuses of the command-line actions.
+    static constexpr int succeeded = 0;
+    static constexpr int cantOpen = 1;
+    static constexpr int usageError = 2;
+    static constexpr int notAFolder = 3;
+    static constexpr int interrupted = 130;
+};
+
+} // namespace ormivale

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Ormivale/Shell/ShellAction.hpp"
+
+#include <functional>
+#include <memory>
+
+namespace ormivale {
+
+// The one explorer of the process and its main window, as the application drives them: it
+// sends actions and opens the window (or brings it forward). Lives as long as the process.
+class ExplorerHost {
+public:
+    virtual ~ExplorerHost() = default;
+    virtual void send(const ShellAction& action) = 0;
+    virtual void openMainWindow() = 0;
+};
+
+// Makes the explorer with no tree shown; no window exists until `openMainWindow`.
+using MainWindowFactory = std::function<std::unique_ptr<ExplorerHost>()>;
+
+// The explorer and main window the application runs.
+MainWindowFactory applicationMainWindowFactory();
+
+} // namespace ormivale

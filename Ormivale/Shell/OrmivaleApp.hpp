@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Ormivale/Opening/AppDelegate.hpp"
+#include "Ormivale/Shell/ExplorerHost.hpp"
+#include "Updates/SoftwareUpdater.hpp"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ormivale {
+
+// The application: the one explorer with its main window, the app delegate and the update
+// wrapper, all living as long as the process, on the main thread.
+class OrmivaleApp {
+public:
+    struct Environment {
+        MainWindowFactory mainWindow = applicationMainWindowFactory();
+        // The stored "ScanFolder" path, read once at start-up; nothing in the application writes it.
+        std::function<std::optional<std::string>()> scanFolderSetting;
+        AppDelegate::IsFolder isFolder = isFolderOnDisk;
+        QVariantMap information;
+        UpdateFrameworkFactory updateFramework;
+    };
+
+    // Starts up: the launch action, then the stored folder's scan. No window exists yet.
+    explicit OrmivaleApp(Environment environment);
+
+    // Shows the main window and hands its opener to the delegate, so requests that waited for
+    // it are served.
+    void openMainWindow();
+    // The settings scene: one window at most, brought forward when it is open already.
+    void openSettingsWindow();
+
+    AppDelegate& appDelegate() { return *appDelegate_; }
+    SoftwareUpdater& updater() { return *updater_; }
+    ExplorerHost& explorer() { return *explorer_; }
+
+    // The "ScanFolder" value of the settings file, when it holds a text.
+    static std::optional<std::string> storedScanFolder();
+
+private:
+    std::unique_ptr<ExplorerHost> explorer_;
+    std::unique_ptr<AppDelegate> appDelegate_;
+    std::unique_ptr<SoftwareUpdater> updater_;
+    QPointer<QWidget> settingsWindow_;
+};
+
+} // namespace ormivale

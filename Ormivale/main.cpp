@@ -1,0 +1,138 @@
+#include "Ormivale/CommandLine/CommandLine.hpp"
+#include "Ormivale/FolderSize/FolderSizeCommand.hpp"
+#include "Ormivale/FolderSize/ScanFolderError.hpp"
+#include "Ormivale/Instance/InstanceLock.hpp"
+#include "Ormivale/Instance/InstanceServer.hpp"
+#include "Ormivale/Shell/OrmivaleApp.hpp"
+#include "OrmivaleCore/Foundation/Log.hpp"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+using namespace ormivale;
+
+const Log log("Application");
+
+std::string currentFolder() {
+    char buffer[PATH_MAX];
+    return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string("/");
+}
+
+// The Scan Folder command takes only a folder; the reason is told before anything starts.
+std::optional<int> refusalOfScanFolder(const URL& folder) {
+    const auto refusal = folderRefusal(folder);
+    if (!refusal) return std::nullopt;
+    std::cerr << "ormivale: " << description(*refusal) << "\n";
+    return *refusal == ScanFolderError::notAFolder ? CommandLine::notAFolder : CommandLine::cantOpen;
+}
+
+// Qt ends the process on its own when no platform can start; this says why, in words, first.
+bool hasDisplay() {
+    const auto isSet = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
+}
+
+bool take(OrmivaleApp& app, const InstanceRequest& request) {
+    if (request.kind == InstanceRequest::Kind::scanFolder) return app.appDelegate().scanFolder(request.items.front());
+    app.appDelegate().open(request.items);
+    // A start without items still asks for the window.
+    if (request.items.empty()) app.explorer().openMainWindow();
+    return true;
+}
+
+int runApplication(char* programName, const InstanceRequest& request) {
+    // The lock decides which start is the application; later ones hand over and end.
+    std::optional<InstanceLock> lock;
+    const std::string folder = InstanceLock::folderPath(std::getenv("XDG_RUNTIME_DIR"), ::getuid());
+    if (auto prepared = InstanceLock::preparePrivateFolder(folder, ::getuid()); !prepared) {
+        log.error("Running without the single-instance hand-over: " + prepared.error());
+    } else if (auto acquired = InstanceLock::acquire(folder); !acquired) {
+        log.error("Running without the single-instance hand-over: " + acquired.error());
+    } else if (!acquired.value()) {
+        switch (InstanceLock::handOver(InstanceLock::socketPath(folder), request, std::chrono::seconds(10))) {
+        case InstanceLock::HandOver::accepted:
+            return CommandLine::succeeded;
+        case InstanceLock::HandOver::refused:
+            std::cerr << "ormivale: " << description(ScanFolderError::notAFolder) << "\n";
+            return CommandLine::notAFolder;
+        case InstanceLock::HandOver::noAnswer:
+            log.error("The running Ormivale did not answer; starting another one");
+            break;
+        }
+    } else {
+        lock = std::move(acquired.value());
+    }
+
+    if (!hasDisplay()) {
+        std::cerr << "ormivale: there is no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY "
+                     "is set); --get-folder-size works without one\n";
+        return CommandLine::cantOpen;
+    }
+    // Qt reads only the program's name: the arguments were ours.
+    int qtArgumentCount = 1;
+    static char fallbackName[] = "ormivale";
+    char* qtArguments[] = {programName ? programName : fallbackName, nullptr};
+    QApplication application(qtArgumentCount, qtArguments);
+    QApplication::setApplicationName(QStringLiteral("Ormivale"));
+    QApplication::setDesktopFileName(QStringLiteral("ormivale"));
+    QApplication::setApplicationVersion(QStringLiteral(ORMIVALE_VERSION));
+    QIcon bundledIcon;
+    for (const int size : {16, 32, 48, 128, 256}) bundledIcon.addFile(QStringLiteral(":/icons/ormivale-%1.png").arg(size));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ormivale"), bundledIcon));
+
+    OrmivaleApp::Environment environment;
+    environment.scanFolderSetting = OrmivaleApp::storedScanFolder;
+    OrmivaleApp app(std::move(environment));
+
+    InstanceServer server([&app](const InstanceRequest& received) { return take(app, received); });
+    if (lock) {
+        std::string message;
+        if (!server.listen(lock->socketPath(), &message)) {
+            log.error("Later starts can't reach this one: " + message);
+        }
+    }
+
+    take(app, request);
+    app.openMainWindow();
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    const auto command = CommandLine::parse(arguments, currentFolder());
+    return std::visit(
+        [&](const auto& request) -> int {
+            using Request = std::decay_t<decltype(request)>;
+            if constexpr (std::is_same_v<Request, CommandLine::ShowHelp>) {
+                std::cout << CommandLine::usage();
+                return CommandLine::succeeded;
+            } else if constexpr (std::is_same_v<Request, CommandLine::ShowVersion>) {
+                std::cout << "ormivale " << ORMIVALE_VERSION << "\n";
+                return CommandLine::succeeded;
+            } else if constexpr (std::is_same_v<Request, CommandLine::Invalid>) {
+                std::cerr << "ormivale: " << request.message << "\n\n" << CommandLine::usage();
+                return CommandLine::usageError;
+            } else if constexpr (std::is_same_v<Request, CommandLine::GetFolderSize>) {
+                return runGetFolderSize(request, std::cout, std::cerr);
+            } else if constexpr (std::is_same_v<Request, CommandLine::ScanFolder>) {
+                if (const auto refusal = refusalOfScanFolder(request.folder)) return *refusal;
+                return runApplication(argv[0], {InstanceRequest::Kind::scanFolder, {request.folder}});
+            } else {
+                return runApplication(argv[0], {InstanceRequest::Kind::open, request.items});
+            }
+        },
+        command);
+}

@@ -1,0 +1,266 @@
+#include "OrmivaleCore/Trash/Trash.hpp"
+
+#include "OrmivaleCore/Foundation/FileWriting.hpp"
+#include "OrmivaleCore/Foundation/UTF8.hpp"
+#include "OrmivaleCore/Home/HomeFolder.hpp"
+#include "OrmivaleCore/Scanning/DirectoryReading.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace ormivale {
+
+namespace {
+
+constexpr std::string_view infoExtension = ".trashinfo";
+constexpr size_t nameLimit = 255;
+
+// Where a rename can go: the same file system and the same mount.
+struct Place {
+    dev_t device = 0;
+    std::optional<uint64_t> mountID;
+    bool operator==(const Place&) const = default;
+};
+
+std::optional<Place> placeOf(int directory, const char* name, int flags) {
+    struct statx status{};
+    if (::statx(directory, name, flags | AT_NO_AUTOMOUNT, STATX_MNT_ID, &status) != 0) return std::nullopt;
+    Place place{makedev(status.stx_dev_major, status.stx_dev_minor), std::nullopt};
+    if (status.stx_mask & STATX_MNT_ID) place.mountID = status.stx_mnt_id;
+    return place;
+}
+
+std::string parentOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string joined(const std::string& folder, std::string_view name) {
+    return folder == "/" ? "/" + std::string(name) : folder + "/" + std::string(name);
+}
+
+// The place of the nearest folder of `path` that exists.
+std::optional<Place> placeOfNearestExisting(std::string path) {
+    for (;;) {
+        if (auto place = placeOf(AT_FDCWD, path.c_str(), 0)) return place;
+        if (errno != ENOENT || path == "/") return std::nullopt;
+        path = parentOf(path);
+    }
+}
+
+// A folder below `parent` that must be a real folder of this user: made when missing, never
+// reached through a link.
+FileDescriptor ownFolder(int parent, const char* name, uid_t user) {
+    if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return FileDescriptor();
+    FileDescriptor folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) {
+        // A link meets O_DIRECTORY before O_NOFOLLOW: say what really stopped us.
+        struct stat status{};
+        if (errno == ENOTDIR && ::fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode))
+            errno = ELOOP;
+        return folder;
+    }
+    struct stat status{};
+    if (::fstat(folder.get(), &status) != 0 || status.st_uid != user) {
+        errno = EACCES;
+        return FileDescriptor();
+    }
+    return folder;
+}
+
+// A volume's shared Trash folder counts only as a real sticky folder, never a link.
+FileDescriptor sharedTrashOfUser(int topDirectory, uid_t user) {
+    struct stat status{};
+    if (::fstatat(topDirectory, ".Trash", &status, AT_SYMLINK_NOFOLLOW) != 0) return FileDescriptor();
+    if (!S_ISDIR(status.st_mode) || !(status.st_mode & S_ISVTX)) return FileDescriptor();
+    FileDescriptor shared(::openat(topDirectory, ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!shared) return shared;
+    return ownFolder(shared.get(), std::to_string(user).c_str(), user);
+}
+
+struct TrashFolder {
+    FileDescriptor files;
+    FileDescriptor info;
+    std::string filesPath;
+    std::string topDirectory; // empty for the home Trash, whose info files hold absolute paths
+};
+
+std::optional<TrashFolder> openTrashFolder(FileDescriptor trash, std::string path, std::string topDirectory, uid_t user) {
+    if (!trash) return std::nullopt;
+    TrashFolder folder;
+    folder.files = ownFolder(trash.get(), "files", user);
+    if (!folder.files) return std::nullopt;
+    folder.info = ownFolder(trash.get(), "info", user);
+    if (!folder.info) return std::nullopt;
+    folder.filesPath = path + "/files";
+    folder.topDirectory = std::move(topDirectory);
+    return folder;
+}
+
+// The highest folder above `folder` (itself included) in the same place.
+std::string topDirectoryOf(const std::string& folder, const Place& place) {
+    std::string top = folder;
+    while (top != "/") {
+        const std::string up = parentOf(top);
+        const auto upPlace = placeOf(AT_FDCWD, up.c_str(), 0);
+        if (!upPlace || !(*upPlace == place)) break;
+        top = up;
+    }
+    return top;
+}
+
+std::string quotedName(std::string_view name) { return "\u201C" + decodeUTF8Replacing(name) + "\u201D"; }
+
+ServiceError failure(std::string_view name, int code) {
+    const std::string item = quotedName(name);
+    const std::string start = item + " couldn\u2019t be moved to the Trash";
+    switch (code) {
+    case ENOENT:
+        return {start + " because it no longer exists.", code};
+    case EACCES:
+    case EPERM:
+        return {start + " because you don\u2019t have permission to move it.", code};
+    case ENOSPC:
+    case EDQUOT:
+        return {start + " because the disk is full.", code};
+    case EROFS:
+        return {start + " because its volume is read-only.", code};
+    case EXDEV:
+        return {start + " because its volume has no Trash that Ormivale can use. Nothing was deleted.", code};
+    case ELOOP:
+        return {start + " because a folder of the Trash is a link, which Ormivale does not follow.", code};
+    case EBUSY:
+        return {start + " because a volume is mounted there.", code};
+    default:
+        return {start + ": " + POSIXError{code}.description() + ".", code};
+    }
+}
+
+// The name in the Trash for the `attempt`th try: the item's own name, then with ".2", ".3", …;
+// shortened so that the info file's name still fits.
+std::string trashName(std::string_view name, int attempt) {
+    const std::string suffix = attempt == 1 ? std::string() : "." + std::to_string(attempt);
+    const size_t room = nameLimit - infoExtension.size() - suffix.size();
+    std::string base(name.substr(0, std::min(name.size(), room)));
+    return base + suffix;
+}
+
+} // namespace
+
+Trash Trash::live() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && dataHome[0] == '/') return Trash(Where{dataHome, ::geteuid()});
+    const char* home = std::getenv("HOME");
+    const std::string homePath = home && home[0] == '/' ? std::string(home) : HomeFolder::current().path();
+    return Trash(Where{joined(homePath, ".local/share"), ::geteuid()});
+}
+
+std::string Trash::escapedPath(std::string_view path) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(path.size());
+    for (const char character : path) {
+        const auto byte = static_cast<unsigned char>(character);
+        const bool keeps = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+                           byte == '-' || byte == '_' || byte == '.' || byte == '~' || byte == '/';
+        if (keeps) {
+            escaped += character;
+        } else {
+            escaped += '%';
+            escaped += digits[byte >> 4];
+            escaped += digits[byte & 0x0F];
+        }
+    }
+    return escaped;
+}
+
+std::string Trash::infoContents(std::string_view path, std::chrono::system_clock::time_point deletionDate) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(deletionDate);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    return "[Trash Info]\nPath=" + escapedPath(path) + "\nDeletionDate=" + date + "\n";
+}
+
+Expected<URL, ServiceError> Trash::moveToTrash(const std::string& givenPath,
+                                               std::chrono::system_clock::time_point now) const {
+    const std::string path = standardizePath(givenPath);
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    if (givenPath.empty() || givenPath.front() != '/' || name.empty()) return Unexpected{failure(path, EINVAL)};
+
+    // The folder holding the item, with its links resolved; the item itself is never followed.
+    const auto resolvedParent = resolvingSymlinks(parentOf(path));
+    if (!resolvedParent) return Unexpected{failure(name, errno == 0 ? ENOENT : errno)};
+    const FileDescriptor parent(::open(resolvedParent->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parent) return Unexpected{failure(name, errno)};
+    struct stat item{};
+    if (::fstatat(parent.get(), name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
+        return Unexpected{failure(name, errno)};
+    const auto place = placeOf(parent.get(), "", AT_EMPTY_PATH);
+    if (!place) return Unexpected{failure(name, errno)};
+
+    const std::string originalPath = joined(*resolvedParent, name);
+    std::optional<TrashFolder> trash;
+    const std::string homeTrash = joined(where_.dataHome, "Trash");
+    if (const auto homePlace = placeOfNearestExisting(homeTrash); homePlace && *homePlace == *place) {
+        if (!makePrivateFolders(homeTrash)) return Unexpected{failure(name, errno)};
+        trash = openTrashFolder(FileDescriptor(::open(homeTrash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), homeTrash, {}, where_.user);
+    } else {
+        const std::string top = topDirectoryOf(*resolvedParent, *place);
+        const FileDescriptor topDirectory(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!topDirectory) return Unexpected{failure(name, errno)};
+        const std::string user = std::to_string(where_.user);
+        if (FileDescriptor shared = sharedTrashOfUser(topDirectory.get(), where_.user))
+            trash = openTrashFolder(std::move(shared), joined(top, ".Trash/" + user), top, where_.user);
+        if (!trash) {
+            const std::string own = ".Trash-" + user;
+            trash = openTrashFolder(ownFolder(topDirectory.get(), own.c_str(), where_.user), joined(top, own), top,
+                                    where_.user);
+        }
+    }
+    if (!trash) return Unexpected{failure(name, errno == 0 ? EACCES : errno)};
+
+    // Info files name the item relative to the volume's top folder in a volume's Trash.
+    std::string recordedPath = originalPath;
+    if (!trash->topDirectory.empty())
+        recordedPath = trash->topDirectory == "/" ? originalPath.substr(1)
+                                                  : originalPath.substr(trash->topDirectory.size() + 1);
+    const std::string contents = infoContents(recordedPath, now);
+
+    // Past this many names taken, something other than earlier trashings is in the way.
+    constexpr int attemptLimit = 100000;
+    for (int attempt = 1; attempt <= attemptLimit; ++attempt) {
+        const std::string candidate = trashName(name, attempt);
+        const std::string infoName = candidate + std::string(infoExtension);
+        const int infoFD = ::openat(trash->info.get(), infoName.c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (infoFD < 0) {
+            if (errno == EEXIST) continue;
+            return Unexpected{failure(name, errno)};
+        }
+        const FileDescriptor info(infoFD);
+        const auto forgetInfo = [&] { ::unlinkat(trash->info.get(), infoName.c_str(), 0); };
+        if (!writeAll(info.get(), contents)) {
+            const int code = errno;
+            forgetInfo();
+            return Unexpected{failure(name, code)};
+        }
+        if (::renameat2(parent.get(), name.c_str(), trash->files.get(), candidate.c_str(), RENAME_NOREPLACE) == 0)
+            return URL::fileURL(joined(trash->filesPath, candidate), S_ISDIR(item.st_mode));
+        const int code = errno;
+        forgetInfo();
+        if (code != EEXIST) return Unexpected{failure(name, code)};
+    }
+    return Unexpected{failure(name, EEXIST)};
+}
+
+} // namespace ormivale

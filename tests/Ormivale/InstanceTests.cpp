@@ -1,0 +1,149 @@
+#include "Ormivale/Instance/InstanceLock.hpp"
+#include "Ormivale/Instance/InstanceServer.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
+
+namespace ormivale {
+namespace {
+
+using testing::TemporaryFolder;
+using Kind = InstanceRequest::Kind;
+
+TEST(InstanceRequestTest, TravelsWithExactBytes) {
+    const std::vector<InstanceRequest> requests{
+        {Kind::open, {}},
+        {Kind::open, {URL::fileURL("/tmp/a b/\xFF\x01name.ormivale"), URL::fileURL("/srv/", true)}},
+        {Kind::scanFolder, {URL::fileURL("/home/ada/Music \"quoted\"\n", true)}},
+    };
+    for (const InstanceRequest& request : requests) {
+        const std::string line = request.encoded();
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line per request";
+        const auto decoded = InstanceRequest::decoded(line);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->kind, request.kind);
+        ASSERT_EQ(decoded->items.size(), request.items.size());
+        for (size_t index = 0; index < request.items.size(); ++index) {
+            EXPECT_EQ(decoded->items[index].path(), request.items[index].path());
+        }
+    }
+}
+
+TEST(InstanceRequestTest, AnythingElseIsRefused) {
+    const std::vector<std::string> lines{
+        "",
+        "not json",
+        "[]",
+        R"({"request":"open"})",
+        R"({"request":"delete","items":[]})",
+        R"({"request":"open","items":["/etc/passwd"]})",
+        R"({"request":"open","items":[7]})",
+        R"({"request":"open","items":["file:///tmp/a%00b"]})",
+        R"({"request":"scanFolder","items":[]})",
+        R"({"request":"scanFolder","items":["file:///a","file:///b"]})",
+    };
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(InstanceRequest::decoded(line));
+    }
+}
+
+TEST(InstanceLockTest, FolderPlace) {
+    EXPECT_EQ(InstanceLock::folderPath("/run/user/1000", 1000), "/run/user/1000/ormivale");
+    EXPECT_EQ(InstanceLock::folderPath(nullptr, 1000), "/tmp/ormivale-1000");
+    EXPECT_EQ(InstanceLock::folderPath("", 1000), "/tmp/ormivale-1000");
+    EXPECT_EQ(InstanceLock::folderPath("relative", 1000), "/tmp/ormivale-1000");
+}
+
+TEST(InstanceLockTest, OnlyAPrivateFolderOfThisUserIsUsed) {
+    const TemporaryFolder temporary;
+    const uid_t me = ::getuid();
+    const std::string fresh = temporary / "fresh";
+    ASSERT_TRUE(InstanceLock::preparePrivateFolder(fresh, me));
+    struct stat status {};
+    ASSERT_EQ(::stat(fresh.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    EXPECT_TRUE(InstanceLock::preparePrivateFolder(fresh, me)) << "an existing private folder";
+
+    const std::string open = temporary / "open";
+    ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
+    EXPECT_FALSE(InstanceLock::preparePrivateFolder(open, me));
+
+    const std::string link = temporary / "link";
+    ASSERT_EQ(::symlink(fresh.c_str(), link.c_str()), 0);
+    EXPECT_FALSE(InstanceLock::preparePrivateFolder(link, me));
+
+    const std::string file = temporary / "file";
+    temporary.writeFile("file", "x");
+    EXPECT_FALSE(InstanceLock::preparePrivateFolder(file, me));
+
+    EXPECT_FALSE(InstanceLock::preparePrivateFolder(fresh, me + 1)) << "another user's folder";
+}
+
+TEST(InstanceLockTest, OneHolderAtATime) {
+    const TemporaryFolder temporary;
+    auto first = InstanceLock::acquire(temporary.path());
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first.value());
+    auto second = InstanceLock::acquire(temporary.path());
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second.value());
+    first.value().reset();
+    auto third = InstanceLock::acquire(temporary.path());
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(third.value()) << "the lock ends with its holder";
+}
+
+// Runs the hand-over on another thread while this one serves the server's events.
+InstanceLock::HandOver handOverServed(const std::string& socket, const InstanceRequest& request,
+                                      std::chrono::milliseconds patience) {
+    auto result = std::async(std::launch::async, [&] { return InstanceLock::handOver(socket, request, patience); });
+    while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+        QCoreApplication::processEvents();
+    }
+    return result.get();
+}
+
+TEST(InstanceServerTest, HandsRequestsToTheRunningApplication) {
+    const TemporaryFolder temporary;
+    const std::string socket = InstanceLock::socketPath(temporary.path());
+    // A socket left by an application that ended is replaced.
+    temporary.writeFile("instance", "stale");
+
+    std::vector<InstanceRequest> received;
+    InstanceServer server([&](const InstanceRequest& request) {
+        received.push_back(request);
+        return request.kind == Kind::open;
+    });
+    std::string message;
+    ASSERT_TRUE(server.listen(socket, &message)) << message;
+    struct stat status {};
+    ASSERT_EQ(::stat(socket.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 077, 0u) << "only this user may connect";
+
+    const InstanceRequest open{Kind::open, {URL::fileURL("/home/ada/Music", true)}};
+    const InstanceRequest scan{Kind::scanFolder, {URL::fileURL("/home/ada/notes.txt")}};
+    EXPECT_EQ(handOverServed(socket, open, std::chrono::seconds(5)), InstanceLock::HandOver::accepted);
+    EXPECT_EQ(handOverServed(socket, scan, std::chrono::seconds(5)), InstanceLock::HandOver::refused);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].items.front().path(), "/home/ada/Music");
+}
+
+TEST(InstanceServerTest, NoApplicationListeningGivesNoAnswer) {
+    const TemporaryFolder temporary;
+    EXPECT_EQ(InstanceLock::handOver(InstanceLock::socketPath(temporary.path()), {}, std::chrono::milliseconds(100)),
+              InstanceLock::HandOver::noAnswer);
+    const std::string tooLong = "/" + std::string(200, 'x');
+    EXPECT_EQ(InstanceLock::handOver(tooLong, {}, std::chrono::milliseconds(10)), InstanceLock::HandOver::noAnswer);
+}
+
+} // namespace
+} // namespace ormivale

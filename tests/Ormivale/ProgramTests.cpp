@@ -1,0 +1,171 @@
+#include "Ormivale/Support/OrmivaleProgram.hpp"
+#include "OrmivaleCore/Scanning/FileScanner.hpp"
+#include "OrmivaleCore/Text/FileSizeFormatStyle.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace ormivale {
+namespace {
+
+using testing::ProgramOptions;
+using testing::runOrmivale;
+using testing::TemporaryFolder;
+
+// Without a display: no X server, no Wayland, and a platform that would need one.
+const ProgramOptions noDisplay{{{"DISPLAY", std::nullopt},
+                                {"WAYLAND_DISPLAY", std::nullopt},
+                                {"QT_QPA_PLATFORM", "xcb"},
+                                {"LANG", "en_US.UTF-8"},
+                                {"LC_ALL", std::nullopt}},
+                               false,
+                               {}};
+
+class FolderSizeProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        temporary.makeFolder("Projects");
+        temporary.makeFolder("Projects/sub");
+        temporary.writeFile("Projects/a.bin", size_t(300'000));
+        temporary.writeFile("Projects/sub/b.bin", size_t(20'000));
+        temporary.writeFile("notes.txt", "x");
+    }
+    int64_t coreSize(const std::string& relative) const {
+        const auto root = FileScanner::liveValue().measure(URL::fileURL(temporary / relative));
+        return root ? root->size() : -1;
+    }
+    TemporaryFolder temporary;
+};
+
+TEST_F(FolderSizeProgramTest, PrintsTheSizeWithoutADisplay) {
+    const int64_t size = coreSize("Projects");
+    const std::string sizeText = FileSizeFormatStyle::file().withLocale("en_US").format(size);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {{"--get-folder-size", temporary / "Projects"}, "Projects takes up " + sizeText + ".\n"},
+        {{"--get-folder-size", "--bytes", temporary / "Projects"}, std::to_string(size) + "\n"},
+        {{"--get-folder-size", "file://" + temporary / "Projects/"}, "Projects takes up " + sizeText + ".\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const auto run = runOrmivale(c.arguments, noDisplay);
+        EXPECT_EQ(run.exitStatus, 0) << run.errors;
+        EXPECT_EQ(run.output, c.expected);
+        EXPECT_EQ(run.errors, "");
+    }
+    const auto json = runOrmivale({"--get-folder-size", "--json", temporary / "Projects"}, noDisplay);
+    EXPECT_EQ(json.exitStatus, 0);
+    const auto object = nlohmann::json::parse(json.output, nullptr, false);
+    ASSERT_TRUE(object.is_object()) << json.output;
+    EXPECT_EQ(object["size"], size);
+    EXPECT_EQ(object["unreadableFolderCount"], 0);
+}
+
+TEST_F(FolderSizeProgramTest, ExitStatuses) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitStatus;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {{"--get-folder-size", temporary / "notes.txt"}, 3, "That isn\u2019t a folder."},
+        {{"--get-folder-size", temporary / "vanished"}, 1, "Ormivale can\u2019t open that folder."},
+        {{"--scan-folder", temporary / "notes.txt"}, 3, "That isn\u2019t a folder."},
+        {{"--scan-folder", temporary / "vanished"}, 1, "Ormivale can\u2019t open that folder."},
+        {{"--get-folder-size"}, 2, "--get-folder-size takes one folder"},
+        {{"--bytes", temporary / "Projects"}, 2, "--bytes and --json go with --get-folder-size"},
+        {{"--no-such-option"}, 2, "unknown option"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const auto run = runOrmivale(c.arguments, noDisplay);
+        EXPECT_EQ(run.exitStatus, c.exitStatus);
+        EXPECT_EQ(run.output, "");
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    }
+    // Starting the window without a display says so instead of crashing.
+    ProgramOptions nothingAtAll = noDisplay;
+    nothingAtAll.environment["QT_QPA_PLATFORM"] = std::nullopt;
+    nothingAtAll.environment["XDG_RUNTIME_DIR"] = temporary / "runtime";
+    ASSERT_EQ(::mkdir((temporary / "runtime").c_str(), 0700), 0);
+    const auto window = runOrmivale({temporary / "Projects"}, nothingAtAll);
+    EXPECT_EQ(window.exitStatus, 1);
+    EXPECT_NE(window.errors.find("no display"), std::string::npos) << window.errors;
+
+    const auto help = runOrmivale({"--help"}, noDisplay);
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_NE(help.output.find("--get-folder-size"), std::string::npos);
+}
+
+TEST_F(FolderSizeProgramTest, UnreadableFoldersGiveTheAtLeastForm) {
+    temporary.makeFolder("Projects/locked");
+    temporary.writeFile("Projects/locked/hidden.bin", size_t(500'000));
+    temporary.makeFolder("Projects/sub/locked too");
+    // The person running the program (nobody) may enter everything but the two locked folders.
+    for (const std::string relative : {"", "Projects", "Projects/sub", "Projects/a.bin", "Projects/sub/b.bin"}) {
+        ASSERT_EQ(::chmod((temporary / relative).c_str(), relative.ends_with(".bin") ? 0644 : 0755), 0);
+    }
+    ASSERT_EQ(::chmod((temporary / "Projects/locked").c_str(), 0), 0);
+    ASSERT_EQ(::chmod((temporary / "Projects/sub/locked too").c_str(), 0), 0);
+
+    ProgramOptions options = noDisplay;
+    options.unprivileged = true;
+    const auto run = runOrmivale({"--get-folder-size", temporary / "Projects"}, options);
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_NE(run.output.find("Projects takes up at least "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(". Ormivale couldn\u2019t read 2 folders inside, so the size leaves them out.\n"),
+              std::string::npos)
+        << run.output;
+
+    const auto bytes = runOrmivale({"--get-folder-size", "--bytes", temporary / "Projects"}, options);
+    EXPECT_EQ(bytes.exitStatus, 0);
+    EXPECT_LT(std::stoll(bytes.output), 500'000) << "the locked file is left out";
+    EXPECT_NE(bytes.errors.find("couldn\u2019t read 2 folders"), std::string::npos) << "said on the error stream";
+}
+
+TEST_F(FolderSizeProgramTest, ControlCharactersNeverReachTheTerminal) {
+    temporary.makeFolder("\x1B]0;owned\x07\x1B[2J");
+    const auto run = runOrmivale({"--get-folder-size", temporary / "\x1B]0;owned\x07\x1B[2J"}, noDisplay);
+    EXPECT_EQ(run.exitStatus, 0);
+    for (const char c : run.output) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << int(c);
+}
+
+// The signal is sent once the program blocks it for its watcher, so it cannot end the program
+// by its default action instead; the root folder takes long enough to read.
+bool blocksInterrupts(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (!line.starts_with("SigBlk:")) continue;
+        return (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGINT - 1))) != 0;
+    }
+    return false;
+}
+
+TEST(FolderSizeInterruptTest, ControlCStopsTheMeasurement) {
+    ProgramOptions options = noDisplay;
+    options.whileRunning = [](pid_t pid) {
+        for (int attempt = 0; attempt < 2000 && !blocksInterrupts(pid); ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ::kill(pid, SIGINT);
+    };
+    const auto run = runOrmivale({"--get-folder-size", "/"}, options);
+    EXPECT_EQ(run.exitStatus, 130);
+    EXPECT_EQ(run.output, "");
+}
+
+} // namespace
+} // namespace ormivale

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Ormivale/Shell/ExplorerHost.hpp"
+
+#include <vector>
+
+namespace ormivale::testing {
+
+// Records what the application sends and how often it opens the main window.
+class RecordingExplorerHost : public ExplorerHost {
+public:
+    struct Record {
+        std::vector<ShellAction> sent;
+        int windowOpenings = 0;
+    };
+    explicit RecordingExplorerHost(Record& record) : record_(record) {}
+    void send(const ShellAction& action) override { record_.sent.push_back(action); }
+    void openMainWindow() override { ++record_.windowOpenings; }
+
+private:
+    Record& record_;
+};
+
+} // namespace ormivale::testing
+
+namespace ormivale {
+void PrintTo(const ShellAction& action, std::ostream* stream);
+}

@@ -1,0 +1,127 @@
+#include "OrmivaleCore/Recents/RecentFolder.hpp"
+#include "OrmivaleCore/Recents/RecentFolders.hpp"
+#include "OrmivaleCore/Settings/SettingsFile.hpp"
+#include "OrmivaleCore/Settings/SettingsKeys.hpp"
+
+#include "Support/IssueCapture.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unordered_set>
+
+namespace ormivale {
+namespace {
+
+using testing::TemporaryFolder;
+
+URL folder(const std::string& path) { return URL::fileURL(path, true); }
+
+// The last component, as a file manager names a folder; "Macintosh HD"-like names for roots
+// come from the display-name function, so tests give the root a name of its own.
+std::string displayName(const std::string& path) {
+    if (path == "/") return "Disk";
+    return URL::fileURL(path).lastPathComponent();
+}
+
+TEST(RecentFolderTitle, TellsNamesakesApartWithTheFewestEnclosingFolders) {
+    const struct {
+        std::vector<std::string> paths;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {{"/Users/me/Documents"}, {"Documents"}},
+        {{"/Users/me/Documents", "/Volumes/Backup/Documents", "/Users/me/Music"},
+         {"Documents \u2014 me", "Documents \u2014 Backup", "Music"}},
+        // The nearest folders agree: one more level tells them apart.
+        {{"/a/x/shared/Documents", "/b/x/shared/Documents"},
+         {"Documents \u2014 a \u203A x \u203A shared", "Documents \u2014 b \u203A x \u203A shared"}},
+        // A shorter list of enclosing folders differs from a longer one.
+        {{"/Documents", "/x/Documents"}, {"Documents \u2014 Disk", "Documents \u2014 x"}},
+        // Never more enclosing folders than there are.
+        {{"/x/Documents", "/y/x/Documents"}, {"Documents \u2014 Disk \u203A x", "Documents \u2014 y \u203A x"}},
+        // The same folder twice is no namesake of itself.
+        {{"/Users/me/Documents", "/Users/me/Documents/"}, {"Documents", "Documents"}},
+        // The root has no enclosing folders.
+        {{"/", "/Volumes/Disk"}, {"Disk", "Disk \u2014 Volumes"}},
+        {{}, {}},
+    };
+    for (const auto& example : cases) {
+        std::vector<URL> urls;
+        for (const auto& path : example.paths) urls.push_back(folder(path));
+        std::vector<std::string> titles;
+        for (const auto& entry : RecentFolder::titled(urls, displayName)) titles.push_back(entry.title);
+        EXPECT_EQ(titles, example.titles) << (example.paths.empty() ? "" : example.paths.front());
+    }
+}
+
+TEST(RecentFolderTitle, ListsEnclosingFoldersNearestFirstFromTheStandardisedPath) {
+    EXPECT_EQ(RecentFolder::enclosingFolderNames(folder("/Users/me/../you/Documents"), displayName),
+              (std::vector<std::string>{"you", "Users", "Disk"}));
+    EXPECT_EQ(RecentFolder::enclosingFolderNames(folder("/"), displayName), std::vector<std::string>{});
+}
+
+TEST(RecentFolderTitle, EntriesAreIdentifiedByTheirFolderAndEqualOnlyWithTheSameTitle) {
+    const RecentFolder plain{folder("/a/Documents"), "Documents"};
+    const RecentFolder told{folder("/a/Documents"), "Documents \u2014 a"};
+    EXPECT_NE(plain, told);
+    EXPECT_EQ(plain.id(), told.id());
+    EXPECT_EQ((std::unordered_set<RecentFolder>{plain, told, plain}.size()), 2u);
+}
+
+TEST(RecentFoldersList, KeepsTheMostRecentFirstOnceEachAndOnlyWhatExists) {
+    TemporaryFolder temporary;
+    for (const char* name : {"one", "two", "three"}) temporary.makeFolder(name);
+    const auto file = std::make_shared<SettingsFile>(temporary / "config/settings.json");
+    const RecentFolders recents = RecentFolders::keptIn(file);
+
+    EXPECT_EQ(recents.load(), std::vector<URL>{});
+    recents.add(folder(temporary / "one"));
+    recents.add(folder(temporary / "two"));
+    recents.add(folder(temporary / "one/"));
+    recents.add(folder(temporary / "gone"));
+    EXPECT_EQ(recents.load(), (std::vector<URL>{folder(temporary / "one"), folder(temporary / "two")}));
+    // The list itself keeps the folder that is gone, as a list of documents would.
+    EXPECT_EQ(file->value(SettingsKeys::recentFolders).size(), 3u);
+
+    for (int index = 0; index < 12; ++index) recents.add(folder(temporary / ("gone" + std::to_string(index))));
+    EXPECT_EQ(file->value(SettingsKeys::recentFolders).size(), size_t(recents.maximumCount()));
+
+    recents.clear();
+    EXPECT_EQ(recents.load(), std::vector<URL>{});
+    EXPECT_FALSE(file->value("recentFolders"));
+}
+
+TEST(RecentFoldersList, AnUnwritableSettingsFileIsReported) {
+    TemporaryFolder temporary;
+    temporary.writeFile("config", "a file where the folder should be");
+    const RecentFolders recents = RecentFolders::keptIn(std::make_shared<SettingsFile>(temporary / "config/settings.json"));
+    IssueCapture issues;
+    recents.add(folder("/home/me"));
+    EXPECT_TRUE(issues.contains("The recent folders could not be saved"));
+    EXPECT_EQ(recents.load(), std::vector<URL>{});
+}
+
+TEST(RecentFoldersList, NamesAnItemByItsLastComponentAsPeopleReadIt) {
+    EXPECT_EQ(RecentFolders::liveDisplayName("/home/me/Documents"), "Documents");
+    EXPECT_EQ(RecentFolders::liveDisplayName("/home/me/Documents/"), "Documents");
+    EXPECT_EQ(RecentFolders::liveDisplayName("/home/me/bad\xFF"), "bad\uFFFD");
+    EXPECT_EQ(RecentFolders::liveDisplayName("/"), "/");
+}
+
+TEST(RecentFoldersList, TheTestValueReportsEveryMember) {
+    const RecentFolders recents = RecentFolders::testValue();
+    IssueCapture issues;
+    recents.add(folder("/a"));
+    recents.clear();
+    EXPECT_EQ(recents.load(), std::vector<URL>{});
+    EXPECT_EQ(recents.maximumCount(), 10);
+    EXPECT_EQ(recents.displayName("/a"), "");
+    EXPECT_EQ(issues.issues(),
+              (std::vector<std::string>{"Unimplemented: 'RecentFolders.add'", "Unimplemented: 'RecentFolders.clear'",
+                                        "Unimplemented: 'RecentFolders.load'",
+                                        "Unimplemented: 'RecentFolders.maximumCount'",
+                                        "Unimplemented: 'RecentFolders.displayName'"}));
+}
+
+} // namespace
+} // namespace ormivale

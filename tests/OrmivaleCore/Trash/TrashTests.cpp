@@ -1,0 +1,313 @@
+#include "OrmivaleCore/Trash/Trash.hpp"
+
+#include "Support/PrivateMounts.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ormivale {
+namespace {
+
+using testing::PrivateMounts;
+using testing::namesIn;
+using testing::TemporaryFolder;
+
+// 2024-03-05 06:07:08 UTC; the tests run with TZ=UTC.
+const auto deletionDate = std::chrono::system_clock::time_point(std::chrono::seconds(1709618828));
+
+bool exists(const std::string& path) {
+    struct stat status{};
+    return lstat(path.c_str(), &status) == 0;
+}
+
+struct HomeTrash {
+    TemporaryFolder temporary;
+    Trash trash{Trash::Where{temporary / "data", geteuid()}};
+    std::string files() const { return temporary / "data/Trash/files"; }
+    std::string info() const { return temporary / "data/Trash/info"; }
+};
+
+TEST(TrashInfo, EscapesEveryByteThatIsNotUnreservedOrASlash) {
+    const struct {
+        std::string path;
+        std::string escaped;
+    } cases[] = {
+        {"/home/me/report-1_final.v2~", "/home/me/report-1_final.v2~"},
+        {"/home/me/two words", "/home/me/two%20words"},
+        {"/home/me/line\nbreak", "/home/me/line%0Abreak"},
+        {"/home/me/caf\xC3\xA9", "/home/me/caf%C3%A9"},
+        {"/home/me/bad\xFF", "/home/me/bad%FF"},
+        {"/home/me/100%&#?", "/home/me/100%25%26%23%3F"},
+    };
+    for (const auto& example : cases) EXPECT_EQ(Trash::escapedPath(example.path), example.escaped) << example.path;
+}
+
+TEST(TrashInfo, NamesThePathAndTheLocalDeletionTime) {
+    EXPECT_EQ(Trash::infoContents("/home/me/a b", deletionDate),
+              "[Trash Info]\nPath=/home/me/a%20b\nDeletionDate=2024-03-05T06:07:08\n");
+}
+
+TEST(HomeTrash, MovesAnItemAndRecordsWhereItWas) {
+    HomeTrash home;
+    home.temporary.makeFolder("items");
+    home.temporary.writeFile("items/report.txt", "contents");
+
+    auto trashed = home.trash.moveToTrash(home.temporary / "items/report.txt", deletionDate);
+    ASSERT_TRUE(trashed) << trashed.error().description();
+    EXPECT_EQ(trashed->path(), home.files() + "/report.txt");
+    EXPECT_FALSE(exists(home.temporary / "items/report.txt"));
+    EXPECT_EQ(testing::readFile(home.files() + "/report.txt"), "contents");
+    EXPECT_EQ(testing::readFile(home.info() + "/report.txt.trashinfo"),
+              Trash::infoContents(home.temporary / "items/report.txt", deletionDate));
+    struct stat info{};
+    ASSERT_EQ(stat(home.info().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(HomeTrash, GivesNamesakesNamesOfTheirOwn) {
+    HomeTrash home;
+    for (const char* folder : {"one", "two", "three"}) {
+        home.temporary.makeFolder(folder);
+        home.temporary.writeFile(std::string(folder) + "/notes.txt", folder);
+    }
+    // A file left in the Trash without its info file also takes a name.
+    home.temporary.makeFolder("data");
+    home.temporary.makeFolder("data/Trash");
+    home.temporary.makeFolder("data/Trash/files");
+    home.temporary.writeFile("data/Trash/files/notes.txt.2", "stray");
+
+    for (const char* folder : {"one", "two", "three"}) {
+        auto trashed = home.trash.moveToTrash(home.temporary / (std::string(folder) + "/notes.txt"), deletionDate);
+        ASSERT_TRUE(trashed) << trashed.error().description();
+    }
+    EXPECT_EQ(testing::readFile(home.files() + "/notes.txt"), "one");
+    EXPECT_EQ(testing::readFile(home.files() + "/notes.txt.2"), "stray");
+    EXPECT_EQ(testing::readFile(home.files() + "/notes.txt.3"), "two");
+    EXPECT_EQ(testing::readFile(home.files() + "/notes.txt.4"), "three");
+    EXPECT_EQ(namesIn(home.info()),
+              (std::vector<std::string>{"notes.txt.3.trashinfo", "notes.txt.4.trashinfo", "notes.txt.trashinfo"}));
+    EXPECT_EQ(testing::readFile(home.info() + "/notes.txt.4.trashinfo"),
+              Trash::infoContents(home.temporary / "three/notes.txt", deletionDate));
+}
+
+TEST(HomeTrash, NeverWritesThroughALinkPlantedInTheTrash) {
+    HomeTrash home;
+    home.temporary.makeFolder("data");
+    home.temporary.makeFolder("data/Trash");
+    home.temporary.makeFolder("data/Trash/info");
+    home.temporary.writeFile("victim", "untouched");
+    ASSERT_EQ(symlink((home.temporary / "victim").c_str(), (home.info() + "/notes.txt.trashinfo").c_str()), 0);
+    home.temporary.writeFile("notes.txt", "notes");
+
+    auto trashed = home.trash.moveToTrash(home.temporary / "notes.txt", deletionDate);
+    ASSERT_TRUE(trashed) << trashed.error().description();
+    EXPECT_EQ(trashed->lastPathComponent(), "notes.txt.2");
+    EXPECT_EQ(testing::readFile(home.temporary / "victim"), "untouched");
+
+    // A link in place of the files folder is refused rather than followed.
+    HomeTrash planted;
+    planted.temporary.makeFolder("data");
+    planted.temporary.makeFolder("data/Trash");
+    planted.temporary.makeFolder("elsewhere");
+    ASSERT_EQ(symlink((planted.temporary / "elsewhere").c_str(), planted.files().c_str()), 0);
+    planted.temporary.writeFile("notes.txt", "notes");
+    const auto refused = planted.trash.moveToTrash(planted.temporary / "notes.txt", deletionDate);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().description().find("is a link"), std::string::npos) << refused.error().description();
+    EXPECT_EQ(testing::readFile(planted.temporary / "notes.txt"), "notes");
+    EXPECT_EQ(namesIn(planted.temporary / "elsewhere"), std::vector<std::string>{});
+}
+
+TEST(HomeTrash, KeepsTheExactBytesOfAnAwkwardName) {
+    HomeTrash home;
+    const std::string name = "line\nbreak \xFF\xFE.txt";
+    home.temporary.writeFile(name, "x");
+
+    auto trashed = home.trash.moveToTrash(home.temporary / name, deletionDate);
+    ASSERT_TRUE(trashed) << trashed.error().description();
+    EXPECT_EQ(testing::readFile(home.files() + "/" + name), "x");
+    EXPECT_NE(testing::readFile(home.info() + "/" + name + ".trashinfo").find("break%20%FF%FE.txt\n"), std::string::npos);
+}
+
+TEST(HomeTrash, ShortensANameThatWouldNotFitWithItsInfoExtension) {
+    HomeTrash home;
+    const std::string name(255, 'n');
+    home.temporary.writeFile(name, "long");
+
+    auto trashed = home.trash.moveToTrash(home.temporary / name, deletionDate);
+    ASSERT_TRUE(trashed) << trashed.error().description();
+    EXPECT_EQ(trashed->lastPathComponent(), std::string(245, 'n'));
+    EXPECT_EQ(testing::readFile(home.info() + "/" + std::string(245, 'n') + ".trashinfo"),
+              Trash::infoContents(home.temporary / name, deletionDate));
+}
+
+TEST(HomeTrash, TrashesALinkAsTheLinkAndLeavesItsTargetAlone) {
+    HomeTrash home;
+    home.temporary.makeFolder("target");
+    home.temporary.writeFile("target/kept.txt", "kept");
+    ASSERT_EQ(symlink((home.temporary / "target").c_str(), (home.temporary / "link").c_str()), 0);
+    // A link in the folder part of the path is followed: only the item itself is not.
+    ASSERT_EQ(symlink((home.temporary / "target").c_str(), (home.temporary / "through").c_str()), 0);
+
+    auto trashed = home.trash.moveToTrash(home.temporary / "link", deletionDate);
+    ASSERT_TRUE(trashed) << trashed.error().description();
+    struct stat status{};
+    ASSERT_EQ(lstat((home.files() + "/link").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(testing::readFile(home.temporary / "target/kept.txt"), "kept");
+
+    auto inner = home.trash.moveToTrash(home.temporary / "through/kept.txt", deletionDate);
+    ASSERT_TRUE(inner) << inner.error().description();
+    EXPECT_FALSE(exists(home.temporary / "target/kept.txt"));
+    EXPECT_EQ(testing::readFile(home.info() + "/kept.txt.trashinfo"),
+              Trash::infoContents(home.temporary / "target/kept.txt", deletionDate));
+}
+
+TEST(HomeTrash, MovesAFolderWhole) {
+    HomeTrash home;
+    home.temporary.makeFolder("album");
+    home.temporary.makeFolder("album/inner");
+    home.temporary.writeFile("album/inner/photo.jpg", "jpeg");
+
+    auto trashed = home.trash.moveToTrash(home.temporary / "album/", deletionDate);
+    ASSERT_TRUE(trashed) << trashed.error().description();
+    EXPECT_TRUE(trashed->hasDirectoryPath());
+    EXPECT_EQ(testing::readFile(home.files() + "/album/inner/photo.jpg"), "jpeg");
+    EXPECT_FALSE(exists(home.temporary / "album"));
+}
+
+TEST(HomeTrash, RefusesWhatItCannotTrashAndLeavesNoInfoFile) {
+    HomeTrash home;
+    home.temporary.makeFolder("data");
+    home.temporary.makeFolder("data/Trash");
+    home.temporary.makeFolder("data/Trash/info");
+    const struct {
+        std::string path;
+        int code;
+        std::string says;
+    } cases[] = {
+        {home.temporary / "vanished.txt", ENOENT, "\u201Cvanished.txt\u201D couldn\u2019t be moved to the Trash because it no longer exists."},
+        {home.temporary / "gone/vanished.txt", ENOENT, "no longer exists"},
+        {"relative/path.txt", EINVAL, "couldn\u2019t be moved to the Trash"},
+        // The Trash cannot go into itself.
+        {home.temporary / "data", EINVAL, "\u201Cdata\u201D couldn\u2019t be moved to the Trash"},
+    };
+    for (const auto& example : cases) {
+        auto trashed = home.trash.moveToTrash(example.path, deletionDate);
+        ASSERT_FALSE(trashed) << example.path;
+        EXPECT_EQ(trashed.error().code, example.code) << example.path;
+        EXPECT_NE(trashed.error().description().find(example.says), std::string::npos)
+            << example.path << ": " << trashed.error().description();
+        EXPECT_EQ(namesIn(home.info()), std::vector<std::string>{}) << example.path;
+    }
+    EXPECT_TRUE(exists(home.temporary / "data/Trash/info"));
+}
+
+
+
+TEST(VolumeTrash, UsesTheVolumesOwnTrashNeverACopy) {
+    TemporaryFolder temporary;
+    temporary.makeFolder("volume");
+    temporary.makeFolder("elsewhere");
+    const std::string volume = temporary / "volume";
+    const Trash trash(Trash::Where{temporary / "data", geteuid()});
+    const std::string user = std::to_string(geteuid());
+
+    PrivateMounts::expectPassed(PrivateMounts::run([&]() -> int {
+        if (!PrivateMounts::mountMemoryVolume(volume, 1024)) return PrivateMounts::unavailable;
+        // Without a shared Trash folder: the user's own, made on first use.
+        REQUIRE_IN_CHILD(mkdir((volume + "/docs").c_str(), 0755) == 0);
+        REQUIRE_IN_CHILD(std::ofstream(volume + "/docs/a.txt") << "a");
+        auto first = trash.moveToTrash(volume + "/docs/a.txt", deletionDate);
+        REQUIRE_IN_CHILD(first.hasValue());
+        REQUIRE_IN_CHILD(first->path() == volume + "/.Trash-" + user + "/files/a.txt");
+        REQUIRE_IN_CHILD(testing::readFile(volume + "/.Trash-" + user + "/info/a.txt.trashinfo") ==
+                Trash::infoContents("docs/a.txt", deletionDate));
+        REQUIRE_IN_CHILD(!exists(temporary / "data/Trash"));
+
+        // A shared Trash folder that is a link is never used.
+        REQUIRE_IN_CHILD(symlink((temporary / "elsewhere").c_str(), (volume + "/.Trash").c_str()) == 0);
+        REQUIRE_IN_CHILD(std::ofstream(volume + "/b.txt") << "b");
+        auto second = trash.moveToTrash(volume + "/b.txt", deletionDate);
+        REQUIRE_IN_CHILD(second.hasValue());
+        REQUIRE_IN_CHILD(second->path() == volume + "/.Trash-" + user + "/files/b.txt");
+        REQUIRE_IN_CHILD(namesIn(temporary / "elsewhere").empty());
+
+        // A shared sticky Trash folder holds a folder per user.
+        REQUIRE_IN_CHILD(unlink((volume + "/.Trash").c_str()) == 0);
+        REQUIRE_IN_CHILD(mkdir((volume + "/.Trash").c_str(), 01777) == 0);
+        REQUIRE_IN_CHILD(chmod((volume + "/.Trash").c_str(), 01777) == 0);
+        REQUIRE_IN_CHILD(std::ofstream(volume + "/c.txt") << "c");
+        auto third = trash.moveToTrash(volume + "/c.txt", deletionDate);
+        REQUIRE_IN_CHILD(third.hasValue());
+        REQUIRE_IN_CHILD(third->path() == volume + "/.Trash/" + user + "/files/c.txt");
+        REQUIRE_IN_CHILD(testing::readFile(volume + "/.Trash/" + user + "/info/c.txt.trashinfo") ==
+                Trash::infoContents("c.txt", deletionDate));
+        return 0;
+    }));
+}
+
+TEST(VolumeTrash, AReadOnlyVolumeKeepsItsItems) {
+    TemporaryFolder temporary;
+    temporary.makeFolder("volume");
+    const std::string volume = temporary / "volume";
+    const Trash trash(Trash::Where{temporary / "data", geteuid()});
+
+    PrivateMounts::expectPassed(PrivateMounts::run([&]() -> int {
+        if (!PrivateMounts::mountMemoryVolume(volume, 64)) return PrivateMounts::unavailable;
+        REQUIRE_IN_CHILD(std::ofstream(volume + "/kept.txt") << "kept");
+        REQUIRE_IN_CHILD(mount(nullptr, volume.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+        auto trashed = trash.moveToTrash(volume + "/kept.txt", deletionDate);
+        REQUIRE_IN_CHILD(!trashed.hasValue());
+        REQUIRE_IN_CHILD(trashed.error().code == EROFS);
+        REQUIRE_IN_CHILD(trashed.error().description().find("because its volume is read-only") != std::string::npos);
+        REQUIRE_IN_CHILD(testing::readFile(volume + "/kept.txt") == "kept");
+        return 0;
+    }));
+}
+
+TEST(VolumeTrash, AFullDiskLeavesTheItemWhereItWasAndNoInfoFile) {
+    TemporaryFolder temporary;
+    temporary.makeFolder("volume");
+    const std::string volume = temporary / "volume";
+    const Trash trash(Trash::Where{temporary / "data", geteuid()});
+    const std::string user = std::to_string(geteuid());
+
+    PrivateMounts::expectPassed(PrivateMounts::run([&]() -> int {
+        if (!PrivateMounts::mountMemoryVolume(volume, 64)) return PrivateMounts::unavailable;
+        REQUIRE_IN_CHILD(std::ofstream(volume + "/kept.txt") << "kept");
+        REQUIRE_IN_CHILD(mkdir((volume + "/.Trash-" + user).c_str(), 0700) == 0);
+        REQUIRE_IN_CHILD(mkdir((volume + "/.Trash-" + user + "/info").c_str(), 0700) == 0);
+        REQUIRE_IN_CHILD(mkdir((volume + "/.Trash-" + user + "/files").c_str(), 0700) == 0);
+        {
+            // Fill the volume to its last byte.
+            const int filler = open((volume + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+            REQUIRE_IN_CHILD(filler >= 0);
+            const std::string block(4096, 'f');
+            while (write(filler, block.data(), block.size()) > 0) {
+            }
+            close(filler);
+        }
+        auto trashed = trash.moveToTrash(volume + "/kept.txt", deletionDate);
+        REQUIRE_IN_CHILD(!trashed.hasValue());
+        REQUIRE_IN_CHILD(trashed.error().code == ENOSPC);
+        REQUIRE_IN_CHILD(trashed.error().description().find("because the disk is full") != std::string::npos);
+        REQUIRE_IN_CHILD(testing::readFile(volume + "/kept.txt") == "kept");
+        REQUIRE_IN_CHILD(namesIn(volume + "/.Trash-" + user + "/info").empty());
+        REQUIRE_IN_CHILD(namesIn(volume + "/.Trash-" + user + "/files").empty());
+        return 0;
+    }));
+}
+
+} // namespace
+} // namespace ormivale
