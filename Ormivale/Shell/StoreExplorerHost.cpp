@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -99,10 +100,13 @@ public:
         std::visit([this](const auto& value) { store_.send(explorerAction(value)); }, action.value);
     }
 
+    void setApplicationMenus(std::function<void(QMenuBar&)> fill) override { fillMenus_ = std::move(fill); }
+
     void openMainWindow() override {
         if (!window_) {
             window_ = new ExplorerMainWindow(ExplorerViewStore::of(store_));
             window_->setAttribute(Qt::WA_DeleteOnClose);
+            if (fillMenus_) fillMenus_(*window_->menuBar());
         }
         window_->show();
         window_->raise();
@@ -123,6 +127,7 @@ private:
 
     Store<Explorer> store_;
     QPointer<QMainWindow> window_;
+    std::function<void(QMenuBar&)> fillMenus_;
 };
 
 } // namespace
