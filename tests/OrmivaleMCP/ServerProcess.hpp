@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Support/PipedRun.hpp"
+#include "Support/ProgramRun.hpp"
 
 namespace ormivale::testing {
 
-using ServerRun = PipedRun;
+using ServerRun = ProgramRun;
 
-// Runs the built ormivale-mcp (see runPiped).
+// Runs the built ormivale-mcp (see runProgram).
 inline ServerRun runServer(const std::string& input, const std::map<std::string, std::string>& environment) {
-    return runPiped(ORMIVALE_MCP_SERVER_PATH, input, environment);
+    return runProgram(ORMIVALE_MCP_SERVER_PATH, input, environment);
 }
 
 } // namespace ormivale::testing

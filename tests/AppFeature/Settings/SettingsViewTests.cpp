@@ -5,7 +5,7 @@
 #include "Architecture/Shared/SettingsFileStorage.hpp"
 #include "OrmivaleCore/Settings/SettingsKeys.hpp"
 #include "Support/IssueCapture.hpp"
-#include "Support/PipedRun.hpp"
+#include "Support/ProgramRun.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <QApplication>
@@ -59,7 +59,7 @@ public:
         const std::map<std::string, std::string> environment = {
             {"HOME", home_.path()}, {"XDG_CONFIG_HOME", home_ / "config"}, {"XDG_DATA_HOME", home_ / "data"},
             {"TZ", "UTC"},          {"LANG", "C.UTF-8"}};
-        const auto run = testing::runPiped(
+        const auto run = testing::runProgram(
             ORMIVALE_MCP_SERVER_PATH,
             R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"find_saved_scans"}})" "\n", environment);
         const auto lines = run.lines();
