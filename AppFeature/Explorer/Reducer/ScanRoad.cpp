@@ -122,6 +122,8 @@ Effect<Action> scanEvents(const Explorer& explorer, const URL& folder, const std
         std::optional<FileNode> last;
         std::optional<Clock::Duration> scanTime;
         while (auto event = events.next(stop)) {
+            // Events still buffered when the scan was stopped belong to nobody.
+            if (stop.stop_requested()) break;
             if (!*event) {
                 if (!event->error().isCancellation())
                     send(Explorer::ScanResponse{Unexpected(scanFailure(event->error()))});
