@@ -1,10 +1,11 @@
-# The two commands of the README: `make run` and `make test`.
-# Both install whatever Debian packages are missing, configure, build, then run.
+# The commands of the README: `make run`, `make test` and `make install`.
+# Each installs whatever Debian packages are missing, configures and builds first.
 
 PACKAGES := build-essential cmake ninja-build pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	libsqlite3-dev sqlite3 libtbb-dev libicu-dev nlohmann-json3-dev \
-	qt6-base-dev shared-mime-info fonts-dejavu-core btrfs-progs
+	qt6-base-dev shared-mime-info fonts-dejavu-core btrfs-progs \
+	xvfb xauth xdotool x11-utils imagemagick desktop-file-utils xdg-utils libglib2.0-bin
 
 SANITIZE ?= 0
 TSAN ?= 0
@@ -12,6 +13,10 @@ JOBS ?= $(shell nproc)
 CTEST_ARGS ?=
 # Build only these targets (all when empty), e.g. TARGETS=OrmivaleCoreTests.
 TARGETS ?=
+# What `make run` passes to ormivale, e.g. ARGS=~/Downloads.
+ARGS ?=
+# Where `make install` puts the programs and the desktop files.
+PREFIX ?= /usr/local
 
 ifeq ($(SANITIZE),1)
   BUILD_DIR := build/sanitize
@@ -24,7 +29,7 @@ else
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release
 endif
 
-.PHONY: run test build configure deps clean
+.PHONY: run test build install configure deps clean
 
 deps:
 	@missing=""; \
@@ -47,13 +52,12 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
-run: build
-	@if [ -x $(BUILD_DIR)/Ormivale/ormivale ]; then \
-	  exec $(BUILD_DIR)/Ormivale/ormivale; \
-	else \
-	  echo "The Ormivale application is not built yet: only the core library and its tests exist."; \
-	  exit 1; \
-	fi
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ormivale ormivale-mcp
+	@exec $(BUILD_DIR)/Ormivale/ormivale $(ARGS)
+
+install: build
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
 	rm -rf build

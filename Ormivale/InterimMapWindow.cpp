@@ -10,6 +10,7 @@
 #include "OrmivaleCore/Scanning/FileScanner.hpp"
 #include "OrmivaleCore/Treemap/TreemapGeometry.hpp"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QPainter>
@@ -86,6 +87,10 @@ InterimMapWindow::InterimMapWindow(QWidget* parent)
     setMinimumSize(640, 420);
     resize(1040, 680);
     setCentralWidget(view_);
+    auto* closeWindow = new QAction(QStringLiteral("Close Window"), this);
+    closeWindow->setShortcut(QKeySequence::Close);
+    connect(closeWindow, &QAction::triggered, this, &QWidget::close);
+    addAction(closeWindow);
     showMessage(QStringLiteral("Start Ormivale with a folder to see its map: ormivale FOLDER"));
 }
 

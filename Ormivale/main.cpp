@@ -7,6 +7,7 @@
 #include "OrmivaleCore/Foundation/Log.hpp"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <unistd.h>
 
@@ -33,6 +34,15 @@ std::optional<int> refusalOfScanFolder(const URL& folder) {
     return *refusal == ScanFolderError::notAFolder ? CommandLine::notAFolder : CommandLine::cantOpen;
 }
 
+// Qt ends the process on its own when no platform can start; this says why, in words, first.
+bool hasDisplay() {
+    const auto isSet = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
+}
+
 bool take(OrmivaleApp& app, const InstanceRequest& request) {
     if (request.kind == InstanceRequest::Kind::scanFolder) return app.appDelegate().scanFolder(request.items.front());
     app.appDelegate().open(request.items);
@@ -41,7 +51,7 @@ bool take(OrmivaleApp& app, const InstanceRequest& request) {
     return true;
 }
 
-int runApplication(int argc, char** argv, const InstanceRequest& request) {
+int runApplication(char* programName, const InstanceRequest& request) {
     // The lock decides which start is the application; later ones hand over and end.
     std::optional<InstanceLock> lock;
     const std::string folder = InstanceLock::folderPath(std::getenv("XDG_RUNTIME_DIR"), ::getuid());
@@ -64,12 +74,22 @@ int runApplication(int argc, char** argv, const InstanceRequest& request) {
         lock = std::move(acquired.value());
     }
 
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
-    (void)argc;
+    if (!hasDisplay()) {
+        std::cerr << "ormivale: there is no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY "
+                     "is set); --get-folder-size works without one\n";
+        return CommandLine::cantOpen;
+    }
+    // Qt reads only the program's name: the arguments were ours.
+    int qtArgumentCount = 1;
+    static char fallbackName[] = "ormivale";
+    char* qtArguments[] = {programName ? programName : fallbackName, nullptr};
+    QApplication application(qtArgumentCount, qtArguments);
     QApplication::setApplicationName(QStringLiteral("Ormivale"));
     QApplication::setDesktopFileName(QStringLiteral("ormivale"));
     QApplication::setApplicationVersion(QStringLiteral(ORMIVALE_VERSION));
+    QIcon bundledIcon;
+    for (const int size : {16, 32, 48, 128, 256}) bundledIcon.addFile(QStringLiteral(":/icons/ormivale-%1.png").arg(size));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ormivale"), bundledIcon));
 
     OrmivaleApp::Environment environment;
     environment.scanFolderSetting = OrmivaleApp::storedScanFolder;
@@ -109,9 +129,9 @@ int main(int argc, char** argv) {
                 return runGetFolderSize(request, std::cout, std::cerr);
             } else if constexpr (std::is_same_v<Request, CommandLine::ScanFolder>) {
                 if (const auto refusal = refusalOfScanFolder(request.folder)) return *refusal;
-                return runApplication(argc, argv, {InstanceRequest::Kind::scanFolder, {request.folder}});
+                return runApplication(argv[0], {InstanceRequest::Kind::scanFolder, {request.folder}});
             } else {
-                return runApplication(argc, argv, {InstanceRequest::Kind::open, request.items});
+                return runApplication(argv[0], {InstanceRequest::Kind::open, request.items});
             }
         },
         command);

@@ -1,6 +1,7 @@
 #include "Updates/SoftwareUpdater.hpp"
 
 #include <QPointer>
+#include <QUrl>
 
 namespace ormivale {
 
@@ -11,6 +12,7 @@ SoftwareUpdater::SoftwareUpdater(const QVariantMap& information, const UpdateFra
     if (feed.typeId() != QMetaType::QString || feed.toString().isEmpty() || !framework) return;
     framework_ = framework(feed.toString());
     if (!framework_) return;
+    feedHost_ = QUrl(feed.toString()).host();
     setAutomaticallyChecksForUpdates(framework_->automaticallyChecksForUpdates());
     QPointer<SoftwareUpdater> self(this);
     framework_->observeCanCheckForUpdates([self](bool canCheck) {

@@ -29,6 +29,9 @@ public:
     ~SoftwareUpdater() override;
 
     bool isConfigured() const { return framework_ != nullptr; }
+    // The host of the update feed, for telling people where updates come from; empty when
+    // unconfigured.
+    QString feedHost() const { return feedHost_; }
     bool canCheckForUpdates() const { return canCheckForUpdates_; }
     bool automaticallyChecksForUpdates() const { return automaticallyChecksForUpdates_; }
     void setAutomaticallyChecksForUpdates(bool checks);
@@ -44,6 +47,7 @@ private:
     bool canCheckForUpdates_ = false;
     bool automaticallyChecksForUpdates_ = false;
     std::unique_ptr<UpdateFramework> framework_;
+    QString feedHost_;
 };
 
 } // namespace ormivale

@@ -7,23 +7,14 @@ TREE is made with make-tree.py when it does not exist yet (a new folder on a loc
 tools run in this one invocation on a warm cache; each figure is the median of --runs runs.
 gdu and ncdu are measured only when installed. Prints medians, ratios and peak memory.
 """
-import argparse, os, shutil, statistics, subprocess, sys, time
+import os, shutil, statistics, subprocess, sys, time
 
-here = os.path.dirname(os.path.abspath(__file__))
-parser = argparse.ArgumentParser()
-parser.add_argument("tree")
-parser.add_argument("--build", default=os.path.join(here, "..", "build", "release"))
-parser.add_argument("--runs", type=int, default=5)
-parser.add_argument("--make-tree", default=os.path.join(here, "..", "..", "shared", "bench", "make-tree.py"))
-args = parser.parse_args()
+from benchtree import built, ensure_tree, tree_arguments
 
-program = os.path.join(args.build, "bench", "FolderScanBenchmark")
-if not os.access(program, os.X_OK):
-    sys.exit(f"build first: {program} is missing")
-tree = os.path.abspath(args.tree)
-if not os.path.isdir(tree):
-    print(f"making the tree in {tree} …", flush=True)
-    subprocess.run([sys.executable, args.make_tree, tree], check=True)
+args = tree_arguments()
+program = built(args, "bench", "FolderScanBenchmark")
+tree = args.tree
+ensure_tree(args)
 
 
 def timed(command):

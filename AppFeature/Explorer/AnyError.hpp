@@ -17,7 +17,18 @@ concept ErrorDescribing = requires(const E& error) {
     { error.errorDescription() } -> std::convertible_to<std::string>;
 } || requires(const E& error) {
     { error.description() } -> std::convertible_to<std::string>;
+} || requires(const E& error) {
+    std::string(description(error)); // error enumerations
 };
+
+namespace detail {
+template <typename E>
+std::string errorDescription(const E& error) {
+    if constexpr (requires { error.errorDescription(); }) return error.errorDescription();
+    else if constexpr (requires { error.description(); }) return error.description();
+    else return std::string(description(error));
+}
+} // namespace detail
 
 class AnyError {
 public:
@@ -59,10 +70,7 @@ private:
     template <typename E>
     struct Box final : Base {
         explicit Box(E e) : error(std::move(e)) {}
-        std::string description() const override {
-            if constexpr (requires { error.errorDescription(); }) return error.errorDescription();
-            else return error.description();
-        }
+        std::string description() const override { return detail::errorDescription(error); }
         const std::type_info& type() const override { return typeid(E); }
         bool equals(const Base& other) const override {
             if (other.type() != typeid(E)) return false;

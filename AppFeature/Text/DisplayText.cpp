@@ -1,37 +1,22 @@
 #include "AppFeature/Text/DisplayText.hpp"
 
-#include "OrmivaleCore/Foundation/UTF8.hpp"
+#include "OrmivaleCore/Text/DisplayName.hpp"
 
 namespace ormivale {
 
-namespace {
-
-constexpr char16_t replacement = u'\uFFFD';
-
-bool changesDirectionOrLines(char16_t unit) {
-    return unit == 0x061C                      // Arabic letter mark
-           || unit == 0x200E || unit == 0x200F // left-to-right and right-to-left marks
-           || (unit >= 0x202A && unit <= 0x202E) // embeddings and overrides
-           || (unit >= 0x2066 && unit <= 0x2069) // isolates
-           || unit == 0x2028 || unit == 0x2029;  // line and paragraph separators
-}
-
-} // namespace
-
 QString displayText(const QString& text) {
     QString result = text;
+    // Every neutralised character lies in the Basic Multilingual Plane, as do its replacements.
     for (QChar& character : result) {
-        const char16_t unit = character.unicode();
-        if (unit < 0x20) character = QChar(char16_t(0x2400 + unit)); // ␀ … ␟
-        else if (unit == 0x7F) character = QChar(u'\u2421');      // ␡
-        else if ((unit >= 0x80 && unit <= 0x9F) || changesDirectionOrLines(unit)) character = QChar(replacement);
+        const char32_t unit = character.unicode();
+        if (isNeutralizedForDisplay(unit)) character = QChar(char16_t(displayedCharacter(unit)));
     }
     return result;
 }
 
 QString displayText(std::string_view utf8Bytes) {
-    const std::string decoded = decodeUTF8Replacing(utf8Bytes);
-    return displayText(QString::fromUtf8(decoded.data(), qsizetype(decoded.size())));
+    const std::string shown = displayName(utf8Bytes);
+    return QString::fromUtf8(shown.data(), qsizetype(shown.size()));
 }
 
 QString actionText(const QString& text) {

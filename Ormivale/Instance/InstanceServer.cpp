@@ -6,6 +6,7 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@ const Log log("SingleInstance");
 
 // A request is a short line; anything longer is not from us.
 constexpr qint64 requestByteLimit = 1 << 20;
+constexpr std::chrono::seconds requestPatience(10);
 
 bool isFromThisUser(const QLocalSocket& socket) {
     ucred credentials{};
@@ -54,6 +56,8 @@ void InstanceServer::accept() {
             continue;
         }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+        // A later start writes its request at once; a connection that says nothing is let go.
+        QTimer::singleShot(requestPatience, socket, [socket] { socket->abort(); });
         if (socket->bytesAvailable() > 0) read(socket);
     }
 }

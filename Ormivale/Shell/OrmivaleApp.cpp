@@ -1,5 +1,8 @@
 #include "Ormivale/Shell/OrmivaleApp.hpp"
 
+#include "AppFeature/Services/AppSettings.hpp"
+#include "Ormivale/Shell/SettingsScene.hpp"
+#include "OrmivaleCore/Settings/AssistantServer.hpp"
 #include "OrmivaleCore/Settings/SettingsFile.hpp"
 
 namespace ormivale {
@@ -22,6 +25,22 @@ void OrmivaleApp::openMainWindow() {
     explorer_->openMainWindow();
     ExplorerHost* explorer = explorer_.get();
     appDelegate_->setMainWindowOpener([explorer] { explorer->openMainWindow(); });
+}
+
+void OrmivaleApp::openSettingsWindow() {
+    if (!settingsWindow_) {
+        const auto& server = AssistantServer::bundled();
+        auto dependencies = settingsViewDependencies(*updater_, AppSettings::live(),
+                                                     server ? std::optional(server->path()) : std::nullopt);
+        settingsWindow_ = new SettingsView(std::move(dependencies));
+        settingsWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        settingsWindow_->setWindowTitle(QStringLiteral("Settings"));
+        // Closing the main window ends the application even while Settings is open.
+        settingsWindow_->setAttribute(Qt::WA_QuitOnClose, false);
+    }
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->activateWindow();
 }
 
 std::optional<std::string> OrmivaleApp::storedScanFolder() {

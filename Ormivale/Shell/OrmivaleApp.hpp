@@ -4,6 +4,9 @@
 #include "Ormivale/Shell/ExplorerHost.hpp"
 #include "Updates/SoftwareUpdater.hpp"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +33,8 @@ public:
     // Shows the main window and hands its opener to the delegate, so requests that waited for
     // it are served.
     void openMainWindow();
+    // The settings scene: one window at most, brought forward when it is open already.
+    void openSettingsWindow();
 
     AppDelegate& appDelegate() { return *appDelegate_; }
     SoftwareUpdater& updater() { return *updater_; }
@@ -42,6 +47,7 @@ private:
     std::unique_ptr<ExplorerHost> explorer_;
     std::unique_ptr<AppDelegate> appDelegate_;
     std::unique_ptr<SoftwareUpdater> updater_;
+    QPointer<QWidget> settingsWindow_;
 };
 
 } // namespace ormivale

@@ -31,11 +31,8 @@ std::string decomposed(std::string_view text) {
     return result;
 }
 
-// Whether `text` and `other` are the same characters, canonically equivalent forms included.
-bool isEquivalent(std::string_view text, std::string_view other) {
-    if (text == other) return true;
-    if (isASCII(text) && isASCII(other)) return false;
-    return decomposed(text) == decomposed(other);
+std::string canonicallyDecomposed(std::string_view text) {
+    return isASCII(text) ? std::string(text) : decomposed(text);
 }
 
 std::optional<std::string> passwordDatabaseHome() {
@@ -66,16 +63,28 @@ std::string HomeFolder::canonical(std::string_view path) {
 
 std::string HomeFolder::abbreviating(std::string_view path) const {
     const std::string c = canonical(path);
-    // The home folder's end in `c` can only be where `c` ends or at one of its slashes.
-    for (size_t end = 0; end <= c.size(); ++end) {
-        if (end < c.size() && c[end] != '/') continue;
-        if (isEquivalent(std::string_view(c).substr(0, end), path_)) {
-            std::string abbreviated(1, '~');
-            abbreviated.append(c, end, std::string::npos);
-            return abbreviated;
+    // Canonically equivalent texts have one decomposed form, and "/" neither decomposes nor
+    // combines with its neighbours, so the decomposed path is the decomposed components between
+    // the same slashes: the home folder, decomposed, can only be a prefix of the decomposed path
+    // that ends where it ends or at a slash. Each text is decomposed once, whatever its depth.
+    const std::string decomposedPath = canonicallyDecomposed(c);
+    const std::string decomposedHome = canonicallyDecomposed(path_);
+    const size_t homeEnd = decomposedHome.size();
+    if (decomposedPath.size() < homeEnd || decomposedPath.compare(0, homeEnd, decomposedHome) != 0) {
+        return std::string(path);
+    }
+    if (homeEnd < decomposedPath.size() && decomposedPath[homeEnd] != '/') return std::string(path);
+    // The same slash in the path as written.
+    size_t end = c.size();
+    if (homeEnd < decomposedPath.size()) {
+        auto slashes = std::count(decomposedPath.begin(), decomposedPath.begin() + static_cast<ptrdiff_t>(homeEnd), '/');
+        for (end = 0; end < c.size(); ++end) {
+            if (c[end] == '/' && slashes-- == 0) break;
         }
     }
-    return std::string(path);
+    std::string abbreviated(1, '~');
+    abbreviated.append(c, end, std::string::npos);
+    return abbreviated;
 }
 
 HomeFolder HomeFolder::deciding(const char* fixedHome, const std::optional<std::string>& passwordHome,

@@ -398,9 +398,11 @@ bool canList(const Scan& scan, const Folder* folder, const std::string& name) {
 }
 
 // Appends a listed folder's entries, marks protected subfolders, takes over unchanged ones and
-// starts reading the others. After `reading` the folder may already be finished and gone.
+// starts reading the others, all but one in tasks of their own: after `reading`, the caller
+// reads subfolder `readHere` itself, which spares a chain of single folders a task hand-off per
+// level.
 SetUp setUp(Scan& scan, Folder* folder, const FolderListing& listing, std::optional<int> trie, int relisted,
-            const std::optional<FileNode>& old) {
+            const std::optional<FileNode>& old, size_t& readHere) {
     const auto first = appendEntries(scan, listing, folder->row);
     if (!first) {
         scan.fail(ScanError::tooManyNames(scan.rootURL));
@@ -482,7 +484,8 @@ SetUp setUp(Scan& scan, Folder* folder, const FolderListing& listing, std::optio
     folder->remaining.store(reads, std::memory_order_relaxed);
     folder->unopened.store(reads, std::memory_order_relaxed);
     folder->nextRead.store(started, std::memory_order_relaxed);
-    for (size_t read = 0; read < started; ++read) start(scan, folder, read);
+    for (size_t read = 0; read + 1 < started; ++read) start(scan, folder, read);
+    readHere = started - 1;
     return SetUp::reading;
 }
 
@@ -509,44 +512,51 @@ OpenedListing listSubfolder(Scan& scan, Folder* parent, const SubfolderRead& sub
     return OpenedListing{std::move(listing.value()), descriptor.value()};
 }
 
+// Reads a subfolder, then, without returning, the subfolder of it that its set-up left to this
+// task, and so on down: a loop, never a recursion, however deep the tree.
 void readSubfolder(Scan& scan, Folder* parent, size_t read) {
-    const SubfolderRead& subfolder = parent->reads[read];
-    if (scan.stopping()) {
-        opened(parent, 1);
-        if (fold(scan, parent, read, Totals{})) finishUpward(scan, parent);
-        return;
-    }
-    auto [listing, descriptor] = listSubfolder(scan, parent, subfolder);
-    if (!listing) {
-        recordUnlisted(scan, subfolder.row, Kind::unreadableFolder, Totals{0, 1, 0});
-        if (fold(scan, parent, read, Totals{0, 1, 0})) finishUpward(scan, parent);
-        return;
-    }
-    const std::optional<size_t> topLevelIndex = parent->parent ? parent->topLevelIndex : subfolder.index;
+    while (true) {
+        const SubfolderRead& subfolder = parent->reads[read];
+        if (scan.stopping()) {
+            opened(parent, 1);
+            if (fold(scan, parent, read, Totals{})) finishUpward(scan, parent);
+            return;
+        }
+        auto [listing, descriptor] = listSubfolder(scan, parent, subfolder);
+        if (!listing) {
+            recordUnlisted(scan, subfolder.row, Kind::unreadableFolder, Totals{0, 1, 0});
+            if (fold(scan, parent, read, Totals{0, 1, 0})) finishUpward(scan, parent);
+            return;
+        }
+        const std::optional<size_t> topLevelIndex = parent->parent ? parent->topLevelIndex : subfolder.index;
 
-    auto* folder = new Folder;
-    folder->parent = parent;
-    folder->readInParent = read;
-    folder->row = subfolder.row;
-    folder->name = subfolder.name;
-    folder->topLevelIndex = topLevelIndex;
-    folder->descriptor = descriptor;
-    if (scan.progress.wantsFolderPath()) {
-        scan.progress.folderListed(scan.displayRoot + relativePath(folder), *listing, topLevelIndex);
-    } else {
-        scan.progress.folderListed(*listing, topLevelIndex);
-    }
-    switch (setUp(scan, folder, *listing, subfolder.trie, subfolder.relisted, subfolder.old)) {
-    case SetUp::failed:
-        if (folder->descriptor >= 0) close(folder->descriptor);
-        delete folder;
-        if (fold(scan, parent, read, Totals{})) finishUpward(scan, parent);
-        return;
-    case SetUp::nothingToRead:
-        finishUpward(scan, folder);
-        return;
-    case SetUp::reading:
-        return;
+        auto* folder = new Folder;
+        folder->parent = parent;
+        folder->readInParent = read;
+        folder->row = subfolder.row;
+        folder->name = subfolder.name;
+        folder->topLevelIndex = topLevelIndex;
+        folder->descriptor = descriptor;
+        if (scan.progress.wantsFolderPath()) {
+            scan.progress.folderListed(scan.displayRoot + relativePath(folder), *listing, topLevelIndex);
+        } else {
+            scan.progress.folderListed(*listing, topLevelIndex);
+        }
+        size_t readHere = 0;
+        switch (setUp(scan, folder, *listing, subfolder.trie, subfolder.relisted, subfolder.old, readHere)) {
+        case SetUp::failed:
+            if (folder->descriptor >= 0) close(folder->descriptor);
+            delete folder;
+            if (fold(scan, parent, read, Totals{})) finishUpward(scan, parent);
+            return;
+        case SetUp::nothingToRead:
+            finishUpward(scan, folder);
+            return;
+        case SetUp::reading:
+            parent = folder;
+            read = readHere;
+            break;
+        }
     }
 }
 
@@ -571,57 +581,55 @@ FileRecords joinedRecords(Scan& scan, Block& rootBlock, std::unordered_map<uint3
         folders += block->folderCount;
     }
     const auto idOf = [](Row row) { return row.block->firstID + row.index; };
-    const auto eachBlock = [&](auto&& copy) {
-        tbb::parallel_for(size_t{0}, blocks.size(), [&](size_t at) { copy(*blocks[at]); });
-    };
 
+    // Each column is filled block after block by a task of its own, appended into reserved room
+    // so that no page is written twice, and each block's part is released once copied.
     FileRecords records;
-    records.nameBytes.resize(nameBytes);
-    eachBlock([&](Block& block) {
-        std::copy_n(block.names.data(), block.nameByteCount, records.nameBytes.begin() + block.firstNameByte);
-        block.names.release();
-    });
-    records.nameEnds.resize(rows);
-    eachBlock([&](Block& block) {
-        for (uint32_t row = 0; row < block.count; ++row) {
-            records.nameEnds[block.firstID + row] = block.firstNameByte + block.nameEnds[row];
-        }
-        block.nameEnds.release();
-    });
+    const auto fill = [&](auto& column, size_t count, auto&& appendBlock) {
+        return [&column, count, appendBlock, &blocks] {
+            column.reserve(count);
+            for (Block* block : blocks) appendBlock(*block, column);
+        };
+    };
     const auto copyRows = [&](auto& column, auto Block::*part) {
-        column.resize(rows);
-        eachBlock([&](Block& block) {
-            std::copy_n((block.*part).data(), block.count, column.begin() + block.firstID);
+        return fill(column, rows, [part](Block& block, auto& into) {
+            into.insert(into.end(), (block.*part).data(), (block.*part).data() + block.count);
             (block.*part).release();
         });
     };
-    copyRows(records.sizes, &Block::sizes);
-    copyRows(records.creationTimes, &Block::creationTimes);
-    copyRows(records.modificationTimes, &Block::modificationTimes);
-    records.order.resize(rows);
-    eachBlock([&](Block& block) {
-        for (uint32_t row = 0; row < block.count; ++row) records.order[block.firstID + row] = block.firstID + block.order[row];
-        block.order.release();
-    });
-    records.parents.resize(rows);
-    eachBlock([&](Block& block) {
-        for (const Block::Run& run : block.runs) {
-            const uint32_t parent = run.parent == noRow ? FileRecords::none : idOf(run.parent);
-            std::fill_n(records.parents.begin() + block.firstID + run.first, run.count, parent);
-        }
-    });
-    records.kinds.resize(rows);
-    records.folderRows.resize(rows);
-    eachBlock([&](Block& block) {
-        std::copy_n(block.kinds.data(), block.count, records.kinds.begin() + block.firstID);
-        uint32_t folder = block.firstFolder;
-        for (uint32_t row = 0; row < block.count; ++row) {
-            records.folderRows[block.firstID + row] = block.kinds[row] == Kind::file ? FileRecords::none : folder++;
-        }
-        block.kinds.release();
-    });
+    tbb::parallel_invoke(
+        fill(records.nameBytes, nameBytes,
+             [](Block& block, auto& into) {
+                 into.insert(into.end(), block.names.data(), block.names.data() + block.nameByteCount);
+                 block.names.release();
+             }),
+        fill(records.nameEnds, rows,
+             [](Block& block, auto& into) {
+                 for (uint32_t row = 0; row < block.count; ++row) into.push_back(block.firstNameByte + block.nameEnds[row]);
+                 block.nameEnds.release();
+             }),
+        fill(records.order, rows,
+             [](Block& block, auto& into) {
+                 for (uint32_t row = 0; row < block.count; ++row) into.push_back(block.firstID + block.order[row]);
+                 block.order.release();
+             }),
+        fill(records.parents, rows,
+             [&](Block& block, auto& into) {
+                 for (const Block::Run& run : block.runs) {
+                     into.insert(into.end(), run.count, run.parent == noRow ? FileRecords::none : idOf(run.parent));
+                 }
+             }),
+        fill(records.folderRows, rows,
+             [](Block& block, auto& into) {
+                 uint32_t folder = block.firstFolder;
+                 for (uint32_t row = 0; row < block.count; ++row) {
+                     into.push_back(block.kinds[row] == Kind::file ? FileRecords::none : folder++);
+                 }
+             }),
+        copyRows(records.sizes, &Block::sizes), copyRows(records.creationTimes, &Block::creationTimes),
+        copyRows(records.modificationTimes, &Block::modificationTimes));
+    tbb::parallel_invoke(copyRows(records.kinds, &Block::kinds), [&] { records.folders.resize(folders); });
 
-    records.folders.resize(folders);
     for (Worker& worker : scan.workers) {
         for (const FolderFacts& facts : worker.facts) {
             const uint32_t id = idOf(facts.row);
@@ -734,7 +742,8 @@ Expected<RescannedFolder, ScanFailure> rescanFolder(const URL& folder, const Fol
     auto root = std::make_unique<Folder>();
     root->row = Row{&rootBlock, 0};
     root->descriptor = descriptor;
-    switch (setUp(scan, root.get(), listing, skipping.position(folder), reusing ? 0 : -1, reusing)) {
+    size_t readHere = 0;
+    switch (setUp(scan, root.get(), listing, skipping.position(folder), reusing ? 0 : -1, reusing, readHere)) {
     case SetUp::failed:
         if (root->descriptor >= 0) close(root->descriptor);
         break;
@@ -742,6 +751,7 @@ Expected<RescannedFolder, ScanFailure> rescanFolder(const URL& folder, const Fol
         finishUpward(scan, root.get());
         break;
     case SetUp::reading:
+        readSubfolder(scan, root.get(), readHere);
         scan.group.wait();
         taskHandoffs.fetch_add(1, std::memory_order_acquire);
         break;

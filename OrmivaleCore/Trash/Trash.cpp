@@ -61,7 +61,13 @@ std::optional<Place> placeOfNearestExisting(std::string path) {
 FileDescriptor ownFolder(int parent, const char* name, uid_t user) {
     if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return FileDescriptor();
     FileDescriptor folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder) return folder;
+    if (!folder) {
+        // A link meets O_DIRECTORY before O_NOFOLLOW: say what really stopped us.
+        struct stat status{};
+        if (errno == ENOTDIR && ::fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode))
+            errno = ELOOP;
+        return folder;
+    }
     struct stat status{};
     if (::fstat(folder.get(), &status) != 0 || status.st_uid != user) {
         errno = EACCES;
@@ -129,6 +135,8 @@ ServiceError failure(std::string_view name, int code) {
         return {start + " because its volume is read-only.", code};
     case EXDEV:
         return {start + " because its volume has no Trash that Ormivale can use. Nothing was deleted.", code};
+    case ELOOP:
+        return {start + " because a folder of the Trash is a link, which Ormivale does not follow.", code};
     case EBUSY:
         return {start + " because a volume is mounted there.", code};
     default:

@@ -5,6 +5,9 @@
 #include "OrmivaleMCP/Tools/ScanTools.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <new>
+#include <vector>
 
 namespace ormivale {
 namespace {
@@ -21,6 +24,96 @@ constexpr std::string_view batchMemberMessage = "Each message in a batch is a JS
 constexpr std::string_view tooLongMessage = "The message is too long.";
 constexpr std::string_view tooDeepMessage = "The message is nested too deeply.";
 constexpr std::string_view unwritableMessage = "Ormivale couldn’t write its reply.";
+constexpr std::string_view batchTooLargeMessage = "The batch asks for too much at once. Send fewer messages in it.";
+constexpr std::string_view idTooLargeMessage = "The id is a number too large to echo exactly. Use a smaller number or a text.";
+constexpr std::string_view outOfMemoryMessage = "Ormivale ran out of memory while answering.";
+
+// An integer literal beyond 64 bits is parsed as a double, and a double written back is another
+// number: the client could not match its reply. Such ids are found while parsing, from the
+// literal's text, and refused.
+class MessageParser : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+public:
+    using Base = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
+    // `onOutOfMemory` runs where an allocation failed, before anything is unwound: freeing the
+    // half-built value itself needs memory.
+    MessageParser(nlohmann::json& result, std::function<void()> onOutOfMemory)
+        : Base(result, false), onOutOfMemory_(std::move(onOutOfMemory)) {}
+
+    bool null() { return guarded([&] { return Base::null(); }); }
+    bool boolean(bool value) { return guarded([&] { return Base::boolean(value); }); }
+    bool number_integer(std::int64_t value) { return guarded([&] { return Base::number_integer(value); }); }
+    bool number_unsigned(std::uint64_t value) { return guarded([&] { return Base::number_unsigned(value); }); }
+    bool string(std::string& value) { return guarded([&] { return Base::string(value); }); }
+    bool binary(nlohmann::json::binary_t& value) { return guarded([&] { return Base::binary(value); }); }
+    bool start_object(std::size_t count) {
+        return guarded([&] {
+            if (depth_ == 1 && isBatch_) ++member_;
+            if (depth_ == 0) isBatch_ = false;
+            keys_.emplace_back();
+            ++depth_;
+            return Base::start_object(count);
+        });
+    }
+    bool end_object() {
+        keys_.pop_back();
+        --depth_;
+        return guarded([&] { return Base::end_object(); });
+    }
+    bool start_array(std::size_t count) {
+        return guarded([&] {
+            if (depth_ == 0) isBatch_ = true;
+            keys_.emplace_back();
+            ++depth_;
+            return Base::start_array(count);
+        });
+    }
+    bool end_array() {
+        keys_.pop_back();
+        --depth_;
+        return guarded([&] { return Base::end_array(); });
+    }
+    bool key(std::string& name) {
+        return guarded([&] {
+            keys_.back() = name;
+            return Base::key(name);
+        });
+    }
+    bool number_float(double value, const std::string& text) {
+        return guarded([&] {
+            const bool isMessageMember = depth_ == (isBatch_ ? 2u : 1u);
+            if (isMessageMember && keys_.back() == "id" && text.find_first_of(".eE") == std::string::npos) {
+                oversizedIDs_.push_back(isBatch_ ? member_ - 1 : 0);
+            }
+            return Base::number_float(value, text);
+        });
+    }
+
+    // The messages (their index in a batch, else 0) whose id is an integer beyond 64 bits.
+    bool hasOversizedID(size_t message) const {
+        return std::find(oversizedIDs_.begin(), oversizedIDs_.end(), message) != oversizedIDs_.end();
+    }
+    bool ranOutOfMemory() const { return ranOutOfMemory_; }
+
+private:
+    template <typename Step>
+    bool guarded(const Step& step) {
+        try {
+            return step();
+        } catch (const std::bad_alloc&) {
+            ranOutOfMemory_ = true;
+            onOutOfMemory_();
+            return false;
+        }
+    }
+
+    std::function<void()> onOutOfMemory_;
+    size_t depth_ = 0;
+    bool isBatch_ = false;
+    size_t member_ = 0;
+    std::vector<std::string> keys_;
+    std::vector<size_t> oversizedIDs_;
+    bool ranOutOfMemory_ = false;
+};
 
 constexpr std::string_view instructions =
     "Ormivale answers questions about what takes up space on this computer from scans saved in the Ormivale app "
@@ -51,41 +144,82 @@ std::string ScanServer::encode(const JSON& value) {
 std::string ScanServer::tooLongReply() { return encode(error(invalidRequestCode, tooLongMessage)); }
 
 std::optional<std::string> ScanServer::respond(std::string_view line) {
+    try {
+        auto reply = respondWithinMemory(line);
+        if (!reserve_) reserve_.reset(new (std::nothrow) char[reserveSize]);
+        return reply;
+    } catch (const std::bad_alloc&) {
+        // Whatever the line held is freed by now; the server goes on with the next one.
+        releaseReserve();
+        log().error("A reply needed more memory than there is.");
+        return encode(error(internalErrorCode, outOfMemoryMessage));
+    }
+}
+
+void ScanServer::releaseReserve() { reserve_.reset(); }
+
+std::optional<std::string> ScanServer::respondWithinMemory(std::string_view line) {
     if (line.size() > maximumLineLength) return tooLongReply();
     if (jsonNestsDeeperThan(line, maximumNesting)) return encode(error(invalidRequestCode, tooDeepMessage));
 
-    const JSON message = JSON::parse(line, nullptr, false);
-    if (message.is_discarded() || !(message.is_object() || message.is_array())) {
+    JSON message;
+    MessageParser parser(message, [this] { releaseReserve(); });
+    const bool parsed = JSON::sax_parse(line, &parser, JSON::input_format_t::json, true);
+    if (parser.ranOutOfMemory()) throw std::bad_alloc();
+    if (!parsed || message.is_discarded() || !(message.is_object() || message.is_array())) {
         return encode(error(parseErrorCode, notJSONMessage));
     }
 
-    JSON reply;
     if (message.is_object()) {
+        if (parser.hasOversizedID(0)) return encode(error(invalidRequestCode, idTooLargeMessage));
         auto single = response(message);
         if (!single) return std::nullopt;
-        reply = std::move(*single);
-    } else if (message.empty()) {
-        reply = error(invalidRequestCode, emptyBatchMessage);
-    } else {
-        reply = JSON::array();
-        for (const auto& member : message) {
-            if (!member.is_object()) {
-                reply.push_back(error(invalidRequestCode, batchMemberMessage));
-            } else if (auto single = response(member)) {
-                reply.push_back(std::move(*single));
+        return encodedReply(*single);
+    }
+    if (message.empty()) return encode(error(invalidRequestCode, emptyBatchMessage));
+
+    // Each member's reply is written as it comes, and only so much is answered in full: a
+    // batch of cheap requests with large replies must not build a reply of any size.
+    std::string replies;
+    size_t answered = 0;
+    for (size_t index = 0; index < message.size(); ++index) {
+        const JSON& member = message[index];
+        std::optional<std::string> text;
+        if (!member.is_object()) {
+            text = encode(error(invalidRequestCode, batchMemberMessage));
+        } else if (parser.hasOversizedID(index)) {
+            text = encode(error(invalidRequestCode, idTooLargeMessage));
+        } else if (!member.contains("id")) {
+            (void)response(member); // a notification gets no reply
+        } else if (replies.size() >= maximumBatchReplyLength) {
+            JSON refused = error(invalidRequestCode, batchTooLargeMessage);
+            refused["id"] = member["id"];
+            text = encode(refused);
+        } else if (auto single = response(member)) {
+            text = encodedReply(*single);
+            if (replies.size() + text->size() > maximumBatchReplyLength) {
+                JSON refused = error(invalidRequestCode, batchTooLargeMessage);
+                refused["id"] = member["id"];
+                text = encode(refused);
             }
         }
-        if (reply.empty()) return std::nullopt;
+        if (!text) continue;
+        replies.push_back(answered == 0 ? '[' : ',');
+        replies.append(*text);
+        ++answered;
     }
+    if (answered == 0) return std::nullopt;
+    replies.push_back(']');
+    return replies;
+}
 
+std::string ScanServer::encodedReply(const JSON& reply) {
     std::string text = encode(reply);
     if (!text.empty()) return text;
     // A blank line would break the client's framing; an error it can match up is better.
     JSON fallback = error(internalErrorCode, unwritableMessage);
     if (reply.is_object() && reply.contains("id")) fallback["id"] = reply["id"];
-    text = encode(fallback);
-    if (!text.empty()) return text;
-    return std::nullopt;
+    return encode(fallback);
 }
 
 std::optional<ScanServer::JSON> ScanServer::response(const JSON& message) {

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,11 +27,16 @@ public:
     // refused before it is parsed, so that no input can exhaust memory or the stack.
     static constexpr size_t maximumLineLength = 4 * 1024 * 1024;
     static constexpr size_t maximumNesting = 64;
+    // A batch's members are answered in full until their replies reach this many bytes; the
+    // members after are answered with an error each.
+    static constexpr size_t maximumBatchReplyLength = 16 * 1024 * 1024;
 
-    ScanServer(ScanTools& tools, std::string version) : tools_(tools), version_(std::move(version)) {}
+    ScanServer(ScanTools& tools, std::string version)
+        : tools_(tools), version_(std::move(version)), reserve_(new (std::nothrow) char[reserveSize]) {}
 
     // One input line (without its line feed, valid UTF-8) → one reply line without its line
-    // feed, or nothing when nothing is to be written. A reply is never empty.
+    // feed, or nothing when nothing is to be written. A reply is never empty. Running out of
+    // memory is answered with an error, never thrown.
     std::optional<std::string> respond(std::string_view line);
 
     // The reply to one message, or nothing for a notification (a message without "id").
@@ -48,11 +55,20 @@ public:
     const std::string& version() const { return version_; }
 
 private:
+    std::optional<std::string> respondWithinMemory(std::string_view line);
+    // The reply written out, or an internal error with the same id when it cannot be.
+    static std::string encodedReply(const JSON& reply);
     JSON initializeResult(const JSON& params) const;
     void callTool(const JSON& params, JSON& response);
 
+    // Memory set aside, never touched, and given back when an allocation fails: unwinding a
+    // half-built message needs some memory of its own.
+    static constexpr size_t reserveSize = 32 * 1024 * 1024;
+    void releaseReserve();
+
     ScanTools& tools_;
     std::string version_;
+    std::unique_ptr<char[]> reserve_;
 };
 
 } // namespace ormivale

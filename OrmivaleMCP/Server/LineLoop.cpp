@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ormivale {
 namespace {
+
+constexpr std::string_view outOfMemoryReply =
+    R"({"error":{"code":-32603,"message":"Ormivale ran out of memory while answering."},"id":null,"jsonrpc":"2.0"})";
 
 bool writeAll(int output, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -40,7 +44,12 @@ int runLineLoop(ScanServer& server, int input, int output) {
         } else {
             if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
             if (bytes.empty()) return true;
-            reply = isValidUTF8(bytes) ? server.respond(bytes) : server.respond(decodeUTF8Replacing(bytes));
+            try {
+                reply = isValidUTF8(bytes) ? server.respond(bytes) : server.respond(decodeUTF8Replacing(bytes));
+            } catch (const std::bad_alloc&) {
+                // Even the error could not be made; a fixed text needs no memory.
+                reply = std::string(outOfMemoryReply);
+            }
         }
         if (!reply || reply->empty()) return true;
         reply->push_back('\n');

@@ -1,6 +1,8 @@
 #include "OrmivaleMCP/Tools/ScanTools.hpp"
 
 #include "OrmivaleCore/Foundation/Log.hpp"
+#include "OrmivaleCore/Foundation/UTF8.hpp"
+#include "OrmivaleCore/Text/DisplayName.hpp"
 #include "OrmivaleMCP/Tools/SavedScanFinder.hpp"
 #include "OrmivaleMCP/Tools/ScanToolsOpened.hpp"
 #include "OrmivaleMCP/Tools/UserHome.hpp"
@@ -182,7 +184,18 @@ std::string ScanTools::format(std::chrono::system_clock::time_point date) {
     return text;
 }
 
-std::string ScanTools::displayPath(const URL& url) { return abbreviatingHome(url.path()); }
+std::string ScanTools::shownText(std::string_view text) {
+    std::string shown = displayName(text);
+    if (shown == decodeUTF8Replacing(text)) return shown;
+    // Neutralised for reading, and written once more as a JSON string (ASCII only, so that no
+    // character in it can act either): the exact name stays recoverable, on the same line.
+    shown.append(" (exactly ");
+    shown.append(JSON(std::string(text)).dump(-1, ' ', true, JSON::error_handler_t::replace));
+    shown.push_back(')');
+    return shown;
+}
+
+std::string ScanTools::displayPath(const URL& url) { return shownText(abbreviatingHome(url.path())); }
 
 std::string ScanTools::findSavedScans() const {
     struct Listed {
@@ -202,7 +215,7 @@ std::string ScanTools::findSavedScans() const {
     }
     std::string text = "Saved scans, newest first:";
     for (size_t index = 0; index < std::min(listed.size(), listedScanCount); ++index) {
-        text.append("\n- ").append(listed[index].url.path()).append(", saved ").append(format(listed[index].saved));
+        text.append("\n- ").append(shownText(listed[index].url.path())).append(", saved ").append(format(listed[index].saved));
     }
     if (listed.size() > listedScanCount) {
         text.append("\n…and ").append(std::to_string(listed.size() - listedScanCount)).append(" older ones.");

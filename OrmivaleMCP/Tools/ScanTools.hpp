@@ -62,6 +62,10 @@ public:
     static std::string count(uint64_t number, std::string_view noun);
     static std::string format(std::chrono::system_clock::time_point date);
     static std::string displayPath(const URL& url);
+    // A name or path as an answer shows it: one line, with nothing in it that could pass for
+    // another row or turn text around (the core's display rule); a text that had to change is
+    // followed by its exact form as a JSON string: `a␊b (exactly "a\nb")`.
+    static std::string shownText(std::string_view text);
     // A size in the fixed locale, without sign.
     static std::string sizeText(int64_t bytes);
     // The share of `part` in `whole` (at least 1) to the nearest whole percent: "42%".

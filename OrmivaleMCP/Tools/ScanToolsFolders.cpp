@@ -65,9 +65,8 @@ std::string ScanTools::header(const FileNode& node, const FileNode& root) {
 
 std::string ScanTools::row(const FileNode& item) {
     std::string text = "- ";
-    text.append(item.name());
     const bool plainFolder = isPlainFolder(item);
-    if (plainFolder) text.push_back('/');
+    text.append(shownText(plainFolder ? item.name() + "/" : item.name()));
     text.append(separator).append(sizeText(item.size()));
     if (plainFolder) text.append(separator).append(count(static_cast<uint64_t>(item.itemCount()), "item"));
     text.append(separator).append(name(item.kind()));

@@ -7,6 +7,7 @@
 #include "OrmivaleCore/FileTree/FileTree.hpp"
 #include "OrmivaleCore/Scanning/FileScanner.hpp"
 #include "OrmivaleCore/Scanning/RefreshTimes.hpp"
+#include "OrmivaleCore/Synthetic/FolderChain.hpp"
 #include "OrmivaleCore/Synthetic/SyntheticTree.hpp"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -114,6 +116,19 @@ void syntheticRefreshOfOneDeepFolder(benchmark::State& state) {
     }
 }
 BENCHMARK(syntheticRefreshOfOneDeepFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A full scan of a folder chain: the time per level stays flat as the chain grows deeper.
+void diskScanOfAFolderChain(benchmark::State& state) {
+    const FolderChain chain(static_cast<int>(state.range(0)));
+    const URL top = URL::fileURL(chain.path(), true);
+    for (auto _ : state) {
+        auto root = FileScanner::measure(top, nullptr);
+        if (!root.hasValue()) state.SkipWithError("the scan failed");
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(diskScanOfAFolderChain)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

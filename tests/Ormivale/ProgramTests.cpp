@@ -1,4 +1,4 @@
-#include "Ormivale/Support/ProgramRun.hpp"
+#include "Ormivale/Support/OrmivaleProgram.hpp"
 #include "OrmivaleCore/Scanning/FileScanner.hpp"
 #include "OrmivaleCore/Text/FileSizeFormatStyle.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -18,7 +18,7 @@ namespace ormivale {
 namespace {
 
 using testing::ProgramOptions;
-using testing::runProgram;
+using testing::runOrmivale;
 using testing::TemporaryFolder;
 
 // Without a display: no X server, no Wayland, and a platform that would need one.
@@ -60,12 +60,12 @@ TEST_F(FolderSizeProgramTest, PrintsTheSizeWithoutADisplay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.back());
-        const auto run = runProgram(c.arguments, noDisplay);
+        const auto run = runOrmivale(c.arguments, noDisplay);
         EXPECT_EQ(run.exitStatus, 0) << run.errors;
         EXPECT_EQ(run.output, c.expected);
         EXPECT_EQ(run.errors, "");
     }
-    const auto json = runProgram({"--get-folder-size", "--json", temporary / "Projects"}, noDisplay);
+    const auto json = runOrmivale({"--get-folder-size", "--json", temporary / "Projects"}, noDisplay);
     EXPECT_EQ(json.exitStatus, 0);
     const auto object = nlohmann::json::parse(json.output, nullptr, false);
     ASSERT_TRUE(object.is_object()) << json.output;
@@ -90,12 +90,21 @@ TEST_F(FolderSizeProgramTest, ExitStatuses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.back());
-        const auto run = runProgram(c.arguments, noDisplay);
+        const auto run = runOrmivale(c.arguments, noDisplay);
         EXPECT_EQ(run.exitStatus, c.exitStatus);
         EXPECT_EQ(run.output, "");
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
     }
-    const auto help = runProgram({"--help"}, noDisplay);
+    // Starting the window without a display says so instead of crashing.
+    ProgramOptions nothingAtAll = noDisplay;
+    nothingAtAll.environment["QT_QPA_PLATFORM"] = std::nullopt;
+    nothingAtAll.environment["XDG_RUNTIME_DIR"] = temporary / "runtime";
+    ASSERT_EQ(::mkdir((temporary / "runtime").c_str(), 0700), 0);
+    const auto window = runOrmivale({temporary / "Projects"}, nothingAtAll);
+    EXPECT_EQ(window.exitStatus, 1);
+    EXPECT_NE(window.errors.find("no display"), std::string::npos) << window.errors;
+
+    const auto help = runOrmivale({"--help"}, noDisplay);
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_NE(help.output.find("--get-folder-size"), std::string::npos);
 }
@@ -113,14 +122,14 @@ TEST_F(FolderSizeProgramTest, UnreadableFoldersGiveTheAtLeastForm) {
 
     ProgramOptions options = noDisplay;
     options.unprivileged = true;
-    const auto run = runProgram({"--get-folder-size", temporary / "Projects"}, options);
+    const auto run = runOrmivale({"--get-folder-size", temporary / "Projects"}, options);
     EXPECT_EQ(run.exitStatus, 0) << run.errors;
     EXPECT_NE(run.output.find("Projects takes up at least "), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(". Ormivale couldn\u2019t read 2 folders inside, so the size leaves them out.\n"),
               std::string::npos)
         << run.output;
 
-    const auto bytes = runProgram({"--get-folder-size", "--bytes", temporary / "Projects"}, options);
+    const auto bytes = runOrmivale({"--get-folder-size", "--bytes", temporary / "Projects"}, options);
     EXPECT_EQ(bytes.exitStatus, 0);
     EXPECT_LT(std::stoll(bytes.output), 500'000) << "the locked file is left out";
     EXPECT_NE(bytes.errors.find("couldn\u2019t read 2 folders"), std::string::npos) << "said on the error stream";
@@ -128,7 +137,7 @@ TEST_F(FolderSizeProgramTest, UnreadableFoldersGiveTheAtLeastForm) {
 
 TEST_F(FolderSizeProgramTest, ControlCharactersNeverReachTheTerminal) {
     temporary.makeFolder("\x1B]0;owned\x07\x1B[2J");
-    const auto run = runProgram({"--get-folder-size", temporary / "\x1B]0;owned\x07\x1B[2J"}, noDisplay);
+    const auto run = runOrmivale({"--get-folder-size", temporary / "\x1B]0;owned\x07\x1B[2J"}, noDisplay);
     EXPECT_EQ(run.exitStatus, 0);
     for (const char c : run.output) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << int(c);
 }
@@ -153,7 +162,7 @@ TEST(FolderSizeInterruptTest, ControlCStopsTheMeasurement) {
         }
         ::kill(pid, SIGINT);
     };
-    const auto run = runProgram({"--get-folder-size", "/"}, options);
+    const auto run = runOrmivale({"--get-folder-size", "/"}, options);
     EXPECT_EQ(run.exitStatus, 130);
     EXPECT_EQ(run.output, "");
 }

@@ -31,6 +31,12 @@ std::vector<std::string> ProgramRun::lines() const {
 
 ProgramRun runProgram(const std::string& path, const std::string& input,
                       const std::map<std::string, std::string>& environment) {
+    return runProgram(path, ProgramStart{{}, environment, input, {}});
+}
+
+ProgramRun runProgram(const std::string& path, const ProgramStart& start) {
+    const std::string& input = start.input;
+    const auto& environment = start.environment;
     std::signal(SIGPIPE, SIG_IGN);
     int inputPipe[2], outputPipe[2], errorPipe[2];
     if (pipe2(inputPipe, O_CLOEXEC) != 0 || pipe2(outputPipe, O_CLOEXEC) != 0 || pipe2(errorPipe, O_CLOEXEC) != 0) {
@@ -49,10 +55,14 @@ ProgramRun runProgram(const std::string& path, const std::string& input,
     for (auto& variable : variables) environmentPointers.push_back(variable.data());
     environmentPointers.push_back(nullptr);
     std::string program = path;
-    char* arguments[] = {program.data(), nullptr};
+    std::vector<std::string> argumentTexts = start.arguments;
+    std::vector<char*> arguments{program.data()};
+    for (auto& argument : argumentTexts) arguments.push_back(argument.data());
+    arguments.push_back(nullptr);
 
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environmentPointers.data());
+    const int spawned =
+        posix_spawnp(&child, program.c_str(), &actions, nullptr, arguments.data(), environmentPointers.data());
     posix_spawn_file_actions_destroy(&actions);
     close(inputPipe[0]);
     close(outputPipe[1]);
@@ -76,6 +86,7 @@ ProgramRun runProgram(const std::string& path, const std::string& input,
         close(descriptor);
     });
 
+    if (start.whileRunning) start.whileRunning(child);
     ProgramRun run;
     pollfd descriptors[2] = {{outputPipe[0], POLLIN, 0}, {errorPipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&run.output, &run.errors};

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,5 +22,17 @@ struct ProgramRun {
 // collects everything until the program exits.
 ProgramRun runProgram(const std::string& path, const std::string& input,
                       const std::map<std::string, std::string>& environment);
+
+// How to start a program in full.
+struct ProgramStart {
+    std::vector<std::string> arguments; // after the program's name
+    std::map<std::string, std::string> environment; // exactly these variables
+    std::string input;
+    // Called with the child's id once it runs, before its outputs are read to the end.
+    std::function<void(pid_t)> whileRunning;
+};
+
+// The same with arguments; `program` is a path or a name looked up on the PATH.
+ProgramRun runProgram(const std::string& program, const ProgramStart& start);
 
 } // namespace ormivale::testing

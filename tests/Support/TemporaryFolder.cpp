@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace ormivale::testing {
@@ -84,6 +86,13 @@ void TemporaryFolder::writeFile(std::string_view relative, std::string_view cont
 
 void TemporaryFolder::writeFile(std::string_view relative, size_t byteCount) const {
     writeFile(relative, std::string(byteCount, 'x'));
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << stream.rdbuf();
+    return contents.str();
 }
 
 std::vector<std::string> namesIn(const std::string& folder) {

@@ -28,6 +28,9 @@ private:
     std::string path_;
 };
 
+// A file's whole contents; empty when it cannot be read.
+std::string readFile(const std::string& path);
+
 // The names in a folder (without "." and ".."), sorted; empty when it cannot be read.
 std::vector<std::string> namesIn(const std::string& folder);
 

@@ -49,6 +49,11 @@ TEST(HomeFolder, Abbreviating) {
         {"/home/Ren\xC3\xA9", "/home/Rene/Music", "/home/Rene/Music"},
         {"/", "/", "~"},
         {"/", "/etc", "/etc"},
+        // The home folder's end lies past other decomposed names, at the right slash.
+        {"/h\xC3\xA9/Ren\xC3\xA9", "/he\xCC\x81/Rene\xCC\x81/d\xC3\xA9/x", "~/d\xC3\xA9/x"},
+        {"/h\xC3\xA9/Ren\xC3\xA9", "/he\xCC\x81/Rene\xCC\x81x/d", "/he\xCC\x81/Rene\xCC\x81x/d"},
+        {"/home/me", "/home/me/caf\xC3\xA9", "~/caf\xC3\xA9"},
+        {"/home/caf\xC3\xA9", "/home/cafe", "/home/cafe"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(HomeFolder(c.home).abbreviating(c.path), c.expected) << c.home << " | " << c.path;

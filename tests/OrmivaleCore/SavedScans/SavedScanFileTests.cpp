@@ -160,13 +160,6 @@ std::vector<std::string> folderEntries(const std::string& path) {
     return names;
 }
 
-std::string fileContents(const std::string& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << stream.rdbuf();
-    return contents.str();
-}
-
 // --- Round trips ---
 
 TEST(SavedScanFile, ReadsBackWhatItWrote) {
@@ -218,7 +211,7 @@ TEST(SavedScanFile, TheFileIsExactlyTheFormat) {
                                           "' 'PRAGMA application_id; PRAGMA user_version; PRAGMA page_size; "
                                           "PRAGMA journal_mode;'");
     EXPECT_EQ(header, "1330793814\n3\n65536\ndelete\n");
-    EXPECT_EQ(fileContents(path).substr(68, 4), "ORMV");
+    EXPECT_EQ(testing::readFile(path).substr(68, 4), "ORMV");
 
     const std::string schema = runCommand("sqlite3 '" + path + "' 'SELECT sql FROM sqlite_schema WHERE sql NOT NULL'");
     EXPECT_EQ(schema, "CREATE TABLE scan (\n  root TEXT NOT NULL,\n  date REAL NOT NULL,\n  items INTEGER NOT NULL,\n"
@@ -638,11 +631,11 @@ TEST(SavedScanFile, DamagedAndHostileFilesAreDamaged) {
         sample.write(path);
         c.apply(path);
         if (::testing::Test::HasFatalFailure()) return;
-        const std::string before = fileContents(path);
+        const std::string before = testing::readFile(path);
         auto read = SavedScanFile::read(URL::fileURL(path));
         ASSERT_FALSE(read) << c.damage;
         EXPECT_EQ(read.error(), SavedScanError::damaged) << c.damage;
-        EXPECT_EQ(fileContents(path), before) << c.damage << ": reading must not change the file";
+        EXPECT_EQ(testing::readFile(path), before) << c.damage << ": reading must not change the file";
     }
 }
 
@@ -665,7 +658,7 @@ TEST(SavedScanFile, AWriteAheadLogFileReadsWithoutAnythingMadeBesideIt) {
         execute(path, "PRAGMA journal_mode = WAL;");
         ASSERT_EQ(chmod(path.c_str(), 0644), 0);
         ASSERT_EQ(folderEntries(folder.path()), std::vector<std::string>{"scan.ormivale"});
-        const std::string before = fileContents(path);
+        const std::string before = testing::readFile(path);
 
         const auto readsWhole = [&] {
             const auto read = SavedScanFile::read(URL::fileURL(path));
@@ -678,7 +671,7 @@ TEST(SavedScanFile, AWriteAheadLogFileReadsWithoutAnythingMadeBesideIt) {
             EXPECT_TRUE(readsWhole()) << c.folder;
         }
         EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"scan.ormivale"}) << c.folder;
-        EXPECT_EQ(fileContents(path), before) << c.folder;
+        EXPECT_EQ(testing::readFile(path), before) << c.folder;
     }
 }
 
@@ -768,7 +761,7 @@ TEST(SavedScanFile, ADiskFullWhileWritingLeavesThePreviousScan) {
     const std::string path = folder / "scan.ormivale";
     Sample sample;
     sample.write(path);
-    const std::string previous = fileContents(path);
+    const std::string previous = testing::readFile(path);
 
     // A file-size limit makes every write past it fail as on a full disk.
     rlimit saved{};
@@ -787,7 +780,7 @@ TEST(SavedScanFile, ADiskFullWhileWritingLeavesThePreviousScan) {
 
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().source, SavedScanWriteError::Source::sqlite) << written.error().description();
-    EXPECT_EQ(fileContents(path), previous);
+    EXPECT_EQ(testing::readFile(path), previous);
     EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"scan.ormivale"});
 }
 

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <thread>
 
 namespace ormivale {
@@ -160,6 +163,103 @@ TEST(FileScanner, AConsumerThatStopsReadingCancelsTheScan) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(served->load(), afterStop);
     EXPECT_LT(afterStop, tree.itemCounts().folders);
+}
+
+// A clock that moves only when the test moves it, remembering the deadline of every sleep.
+class ManualClock {
+public:
+    using Instant = ScanClock::Instant;
+
+    ScanClock clock() const {
+        ScanClock clock;
+        clock.now = [state = state_] {
+            const std::lock_guard lock(state->mutex);
+            return state->now;
+        };
+        clock.sleepUntil = [state = state_](Instant deadline, std::stop_token stop) {
+            std::unique_lock lock(state->mutex);
+            state->deadlines.push_back(deadline);
+            state->changed.notify_all();
+            state->changed.wait(lock, stop, [&] { return state->now >= deadline; });
+            return !stop.stop_requested();
+        };
+        return clock;
+    }
+    Instant start() const { return Instant{}; }
+    void advance(std::chrono::milliseconds by) {
+        const std::lock_guard lock(state_->mutex);
+        state_->now += by;
+        state_->changed.notify_all();
+    }
+    // The deadlines asked for so far, once there are at least `count`.
+    std::vector<Instant> deadlines(size_t count) const {
+        std::unique_lock lock(state_->mutex);
+        state_->changed.wait(lock, [&] { return state_->deadlines.size() >= count; });
+        return state_->deadlines;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable_any changed;
+        Instant now{};
+        std::vector<Instant> deadlines;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// A listing held back until the test lets it go; `reached` tells that it was asked for.
+struct Gate {
+    std::shared_ptr<std::promise<void>> open = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = open->get_future().share();
+    std::shared_ptr<std::promise<void>> reach = std::make_shared<std::promise<void>>();
+    std::shared_future<void> reached = reach->get_future().share();
+};
+
+TEST(FileScanner, ProgressComesEveryHundredMillisecondsOfTheClock) {
+    FakeFolders fake;
+    fake.set("/r", ListingBuilder().folder("b"));
+    fake.set("/r/b/", ListingBuilder().folder("c").file("x", 5));
+    fake.set("/r/b/c/", ListingBuilder().file("y", 7));
+    const Gate first, second;
+    FolderSource source = fake.source();
+    source.list = [list = source.list, first, second](const std::string& path) {
+        for (const Gate* gate : {&first, &second}) {
+            if (path != (gate == &first ? "/r/b/" : "/r/b/c/")) continue;
+            gate->reach->set_value();
+            gate->opened.wait();
+        }
+        return list(path);
+    };
+    ManualClock clock;
+    const FileScanner scanner = FileScanner::reading(source, [] { return ProtectedLocations::none(); }, clock.clock());
+    auto stream = scanner.scanEvents(URL::fileURL("/r", true));
+
+    // The scanned folder's listing is reported at once, whatever the clock says.
+    const auto listed = stream.next();
+    ASSERT_TRUE(listed && listed->hasValue() && listed->value().isProgress());
+    EXPECT_EQ(listed->value().progress()->itemCount, 1);
+    EXPECT_EQ(clock.deadlines(1), std::vector{clock.start() + std::chrono::milliseconds(100)});
+
+    first.open->set_value();
+    second.reached.wait(); // "/r/b/" is listed and counted
+    clock.advance(std::chrono::milliseconds(99));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(clock.deadlines(1).size(), 1u) << "no report before the interval has passed";
+
+    clock.advance(std::chrono::milliseconds(1));
+    const auto sampled = stream.next();
+    ASSERT_TRUE(sampled && sampled->hasValue() && sampled->value().isProgress());
+    EXPECT_EQ(sampled->value().progress()->itemCount, 3);
+    EXPECT_EQ(sampled->value().progress()->currentFolder, URL::fileURL("/r/b/", true));
+    EXPECT_EQ(clock.deadlines(2).back(), clock.start() + std::chrono::milliseconds(200));
+
+    // The next interval never passes: the finished tree follows without another report.
+    second.open->set_value();
+    const auto finished = stream.next();
+    ASSERT_TRUE(finished && finished->hasValue());
+    EXPECT_TRUE(finished->value().isFinished());
+    EXPECT_FALSE(stream.next());
 }
 
 TEST(FileScanner, SyntheticTreesScanToTheirOwnCounts) {

@@ -1,11 +1,15 @@
 #include "OrmivaleCore/FileTree/FileTree.hpp"
 #include "OrmivaleCore/Scanning/FolderTreeReading.hpp"
+#include "OrmivaleCore/Synthetic/FolderChain.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "ScanFixture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/mount.h>
 
 namespace ormivale {
@@ -231,6 +235,29 @@ TEST(FolderTreeReading, DeepNestingIsReadWithoutRecursion) {
     ASSERT_TRUE(result.hasValue());
     EXPECT_EQ(result.value().scan.size(), depth);
     EXPECT_EQ(result.value().scan.itemCount(), 2 * depth - 1);
+}
+
+// Folders are opened below their parents and no path is kept per level: a chain far deeper than
+// any path is read whole, in time that grows with its depth alone.
+TEST(FolderTreeReading, AChainTwentyThousandFoldersDeepIsReadWhole) {
+    constexpr int depth = 20'000;
+    const FolderChain chain(depth);
+    ASSERT_EQ(chain.files(), depth);
+    struct stat file {};
+    ASSERT_EQ(lstat((chain.path() + "/f").c_str(), &file), 0);
+    const auto result = read(chain.path(), FolderSource::disk());
+    ASSERT_TRUE(result.hasValue()) << result.error().error->errorDescription();
+    const FileNode root = result.value().scan;
+    EXPECT_EQ(root.itemCount(), 2 * depth - 1);
+    EXPECT_EQ(root.size(), int64_t{depth} * file.st_blocks * 512);
+    EXPECT_EQ(root.unreadableFolderCount(), 0);
+    FileNode deepest = root;
+    int levels = 0;
+    while (deepest.children().size() == 2) {
+        deepest = deepest.children()[0].isDirectory() ? deepest.children()[0] : deepest.children()[1];
+        ++levels;
+    }
+    EXPECT_EQ(levels, depth - 1);
 }
 
 // An older tree's folders are taken over unless something says they changed.

@@ -1,6 +1,7 @@
 #include "OrmivaleCore/Foundation/Cancellation.hpp"
 #include "OrmivaleCore/Search/ItemFilter.hpp"
 #include "OrmivaleCore/Search/ItemSearch.hpp"
+#include "OrmivaleCore/Search/LargestItemsSearch.hpp"
 #include "OrmivaleCore/Search/ItemSet.hpp"
 
 #include "OrmivaleCore/Search/TreeFixture.hpp"
@@ -318,6 +319,13 @@ TEST(ItemSearch, SearchesAHundredThousandNestedFolders) {
     const auto narrowed = ItemSearch::search(byName("needles"), root, *search);
     ASSERT_TRUE(narrowed);
     EXPECT_TRUE(narrowed->items.isEmpty());
+}
+
+TEST(LargestItemsSearch, FindsTheFileAtTheBottomOfAHundredThousandNestedFolders) {
+    const auto tree = fixture::makeChain(100000, 10);
+    const auto paths = largestItems(rootOf(tree), 20);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0], std::vector<int>(100000, 0));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,13 +28,6 @@ const auto deletionDate = std::chrono::system_clock::time_point(std::chrono::sec
 bool exists(const std::string& path) {
     struct stat status{};
     return lstat(path.c_str(), &status) == 0;
-}
-
-std::string contentsOf(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 struct HomeTrash {
@@ -72,8 +66,8 @@ TEST(HomeTrash, MovesAnItemAndRecordsWhereItWas) {
     ASSERT_TRUE(trashed) << trashed.error().description();
     EXPECT_EQ(trashed->path(), home.files() + "/report.txt");
     EXPECT_FALSE(exists(home.temporary / "items/report.txt"));
-    EXPECT_EQ(contentsOf(home.files() + "/report.txt"), "contents");
-    EXPECT_EQ(contentsOf(home.info() + "/report.txt.trashinfo"),
+    EXPECT_EQ(testing::readFile(home.files() + "/report.txt"), "contents");
+    EXPECT_EQ(testing::readFile(home.info() + "/report.txt.trashinfo"),
               Trash::infoContents(home.temporary / "items/report.txt", deletionDate));
     struct stat info{};
     ASSERT_EQ(stat(home.info().c_str(), &info), 0);
@@ -96,14 +90,42 @@ TEST(HomeTrash, GivesNamesakesNamesOfTheirOwn) {
         auto trashed = home.trash.moveToTrash(home.temporary / (std::string(folder) + "/notes.txt"), deletionDate);
         ASSERT_TRUE(trashed) << trashed.error().description();
     }
-    EXPECT_EQ(contentsOf(home.files() + "/notes.txt"), "one");
-    EXPECT_EQ(contentsOf(home.files() + "/notes.txt.2"), "stray");
-    EXPECT_EQ(contentsOf(home.files() + "/notes.txt.3"), "two");
-    EXPECT_EQ(contentsOf(home.files() + "/notes.txt.4"), "three");
+    EXPECT_EQ(testing::readFile(home.files() + "/notes.txt"), "one");
+    EXPECT_EQ(testing::readFile(home.files() + "/notes.txt.2"), "stray");
+    EXPECT_EQ(testing::readFile(home.files() + "/notes.txt.3"), "two");
+    EXPECT_EQ(testing::readFile(home.files() + "/notes.txt.4"), "three");
     EXPECT_EQ(namesIn(home.info()),
               (std::vector<std::string>{"notes.txt.3.trashinfo", "notes.txt.4.trashinfo", "notes.txt.trashinfo"}));
-    EXPECT_EQ(contentsOf(home.info() + "/notes.txt.4.trashinfo"),
+    EXPECT_EQ(testing::readFile(home.info() + "/notes.txt.4.trashinfo"),
               Trash::infoContents(home.temporary / "three/notes.txt", deletionDate));
+}
+
+TEST(HomeTrash, NeverWritesThroughALinkPlantedInTheTrash) {
+    HomeTrash home;
+    home.temporary.makeFolder("data");
+    home.temporary.makeFolder("data/Trash");
+    home.temporary.makeFolder("data/Trash/info");
+    home.temporary.writeFile("victim", "untouched");
+    ASSERT_EQ(symlink((home.temporary / "victim").c_str(), (home.info() + "/notes.txt.trashinfo").c_str()), 0);
+    home.temporary.writeFile("notes.txt", "notes");
+
+    auto trashed = home.trash.moveToTrash(home.temporary / "notes.txt", deletionDate);
+    ASSERT_TRUE(trashed) << trashed.error().description();
+    EXPECT_EQ(trashed->lastPathComponent(), "notes.txt.2");
+    EXPECT_EQ(testing::readFile(home.temporary / "victim"), "untouched");
+
+    // A link in place of the files folder is refused rather than followed.
+    HomeTrash planted;
+    planted.temporary.makeFolder("data");
+    planted.temporary.makeFolder("data/Trash");
+    planted.temporary.makeFolder("elsewhere");
+    ASSERT_EQ(symlink((planted.temporary / "elsewhere").c_str(), planted.files().c_str()), 0);
+    planted.temporary.writeFile("notes.txt", "notes");
+    const auto refused = planted.trash.moveToTrash(planted.temporary / "notes.txt", deletionDate);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().description().find("is a link"), std::string::npos) << refused.error().description();
+    EXPECT_EQ(testing::readFile(planted.temporary / "notes.txt"), "notes");
+    EXPECT_EQ(namesIn(planted.temporary / "elsewhere"), std::vector<std::string>{});
 }
 
 TEST(HomeTrash, KeepsTheExactBytesOfAnAwkwardName) {
@@ -113,8 +135,8 @@ TEST(HomeTrash, KeepsTheExactBytesOfAnAwkwardName) {
 
     auto trashed = home.trash.moveToTrash(home.temporary / name, deletionDate);
     ASSERT_TRUE(trashed) << trashed.error().description();
-    EXPECT_EQ(contentsOf(home.files() + "/" + name), "x");
-    EXPECT_NE(contentsOf(home.info() + "/" + name + ".trashinfo").find("break%20%FF%FE.txt\n"), std::string::npos);
+    EXPECT_EQ(testing::readFile(home.files() + "/" + name), "x");
+    EXPECT_NE(testing::readFile(home.info() + "/" + name + ".trashinfo").find("break%20%FF%FE.txt\n"), std::string::npos);
 }
 
 TEST(HomeTrash, ShortensANameThatWouldNotFitWithItsInfoExtension) {
@@ -125,7 +147,7 @@ TEST(HomeTrash, ShortensANameThatWouldNotFitWithItsInfoExtension) {
     auto trashed = home.trash.moveToTrash(home.temporary / name, deletionDate);
     ASSERT_TRUE(trashed) << trashed.error().description();
     EXPECT_EQ(trashed->lastPathComponent(), std::string(245, 'n'));
-    EXPECT_EQ(contentsOf(home.info() + "/" + std::string(245, 'n') + ".trashinfo"),
+    EXPECT_EQ(testing::readFile(home.info() + "/" + std::string(245, 'n') + ".trashinfo"),
               Trash::infoContents(home.temporary / name, deletionDate));
 }
 
@@ -142,12 +164,12 @@ TEST(HomeTrash, TrashesALinkAsTheLinkAndLeavesItsTargetAlone) {
     struct stat status{};
     ASSERT_EQ(lstat((home.files() + "/link").c_str(), &status), 0);
     EXPECT_TRUE(S_ISLNK(status.st_mode));
-    EXPECT_EQ(contentsOf(home.temporary / "target/kept.txt"), "kept");
+    EXPECT_EQ(testing::readFile(home.temporary / "target/kept.txt"), "kept");
 
     auto inner = home.trash.moveToTrash(home.temporary / "through/kept.txt", deletionDate);
     ASSERT_TRUE(inner) << inner.error().description();
     EXPECT_FALSE(exists(home.temporary / "target/kept.txt"));
-    EXPECT_EQ(contentsOf(home.info() + "/kept.txt.trashinfo"),
+    EXPECT_EQ(testing::readFile(home.info() + "/kept.txt.trashinfo"),
               Trash::infoContents(home.temporary / "target/kept.txt", deletionDate));
 }
 
@@ -160,7 +182,7 @@ TEST(HomeTrash, MovesAFolderWhole) {
     auto trashed = home.trash.moveToTrash(home.temporary / "album/", deletionDate);
     ASSERT_TRUE(trashed) << trashed.error().description();
     EXPECT_TRUE(trashed->hasDirectoryPath());
-    EXPECT_EQ(contentsOf(home.files() + "/album/inner/photo.jpg"), "jpeg");
+    EXPECT_EQ(testing::readFile(home.files() + "/album/inner/photo.jpg"), "jpeg");
     EXPECT_FALSE(exists(home.temporary / "album"));
 }
 
@@ -209,7 +231,7 @@ TEST(VolumeTrash, UsesTheVolumesOwnTrashNeverACopy) {
         auto first = trash.moveToTrash(volume + "/docs/a.txt", deletionDate);
         REQUIRE_IN_CHILD(first.hasValue());
         REQUIRE_IN_CHILD(first->path() == volume + "/.Trash-" + user + "/files/a.txt");
-        REQUIRE_IN_CHILD(contentsOf(volume + "/.Trash-" + user + "/info/a.txt.trashinfo") ==
+        REQUIRE_IN_CHILD(testing::readFile(volume + "/.Trash-" + user + "/info/a.txt.trashinfo") ==
                 Trash::infoContents("docs/a.txt", deletionDate));
         REQUIRE_IN_CHILD(!exists(temporary / "data/Trash"));
 
@@ -229,8 +251,27 @@ TEST(VolumeTrash, UsesTheVolumesOwnTrashNeverACopy) {
         auto third = trash.moveToTrash(volume + "/c.txt", deletionDate);
         REQUIRE_IN_CHILD(third.hasValue());
         REQUIRE_IN_CHILD(third->path() == volume + "/.Trash/" + user + "/files/c.txt");
-        REQUIRE_IN_CHILD(contentsOf(volume + "/.Trash/" + user + "/info/c.txt.trashinfo") ==
+        REQUIRE_IN_CHILD(testing::readFile(volume + "/.Trash/" + user + "/info/c.txt.trashinfo") ==
                 Trash::infoContents("c.txt", deletionDate));
+        return 0;
+    }));
+}
+
+TEST(VolumeTrash, AReadOnlyVolumeKeepsItsItems) {
+    TemporaryFolder temporary;
+    temporary.makeFolder("volume");
+    const std::string volume = temporary / "volume";
+    const Trash trash(Trash::Where{temporary / "data", geteuid()});
+
+    PrivateMounts::expectPassed(PrivateMounts::run([&]() -> int {
+        if (!PrivateMounts::mountMemoryVolume(volume, 64)) return PrivateMounts::unavailable;
+        REQUIRE_IN_CHILD(std::ofstream(volume + "/kept.txt") << "kept");
+        REQUIRE_IN_CHILD(mount(nullptr, volume.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+        auto trashed = trash.moveToTrash(volume + "/kept.txt", deletionDate);
+        REQUIRE_IN_CHILD(!trashed.hasValue());
+        REQUIRE_IN_CHILD(trashed.error().code == EROFS);
+        REQUIRE_IN_CHILD(trashed.error().description().find("because its volume is read-only") != std::string::npos);
+        REQUIRE_IN_CHILD(testing::readFile(volume + "/kept.txt") == "kept");
         return 0;
     }));
 }
@@ -261,7 +302,7 @@ TEST(VolumeTrash, AFullDiskLeavesTheItemWhereItWasAndNoInfoFile) {
         REQUIRE_IN_CHILD(!trashed.hasValue());
         REQUIRE_IN_CHILD(trashed.error().code == ENOSPC);
         REQUIRE_IN_CHILD(trashed.error().description().find("because the disk is full") != std::string::npos);
-        REQUIRE_IN_CHILD(contentsOf(volume + "/kept.txt") == "kept");
+        REQUIRE_IN_CHILD(testing::readFile(volume + "/kept.txt") == "kept");
         REQUIRE_IN_CHILD(namesIn(volume + "/.Trash-" + user + "/info").empty());
         REQUIRE_IN_CHILD(namesIn(volume + "/.Trash-" + user + "/files").empty());
         return 0;

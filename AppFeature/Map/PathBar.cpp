@@ -1,0 +1,168 @@
+#include "AppFeature/Map/PathBar.hpp"
+
+#include "AppFeature/Explorer/ExplorerViewStore.hpp"
+#include "AppFeature/Map/PathBarModel.hpp"
+
+#include "AppFeature/Map/Appearance.hpp"
+#include "AppFeature/Map/MapPalette.hpp"
+#include "AppFeature/Text/TextStyle.hpp"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+namespace ormivale {
+
+namespace {
+
+// The separator between folders: drawn, so it is no text for assistive technology to read.
+class PathChevron final : public QWidget {
+public:
+    explicit PathChevron(QWidget* parent) : QWidget(parent) {
+        setFont(textStyleFont(TextStyle::caption, QApplication::font()));
+        setFixedSize(fontMetrics().horizontalAdvance(QChar(0x203A)) + 2, fontMetrics().height());
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QColor colour = MapPalette::secondaryText(appearanceOf(palette()));
+        colour.setAlphaF(colour.alphaF() * 0.75f);
+        painter.setPen(colour);
+        painter.drawText(rect(), Qt::AlignCenter, QString(QChar(0x203A)));
+    }
+};
+
+QIcon rootIcon(const QString& name) { return QIcon::fromTheme(name); }
+
+} // namespace
+
+struct PathBar::Parts {
+    ExplorerViewStore store;
+    Subscription observation;
+    PathBarModel model;
+    QWidget* row = nullptr;
+    QHBoxLayout* layout = nullptr;
+    std::vector<QWidget*> segments;
+};
+
+PathBar::PathBar(ExplorerViewStore store, QWidget* parent) : QScrollArea(parent), d_(std::make_unique<Parts>()) {
+    d_->store = std::move(store);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    setAccessibleName(PathBarModel::accessibleName);
+    d_->row = new QWidget;
+    d_->row->setFont(textStyleFont(TextStyle::callout, font()));
+    d_->layout = new QHBoxLayout(d_->row);
+    d_->layout->setContentsMargins(16, 4, 16, 4);
+    d_->layout->setSpacing(6);
+    d_->layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    setWidget(d_->row);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Keeps the end in view when the row grows, however it grows.
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { scrollToEnd(); });
+    apply();
+    d_->observation = d_->store.observe([this] { apply(); });
+}
+
+PathBar::~PathBar() = default;
+
+const PathBarModel& PathBar::model() const { return d_->model; }
+const std::vector<QWidget*>& PathBar::segmentWidgets() const { return d_->segments; }
+
+void PathBar::apply() {
+    PathBarModel model = pathBarModel(d_->store.state());
+    if (model == d_->model) return;
+    d_->model = std::move(model);
+    rebuild();
+}
+
+void PathBar::rebuild() {
+    for (QWidget* widget : d_->row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete widget;
+    d_->segments.clear();
+    while (QLayoutItem* item = d_->layout->takeAt(0)) delete item;
+
+    QFont current = d_->row->font();
+    current.setWeight(QFont::DemiBold);
+    const int iconSide = QFontMetrics(d_->row->font()).height();
+    for (const PathBarModel::Segment& segment : d_->model.segments) {
+        if (segment.depth > 0) d_->layout->addWidget(new PathChevron(d_->row), 0, Qt::AlignVCenter);
+        QWidget* widget = nullptr;
+        if (segment.isCurrent) {
+            auto* box = new QWidget(d_->row);
+            auto* boxLayout = new QHBoxLayout(box);
+            boxLayout->setContentsMargins(0, 0, 0, 0);
+            boxLayout->setSpacing(4);
+            if (!segment.iconName.isEmpty()) {
+                const QIcon icon = rootIcon(segment.iconName);
+                if (!icon.isNull()) {
+                    auto* image = new QLabel(box);
+                    image->setPixmap(icon.pixmap(iconSide, iconSide));
+                    boxLayout->addWidget(image);
+                }
+            }
+            auto* label = new QLabel(box);
+            label->setTextFormat(Qt::PlainText);
+            label->setText(segment.name);
+            label->setFont(current);
+            label->setAccessibleName(segment.name);
+            label->setAccessibleDescription(QStringLiteral("Current folder"));
+            boxLayout->addWidget(label);
+            widget = box;
+        } else {
+            auto* button = new QToolButton(d_->row);
+            button->setAutoRaise(true);
+            button->setText(segment.buttonText);
+            button->setToolTip(segment.toolTip);
+            button->setAccessibleName(segment.name);
+            button->setFocusPolicy(Qt::TabFocus);
+            if (!segment.iconName.isEmpty()) {
+                button->setIcon(rootIcon(segment.iconName));
+                button->setIconSize(QSize(iconSide, iconSide));
+                button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            }
+            connect(button, &QToolButton::clicked, this,
+                    [this, depth = segment.depth] { d_->store.send(Explorer::PathBarFolderTapped{depth}); });
+            widget = button;
+        }
+        d_->layout->addWidget(widget, 0, Qt::AlignVCenter);
+        d_->segments.push_back(widget);
+    }
+    // A path narrower than the bar sits at its leading edge.
+    d_->layout->addStretch(1);
+    d_->row->adjustSize();
+    updateGeometry();
+    // The row's new width is known once its layout ran.
+    QTimer::singleShot(0, this, [this] { scrollToEnd(); });
+    scrollToEnd();
+}
+
+void PathBar::scrollToEnd() { horizontalScrollBar()->setValue(horizontalScrollBar()->maximum()); }
+
+QSize PathBar::sizeHint() const { return {QScrollArea::sizeHint().width(), d_->row->sizeHint().height()}; }
+
+QSize PathBar::minimumSizeHint() const { return {0, d_->row->sizeHint().height()}; }
+
+void PathBar::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    scrollToEnd();
+}
+
+void PathBar::changeEvent(QEvent* event) {
+    QScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        d_->row->setFont(textStyleFont(TextStyle::callout, font()));
+        rebuild();
+    }
+}
+
+} // namespace ormivale

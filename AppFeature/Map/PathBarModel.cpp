@@ -1,0 +1,40 @@
+#include "AppFeature/Map/PathBarModel.hpp"
+
+#include "AppFeature/Text/DisplayText.hpp"
+
+namespace ormivale {
+
+QString volumeIconName(const Volume& volume) {
+    if (!volume.isLocal) return QStringLiteral("network-server");
+    if (volume.isEjectable) return QStringLiteral("drive-removable-media");
+    return QStringLiteral("drive-harddisk");
+}
+
+QString rootIconName(const Explorer::State& state) {
+    if (state.wholeDiskScanSize()) {
+        if (const auto volume = state.scannedVolume()) return volumeIconName(*volume);
+    }
+    if (state.root && !state.root->isDirectory()) return QStringLiteral("text-x-generic");
+    return QStringLiteral("folder");
+}
+
+PathBarModel pathBarModel(const Explorer::State& state) {
+    PathBarModel model;
+    const std::vector<FileNode> folders = state.zoomedFolders();
+    model.segments.reserve(folders.size());
+    for (size_t position = 0; position < folders.size(); ++position) {
+        const FileNode& folder = folders[position];
+        PathBarModel::Segment segment;
+        segment.depth = static_cast<int>(position);
+        segment.name = displayText(folder.nameBytes());
+        segment.buttonText = actionText(folder.nameBytes());
+        segment.isCurrent = position + 1 == folders.size();
+        if (!segment.isCurrent)
+            segment.toolTip = QStringLiteral("<qt>Zoom out to %1</qt>").arg(segment.name.toHtmlEscaped());
+        if (position == 0) segment.iconName = rootIconName(state);
+        model.segments.push_back(std::move(segment));
+    }
+    return model;
+}
+
+} // namespace ormivale

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ormivale {
+
+// File names are outside input: shown to people (or to an assistant) they must not break a
+// line, hide as an invisible control, or reverse the direction of the text around them.
+
+// Whether a character is shown as another under that rule: C0 and C1 controls, DEL, direction
+// marks, embeddings, overrides and isolates, and line and paragraph separators.
+bool isNeutralizedForDisplay(char32_t character);
+
+// What a neutralised character is shown as: C0 controls and DEL as their visible control
+// pictures (␀ … ␟, ␡), the others as U+FFFD. Any other character is itself.
+char32_t displayedCharacter(char32_t character);
+
+// A name for display: invalid UTF-8 shows as U+FFFD, and the characters above as their
+// replacements. The text is for reading only; a path used on disk keeps its exact bytes.
+std::string displayName(std::string_view utf8Bytes);
+
+} // namespace ormivale

@@ -1,0 +1,200 @@
+#include "AppFeature/DiskSpace/SpaceBackTexts.hpp"
+#include "AppFeature/Explorer/ExplorerAlert.hpp"
+#include "ExplorerFixtures.hpp"
+#include "OrmivaleCore/SavedScans/SavedScanError.hpp"
+#include "OrmivaleCore/Scanning/ScanError.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ormivale {
+namespace {
+
+using testing::file;
+using testing::folder;
+using testing::makeTree;
+using Role = ExplorerAlert::Role;
+using Button = ExplorerAlert::Button;
+
+const TextLocale english{"en_US", "UTC"};
+
+std::vector<std::string> labels(const ExplorerAlert& alert) {
+    std::vector<std::string> result;
+    for (const auto& button : alert.buttons) result.push_back(button.label);
+    return result;
+}
+
+const Button ok{"OK", Role::cancel, std::nullopt};
+
+SpaceBack measured(int64_t freed, const std::function<void(SpaceBack&)>& change = {}) {
+    SpaceBack spaceBack;
+    spaceBack.freedSize = freed;
+    if (change) change(spaceBack);
+    return spaceBack;
+}
+
+TEST(ExplorerAlert, FailuresShowTheErrorUnderTheirTitle) {
+    const AnyError error = AnyError::described("The disk is full.");
+    const struct {
+        ExplorerAlert alert;
+        const char* title;
+    } cases[] = {
+        {ExplorerAlert::clearKeptScansFailed(error), "Couldn\u2019t Delete Scans of Recent Folders"},
+        {ExplorerAlert::moveToTrashFailed(error), "Couldn\u2019t Move to Trash"},
+        {ExplorerAlert::moveToApplicationsFailed(error), "Couldn\u2019t Move Ormivale"},
+        {ExplorerAlert::openScanFailed(error), "Couldn\u2019t Open Scan"},
+        {ExplorerAlert::comparisonFailed(error), "Couldn\u2019t Compare Scans"},
+        {ExplorerAlert::saveScanFailed(error), "Couldn\u2019t Save Scan"},
+        {ExplorerAlert::savePortraitFailed(error), "Couldn\u2019t Save Image"},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.title);
+        EXPECT_EQ(example.alert.title, example.title);
+        EXPECT_EQ(example.alert.message, "The disk is full.");
+        EXPECT_EQ(example.alert.buttons, std::vector<Button>{ok});
+    }
+    const ExplorerAlert damaged = ExplorerAlert::openScanFailed(SavedScanError::damaged);
+    EXPECT_EQ(damaged.message, AnyError(SavedScanError::damaged).description());
+    EXPECT_FALSE(damaged.message->empty());
+}
+
+TEST(ExplorerAlert, OpenFailedNamesTheItem) {
+    const OpenError error{URL::fileURL("/data/Report \u201Cfinal\u201D.pdf")};
+    const ExplorerAlert alert = ExplorerAlert::openFailed(error);
+    EXPECT_EQ(alert.title, "Couldn\u2019t Open \u201CReport \u201Cfinal\u201D.pdf\u201D");
+    EXPECT_EQ(alert.message, error.description());
+    EXPECT_EQ(alert.buttons, std::vector<Button>{ok});
+}
+
+TEST(ExplorerAlert, ScanFailed) {
+    const URL mail = URL::fileURL("/home/me/Mail", true);
+    const AnyError protectedError = ScanError::protectedByMacOS(mail);
+    const AnyError deniedError = ScanError::permissionDenied(mail);
+    const Button another{"Scan Another Folder\u2026", std::nullopt,
+                         ExplorerAlert::Action(ExplorerAlert::ChooseAnotherFolderButtonTapped{})};
+    const Button cancel{"Cancel", Role::cancel, std::nullopt};
+    const Button setUp{"Set Up Full Disk Access\u2026", std::nullopt,
+                       ExplorerAlert::Action(ExplorerAlert::SetUpFullDiskAccessButtonTapped{mail})};
+    const struct {
+        const char* name;
+        AnyError error;
+        bool canGrant;
+        std::vector<Button> buttons;
+        std::string message;
+    } cases[] = {
+        {"protected, access can be granted", protectedError, true, {setUp, another, cancel},
+         protectedError.description()},
+        {"protected, access cannot be granted", protectedError, false, {another, cancel},
+         "Ormivale doesn\u2019t have access to \u201CMail\u201D. Choose it with Scan Another Folder\u2026 so Ormivale "
+         "can read it."},
+        {"permission denied", deniedError, true, {another, cancel}, deniedError.description()},
+        {"not a scan error", AnyError::described("No such folder."), false, {another, cancel}, "No such folder."},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        const ExplorerAlert alert = ExplorerAlert::scanFailed(example.error, example.canGrant);
+        EXPECT_EQ(alert.title, "Couldn\u2019t Scan Folder");
+        EXPECT_EQ(alert.buttons, example.buttons);
+        EXPECT_EQ(alert.message, example.message);
+    }
+}
+
+TEST(ExplorerAlert, ConfirmMoveToTrash) {
+    const FileNode root = makeTree("/data", folder("data", {folder("Tool.app", {file("tool", 5)}), file("a.txt", 3)}));
+    const FileNode app = *root.nodeAt(IndexPath{0});
+    const FileNode text = *root.nodeAt(IndexPath{1});
+    const ExplorerAlert forFile = ExplorerAlert::confirmMoveToTrash(text, std::nullopt);
+    EXPECT_EQ(forFile.title, "Move \u201Ca.txt\u201D to the Trash?");
+    EXPECT_EQ(forFile.message, "You can put it back from the Trash.");
+    EXPECT_EQ(labels(forFile), (std::vector<std::string>{"Move to Trash", "Cancel"}));
+    EXPECT_EQ(forFile.buttons[0].role, Role::destructive);
+    EXPECT_EQ(forFile.buttons[0].action, ExplorerAlert::Action(ExplorerAlert::MoveToTrashConfirmed{text.url()}));
+    EXPECT_EQ(forFile.buttons[1].role, Role::cancel);
+    EXPECT_EQ(forFile.buttons[1].action, std::nullopt);
+
+    const SpaceBack freed = measured(3);
+    const ExplorerAlert forApp = ExplorerAlert::confirmMoveToTrash(app, freed);
+    EXPECT_EQ(forApp.message,
+              "Everything in this folder moves to the Trash, including files the map doesn\u2019t show: items too "
+              "small to draw, folders Ormivale couldn\u2019t read, and anything added since the scan. " +
+                  trashSummary(freed, app.size()));
+}
+
+TEST(ExplorerAlert, ComparedWithAnotherFolderAbbreviatesHomePaths) {
+    const HomeFolder home("/home/me");
+    const ExplorerAlert alert = ExplorerAlert::comparedWithAnotherFolder(URL::fileURL("/home/me/Documents", true),
+                                                                         URL::fileURL("/media/Backup/Documents", true),
+                                                                         home);
+    EXPECT_EQ(alert.title, "Couldn\u2019t Compare Scans");
+    EXPECT_EQ(alert.message, "The saved scan is of \u201C~/Documents\u201D, and the map shows "
+                             "\u201C/media/Backup/Documents\u201D. Choose a scan of the same folder.");
+    EXPECT_EQ(alert.buttons, std::vector<Button>{ok});
+}
+
+TEST(ExplorerAlert, OfferToMoveTheApplication) {
+    for (const auto misplacement :
+         {AppMisplacement::diskImage, AppMisplacement::downloads, AppMisplacement::translocated}) {
+        const ExplorerAlert alert = ExplorerAlert::offerMoveToApplications(misplacement);
+        EXPECT_EQ(alert.title, "Move Ormivale to the Applications Folder?");
+        ASSERT_TRUE(alert.message);
+        EXPECT_NE(alert.message->find("reopens it from there."), std::string::npos);
+        EXPECT_EQ(alert.buttons,
+                  (std::vector<Button>{
+                      {"Move to Applications", std::nullopt,
+                       ExplorerAlert::Action(ExplorerAlert::MoveToApplicationsButtonTapped{})},
+                      {"Don\u2019t Move", Role::cancel, ExplorerAlert::Action(ExplorerAlert::KeepInPlaceButtonTapped{})}}));
+    }
+}
+
+TEST(SpaceBackTexts, TrashSummary) {
+    const struct {
+        const char* name;
+        int64_t size;
+        SpaceBack spaceBack;
+        std::string expected;
+    } cases[] = {
+        {"all of it comes back", 5'000'000, measured(5'000'000),
+         "Emptying the Trash afterward gives back 5 MB."},
+        {"more than the map shows", 5'000'000, measured(6'000'000),
+         "Emptying the Trash afterward gives back 6 MB."},
+        {"999,999 bytes less", 5'000'000, measured(4'000'001),
+         "Emptying the Trash afterward gives back 4 MB."},
+        {"a megabyte less of a small item", 50'000'000, measured(49'000'000),
+         "Emptying the Trash afterward gives back 49 MB, not 50 MB."},
+        {"a megabyte less of a large item", 100'000'000, measured(99'000'000),
+         "Emptying the Trash afterward gives back 99 MB."},
+        {"partly unreadable, kept by hard links", 50'000'000,
+         measured(10'000'000,
+                  [](auto& s) {
+                      s.keptByHardLinksSize = 40'000'000;
+                      s.unreadableFolderCount = 1;
+                  }),
+         "Emptying the Trash afterward gives back at least 10 MB, not 50 MB. The rest is files with hard links "
+         "elsewhere."},
+        {"two reasons", 50'000'000,
+         measured(10'000'000,
+                  [](auto& s) {
+                      s.countedAgainSize = 1;
+                      s.keptBySnapshotsSize = 1;
+                  }),
+         "Emptying the Trash afterward gives back 10 MB, not 50 MB. The rest is copies the map counts more than "
+         "once or data a snapshot keeps."},
+        {"three reasons and shared data inside", 50'000'000,
+         measured(10'000'000,
+                  [](auto& s) {
+                      s.countedAgainSize = 1;
+                      s.sharedInsideSize = 2'000'000;
+                      s.sharedWithClonesSize = 1;
+                      s.keptBySnapshotsSize = 1;
+                  }),
+         "Emptying the Trash afterward gives back 10 MB, not 50 MB. The rest is copies the map counts more than "
+         "once, data shared with other files or a snapshot, or data a snapshot keeps. Up to 2 MB more comes back "
+         "unless a backup snapshot also keeps it."},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        EXPECT_EQ(trashSummary(example.spaceBack, example.size, english), example.expected);
+    }
+}
+
+} // namespace
+} // namespace ormivale

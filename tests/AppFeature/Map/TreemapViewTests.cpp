@@ -1,0 +1,403 @@
+#include "AppFeature/Map/MapCanvas.hpp"
+#include "AppFeature/Map/PathBar.hpp"
+#include "AppFeature/Map/PathBarModel.hpp"
+#include "AppFeature/Map/TreemapView.hpp"
+#include "AppFeature/Support/ExplorerRecorder.hpp"
+#include "AppFeature/Support/QtTestApplication.hpp"
+#include "MapViewFixtures.hpp"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace ormivale {
+namespace {
+
+using testing::ExplorerRecorder;
+using testing::file;
+using testing::folder;
+using testing::makeTree;
+using testing::mapSampleTree;
+using testing::mapState;
+using namespace std::chrono_literals;
+using Actions = std::vector<Explorer::Action>;
+
+const QColor accent(255, 0, 0);
+
+QPalette fixedPalette() {
+    static const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette palette = fusion->standardPalette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Highlight, accent);
+    return palette;
+}
+
+// A map the size of its layout, answering resizes and the few actions a test needs as the
+// explorer would.
+struct MapFixture {
+    explicit MapFixture(QSize size = {400, 300}, FileNode tree = mapSampleTree())
+        : recorder(Explorer::State(std::make_shared<InMemorySharedStorage>(), tree, Size{double(size.width()), double(size.height())})) {
+        recorder.setReaction([](Explorer::State& state, const Explorer::Action& action) {
+            if (const auto* resized = std::get_if<Explorer::TreemapResized>(&action)) {
+                if (state.mapSize == resized->size) return false;
+                state.mapSize = resized->size;
+                state.layOutMap();
+                return true;
+            }
+            if (const auto* secondary = std::get_if<Explorer::TreemapSecondaryClicked>(&action)) {
+                if (const auto path = state.pathAt(secondary->point)) state.select(*path);
+                return true;
+            }
+            return false;
+        });
+        view = std::make_unique<TreemapView>(recorder.viewStore());
+        view->setPalette(fixedPalette());
+        view->setClock([this] { return now; });
+        view->resize(size);
+        view->show();
+        recorder.clear();
+    }
+
+    void send(QEvent&& event) { QApplication::sendEvent(view.get(), &event); }
+    void press(QPointF at, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+               QEvent::Type type = QEvent::MouseButtonPress) {
+        send(QMouseEvent(type, at, view->mapToGlobal(at), button, button, modifiers));
+    }
+    void release(QPointF at, Qt::MouseButton button = Qt::LeftButton) {
+        send(QMouseEvent(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), button, Qt::NoButton, Qt::NoModifier));
+    }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false) {
+        send(QKeyEvent(QEvent::KeyPress, key, modifiers, QString(), autoRepeat));
+    }
+    void wheel(int delta) {
+        const QPointF at(50, 50);
+        send(QWheelEvent(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                         false));
+    }
+
+    Rect frameOf(const IndexPath& path) const { return recorder.state().frames(path).back(); }
+
+    ExplorerRecorder recorder;
+    std::chrono::steady_clock::time_point now{10s};
+    std::unique_ptr<TreemapView> view;
+};
+
+TEST(TreemapView, TellsItsSizeWhenShownAndResized) {
+    ExplorerRecorder recorder{Explorer::State()};
+    TreemapView view(recorder.viewStore());
+    view.resize(320, 200);
+    EXPECT_TRUE(recorder.sent().empty());
+    view.show();
+    view.resize(500, 260);
+    view.resize(500, 260);
+    EXPECT_EQ(recorder.sent(), (Actions{Explorer::TreemapResized{Size{320, 200}}, Explorer::TreemapResized{Size{500, 260}}}));
+}
+
+TEST(TreemapView, InputToActions) {
+    using Key = Explorer::ArrowKey;
+    struct Case {
+        const char* name;
+        std::function<void(MapFixture&)> input;
+        Actions actions;
+    };
+    const std::vector<Case> cases = {
+        {"the pointer moves", [](MapFixture& m) { m.send(QMouseEvent(QEvent::MouseMove, QPointF(10, 20), QPointF(10, 20), Qt::NoButton, Qt::NoButton, Qt::NoModifier)); },
+         {Explorer::TreemapHovered{Point{10, 20}}}},
+        {"the pointer leaves once",
+         [](MapFixture& m) {
+             m.send(QMouseEvent(QEvent::MouseMove, QPointF(10, 20), QPointF(10, 20), Qt::NoButton, Qt::NoButton, Qt::NoModifier));
+             m.send(QEvent(QEvent::Leave));
+             m.send(QEvent(QEvent::Leave));
+         },
+         {Explorer::TreemapHovered{Point{10, 20}}, Explorer::TreemapHovered{std::nullopt}}},
+        {"a click", [](MapFixture& m) { m.press({30, 40}); m.release({30, 40}); }, {Explorer::TreemapClicked{Point{30, 40}}}},
+        {"a double click is two clicks",
+         [](MapFixture& m) {
+             m.press({30, 40});
+             m.release({30, 40});
+             m.press({30, 40}, Qt::LeftButton, Qt::NoModifier, QEvent::MouseButtonDblClick);
+             m.release({30, 40});
+         },
+         {Explorer::TreemapClicked{Point{30, 40}}, Explorer::TreemapClicked{Point{30, 40}}}},
+        {"a right click", [](MapFixture& m) { m.press({5, 6}, Qt::RightButton); }, {Explorer::TreemapSecondaryClicked{Point{5, 6}}}},
+        {"a Ctrl-click is the secondary click alone", [](MapFixture& m) { m.press({5, 6}, Qt::LeftButton, Qt::ControlModifier); },
+         {Explorer::TreemapSecondaryClicked{Point{5, 6}}}},
+        {"the middle button", [](MapFixture& m) { m.press({5, 6}, Qt::MiddleButton); }, {}},
+        {"arrows", [](MapFixture& m) { m.key(Qt::Key_Down); m.key(Qt::Key_Left); m.key(Qt::Key_Right); m.key(Qt::Key_Up); },
+         {Explorer::ArrowKeyPressed{Key::down}, Explorer::ArrowKeyPressed{Key::left}, Explorer::ArrowKeyPressed{Key::right},
+          Explorer::ArrowKeyPressed{Key::up}}},
+        {"a held arrow repeats", [](MapFixture& m) { m.key(Qt::Key_Down); m.key(Qt::Key_Down, Qt::NoModifier, true); },
+         {Explorer::ArrowKeyPressed{Key::down}, Explorer::ArrowKeyPressed{Key::down}}},
+        {"Return and Space", [](MapFixture& m) { m.key(Qt::Key_Return); m.key(Qt::Key_Space); },
+         {Explorer::SelectionLockToggled{}, Explorer::CommandInvoked{Explorer::Command::quickLook}}},
+        {"keys with modifiers are the window's",
+         [](MapFixture& m) { m.key(Qt::Key_Left, Qt::ShiftModifier); m.key(Qt::Key_Return, Qt::AltModifier); m.key(Qt::Key_Space, Qt::ControlModifier); },
+         {}},
+        {"wheel notches", [](MapFixture& m) { m.wheel(120); m.wheel(-120); m.wheel(0); },
+         {Explorer::TreemapScrolled{Explorer::FocusDirection::up}, Explorer::TreemapScrolled{Explorer::FocusDirection::down}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapFixture map;
+        c.input(map);
+        EXPECT_EQ(map.recorder.sent(), c.actions);
+    }
+}
+
+TEST(TreemapView, KeysShowTheFocusRingAndClicksHideIt) {
+    MapFixture map;
+    map.view->activateWindow();
+    map.view->setFocus();
+    EXPECT_FALSE(map.view->isUsingKeys());
+    map.key(Qt::Key_Down);
+    EXPECT_TRUE(map.view->isUsingKeys());
+    map.key(Qt::Key_Left, Qt::ShiftModifier); // not the map's: changes nothing
+    EXPECT_TRUE(map.view->isUsingKeys());
+    map.press({5, 6}, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_FALSE(map.view->isUsingKeys());
+    if (QMenu* menu = map.view->contextMenu()) menu->close();
+    map.key(Qt::Key_Up);
+    EXPECT_TRUE(map.view->isUsingKeys());
+    map.press({5, 6});
+    EXPECT_FALSE(map.view->isUsingKeys());
+    map.view->setAlwaysShowsFocusRing(true);
+    EXPECT_EQ(map.view->showsFocusRing(), map.view->hasFocus() && map.view->isActiveWindow());
+}
+
+TEST(TreemapView, TheContextMenuNamesTheClickedItemAndSendsCommands) {
+    MapFixture map;
+    const Rect music = map.frameOf({1});
+    const QPointF at(music.midX(), music.midY());
+    map.press(at, Qt::RightButton);
+    map.send(QContextMenuEvent(QContextMenuEvent::Mouse, at.toPoint(), map.view->mapToGlobal(at.toPoint())));
+    QMenu* menu = map.view->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::pair<QString, bool>> items;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator()) items.emplace_back(action->text(), action->isEnabled());
+    const std::vector<std::pair<QString, bool>> expected = {
+        {"song.mp3  ·  4 MB  ·  Audio", false},
+        {"Open", true}, {"Preview", true}, {"Show in File Manager", true}, {"Copy Path", true},
+        {"Zoom In", true}, {"Zoom Out", false}, {"Select Enclosing Folder", true},
+        {"Move to Trash", true},
+    };
+    EXPECT_EQ(items, expected);
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Copy Path")) {
+            EXPECT_EQ(action->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Ctrl+Alt+C"));
+            action->trigger();
+        }
+    EXPECT_EQ(map.recorder.sent(), (Actions{Explorer::TreemapSecondaryClicked{Point{at.x(), at.y()}},
+                                            Explorer::CommandInvoked{Explorer::Command::copyPath}}));
+    menu->close();
+}
+
+QColor pixel(const QImage& image, double x, double y) { return image.pixelColor(int(x), int(y)); }
+
+TEST(TreemapView, SelectionOutlinesAtTheirPixels) {
+    MapFixture map;
+    const IndexPath item{1, 0}; // music/song.mp3, inside the music folder
+    const Rect folder = map.frameOf({1});
+    const Rect cell = map.frameOf(item);
+    ASSERT_GE(std::min(cell.width(), cell.height()), 16);
+    const double x0 = std::ceil(cell.minX());
+    ASSERT_EQ(x0, cell.minX()) << "the layout puts cells on whole pixels here";
+    const double y = std::round(cell.midY());
+
+    map.recorder.change([&](Explorer::State& state) { state.itemPath = item; });
+    const QImage hovered = map.view->grab().toImage();
+    testing::saveTestImage(hovered, QStringLiteral("treemap-view-hovered"));
+    EXPECT_EQ(pixel(hovered, x0, y), QColor(Qt::white));
+    EXPECT_EQ(pixel(hovered, x0 + 1, y), QColor(Qt::white));
+    EXPECT_NE(pixel(hovered, x0 + 2, y), QColor(Qt::white));
+
+    map.recorder.change([&](Explorer::State& state) { state.isSelectionLocked = true; });
+    const QImage locked = map.view->grab().toImage();
+    testing::saveTestImage(locked, QStringLiteral("treemap-view-locked"));
+    // Black at 60 % over the map at the outermost point, the accent from 1 to 4 points in.
+    const QColor outer = pixel(locked, x0, y);
+    EXPECT_LT(outer.lightness(), 110);
+    for (const double dx : {1.0, 2.0, 3.0}) EXPECT_EQ(pixel(locked, x0 + dx, y), accent) << dx;
+    EXPECT_LT(pixel(locked, x0 + 4, y).lightness(), 110);
+    EXPECT_NE(pixel(locked, x0 + 5, y), accent);
+
+    // The enclosing folder's thin outline: its outermost row of points, darker than without it.
+    const double fx = folder.minX() + folder.width() / 2;
+    map.recorder.change([&](Explorer::State& state) { state.itemPath.reset(); });
+    const QImage plain = map.view->grab().toImage();
+    map.recorder.change([&](Explorer::State& state) { state.itemPath = item; });
+    const QImage outlined = map.view->grab().toImage();
+    EXPECT_LT(pixel(outlined, fx, folder.minY()).lightness(), pixel(plain, fx, folder.minY()).lightness());
+    EXPECT_EQ(pixel(outlined, fx, folder.minY() + 1), pixel(plain, fx, folder.minY() + 1));
+}
+
+TEST(TreemapView, HoverAndSelectionReuseTheMapPicture) {
+    MapFixture map;
+    map.view->grab();
+    const int first = map.view->canvas().renderCount();
+    EXPECT_GE(first, 1);
+    for (const IndexPath& path : {IndexPath{0}, IndexPath{1}, IndexPath{1, 0}}) {
+        map.recorder.change([&](Explorer::State& state) {
+            state.itemPath = path;
+            state.pointer = Point{3, 4};
+            state.isSelectionLocked = !state.isSelectionLocked;
+        });
+        map.view->grab();
+    }
+    EXPECT_EQ(map.view->canvas().renderCount(), first);
+
+    struct Change {
+        const char* name;
+        std::function<void(MapFixture&)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"a search", [](MapFixture& m) { m.recorder.change([](Explorer::State& s) { s.searchResults = SharedConst<ItemSet>(ItemSet()); }); }},
+        {"a zoom", [](MapFixture& m) { m.recorder.change([](Explorer::State& s) { s.zoomPath = {0}; s.layOutMap(); }); }},
+        {"a size", [](MapFixture& m) { m.view->resize(300, 200); }},
+        {"an appearance", [](MapFixture& m) {
+             QPalette dark = fixedPalette();
+             dark.setColor(QPalette::Window, QColor(30, 30, 30));
+             m.view->setPalette(dark);
+         }},
+    };
+    int count = first;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply(map);
+        map.view->grab();
+        EXPECT_EQ(map.view->canvas().renderCount(), count + 1);
+        count = map.view->canvas().renderCount();
+    }
+}
+
+TEST(TreemapView, ZoomAnimatesOnItsClock) {
+    MapFixture map;
+    const Rect start(0.25, 0.5, 0.5, 0.25);
+    map.recorder.change([&](Explorer::State& state) { state.zoom = MapZoom{start, 1}; });
+    EXPECT_EQ(map.view->zoomRect(), start);
+    map.now += 150ms;
+    const Rect midway = map.view->zoomRect();
+    EXPECT_NEAR(midway.width(), 0.75, 1e-9);
+    map.now += 150ms;
+    EXPECT_EQ(map.view->zoomRect(), MapZoom::inPlace);
+
+    // A second zoom from the same rectangle animates again: the count changed.
+    map.recorder.change([&](Explorer::State& state) { state.zoom = MapZoom{start, 2}; });
+    EXPECT_EQ(map.view->zoomRect(), start);
+    // Other changes leave a running animation alone.
+    map.now += 100ms;
+    const Rect running = map.view->zoomRect();
+    map.recorder.change([&](Explorer::State& state) { state.itemPath = IndexPath{0}; });
+    EXPECT_EQ(map.view->zoomRect(), running);
+
+    map.view->setReducesMotion(true);
+    map.recorder.change([&](Explorer::State& state) { state.zoom = MapZoom{start, 3}; });
+    EXPECT_EQ(map.view->zoomRect(), MapZoom::inPlace);
+}
+
+TEST(TreemapView, AssistiveTechnologyReadsAndDrivesTheMap) {
+    MapFixture map;
+    QAccessibleInterface* container = QAccessible::queryAccessibleInterface(map.view.get());
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->text(QAccessible::Name), QStringLiteral("Map of data"));
+    EXPECT_EQ(container->text(QAccessible::Value), QStringLiteral("Nothing selected"));
+    ASSERT_EQ(container->childCount(), 3);
+    std::vector<QString> names;
+    for (int i = 0; i < container->childCount(); ++i) names.push_back(container->child(i)->text(QAccessible::Name));
+    EXPECT_EQ(names, (std::vector<QString>{"photos", "music", "notes.txt"}));
+    QAccessibleInterface* notes = container->child(2);
+    EXPECT_EQ(notes->text(QAccessible::Help), QStringLiteral("Opens Preview"));
+    EXPECT_EQ(container->indexOfChild(notes), 2);
+    const Rect notesFrame = map.frameOf({2});
+    EXPECT_EQ(notes->rect().topLeft(), map.view->mapToGlobal(QPoint(int(notesFrame.minX()), int(notesFrame.minY()))));
+    const QPoint inside = map.view->mapToGlobal(QPoint(int(notesFrame.midX()), int(notesFrame.midY())));
+    EXPECT_EQ(container->childAt(inside.x(), inside.y()), notes);
+
+    QAccessibleActionInterface* actions = container->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames().value(0), QStringLiteral("Lock Selection"));
+    actions->doAction(QStringLiteral("Lock Selection"));
+    notes->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    notes->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(map.recorder.sent(), (Actions{Explorer::SelectionLockToggled{}, Explorer::AccessibilityItemFocused{{2}},
+                                            Explorer::AccessibilityItemActivated{{2}}}));
+    EXPECT_TRUE(notes->state().focused);
+
+    // The cursor follows the selection to another child; the texts follow the state.
+    map.recorder.change([](Explorer::State& state) {
+        state.itemPath = IndexPath{1};
+        state.isSelectionLocked = true;
+    });
+    EXPECT_EQ(map.view->accessibilityFocus(), (IndexPath{1}));
+    EXPECT_TRUE(container->child(1)->state().focused);
+    EXPECT_EQ(container->text(QAccessible::Value), QStringLiteral("music, 4 MB, Mostly audio, locked"));
+    EXPECT_EQ(container->actionInterface()->actionNames().value(0), QStringLiteral("Unlock Selection"));
+
+    // Zoomed in, the children are the zoomed folder's, and an old child reads nothing.
+    map.recorder.change([](Explorer::State& state) {
+        state.zoomPath = {1};
+        state.layOutMap();
+    });
+    EXPECT_EQ(container->text(QAccessible::Name), QStringLiteral("Map of music"));
+    ASSERT_EQ(container->childCount(), 1);
+    EXPECT_EQ(container->child(0)->text(QAccessible::Name), QStringLiteral("song.mp3"));
+    EXPECT_FALSE(notes->isValid());
+}
+
+// --- Path bar ---
+
+TEST(PathBar, SegmentsAndWhatClickingThemSends) {
+    ExplorerRecorder recorder(Explorer::State(
+        std::make_shared<InMemorySharedStorage>(),
+        makeTree("/data", folder("data", {folder("<b>R&D</b>", {folder("deep", {folder("a rather long folder name that goes on", {file("f", 10)})})})})),
+        Size{400, 300}));
+    PathBar bar(recorder.viewStore());
+    bar.resize(200, bar.sizeHint().height());
+    bar.show();
+    ASSERT_EQ(bar.segmentWidgets().size(), 1u);
+    EXPECT_EQ(bar.accessibleName(), QStringLiteral("Path"));
+
+    recorder.change([](Explorer::State& state) { state.zoomPath = {0, 0, 0}; });
+    const auto& segments = bar.segmentWidgets();
+    ASSERT_EQ(segments.size(), 4u);
+    std::vector<QString> texts;
+    for (size_t i = 0; i + 1 < segments.size(); ++i) {
+        auto* button = qobject_cast<QToolButton*>(segments[i]);
+        ASSERT_NE(button, nullptr) << i;
+        EXPECT_TRUE(button->autoRaise());
+        texts.push_back(button->text());
+    }
+    EXPECT_EQ(texts, (std::vector<QString>{"data", "<b>R&&D</b>", "deep"}));
+    auto* current = segments.back()->findChild<QLabel*>();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->textFormat(), Qt::PlainText);
+    EXPECT_EQ(current->text(), QStringLiteral("a rather long folder name that goes on"));
+    EXPECT_GE(current->font().weight(), QFont::DemiBold);
+
+    qobject_cast<QToolButton*>(segments[0])->click();
+    qobject_cast<QToolButton*>(segments[2])->click();
+    EXPECT_EQ(recorder.sent(), (Actions{Explorer::PathBarFolderTapped{0}, Explorer::PathBarFolderTapped{2}}));
+
+    // Too long for the bar: scrolled to its end, no scroll bar.
+    QApplication::processEvents();
+    EXPECT_GT(bar.horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(bar.horizontalScrollBar()->value(), bar.horizontalScrollBar()->maximum());
+    EXPECT_EQ(bar.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    testing::saveTestImage(bar.grab().toImage(), QStringLiteral("path-bar"));
+}
+
+} // namespace
+} // namespace ormivale

@@ -1,0 +1,98 @@
+#include "AppFeature/Services/FileActions.hpp"
+#include "AppFeature/Services/MainThread.hpp"
+
+#include "Support/IssueCapture.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+namespace ormivale {
+namespace {
+
+using testing::TemporaryFolder;
+
+TEST(FileActions, CopiesThePlainPathAloneOntoTheClipboard) {
+    const FileActions actions = FileActions::liveValue();
+    const struct {
+        std::string given;
+        QString onClipboard;
+    } cases[] = {
+        {"/home/me/two words/caf\xC3\xA9.txt", QStringLiteral("/home/me/two words/caf\u00E9.txt")},
+        {"/home/me/100%.txt", QStringLiteral("/home/me/100%.txt")},
+    };
+    for (const auto& example : cases) {
+        auto* previous = new QMimeData;
+        previous->setData(QStringLiteral("image/png"), QByteArray("png"));
+        QGuiApplication::clipboard()->setMimeData(previous);
+        actions.copyPath(URL::fileURL(example.given, false));
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->text(), example.onClipboard);
+        EXPECT_FALSE(data->hasFormat(QStringLiteral("image/png")));
+    }
+    actions.copyText("");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
+    actions.copyText("{ \"mcpServers\": {} }");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("{ \"mcpServers\": {} }"));
+}
+
+TEST(FileActions, OpeningAnItemThatIsGoneNamesItInTheError) {
+    TemporaryFolder temporary;
+    const FileActions actions = FileActions::liveValue();
+    const struct {
+        URL url;
+        std::string description;
+    } cases[] = {
+        {URL::fileURL(temporary / "deleted report.pdf", false),
+         "No app could open \u201Cdeleted report.pdf\u201D. It may have been moved or deleted since the scan. To "
+         "choose an app, use Show in File Manager, then Open With."},
+        {URL::fileURL(temporary / "gone folder/", true),
+         "No app could open \u201Cgone folder\u201D. It may have been moved or deleted since the scan. To choose an "
+         "app, use Show in File Manager, then Open With."},
+    };
+    for (const auto& example : cases) {
+        const auto opened = actions.open(example.url);
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.error(), OpenError{example.url});
+        EXPECT_EQ(opened.error().description(), example.description);
+    }
+}
+
+TEST(FileActions, TrashingAnItemThatIsGoneChangesNothing) {
+    TemporaryFolder temporary;
+    const auto trashed = FileActions::liveValue().moveToTrash(URL::fileURL(temporary / "vanished.txt", false));
+    ASSERT_FALSE(trashed);
+    EXPECT_NE(trashed.error().description().find("no longer exists"), std::string::npos);
+}
+
+TEST(FileActions, TheTestValueReportsEveryMemberAndFailsTheThrowingOnes) {
+    const FileActions actions = FileActions::testValue();
+    const URL url = URL::fileURL("/a", false);
+    IssueCapture issues;
+    actions.copyPath(url);
+    actions.copyText("x");
+    EXPECT_FALSE(actions.moveToTrash(url));
+    EXPECT_FALSE(actions.open(url));
+    actions.reveal(url);
+    EXPECT_EQ(issues.issues(),
+              (std::vector<std::string>{"Unimplemented: 'FileActions.copyPath'", "Unimplemented: 'FileActions.copyText'",
+                                        "Unimplemented: 'FileActions.moveToTrash'", "Unimplemented: 'FileActions.open'",
+                                        "Unimplemented: 'FileActions.reveal'"}));
+}
+
+TEST(MainThread, RunsWorkFromAnotherThreadOnTheMainThread) {
+    const auto mainThread = std::this_thread::get_id();
+    auto ranOn = std::async(std::launch::async, [] { return onMainThread([] { return std::this_thread::get_id(); }); });
+    while (ranOn.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) QCoreApplication::processEvents();
+    EXPECT_EQ(ranOn.get(), mainThread);
+}
+
+} // namespace
+} // namespace ormivale

@@ -1,0 +1,66 @@
+#include "AppFeature/Services/AppSettings.hpp"
+#include "Ormivale/Shell/OrmivaleApp.hpp"
+#include "Ormivale/Shell/SettingsScene.hpp"
+#include "Ormivale/Support/RecordingExplorerHost.hpp"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace ormivale {
+namespace {
+
+// An update framework that keeps its automatic-checks setting and nothing else.
+class SettingOnlyFramework : public UpdateFramework {
+public:
+    explicit SettingOnlyFramework(bool& setting) : setting_(setting) {}
+    bool automaticallyChecksForUpdates() const override { return setting_; }
+    void setAutomaticallyChecksForUpdates(bool checks) override { setting_ = checks; }
+    void observeCanCheckForUpdates(std::function<void(bool)> handler) override { handler(true); }
+    void checkForUpdates() override {}
+
+private:
+    bool& setting_;
+};
+
+TEST(SettingsSceneTest, UpdatesAndAssistantSectionsOnlyWhenAvailable) {
+    const AppSettings settings = AppSettings::inMemory();
+    SoftwareUpdater unconfigured(QVariantMap{});
+    const auto plain = settingsViewDependencies(unconfigured, settings, std::nullopt);
+    EXPECT_FALSE(plain.automaticUpdates);
+    EXPECT_FALSE(plain.assistantServer);
+
+    bool frameworkSetting = false;
+    SoftwareUpdater configured(
+        QVariantMap{{QString::fromLatin1(SoftwareUpdater::feedURLKey), QStringLiteral("https://updates.example.org/feed")}},
+        [&](const QString&) { return std::make_unique<SettingOnlyFramework>(frameworkSetting); });
+    const auto full = settingsViewDependencies(configured, settings, std::string("/opt/ormivale/bin/ormivale-mcp"));
+    ASSERT_TRUE(full.automaticUpdates);
+    EXPECT_EQ(full.automaticUpdates->hostName, QStringLiteral("updates.example.org"));
+    EXPECT_FALSE(full.automaticUpdates->get());
+    full.automaticUpdates->set(true);
+    EXPECT_TRUE(frameworkSetting) << "the toggle writes the framework's own setting";
+    EXPECT_TRUE(full.automaticUpdates->get());
+    EXPECT_EQ(full.assistantServer, std::optional<std::string>("/opt/ormivale/bin/ormivale-mcp"));
+}
+
+TEST(SettingsSceneTest, OneSettingsWindowAtMost) {
+    testing::RecordingExplorerHost::Record record;
+    OrmivaleApp::Environment environment;
+    environment.mainWindow = [&] { return std::make_unique<testing::RecordingExplorerHost>(record); };
+    OrmivaleApp app(std::move(environment));
+    const auto settingsWindows = [] {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets()) count += qobject_cast<SettingsView*>(widget) && widget->isVisible();
+        return count;
+    };
+    app.openSettingsWindow();
+    app.openSettingsWindow();
+    EXPECT_EQ(settingsWindows(), 1);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<SettingsView*>(widget)) widget->close();
+    }
+}
+
+} // namespace
+} // namespace ormivale
