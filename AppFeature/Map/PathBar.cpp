@@ -125,8 +125,8 @@ void PathBar::rebuild() {
             button->setToolTip(segment.toolTip);
             button->setAccessibleName(segment.name);
             button->setFocusPolicy(Qt::TabFocus);
-            if (!segment.iconName.isEmpty()) {
-                button->setIcon(rootIcon(segment.iconName));
+            if (const QIcon icon = rootIcon(segment.iconName); !segment.iconName.isEmpty() && !icon.isNull()) {
+                button->setIcon(icon);
                 button->setIconSize(QSize(iconSide, iconSide));
                 button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             }
