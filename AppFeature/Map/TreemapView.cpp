@@ -142,7 +142,8 @@ void TreemapView::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), palette().window());
     const Appearance appearance = appearanceOf(palette());
     const QColor accent = palette().color(QPalette::Highlight);
-    const QImage& map = d_->canvas.image(state, size(), devicePixelRatioF(), appearance, accent);
+    const QImage& map =
+        d_->canvas.image(state, size(), devicePixelRatioF(), appearance, accent, palette().color(QPalette::Window));
 
     painter.save();
     painter.setClipRect(rect());
@@ -178,6 +179,11 @@ void TreemapView::showEvent(QShowEvent* event) {
 }
 
 void TreemapView::mouseMoveEvent(QMouseEvent* event) {
+    // While a button is held the pointer is grabbed and may move past the map: that is leaving it.
+    if (!QRectF(rect()).contains(event->position())) {
+        leaveEvent(event);
+        return;
+    }
     d_->isHovering = true;
     d_->store.send(Explorer::TreemapHovered{mapPoint(event->position())});
 }

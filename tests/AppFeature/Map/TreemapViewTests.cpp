@@ -123,6 +123,13 @@ TEST(TreemapView, InputToActions) {
              m.send(QEvent(QEvent::Leave));
          },
          {Explorer::TreemapHovered{Point{10, 20}}, Explorer::TreemapHovered{std::nullopt}}},
+        {"a drag past the map leaves it",
+         [](MapFixture& m) {
+             m.send(QMouseEvent(QEvent::MouseMove, QPointF(10, 20), QPointF(10, 20), Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
+             m.send(QMouseEvent(QEvent::MouseMove, QPointF(-5, 20), QPointF(-5, 20), Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
+             m.send(QMouseEvent(QEvent::MouseMove, QPointF(-9, 20), QPointF(-9, 20), Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
+         },
+         {Explorer::TreemapHovered{Point{10, 20}}, Explorer::TreemapHovered{std::nullopt}}},
         {"a click", [](MapFixture& m) { m.press({30, 40}); m.release({30, 40}); }, {Explorer::TreemapClicked{Point{30, 40}}}},
         {"a double click is two clicks",
          [](MapFixture& m) {
