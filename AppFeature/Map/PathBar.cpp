@@ -87,7 +87,12 @@ void PathBar::apply() {
 }
 
 void PathBar::rebuild() {
-    for (QWidget* widget : d_->row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete widget;
+    // A clicked button may still be telling of its click when the zoom it asked for arrives here.
+    for (QWidget* widget : d_->row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        widget->hide();
+        widget->setParent(nullptr);
+        widget->deleteLater();
+    }
     d_->segments.clear();
     while (QLayoutItem* item = d_->layout->takeAt(0)) delete item;
 

@@ -394,16 +394,24 @@ TEST(PathBar, SegmentsAndWhatClickingThemSends) {
     EXPECT_EQ(current->text(), QStringLiteral("a rather long folder name that goes on"));
     EXPECT_GE(current->font().weight(), QFont::DemiBold);
 
-    qobject_cast<QToolButton*>(segments[0])->click();
-    qobject_cast<QToolButton*>(segments[2])->click();
-    EXPECT_EQ(recorder.sent(), (Actions{Explorer::PathBarFolderTapped{0}, Explorer::PathBarFolderTapped{2}}));
-
     // Too long for the bar: scrolled to its end, no scroll bar.
     QApplication::processEvents();
     EXPECT_GT(bar.horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(bar.horizontalScrollBar()->value(), bar.horizontalScrollBar()->maximum());
     EXPECT_EQ(bar.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     testing::saveTestImage(bar.grab().toImage(), QStringLiteral("path-bar"));
+
+    // The explorer zooms out while the clicked button is still telling of its click.
+    recorder.setReaction([](Explorer::State& state, const Explorer::Action& action) {
+        state.zoomPath.resize(size_t(std::get<Explorer::PathBarFolderTapped>(action).depth));
+        return true;
+    });
+    qobject_cast<QToolButton*>(segments[2])->click();
+    ASSERT_EQ(bar.segmentWidgets().size(), 3u);
+    qobject_cast<QToolButton*>(bar.segmentWidgets()[0])->click();
+    EXPECT_EQ(recorder.sent(), (Actions{Explorer::PathBarFolderTapped{2}, Explorer::PathBarFolderTapped{0}}));
+    EXPECT_EQ(bar.segmentWidgets().size(), 1u);
+    QApplication::processEvents();
 }
 
 } // namespace
