@@ -9,23 +9,39 @@
 #include "AppFeature/Explorer/KeptScanChanges.hpp"
 #include "AppFeature/Explorer/SharedConst.hpp"
 #include "AppFeature/Explorer/SizeFilter.hpp"
+#include "AppFeature/Services/AccessibilityAnnouncer.hpp"
+#include "AppFeature/Services/FileActions.hpp"
+#include "AppFeature/Services/FolderPicker.hpp"
 #include "AppFeature/Services/OpenError.hpp"
+#include "AppFeature/Services/PortraitExport.hpp"
+#include "AppFeature/Services/SavedScanFiles.hpp"
+#include "AppFeature/Services/ScanCache.hpp"
 #include "Architecture/Composition/PresentationAction.hpp"
 #include "Architecture/Effects/Effect.hpp"
+#include "Architecture/Timing/Clock.hpp"
+#include "Architecture/Timing/DateGenerator.hpp"
+#include "OrmivaleCore/AppLocation/AppLocation.hpp"
 #include "OrmivaleCore/AppLocation/AppMisplacement.hpp"
 #include "OrmivaleCore/Comparison/ScanChanges.hpp"
 #include "OrmivaleCore/DiskSpace/SpaceBack.hpp"
+#include "OrmivaleCore/DiskSpace/SpaceBackClient.hpp"
 #include "OrmivaleCore/FileKinds/FileKind.hpp"
 #include "OrmivaleCore/FileTree/FileNode.hpp"
 #include "OrmivaleCore/Foundation/Expected.hpp"
 #include "OrmivaleCore/Foundation/URL.hpp"
 #include "OrmivaleCore/Geometry/Point.hpp"
 #include "OrmivaleCore/Geometry/Size.hpp"
+#include "OrmivaleCore/Home/SuggestedFolders.hpp"
+#include "OrmivaleCore/Privacy/PrivacySettings.hpp"
+#include "OrmivaleCore/Recents/RecentFolders.hpp"
 #include "OrmivaleCore/SavedScans/SavedScan.hpp"
 #include "OrmivaleCore/Scanning/ChangedFolders.hpp"
+#include "OrmivaleCore/Scanning/FileScanner.hpp"
+#include "OrmivaleCore/Scanning/FolderWatcher.hpp"
 #include "OrmivaleCore/Scanning/ScanProgress.hpp"
 #include "OrmivaleCore/Search/ItemSearch.hpp"
 #include "OrmivaleCore/Volumes/Volume.hpp"
+#include "OrmivaleCore/Volumes/VolumeClient.hpp"
 
 #include <array>
 #include <chrono>
@@ -42,9 +58,36 @@ namespace ormivale {
 
 // The explorer window: its whole state (`State`, in ExplorerState.hpp), the vocabulary of what
 // happens to it (`Action`), its commands, and one `reduce` that turns each action into a change
-// of the state and into effects.
+// of the state and into effects. The value holds nothing but the clients its effects reach the
+// world through: the live ones in the application, fakes in tests.
 struct Explorer {
     struct State;
+
+    // --- Dependency clients ---
+    AccessibilityAnnouncer accessibilityAnnouncer;
+    AppLocation appLocation;
+    // The time zone whose calendar counts the age filter's dates back; empty: the current one.
+    std::string calendar;
+    // Search delay, resize settle delay, rest between refreshes, time limit of a catch-up.
+    Clock clock;
+    DateGenerator date;
+    FileActions fileActions;
+    FileScanner fileScanner;
+    FolderPicker folderPicker;
+    FolderWatcher folderWatcher;
+    PortraitExport portraitExport;
+    PrivacySettings privacySettings;
+    RecentFolders recentFolders;
+    SavedScanFiles savedScanFiles;
+    SpaceBackClient spaceBackClient;
+    ScanCache scanCache;
+    SuggestedFolders suggestedFolders;
+    VolumeClient volumeClient;
+
+    // The clients of the application.
+    static Explorer liveValue();
+    // Every client reports the members a test did not set.
+    static Explorer testValue();
 
     // --- Small values the actions and the state carry ---
 
@@ -105,7 +148,8 @@ struct Explorer {
         Kind kind = Kind::scan;
         std::optional<URL> folder; // the watched folder, for `watch` only
 
-        static CancelID watch(URL folder) { return {Kind::watch, std::move(folder)}; }
+        // Spellings of one folder ("/a/b", "/a/./b/") name one watch.
+        static CancelID watch(const URL& folder) { return {Kind::watch, folder.standardized().withDirectoryFlag(true)}; }
         static const CancelID compare;
         static const CancelID keptScanChanges;
         static const CancelID recentFolders;
@@ -501,7 +545,8 @@ struct Explorer {
         // timers
         RefreshRested, ResizeSettled>;
 
-    // Defined with the reducer.
+    // The reduce function inside the watcher of the selection lock and the three presentations
+    // (the alert, `destination` and the Full Disk Access guide).
     Effect<Action> reduce(State& state, const Action& action) const;
 
 private:

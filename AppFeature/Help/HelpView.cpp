@@ -32,7 +32,7 @@ QStyle::StandardPixmap fallbackIcon(HelpTopic topic) {
     case HelpTopic::readingTheMap: return QStyle::SP_FileDialogDetailedView;
     case HelpTopic::selecting: return QStyle::SP_ArrowRight;
     case HelpTopic::focus: return QStyle::SP_ArrowUp;
-    case HelpTopic::zoom: return QStyle::SP_TitleBarMaxButton;
+    case HelpTopic::zoom: return QStyle::SP_FileDialogToParent;
     case HelpTopic::search: return QStyle::SP_FileDialogContentsView;
     case HelpTopic::largestFiles: return QStyle::SP_FileDialogListView;
     case HelpTopic::actions: return QStyle::SP_DialogOpenButton;
@@ -107,6 +107,10 @@ HelpView::HelpView(const HelpCatalog& catalog, HelpSharedValues values, QWidget*
     topicList_->setSelectionMode(QAbstractItemView::SingleSelection);
     topicList_->setAccessibleName(QStringLiteral("Help topics"));
     topicList_->setIconSize(QSize(16, 16));
+    // Long titles wrap rather than hide behind a scroll bar.
+    topicList_->setWordWrap(true);
+    topicList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    topicList_->setResizeMode(QListView::Adjust);
     sidebarLayout->addWidget(searchField_);
     sidebarLayout->addWidget(topicList_);
 
@@ -153,7 +157,17 @@ HelpView::HelpView(const HelpCatalog& catalog, HelpSharedValues values, QWidget*
     const auto applyLater = [this] { QMetaObject::invokeMethod(this, [this] { apply(); }, Qt::QueuedConnection); };
     topicObservation_ = values_.observeTopic(applyLater);
     searchObservation_ = values_.observeSearch(applyLater);
+    applyTextStyles();
     apply();
+}
+
+void HelpView::applyTextStyles() {
+    QFont title = textStyleFont(TextStyle::title, font());
+    title.setBold(true);
+    noResultsTitle_->setFont(title);
+    QPalette secondary = palette();
+    secondary.setColor(QPalette::WindowText, MapPalette::secondaryText(appearanceOf(palette())));
+    noResultsHint_->setPalette(secondary);
 }
 
 HelpView::~HelpView() = default;
@@ -166,6 +180,7 @@ void HelpView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange ||
         event->type() == QEvent::FontChange) {
         // Colours and sizes of a page are set when it is built.
+        applyTextStyles();
         if (const auto shown = pageShown_) {
             pageShown_.reset();
             showPage(*shown);
@@ -228,10 +243,6 @@ void HelpView::showPage(HelpTopic topic) {
     pageShown_ = topic;
     const HelpPageModel model = helpPageModel(catalog_, topic);
     const QFont body = font();
-    QPalette secondary = palette();
-    secondary.setColor(QPalette::WindowText, MapPalette::secondaryText(appearanceOf(palette())));
-    noResultsHint_->setPalette(secondary);
-    noResultsTitle_->setFont(textStyleFont(TextStyle::title, body));
 
     auto* container = new QWidget;
     auto* outer = new QHBoxLayout(container);
@@ -244,6 +255,7 @@ void HelpView::showPage(HelpTopic topic) {
 
     auto* title = new HeadingLabel(model.title);
     title->setFont(textStyleFont(TextStyle::largeTitle, body));
+    title->setWordWrap(true);
     title->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     stack->addWidget(title);
     for (const QString& paragraph : model.paragraphs) stack->addWidget(markdownLabel(paragraph, body));

@@ -38,6 +38,7 @@ protected:
 
 private:
     void apply();
+    void applyTextStyles();
     void showPage(HelpTopic topic);
     void searchEdited(const QString& text);
     void selectionChanged();

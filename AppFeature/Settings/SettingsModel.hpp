@@ -9,7 +9,7 @@ namespace ormivale {
 
 // What the Settings window holds now.
 struct SettingsValues {
-    std::optional<int> defaultDisplayDepth;
+    std::optional<int> defaultDisplayDepth = std::nullopt;
     bool areAIAssistantsAllowed = false;
     // The update section, only when updates are configured: whether checks run on their own,
     // and the server they ask.
@@ -17,7 +17,7 @@ struct SettingsValues {
         bool checksAutomatically = false;
         QString hostName;
     };
-    std::optional<Updates> updates;
+    std::optional<Updates> updates = std::nullopt;
     // The assistants section, only when the assistant server is installed.
     bool hasAssistantServer = false;
 };

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace ormivale {
@@ -25,6 +26,14 @@ QLabel* captionLabel() {
 }
 
 } // namespace
+
+SettingsView::Dependencies SettingsView::dependencies(const AppSettings& settings, const FileActions& fileActions,
+                                                      std::optional<AutomaticUpdates> automaticUpdates,
+                                                      std::optional<std::string> assistantServer) {
+    return Dependencies{settings.defaultDisplayDepth, settings.areAIAssistantsAllowed,
+                        [copyText = fileActions.copyText](const QString& text) { copyText(text.toStdString()); },
+                        std::move(automaticUpdates), std::move(assistantServer)};
+}
 
 SettingsView::SettingsView(Dependencies dependencies, QWidget* parent)
     : QWidget(parent), dependencies_(std::move(dependencies)) {
@@ -57,12 +66,22 @@ SettingsView::SettingsView(Dependencies dependencies, QWidget* parent)
 
     // Sections decided once: whether updates are configured and the server is installed do not
     // change during a run.
+    // Captions and the button line up with the toggle's text, under which they belong.
+    const int indent = style()->pixelMetric(QStyle::PM_IndicatorWidth) + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+    const auto indented = [indent] {
+        auto* layout = new QVBoxLayout;
+        layout->setContentsMargins(indent, 0, 0, 0);
+        layout->setSpacing(8);
+        return layout;
+    };
     if (model.showsUpdates) {
         form->addSpacing(12);
         updates_ = new QCheckBox(model.updatesTitle);
         updatesCaption_ = captionLabel();
         form->addWidget(updates_);
-        form->addWidget(updatesCaption_);
+        auto* details = indented();
+        details->addWidget(updatesCaption_);
+        form->addLayout(details);
         connect(updates_, &QCheckBox::clicked, this, [this](bool checked) {
             dependencies_.automaticUpdates->set(checked);
             apply();
@@ -79,9 +98,11 @@ SettingsView::SettingsView(Dependencies dependencies, QWidget* parent)
         buttonRow->addWidget(copySetup_);
         buttonRow->addStretch(1);
         form->addWidget(assistants_);
-        form->addWidget(assistantsCaption_);
-        form->addLayout(buttonRow);
-        form->addWidget(copyError_);
+        auto* details = indented();
+        details->addWidget(assistantsCaption_);
+        details->addLayout(buttonRow);
+        details->addWidget(copyError_);
+        form->addLayout(details);
         connect(assistants_, &QCheckBox::clicked, this, [this](bool checked) {
             dependencies_.areAIAssistantsAllowed.set(checked);
             apply();

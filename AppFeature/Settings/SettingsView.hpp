@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppFeature/Services/AppSettings.hpp"
+#include "AppFeature/Services/FileActions.hpp"
 #include "AppFeature/Settings/SettingsModel.hpp"
 #include "Architecture/Shared/Shared.hpp"
 #include "Architecture/Store/Subscription.hpp"
@@ -40,6 +42,12 @@ public:
         // The installed assistant server's path (bytes), or none.
         std::optional<std::string> assistantServer;
     };
+
+    // The application's links: the shared settings, the clipboard through the file actions, and
+    // what is installed or configured.
+    static Dependencies dependencies(const AppSettings& settings, const FileActions& fileActions,
+                                     std::optional<AutomaticUpdates> automaticUpdates,
+                                     std::optional<std::string> assistantServer);
 
     explicit SettingsView(Dependencies dependencies, QWidget* parent = nullptr);
     ~SettingsView() override;

@@ -1,5 +1,5 @@
+#include "AppFeature/Help/ExplorerCommandKeys.hpp"
 #include "AppFeature/Help/HelpShortcut.hpp"
-#include "AppFeature/Support/HelpFixtures.hpp"
 #include "AppFeature/Support/QtTestApplication.hpp"
 
 #include <gtest/gtest.h>
@@ -57,7 +57,7 @@ TEST(HelpShortcut, KeysAreSpokenByName) {
 }
 
 TEST(HelpShortcut, TheTableListsMenuItemsFixedKeysAndEveryCommand) {
-    const HelpShortcuts shortcuts(testing::commandTableForHelp());
+    const HelpShortcuts shortcuts(explorerCommandKeys());
     const std::vector<std::pair<const char*, const char*>> expected = {
         {"Ctrl+O", "Scan Folder…"},
         {"Ctrl+R or F5", "Scan Again"},
@@ -91,7 +91,7 @@ TEST(HelpShortcut, TheTableListsMenuItemsFixedKeysAndEveryCommand) {
 }
 
 TEST(HelpShortcut, NoTwoRowsShareKeysOrAnAction) {
-    const HelpShortcuts shortcuts(testing::commandTableForHelp());
+    const HelpShortcuts shortcuts(explorerCommandKeys());
     std::set<QString> keys, actions;
     for (const HelpShortcut& row : shortcuts.rows()) {
         EXPECT_TRUE(keys.insert(row.keys).second) << row.keys.toStdString();
@@ -100,7 +100,7 @@ TEST(HelpShortcut, NoTwoRowsShareKeysOrAnAction) {
 }
 
 TEST(HelpShortcut, TextsNameKeysThroughTheTable) {
-    const HelpShortcuts shortcuts(testing::commandTableForHelp());
+    const HelpShortcuts shortcuts(explorerCommandKeys());
     const struct {
         const char* source;
         const char* resolved;
@@ -117,7 +117,7 @@ TEST(HelpShortcut, TextsNameKeysThroughTheTable) {
 }
 
 TEST(HelpShortcut, ACommandMissingFromTheTableLeavesNoEmptyRow) {
-    auto commands = testing::commandTableForHelp();
+    auto commands = explorerCommandKeys();
     std::erase_if(commands, [](const KeyedCommand& command) { return command.name == "zoomOut"; });
     const HelpShortcuts shortcuts(commands);
     for (const HelpShortcut& row : shortcuts.rows()) {

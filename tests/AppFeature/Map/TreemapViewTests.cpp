@@ -4,6 +4,7 @@
 #include "AppFeature/Map/TreemapView.hpp"
 #include "AppFeature/Support/ExplorerRecorder.hpp"
 #include "AppFeature/Support/QtTestApplication.hpp"
+#include "AppFeature/Support/WidgetTesting.hpp"
 #include "MapViewFixtures.hpp"
 
 #include <QAccessible>
@@ -15,8 +16,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -37,10 +36,7 @@ using Actions = std::vector<Explorer::Action>;
 const QColor accent(255, 0, 0);
 
 QPalette fixedPalette() {
-    static const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette palette = fusion->standardPalette();
-    palette.setColor(QPalette::Window, Qt::white);
-    palette.setColor(QPalette::WindowText, Qt::black);
+    QPalette palette = testing::testPalette(Appearance::light);
     palette.setColor(QPalette::Highlight, accent);
     return palette;
 }

@@ -2,6 +2,8 @@
 #include "AppFeature/Map/TreemapView.hpp"
 #include "AppFeature/Support/ExplorerRecorder.hpp"
 #include "AppFeature/Support/QtTestApplication.hpp"
+#include "AppFeature/Support/WidgetTesting.hpp"
+#include "AppFeature/Support/XvfbTesting.hpp"
 #include "OrmivaleCore/Scanning/FileScanner.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -49,21 +51,11 @@ bool answer(Explorer::State& state, const Explorer::Action& action) {
     return true;
 }
 
-QPalette darkPalette(QPalette palette) {
-    palette.setColor(QPalette::Window, QColor(40, 40, 42));
-    palette.setColor(QPalette::WindowText, QColor(235, 235, 235));
-    palette.setColor(QPalette::Base, QColor(30, 30, 32));
-    palette.setColor(QPalette::Text, QColor(235, 235, 235));
-    palette.setColor(QPalette::Button, QColor(55, 55, 58));
-    palette.setColor(QPalette::ButtonText, QColor(235, 235, 235));
-    return palette;
-}
-
 // The map of a real scan in a real window on an X server, driven with synthesized input.
-class MapOnDisplay : public ::testing::Test {
+class XvfbMapView : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server (run by ctest under xvfb-run)";
+        if (!testing::isOnX11()) GTEST_SKIP() << "needs an X server";
         folder.makeFolder("Projects");
         folder.makeFolder("Projects/Ormivale & <Friends>");
         folder.writeFile("Projects/Ormivale & <Friends>/build.tar", size_t(3'000'000));
@@ -91,18 +83,12 @@ protected:
         layout->addWidget(bar);
         layout->addWidget(map, 1);
         window.resize(900, 600);
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(50);
+        window.setPalette(testing::testPalette(Appearance::light));
+        ASSERT_TRUE(testing::showOnScreen(window));
     }
 
-    // What the X server shows of the window.
-    QImage screenshot(const QString& name) {
-        QTest::qWait(60);
-        const QImage image = window.screen()->grabWindow(window.winId()).toImage();
-        testing::saveTestImage(image, name);
-        return image;
+    QImage screenshot(const QString& name, Appearance appearance = Appearance::light) {
+        return testing::grabFromScreen(window, appearance, name);
     }
     QPoint centreOf(const IndexPath& path) const {
         const Rect frame = recorder->state().frames(path).back();
@@ -117,7 +103,7 @@ protected:
     std::chrono::steady_clock::time_point now{10s};
 };
 
-TEST_F(MapOnDisplay, HoverClickZoomAndThePathBarOnAScannedFolder) {
+TEST_F(XvfbMapView, HoverClickZoomAndThePathBarOnAScannedFolder) {
     const auto& state = recorder->state();
     ASSERT_EQ(state.mapSize, (Size{double(map->width()), double(map->height())}));
     ASSERT_TRUE(state.geometry);
@@ -130,7 +116,7 @@ TEST_F(MapOnDisplay, HoverClickZoomAndThePathBarOnAScannedFolder) {
     EXPECT_FALSE(recorder->sentOf<Explorer::TreemapHovered>().empty());
     EXPECT_EQ(state.itemPath, state.pathAt(Point{double(over.x()), double(over.y())}));
     const Rect hoveredFrame = state.frames(*state.itemPath).back();
-    const QImage hovered = screenshot(QStringLiteral("map-on-display-hovered-light"));
+    const QImage hovered = screenshot(QStringLiteral("map-view-hovered"));
     const QPoint edge = map->mapTo(&window, QPoint(int(hoveredFrame.minX()), int(hoveredFrame.midY())));
     EXPECT_EQ(hovered.pixelColor(edge), QColor(Qt::white));
 
@@ -139,7 +125,7 @@ TEST_F(MapOnDisplay, HoverClickZoomAndThePathBarOnAScannedFolder) {
     QTest::qWait(30);
     ASSERT_EQ(recorder->sentOf<Explorer::TreemapClicked>().size(), 1u);
     EXPECT_TRUE(state.isSelectionLocked);
-    const QImage locked = screenshot(QStringLiteral("map-on-display-locked-light"));
+    const QImage locked = screenshot(QStringLiteral("map-view-locked"));
     EXPECT_EQ(locked.pixelColor(edge + QPoint(2, 0)), map->palette().color(QPalette::Highlight));
 
     // Keys reach the focused map.
@@ -158,15 +144,14 @@ TEST_F(MapOnDisplay, HoverClickZoomAndThePathBarOnAScannedFolder) {
     });
     now += 120ms;
     map->update();
-    screenshot(QStringLiteral("map-on-display-zooming-light"));
+    screenshot(QStringLiteral("map-view-zooming"));
     now += 300ms;
     map->update();
     ASSERT_EQ(bar->segmentWidgets().size(), 2u);
-    screenshot(QStringLiteral("map-on-display-zoomed-light"));
+    screenshot(QStringLiteral("map-view-zoomed"));
 
-    window.setPalette(darkPalette(window.palette()));
     QTest::mouseMove(map, QPoint(map->width() / 3, map->height() / 2));
-    screenshot(QStringLiteral("map-on-display-zoomed-dark"));
+    screenshot(QStringLiteral("map-view-zoomed"), Appearance::dark);
 
     auto* root = qobject_cast<QToolButton*>(bar->segmentWidgets().front());
     ASSERT_NE(root, nullptr);
@@ -175,7 +160,7 @@ TEST_F(MapOnDisplay, HoverClickZoomAndThePathBarOnAScannedFolder) {
     EXPECT_TRUE(state.zoomPath.empty());
     now += 400ms;
     QTest::mouseMove(map, over);
-    screenshot(QStringLiteral("map-on-display-hovered-dark"));
+    screenshot(QStringLiteral("map-view-hovered"), Appearance::dark);
 }
 
 } // namespace

@@ -1,0 +1,59 @@
+#include "AppFeature/Explorer/Explorer.hpp"
+
+#include "AppFeature/Explorer/Reducer/ChangesSinceLastScan.hpp"
+#include "AppFeature/Explorer/Reducer/KeptScanRoad.hpp"
+#include "AppFeature/Explorer/Reducer/LiveRefresh.hpp"
+#include "AppFeature/Explorer/Reducer/ScanRoad.hpp"
+#include "AppFeature/Explorer/Reducer/SearchRoad.hpp"
+#include "AppFeature/Explorer/Reducer/VolumesRoad.hpp"
+// The fallback comes last: every road's own branch must be declared before the dispatch.
+#include "AppFeature/Explorer/Reducer/UnhandledAction.hpp"
+#include "Architecture/Composition/ChangeWatcher.hpp"
+#include "Architecture/Composition/Presentation.hpp"
+
+#include <variant>
+
+namespace ormivale {
+namespace {
+
+using Action = Explorer::Action;
+
+// A presentation's dismissal changes nothing here; the presentation then clears its value.
+bool isDismissal(const Action& action) {
+    if (const auto* alert = std::get_if<Explorer::Alert>(&action)) return alert->action.isDismiss();
+    if (const auto* destination = std::get_if<Explorer::Destination>(&action)) return destination->action.isDismiss();
+    if (const auto* guide = std::get_if<Explorer::FullDiskAccessGuide>(&action)) return guide->action.isDismiss();
+    return false;
+}
+
+// Each action reaches exactly one branch, which returns the one effect it built.
+Effect<Action> dispatch(const Explorer& explorer, Explorer::State& state, const Action& action) {
+    if (isDismissal(action)) return Effect<Action>::none();
+    return std::visit([&](const auto& value) { return reduceAction(explorer, state, value); }, action);
+}
+
+// The status bar's hint about locking the selection shows until the user has locked one once.
+Effect<Action> noteFirstLock(Explorer::State& state, bool isLocked) {
+    if (isLocked && !state.hasLockedSelection.get()) state.hasLockedSelection.withLock([](bool& value) { value = true; });
+    return Effect<Action>::none();
+}
+
+} // namespace
+
+Effect<Action> Explorer::reduce(State& state, const Action& action) const {
+    auto core = [&] {
+        return reduceWatchingChange(
+            state, [](const State& s) { return s.isSelectionLocked; }, [&] { return dispatch(*this, state, action); },
+            [&](bool, bool isLocked) { return noteFirstLock(state, isLocked); });
+    };
+    auto alert = [&] {
+        return reducePresenting<Alert>(state, action, &State::alert, NoChildLogic{}, core, PresentationStyle::alert);
+    };
+    auto destination = [&] {
+        return reducePresenting<Destination>(state, action, &State::destination, NoChildLogic{}, alert);
+    };
+    return reducePresenting<FullDiskAccessGuide>(state, action, &State::fullDiskAccessGuide, NoChildLogic{},
+                                                 destination);
+}
+
+} // namespace ormivale

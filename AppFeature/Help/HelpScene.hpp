@@ -1,0 +1,42 @@
+#pragma once
+
+#include "AppFeature/Help/HelpCatalog.hpp"
+#include "AppFeature/Help/HelpMenuSearch.hpp"
+#include "AppFeature/Help/HelpSharedValues.hpp"
+
+#include <memory>
+
+class QAction;
+class QMenu;
+
+namespace ormivale {
+
+class HelpView;
+
+// Help as the application offers it: one catalog for the run, the topic and search kept in
+// memory, and at most one Help window, opened by the Help menu, the welcome screen or a search.
+class HelpScene {
+public:
+    // `memory`: the application's in-memory shared values.
+    HelpScene(bool hasAssistantServer, const std::shared_ptr<SharedStorage>& memory);
+    ~HelpScene();
+
+    const HelpCatalog& catalog() const { return catalog_; }
+    HelpMenuSearch& menuSearch() { return menuSearch_; }
+
+    // Opens the window, or brings it forward, at the topic and search it was left with.
+    void openWindow();
+    // The window, once it was opened.
+    HelpView* window() const { return window_.get(); }
+
+    // Adds "Ormivale Help" (F1) to the Help menu.
+    QAction* addCommands(QMenu& helpMenu);
+
+private:
+    HelpCatalog catalog_;
+    HelpSharedValues values_;
+    HelpMenuSearch menuSearch_;
+    std::unique_ptr<HelpView> window_;
+};
+
+} // namespace ormivale

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "AppFeature/Map/Appearance.hpp"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+class QWidget;
+
+namespace ormivale::testing {
+
+// True when the tests run on a real X server; the Xvfb tests skip themselves otherwise.
+inline bool isOnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+// Shows the window on the X server, waits until it is mapped and active, and returns it.
+bool showOnScreen(QWidget& window);
+
+// What the X server shows of the window, written into the build folder as `name`-light or -dark.
+QImage grabFromScreen(QWidget& window, Appearance appearance, const QString& name);
+
+} // namespace ormivale::testing
