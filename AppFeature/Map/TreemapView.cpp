@@ -13,6 +13,7 @@
 #include "AppFeature/Map/SelectionOverlay.hpp"
 #include "AppFeature/Map/TreemapInput.hpp"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -21,6 +22,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <utility>
 
 namespace ormivale {
 
@@ -118,7 +121,10 @@ void TreemapView::stateChanged() {
         d_->animation.restart(state.zoom, d_->clock());
         if (!d_->reducesMotion) d_->frameTimer.start();
     }
-    d_->accessibilityModel.reset();
+    // Once assistive technology has read the map it is told what changed, and only that, so
+    // hovering does not make it read the map anew; a map nobody reads costs nothing here.
+    const auto before = std::exchange(d_->accessibilityModel, std::nullopt);
+    if (before && QAccessible::isActive()) mapAccessibilityChanged(this, *before);
     if (state.itemPath != d_->lastItemPath) {
         d_->lastItemPath = state.itemPath;
         if (const auto follow = accessibilityCursorFollowing(state, d_->accessibilityFocus)) {
@@ -126,7 +132,6 @@ void TreemapView::stateChanged() {
             mapAccessibilityFocusFollowed(this);
         }
     }
-    mapAccessibilityChanged(this);
     update();
 }
 
