@@ -11,6 +11,8 @@ extern "C" const char* __tsan_default_suppressions() {
            "race:finalize\n"
            "race_top:libtbb\n"
            "called_from_lib:libtbb.so.12\n"
+           // parallel_invoke's own read of the task it was handed.
+           "race_top:oneapi/tbb/parallel_invoke.h\n"
            // The kind column's parallel_for hands its ranges over the same way.
            "race:writeNameKinds\n";
 }
