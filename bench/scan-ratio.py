@@ -3,7 +3,6 @@
 and ncdu.
 
 Usage: bench/scan-ratio.py TREE [--build build/release] [--runs 5] [--make-tree PATH]
-                                [--floor-source PATH]
 
 TREE is made with make-tree.py when it does not exist yet (a new folder on a local disk). The
 bare walk (scan-floor.cpp: every folder opened below its parent, getdents64 and one statx per
@@ -46,9 +45,15 @@ def fields(output):
     return dict(line.split(" ", 1) for line in output.splitlines() if " " in line)
 
 
+# The shared benchmark folder lies beside the repository (or beside the folder of worktrees).
+repository = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+floor_source = next((path for path in (os.path.join(repository, *up, "shared", "bench", "scan-floor.cpp")
+                                       for up in ([".."], ["..", ".."])) if os.path.exists(path)), None)
+if not floor_source:
+    sys.exit("the bare walk is missing: shared/bench/scan-floor.cpp beside the repository")
 floor = os.path.join(args.build, "bench", "scan-floor")
-if not os.access(floor, os.X_OK) or os.path.getmtime(floor) < os.path.getmtime(args.floor_source):
-    subprocess.run(["g++", "-std=c++20", "-O2", "-pthread", "-o", floor, args.floor_source], check=True)
+if not os.access(floor, os.X_OK) or os.path.getmtime(floor) < os.path.getmtime(floor_source):
+    subprocess.run(["g++", "-std=c++20", "-O2", "-pthread", "-o", floor, floor_source], check=True)
 cores = str(os.cpu_count() or 1)
 
 timed(["du", "-s", tree])  # warm the cache
