@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Full scans and a deep refresh of the shared benchmark tree, against du, gdu and ncdu.
+"""Full scans and a deep refresh of the shared benchmark tree, against the bare walk, du, gdu
+and ncdu.
 
 Usage: bench/scan-ratio.py TREE [--build build/release] [--runs 5] [--make-tree PATH]
 
-TREE is made with make-tree.py when it does not exist yet (a new folder on a local disk). All
-tools run in this one invocation on a warm cache; each figure is the median of --runs runs.
-gdu and ncdu are measured only when installed. Prints medians, ratios and peak memory.
+TREE is made with make-tree.py when it does not exist yet (a new folder on a local disk). The
+bare walk (scan-floor.cpp: every folder opened below its parent, getdents64 and one statx per
+entry, per-thread columns with -s) is built next to the benchmarks; it is what this machine
+allows. All tools run in this one invocation on a warm cache, interleaved round by round so that
+a change of load touches them alike; each figure is the median of --runs rounds. gdu and ncdu
+are measured only when installed. Prints medians, ratios and peak memory.
 """
 import os, shutil, statistics, subprocess, sys, time
 
@@ -26,23 +30,39 @@ def timed(command):
     return elapsed, result.stdout
 
 
-def median_of(command):
-    times, output = [], ""
+def interleaved_medians(runs):
+    """Runs every command once per round, in the same order each round."""
+    times = {name: [] for name in runs}
+    outputs = {}
     for _ in range(args.runs):
-        elapsed, output = timed(command)
-        times.append(elapsed)
-    return statistics.median(times), output
+        for name, command in runs.items():
+            elapsed, outputs[name] = timed(command)
+            times[name].append(elapsed)
+    return {name: statistics.median(values) for name, values in times.items()}, outputs
 
 
 def fields(output):
     return dict(line.split(" ", 1) for line in output.splitlines() if " " in line)
 
 
+# The shared benchmark folder lies beside the repository (or beside the folder of worktrees).
+repository = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+floor_source = next((path for path in (os.path.join(repository, *up, "shared", "bench", "scan-floor.cpp")
+                                       for up in ([".."], ["..", ".."])) if os.path.exists(path)), None)
+if not floor_source:
+    sys.exit("the bare walk is missing: shared/bench/scan-floor.cpp beside the repository")
+floor = os.path.join(args.build, "bench", "scan-floor")
+if not os.access(floor, os.X_OK) or os.path.getmtime(floor) < os.path.getmtime(floor_source):
+    subprocess.run(["g++", "-std=c++20", "-O2", "-pthread", "-o", floor, floor_source], check=True)
+cores = str(os.cpu_count() or 1)
+
 timed(["du", "-s", tree])  # warm the cache
 one_core = ["taskset", "-c", "0"] if shutil.which("taskset") else []
 runs = {
     "ours, all cores": [program, "scan", tree],
+    "bare walk -s, all cores": [floor, "-t", cores, "-s", tree],
     "ours, one core": one_core + [program, "scan", tree, "1"],
+    "bare walk -s, one core": one_core + [floor, "-t", "1", "-s", tree],
     "du -s": ["du", "-s", tree],
     "du -s, one core": one_core + ["du", "-s", tree],
 }
@@ -51,10 +71,11 @@ if shutil.which("gdu"):
 if shutil.which("ncdu"):
     runs["ncdu -0 -o /dev/null"] = ["ncdu", "-0", "-o", "/dev/null", tree]
 
-medians, outputs = {}, {}
-for name, command in runs.items():
-    medians[name], outputs[name] = median_of(command)
+print(f"{args.runs} interleaved rounds; load average before: {os.getloadavg()[0]:.2f}", flush=True)
+medians, outputs = interleaved_medians(runs)
+for name in runs:
     print(f"{name:24} median {medians[name] * 1000:9.1f} ms", flush=True)
+print(f"load average after: {os.getloadavg()[0]:.2f}")
 
 ours = fields(outputs["ours, all cores"])
 _, du_bytes = timed(["du", "-s", "--block-size=1", tree])
@@ -72,7 +93,8 @@ if shutil.which("gdu") and os.path.exists("/usr/bin/time"):
     print(f"peak memory of gdu: {int(result.stderr.split()[-1]) / 1024:.1f} MiB")
 
 print()
-for ours_name, peer in (("ours, all cores", "du -s"), ("ours, all cores", "gdu -n -p"),
+for ours_name, peer in (("ours, all cores", "bare walk -s, all cores"), ("ours, one core", "bare walk -s, one core"),
+                        ("ours, all cores", "du -s"), ("ours, all cores", "gdu -n -p"),
                         ("ours, all cores", "ncdu -0 -o /dev/null"), ("ours, one core", "du -s, one core"),
                         ("ours, one core", "du -s")):
     if peer in medians:
