@@ -6,7 +6,9 @@
 #include "AppFeature/Text/HeadingLabel.hpp"
 #include "AppFeature/Text/TextStyle.hpp"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -154,7 +156,13 @@ HelpView::HelpView(const HelpCatalog& catalog, HelpSharedValues values, QWidget*
     connect(topicList_, &QListWidget::itemSelectionChanged, this, &HelpView::selectionChanged);
 
     // Observers may run on whichever thread wrote the value: the window applies it on its own.
-    const auto applyLater = [this] { QMetaObject::invokeMethod(this, [this] { apply(); }, Qt::QueuedConnection); };
+    // The observer may still be running there while the window closes, so it holds no pointer
+    // to the window that could dangle: the application object, which outlives every window,
+    // asks on the main thread whether the window still exists.
+    const auto applyLater = [window = QPointer<HelpView>(this)] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [window] { if (window) window->apply(); }, Qt::QueuedConnection);
+    };
     topicObservation_ = values_.observeTopic(applyLater);
     searchObservation_ = values_.observeSearch(applyLater);
     applyTextStyles();

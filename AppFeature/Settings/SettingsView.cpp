@@ -7,7 +7,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -117,7 +119,13 @@ SettingsView::SettingsView(Dependencies dependencies, QWidget* parent)
     form->addWidget(saveError_);
 
     // A change may come from the settings file's watching thread: apply it on the window's.
-    const auto applyLater = [this] { QMetaObject::invokeMethod(this, [this] { apply(); }, Qt::QueuedConnection); };
+    // The observer may still be running there while the window closes, so it holds no pointer
+    // to the window that could dangle: the application object, which outlives every window,
+    // asks on the main thread whether the window still exists.
+    const auto applyLater = [window = QPointer<SettingsView>(this)] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [window] { if (window) window->apply(); }, Qt::QueuedConnection);
+    };
     depthObservation_ = dependencies_.defaultDisplayDepth.observe([applyLater](const auto&) { applyLater(); });
     assistantsObservation_ = dependencies_.areAIAssistantsAllowed.observe([applyLater](const auto&) { applyLater(); });
     applyTextStyles();

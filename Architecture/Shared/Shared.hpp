@@ -46,10 +46,17 @@ public:
     }
 
     // `changed` gets the new value on the thread that noticed the change (see
-    // SharedStorage::observe: it must not write a shared value itself).
+    // SharedStorage::observe: it must not write a shared value itself). The observation does
+    // not keep the storage alive: the storage calls it only from its own notification, so it
+    // reads through a plain pointer. (A strong one made a cycle, and could make a settings
+    // file's watching thread the last owner, which then had to join itself.)
     Subscription observe(std::function<void(const T&)> changed) const {
-        return storage_->observe(key_, [storage = storage_, key = key_, fallback = default_, changed = std::move(changed)] {
-            changed(Shared(storage, key, fallback).get());
+        return storage_->observe(key_, [storage = storage_.get(), key = key_, fallback = default_,
+                                        changed = std::move(changed)] {
+            T value = fallback;
+            if (auto stored = storage->value(key))
+                if (auto decoded = SharedCodec<T>::decode(*stored)) value = std::move(*decoded);
+            changed(value);
         });
     }
 

@@ -40,6 +40,22 @@ TEST(Shared, ObserversHearOtherHoldersWrites) {
     EXPECT_EQ(heard, (std::vector<std::int64_t>{3, 4}));
 }
 
+TEST(Shared, AnObservationDoesNotKeepTheStorageAlive) {
+    auto storage = std::make_shared<InMemorySharedStorage>();
+    const std::weak_ptr<SharedStorage> watched = storage;
+    std::vector<bool> heard;
+    Subscription subscription;
+    {
+        Shared<bool> value(storage, "areAIAssistantsAllowed", false);
+        subscription = value.observe([&](const bool& v) { heard.push_back(v); });
+        value.set(true);
+    }
+    storage.reset();
+    EXPECT_TRUE(watched.expired());
+    subscription.reset(); // after its storage: ends quietly
+    EXPECT_EQ(heard, std::vector<bool>{true});
+}
+
 TEST(Shared, ChangesUnderTheLockAreNotLost) {
     auto storage = std::make_shared<InMemorySharedStorage>();
     std::vector<std::thread> writers;
