@@ -27,10 +27,7 @@ FileNode shownPictures() {
     return makeTree(pictures.path(), folder("Pictures", {folder("Trips", {file("rome.jpg", 4000)}), file("cat.png", 1000)}));
 }
 
-struct LiveRefresh : ::testing::Test {
-    TestClock clock;
-    std::shared_ptr<testing::Recorded> recorded = std::make_shared<testing::Recorded>();
-    Explorer explorer = testing::quietExplorer(clock, recorded);
+struct LiveRefresh : testing::ReducerTest {
     std::atomic<int> reads{0};
     Explorer::State state = [] {
         auto s = testing::emptyWindow();
