@@ -197,5 +197,21 @@ TEST_F(LiveRefresh, StoppingAScanOfAnotherFolderKeepsOnlyChangesOfTheShownOne) {
     store.finish();
 }
 
+
+TEST_F(LiveRefresh, StoppingAScanOfTheShownFolderKeepsItsWatchAndChanges) {
+    const std::vector<URL> spellings = {pictures, URL::fileURL("/home/ada/./Pictures"), URL::fileURL("/home/ada/Pictures/")};
+    for (const auto& scanning : spellings) {
+        SCOPED_TRACE(scanning.path());
+        auto stopped = state;
+        stopped.scanningFolder = scanning;
+        stopped.isRefreshResting = true;
+        stopped.changedFolders = {trips, URL::fileURL("/home/ada/Music", true)};
+        const auto effect = explorer.reduce(stopped, Explorer::StopScanButtonTapped{});
+        EXPECT_FALSE(effect.cancels(Explorer::CancelID::watch(pictures)));
+        EXPECT_FALSE(stopped.scanningFolder.has_value());
+        EXPECT_EQ(stopped.changedFolders.size(), 2u);
+    }
+}
+
 } // namespace
 } // namespace ormivale
