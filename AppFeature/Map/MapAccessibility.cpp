@@ -188,14 +188,15 @@ void installMapAccessibility() {
     (void)installed;
 }
 
-void mapAccessibilityChanged(TreemapView* view) {
-    if (!QAccessible::isActive()) return;
-    QAccessibleEvent nameChanged(view, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&nameChanged);
-    QAccessibleEvent valueChanged(view, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&valueChanged);
-    QAccessibleEvent reordered(view, QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&reordered);
+void mapAccessibilityChanged(TreemapView* view, const MapAccessibilityModel& before) {
+    const MapAccessibilityModel& now = view->accessibilityModel();
+    const auto tell = [view](QAccessible::Event event) {
+        QAccessibleEvent changed(view, event);
+        QAccessible::updateAccessibility(&changed);
+    };
+    if (now.label != before.label) tell(QAccessible::NameChanged);
+    if (now.value != before.value) tell(QAccessible::DescriptionChanged);
+    if (now.children != before.children) tell(QAccessible::ObjectReorder);
 }
 
 void mapAccessibilityFocusFollowed(TreemapView* view) {

@@ -9,8 +9,10 @@ class TreemapView;
 // items left out. Installed once, by the first map.
 void installMapAccessibility();
 
-// The map's texts or children may have changed.
-void mapAccessibilityChanged(TreemapView* view);
+struct MapAccessibilityModel;
+
+// The map's texts or children may have changed from `before`: tells assistive technology what did.
+void mapAccessibilityChanged(TreemapView* view, const MapAccessibilityModel& before);
 // The accessibility cursor moved to follow the selection onto another listed item.
 void mapAccessibilityFocusFollowed(TreemapView* view);
 

@@ -34,11 +34,12 @@ struct MapCanvas::Key {
     qreal devicePixelRatio = 1;
     Appearance appearance = Appearance::light;
     QRgb accent = 0;
+    QRgb background = 0;
 
     static Key of(const Explorer::State& state, QSize size, qreal devicePixelRatio, Appearance appearance,
-                  const QColor& accent) {
-        return Key{state.root,      state.geometry, state.searchResults, state.mapChanges(), state.zoomPath,
-                   state.mapSize,   size,           devicePixelRatio,    appearance,         accent.rgba()};
+                  const QColor& accent, const QColor& background) {
+        return Key{state.root,    state.geometry,   state.searchResults, state.mapChanges(), state.zoomPath, state.mapSize,
+                   size,          devicePixelRatio, appearance,          accent.rgba(),      background.rgba()};
     }
 
     bool matches(const Key& other) const {
@@ -49,7 +50,7 @@ struct MapCanvas::Key {
         return sameRoot && sameObject(geometry, other.geometry) && sameObject(searchResults, other.searchResults) &&
                sameObject(changes, other.changes) && zoomPath == other.zoomPath && mapSize == other.mapSize &&
                size == other.size && devicePixelRatio == other.devicePixelRatio && appearance == other.appearance &&
-               accent == other.accent;
+               accent == other.accent && background == other.background;
     }
 };
 
@@ -57,13 +58,13 @@ MapCanvas::MapCanvas() = default;
 MapCanvas::~MapCanvas() = default;
 
 const QImage& MapCanvas::image(const Explorer::State& state, QSize size, qreal devicePixelRatio,
-                               Appearance appearance, const QColor& accent) {
-    Key key = Key::of(state, size, devicePixelRatio, appearance, accent);
+                               Appearance appearance, const QColor& accent, const QColor& background) {
+    Key key = Key::of(state, size, devicePixelRatio, appearance, accent, background);
     if (key_ && key_->matches(key)) return image_;
     const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
-    if (image_.size() != pixels || image_.isNull()) image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image_.size() != pixels || image_.isNull()) image_ = QImage(pixels, QImage::Format_RGB32);
     image_.setDevicePixelRatio(devicePixelRatio);
-    image_.fill(Qt::transparent);
+    image_.fill(background);
     if (!pixels.isEmpty()) {
         QPainter painter(&image_);
         painter.setRenderHint(QPainter::Antialiasing, false);

@@ -28,9 +28,10 @@ public:
     MapCanvas(const MapCanvas&) = delete;
     MapCanvas& operator=(const MapCanvas&) = delete;
 
-    // The picture for `state` in a view of `size` logical pixels.
+    // The picture for `state` in a view of `size` logical pixels, opaque over `background`, so
+    // that a frame copies it rather than blends it.
     const QImage& image(const Explorer::State& state, QSize size, qreal devicePixelRatio, Appearance appearance,
-                        const QColor& accent);
+                        const QColor& accent, const QColor& background);
     // How many times the picture was drawn; tells a test or a benchmark that a frame reused it.
     int renderCount() const { return renderCount_; }
     // Forgets the picture, so the next request draws it again.

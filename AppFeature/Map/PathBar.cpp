@@ -87,7 +87,12 @@ void PathBar::apply() {
 }
 
 void PathBar::rebuild() {
-    for (QWidget* widget : d_->row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete widget;
+    // A clicked button may still be telling of its click when the zoom it asked for arrives here.
+    for (QWidget* widget : d_->row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        widget->hide();
+        widget->setParent(nullptr);
+        widget->deleteLater();
+    }
     d_->segments.clear();
     while (QLayoutItem* item = d_->layout->takeAt(0)) delete item;
 
@@ -125,8 +130,8 @@ void PathBar::rebuild() {
             button->setToolTip(segment.toolTip);
             button->setAccessibleName(segment.name);
             button->setFocusPolicy(Qt::TabFocus);
-            if (!segment.iconName.isEmpty()) {
-                button->setIcon(rootIcon(segment.iconName));
+            if (const QIcon icon = rootIcon(segment.iconName); !segment.iconName.isEmpty() && !icon.isNull()) {
+                button->setIcon(icon);
                 button->setIconSize(QSize(iconSide, iconSide));
                 button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             }

@@ -13,6 +13,7 @@
 #include "AppFeature/Map/SelectionOverlay.hpp"
 #include "AppFeature/Map/TreemapInput.hpp"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -21,6 +22,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <utility>
 
 namespace ormivale {
 
@@ -118,7 +121,10 @@ void TreemapView::stateChanged() {
         d_->animation.restart(state.zoom, d_->clock());
         if (!d_->reducesMotion) d_->frameTimer.start();
     }
-    d_->accessibilityModel.reset();
+    // Once assistive technology has read the map it is told what changed, and only that, so
+    // hovering does not make it read the map anew; a map nobody reads costs nothing here.
+    const auto before = std::exchange(d_->accessibilityModel, std::nullopt);
+    if (before && QAccessible::isActive()) mapAccessibilityChanged(this, *before);
     if (state.itemPath != d_->lastItemPath) {
         d_->lastItemPath = state.itemPath;
         if (const auto follow = accessibilityCursorFollowing(state, d_->accessibilityFocus)) {
@@ -126,7 +132,6 @@ void TreemapView::stateChanged() {
             mapAccessibilityFocusFollowed(this);
         }
     }
-    mapAccessibilityChanged(this);
     update();
 }
 
@@ -142,7 +147,8 @@ void TreemapView::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), palette().window());
     const Appearance appearance = appearanceOf(palette());
     const QColor accent = palette().color(QPalette::Highlight);
-    const QImage& map = d_->canvas.image(state, size(), devicePixelRatioF(), appearance, accent);
+    const QImage& map =
+        d_->canvas.image(state, size(), devicePixelRatioF(), appearance, accent, palette().color(QPalette::Window));
 
     painter.save();
     painter.setClipRect(rect());
@@ -178,6 +184,11 @@ void TreemapView::showEvent(QShowEvent* event) {
 }
 
 void TreemapView::mouseMoveEvent(QMouseEvent* event) {
+    // While a button is held the pointer is grabbed and may move past the map: that is leaving it.
+    if (!QRectF(rect()).contains(event->position())) {
+        leaveEvent(event);
+        return;
+    }
     d_->isHovering = true;
     d_->store.send(Explorer::TreemapHovered{mapPoint(event->position())});
 }

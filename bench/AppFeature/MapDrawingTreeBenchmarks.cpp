@@ -1,6 +1,7 @@
 // Drawing real layouts: a tree of many files laid out as the map lays it out, then the scene
 // built from the layout's walks and painted into an offscreen 1040 × 680 image.
 #include "AppFeature/Map/MapDrawing.hpp"
+#include "GeneratedMapTree.hpp"
 #include "OrmivaleCore/FileTree/FileNode.hpp"
 #include "OrmivaleCore/Search/ItemSet.hpp"
 #include "OrmivaleCore/Treemap/TreemapGeometry.hpp"
@@ -16,41 +17,7 @@
 namespace ormivale {
 namespace {
 
-const char* const extensions[] = {".mov", ".jpg", ".mp3", ".pdf", ".zip", ".dmg", ".cpp", ".plist", ".cache", ".bin"};
-
-FileNode folder(const std::string& name, std::vector<FileNode> children) {
-    FileNode::Description description;
-    description.name = name;
-    description.url = URL::fileURL("/b/" + name, true);
-    description.isDirectory = true;
-    description.children = std::move(children);
-    return FileNode(description);
-}
-
-// About `fileCount` files in three levels of folders, sizes within about one order of magnitude, so that nearly every file gets a cell.
-FileNode makeTree(int fileCount) {
-    std::mt19937 random(11);
-    std::lognormal_distribution<double> size(12, 0.6);
-    const int outer = 40;
-    const int inner = 25;
-    const int perFolder = std::max(1, fileCount / (outer * inner));
-    int made = 0;
-    std::vector<FileNode> outers;
-    for (int o = 0; o < outer; ++o) {
-        std::vector<FileNode> inners;
-        for (int i = 0; i < inner; ++i) {
-            std::vector<FileNode> files;
-            for (int f = 0; f < perFolder; ++f, ++made) {
-                const std::string name = "file " + std::to_string(made) + extensions[made % 10];
-                files.emplace_back(name, URL::fileURL("/b/" + name, false), false, int64_t(size(random)) + 1, false, false,
-                                   false, std::nullopt, std::nullopt, std::vector<FileNode>{});
-            }
-            inners.push_back(folder("folder " + std::to_string(i), std::move(files)));
-        }
-        outers.push_back(folder("outer " + std::to_string(o), std::move(inners)));
-    }
-    return folder("b", std::move(outers));
-}
+using bench::makeTree;
 
 void drawTree(benchmark::State& state, const TreemapStyle& style, bool searching) {
     const FileNode root = makeTree(int(state.range(0)));

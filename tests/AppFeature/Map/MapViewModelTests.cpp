@@ -1,4 +1,5 @@
 #include "AppFeature/Map/MapAccessibilityModel.hpp"
+#include "AppFeature/Map/MapCanvas.hpp"
 #include "AppFeature/Map/MapContextMenuModel.hpp"
 #include "AppFeature/Map/PathBarModel.hpp"
 #include "AppFeature/Map/ScrollWheelFocus.hpp"
@@ -467,6 +468,40 @@ TEST(PathBarModel, TheRootIconTellsWhatWasScanned) {
     }
     Explorer::State single = mapState(makeTree("/data/one.bin", file("one.bin", 10)));
     EXPECT_EQ(rootIconName(single), QStringLiteral("text-x-generic"));
+}
+
+} // namespace
+} // namespace ormivale
+
+namespace ormivale {
+namespace {
+
+// --- Map canvas ---
+
+TEST(MapCanvasDrawing, ShowsTheZoomedFolderWithTheStateSearchAndComparison) {
+    const MapDrawing empty = mapCanvasDrawing(Explorer::State());
+    EXPECT_FALSE(empty.node);
+    EXPECT_EQ(empty.geometry, nullptr);
+
+    Explorer::State state = testing::mapState(testing::mapSampleTree(), Size{400, 300});
+    state.zoomPath = {0};
+    state.layOutMap();
+    state.mapSize = Size{800, 900}; // stretched until laid out again
+    const FileNode older = testing::mapSampleTree();
+    state.comparison = Comparison{older, URL::fileURL("/saved.ormivale", false), SharedConst<ScanChanges>(ScanChanges(older, *state.root))};
+    state.searchResults = SharedConst<ItemSet>(ItemSet());
+
+    const MapDrawing drawing = mapCanvasDrawing(state);
+    ASSERT_TRUE(drawing.node);
+    EXPECT_EQ(drawing.node->name(), "photos");
+    EXPECT_EQ(drawing.geometry, &state.geometry->value());
+    EXPECT_EQ(drawing.scale, QSizeF(2, 3));
+    EXPECT_EQ(drawing.highlightedItems, &state.searchResults->value());
+    EXPECT_EQ(drawing.zoomPath, (IndexPath{0}));
+    ASSERT_TRUE(state.mapChanges());
+    EXPECT_EQ(drawing.changes, &state.mapChanges()->value());
+    EXPECT_TRUE(drawing.showsLabels);
+    EXPECT_TRUE(drawing.marksSmallerItems);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "AppFeature/Map/TreemapView.hpp"
 #include "AppFeature/Support/ExplorerRecorder.hpp"
 #include "AppFeature/Support/QtTestApplication.hpp"
+#include "AppFeature/Support/WidgetTesting.hpp"
 #include "MapViewFixtures.hpp"
 
 #include <QAccessible>
@@ -15,8 +16,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -37,10 +36,7 @@ using Actions = std::vector<Explorer::Action>;
 const QColor accent(255, 0, 0);
 
 QPalette fixedPalette() {
-    static const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette palette = fusion->standardPalette();
-    palette.setColor(QPalette::Window, Qt::white);
-    palette.setColor(QPalette::WindowText, Qt::black);
+    QPalette palette = testing::testPalette(Appearance::light);
     palette.setColor(QPalette::Highlight, accent);
     return palette;
 }
@@ -121,6 +117,13 @@ TEST(TreemapView, InputToActions) {
              m.send(QMouseEvent(QEvent::MouseMove, QPointF(10, 20), QPointF(10, 20), Qt::NoButton, Qt::NoButton, Qt::NoModifier));
              m.send(QEvent(QEvent::Leave));
              m.send(QEvent(QEvent::Leave));
+         },
+         {Explorer::TreemapHovered{Point{10, 20}}, Explorer::TreemapHovered{std::nullopt}}},
+        {"a drag past the map leaves it",
+         [](MapFixture& m) {
+             m.send(QMouseEvent(QEvent::MouseMove, QPointF(10, 20), QPointF(10, 20), Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
+             m.send(QMouseEvent(QEvent::MouseMove, QPointF(-5, 20), QPointF(-5, 20), Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
+             m.send(QMouseEvent(QEvent::MouseMove, QPointF(-9, 20), QPointF(-9, 20), Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
          },
          {Explorer::TreemapHovered{Point{10, 20}}, Explorer::TreemapHovered{std::nullopt}}},
         {"a click", [](MapFixture& m) { m.press({30, 40}); m.release({30, 40}); }, {Explorer::TreemapClicked{Point{30, 40}}}},
@@ -387,16 +390,24 @@ TEST(PathBar, SegmentsAndWhatClickingThemSends) {
     EXPECT_EQ(current->text(), QStringLiteral("a rather long folder name that goes on"));
     EXPECT_GE(current->font().weight(), QFont::DemiBold);
 
-    qobject_cast<QToolButton*>(segments[0])->click();
-    qobject_cast<QToolButton*>(segments[2])->click();
-    EXPECT_EQ(recorder.sent(), (Actions{Explorer::PathBarFolderTapped{0}, Explorer::PathBarFolderTapped{2}}));
-
     // Too long for the bar: scrolled to its end, no scroll bar.
     QApplication::processEvents();
     EXPECT_GT(bar.horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(bar.horizontalScrollBar()->value(), bar.horizontalScrollBar()->maximum());
     EXPECT_EQ(bar.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     testing::saveTestImage(bar.grab().toImage(), QStringLiteral("path-bar"));
+
+    // The explorer zooms out while the clicked button is still telling of its click.
+    recorder.setReaction([](Explorer::State& state, const Explorer::Action& action) {
+        state.zoomPath.resize(size_t(std::get<Explorer::PathBarFolderTapped>(action).depth));
+        return true;
+    });
+    qobject_cast<QToolButton*>(segments[2])->click();
+    ASSERT_EQ(bar.segmentWidgets().size(), 3u);
+    qobject_cast<QToolButton*>(bar.segmentWidgets()[0])->click();
+    EXPECT_EQ(recorder.sent(), (Actions{Explorer::PathBarFolderTapped{2}, Explorer::PathBarFolderTapped{0}}));
+    EXPECT_EQ(bar.segmentWidgets().size(), 1u);
+    QApplication::processEvents();
 }
 
 } // namespace
