@@ -1,6 +1,7 @@
 #include "AppFeature/Explorer/Reducer/ChangesSinceLastScan.hpp"
 
 #include "AppFeature/Explorer/ExplorerState.hpp"
+#include "AppFeature/Explorer/Reducer/SameFolder.hpp"
 #include "AppFeature/Explorer/Reducer/SearchRoad.hpp"
 
 namespace ormivale {
@@ -17,8 +18,6 @@ std::optional<SharedConst<ScanChanges>> fittingChanges(const Explorer::State& st
     if (!changes->describes(*state.root) || !changes->isSince(*state.previousScan)) return std::nullopt;
     return changes;
 }
-
-bool isSameFolder(const URL& a, const URL& b) { return a.standardized().path() == b.standardized().path(); }
 
 } // namespace
 

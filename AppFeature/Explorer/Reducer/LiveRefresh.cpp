@@ -2,6 +2,7 @@
 
 #include "AppFeature/Explorer/ExplorerState.hpp"
 #include "AppFeature/Explorer/Reducer/ChangesSinceLastScan.hpp"
+#include "AppFeature/Explorer/Reducer/SameFolder.hpp"
 #include "AppFeature/Explorer/Reducer/SearchRoad.hpp"
 #include "AppFeature/Explorer/Reducer/Stopwatch.hpp"
 #include "AppFeature/Explorer/Reducer/VolumesRoad.hpp"
@@ -24,7 +25,7 @@ Effect<Action> watchFolders(const Explorer& explorer, const URL& folder) {
 Effect<Action> stopWatchingScannedFolder(Explorer::State& state) {
     const auto scanning = std::exchange(state.scanningFolder, std::nullopt);
     const auto watched = state.watchedFolder();
-    if (!scanning || scanning == watched) return Effect<Action>::none();
+    if (!scanning || (watched && isSameFolder(*scanning, *watched))) return Effect<Action>::none();
     if (watched) state.keepChanges([&](const URL& url) { return url.isInside(*watched); });
     else state.keepChanges([](const URL&) { return false; });
     return Effect<Action>::cancel(Explorer::CancelID::watch(*scanning));

@@ -4,6 +4,7 @@
 #include "AppFeature/Explorer/Reducer/ChangesSinceLastScan.hpp"
 #include "AppFeature/Explorer/Reducer/KeptScanRoad.hpp"
 #include "AppFeature/Explorer/Reducer/LiveRefresh.hpp"
+#include "AppFeature/Explorer/Reducer/SameFolder.hpp"
 #include "AppFeature/Explorer/Reducer/SearchRoad.hpp"
 #include "AppFeature/Explorer/Reducer/Stopwatch.hpp"
 #include "AppFeature/Explorer/Reducer/VolumesRoad.hpp"
@@ -17,8 +18,6 @@ namespace {
 
 // Above this many items the previous scan of a folder is let go after a full scan.
 constexpr ptrdiff_t previousScanItemLimit = 1'000'000;
-
-bool isSameFolder(const URL& a, const URL& b) { return a.standardized().path() == b.standardized().path(); }
 
 AnyError scanFailure(const ScanFailure& failure) {
     return failure.error ? AnyError(*failure.error) : AnyError::described("The scan was cancelled.");
@@ -88,12 +87,13 @@ Effect<Action> scan(const Explorer& explorer, const URL& folder, Explorer::State
     state.scanningFolder = folder;
     state.scanProgress.reset();
     std::optional<URL> interrupted;
-    if (previous && previous != watched && *previous != folder) interrupted = previous;
+    if (previous && !(watched && isSameFolder(*previous, *watched)) && !isSameFolder(*previous, folder))
+        interrupted = previous;
     const bool isNew = !state.root || !isSameFolder(state.root->url(), folder);
 
     auto stopInterrupted =
         interrupted ? Effect<Action>::cancel(Explorer::CancelID::watch(*interrupted)) : Effect<Action>::none();
-    auto watch = watched == folder ? Effect<Action>::none() : watchFolders(explorer, folder);
+    auto watch = watched && isSameFolder(*watched, folder) ? Effect<Action>::none() : watchFolders(explorer, folder);
     // The kept scan is looked up only for a folder the window does not show.
     auto scanning = scanEvents(explorer, folder, resuming, !resuming && isNew).cancellable(Explorer::CancelID::scan, true);
     return Effect<Action>::merge({std::move(stopInterrupted), std::move(watch), std::move(scanning)});

@@ -18,10 +18,7 @@ using testing::marchFifth;
 const URL pictures = URL::fileURL("/home/ada/Pictures", true);
 const URL rome = URL::fileURL("/home/ada/Pictures/Trips/rome.jpg");
 
-struct ChangesSinceLastScan : ::testing::Test {
-    TestClock clock;
-    std::shared_ptr<testing::Recorded> recorded = std::make_shared<testing::Recorded>();
-    Explorer explorer = testing::quietExplorer(clock, recorded);
+struct ChangesSinceLastScan : testing::ReducerTest {
     FileNode kept = makeTree(pictures.path(), folder("Pictures", {folder("Trips", {file("rome.jpg", 1000)})}),
                              marchFifth() - std::chrono::hours(48));
     FileNode shown = makeTree(pictures.path(),

@@ -16,10 +16,7 @@ using testing::folder;
 using testing::makeTree;
 using testing::marchFifth;
 
-struct KeptScanRoad : ::testing::Test {
-    TestClock clock;
-    std::shared_ptr<testing::Recorded> recorded = std::make_shared<testing::Recorded>();
-    Explorer explorer = testing::quietExplorer(clock, recorded);
+struct KeptScanRoad : testing::ReducerTest {
 };
 
 TEST_F(KeptScanRoad, AKeptScanOfAnotherFolderThanTheScannedOneIsIgnored) {

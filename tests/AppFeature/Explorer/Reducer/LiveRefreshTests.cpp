@@ -27,10 +27,7 @@ FileNode shownPictures() {
     return makeTree(pictures.path(), folder("Pictures", {folder("Trips", {file("rome.jpg", 4000)}), file("cat.png", 1000)}));
 }
 
-struct LiveRefresh : ::testing::Test {
-    TestClock clock;
-    std::shared_ptr<testing::Recorded> recorded = std::make_shared<testing::Recorded>();
-    Explorer explorer = testing::quietExplorer(clock, recorded);
+struct LiveRefresh : testing::ReducerTest {
     std::atomic<int> reads{0};
     Explorer::State state = [] {
         auto s = testing::emptyWindow();
@@ -198,6 +195,22 @@ TEST_F(LiveRefresh, StoppingAScanOfAnotherFolderKeepsOnlyChangesOfTheShownOne) {
         s.changedFolders = {trips};
     });
     store.finish();
+}
+
+
+TEST_F(LiveRefresh, StoppingAScanOfTheShownFolderKeepsItsWatchAndChanges) {
+    const std::vector<URL> spellings = {pictures, URL::fileURL("/home/ada/./Pictures"), URL::fileURL("/home/ada/Pictures/")};
+    for (const auto& scanning : spellings) {
+        SCOPED_TRACE(scanning.path());
+        auto stopped = state;
+        stopped.scanningFolder = scanning;
+        stopped.isRefreshResting = true;
+        stopped.changedFolders = {trips, URL::fileURL("/home/ada/Music", true)};
+        const auto effect = explorer.reduce(stopped, Explorer::StopScanButtonTapped{});
+        EXPECT_FALSE(effect.cancels(Explorer::CancelID::watch(pictures)));
+        EXPECT_FALSE(stopped.scanningFolder.has_value());
+        EXPECT_EQ(stopped.changedFolders.size(), 2u);
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "Architecture/Timing/TestClock.hpp"
 #include "OrmivaleCore/Foundation/AsyncStream.hpp"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,5 +51,12 @@ Explorer quietExplorer(const TestClock& clock, const std::shared_ptr<Recorded>& 
 
 // A state showing nothing, with a map size.
 Explorer::State emptyWindow();
+
+// A test of the reducer with the quiet explorer and its clock.
+struct ReducerTest : ::testing::Test {
+    TestClock clock;
+    std::shared_ptr<Recorded> recorded = std::make_shared<Recorded>();
+    Explorer explorer = quietExplorer(clock, recorded);
+};
 
 } // namespace ormivale::testing

@@ -47,10 +47,7 @@ SavedScan keptScan(const FileNode& root, std::optional<SavedScan::Seconds> scanT
     return SavedScan(root, *root.scanDate(), std::nullopt, scanTime);
 }
 
-struct ScanRoad : ::testing::Test {
-    TestClock clock;
-    std::shared_ptr<Recorded> recorded = std::make_shared<Recorded>();
-    Explorer explorer = quietExplorer(clock, recorded);
+struct ScanRoad : testing::ReducerTest {
 };
 
 TEST_F(ScanRoad, AFullScanShowsTheTreeThenKeepsIt) {

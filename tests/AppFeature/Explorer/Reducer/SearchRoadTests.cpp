@@ -21,10 +21,7 @@ FileNode music() {
                                                         file("jazz.mp3", 1000)}));
 }
 
-struct SearchRoad : ::testing::Test {
-    TestClock clock;
-    std::shared_ptr<testing::Recorded> recorded = std::make_shared<testing::Recorded>();
-    Explorer explorer = testing::quietExplorer(clock, recorded);
+struct SearchRoad : testing::ReducerTest {
     Explorer::State state = [] {
         auto s = testing::emptyWindow();
         s.root = music();

@@ -23,10 +23,7 @@ Volume volume(const std::string& path, std::optional<int64_t> available) {
     return v;
 }
 
-struct VolumesRoad : ::testing::Test {
-    TestClock clock;
-    std::shared_ptr<testing::Recorded> recorded = std::make_shared<testing::Recorded>();
-    Explorer explorer = testing::quietExplorer(clock, recorded);
+struct VolumesRoad : testing::ReducerTest {
 
     // The whole disk at /media/disk is shown, with 5,000 bytes free.
     Explorer::State wholeDisk() {
