@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QMenuBar>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -170,10 +171,13 @@ public:
         if (window_) applyPending();
     }
 
+    void setApplicationMenus(std::function<void(QMenuBar&)> fill) override { fillMenus_ = std::move(fill); }
+
     void openMainWindow() override {
         if (!window_) {
             window_ = new InterimMapWindow;
             window_->setAttribute(Qt::WA_DeleteOnClose);
+            if (fillMenus_) fillMenus_(*window_->menuBar());
             applyPending();
         }
         window_->show();
@@ -199,6 +203,7 @@ private:
 
     QPointer<InterimMapWindow> window_;
     std::optional<Pending> pending_;
+    std::function<void(QMenuBar&)> fillMenus_;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "OrmivaleCore/Text/FileSizeFormatStyle.hpp"
 
+#include <cstdint>
 #include <vector>
 
 namespace ormivale {
@@ -13,9 +14,10 @@ std::string freedDescription(const SpaceBack& spaceBack, const TextLocale& local
 
 std::string trashSummary(const SpaceBack& spaceBack, int64_t size, const TextLocale& locale) {
     const FileSizeFormatStyle sizeStyle{false, locale.locale};
-    // Saturating: a corrupt measurement must not overflow the subtraction.
+    // A damaged measurement must not overflow the subtraction: it saturates instead.
     int64_t difference = 0;
-    if (__builtin_sub_overflow(size, spaceBack.freedSize, &difference)) difference = spaceBack.freedSize > 0 ? INT64_MIN : INT64_MAX;
+    if (__builtin_sub_overflow(size, spaceBack.freedSize, &difference))
+        difference = spaceBack.freedSize > 0 ? INT64_MIN : INT64_MAX;
     const std::string opening = "Emptying the Trash afterward gives back " + freedDescription(spaceBack, locale);
     if (!(difference > 999'999 && difference > size / 100)) return opening + ".";
 

@@ -1,5 +1,7 @@
 #include "AppFeature/Explorer/Comparison.hpp"
 
+#include "OrmivaleCore/Foundation/UTF8.hpp"
+
 namespace ormivale {
 
 std::string Comparison::olderScanTitle(const TextLocale& locale) const {
@@ -7,7 +9,7 @@ std::string Comparison::olderScanTitle(const TextLocale& locale) const {
     std::string name = url.lastPathComponent();
     const std::string extension = url.pathExtension();
     if (!extension.empty() && name.size() > extension.size() + 1) name.resize(name.size() - extension.size() - 1);
-    return name;
+    return decodeUTF8Replacing(name);
 }
 
 bool Comparison::operator==(const Comparison& other) const {

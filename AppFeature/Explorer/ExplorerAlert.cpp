@@ -1,6 +1,7 @@
 #include "AppFeature/Explorer/ExplorerAlert.hpp"
 
 #include "AppFeature/DiskSpace/SpaceBackTexts.hpp"
+#include "OrmivaleCore/Foundation/UTF8.hpp"
 #include "OrmivaleCore/Scanning/ScanError.hpp"
 
 namespace ormivale {
@@ -21,7 +22,7 @@ ExplorerAlert ExplorerAlert::comparisonFailed(const AnyError& error) { return fa
 ExplorerAlert ExplorerAlert::saveScanFailed(const AnyError& error) { return failure("Couldn’t Save Scan", error); }
 ExplorerAlert ExplorerAlert::savePortraitFailed(const AnyError& error) { return failure("Couldn’t Save Image", error); }
 ExplorerAlert ExplorerAlert::openFailed(const OpenError& error) {
-    return failure("Couldn’t Open “" + error.url.lastPathComponent() + "”", error);
+    return failure("Couldn’t Open “" + decodeUTF8Replacing(error.url.lastPathComponent()) + "”", error);
 }
 
 ExplorerAlert ExplorerAlert::offerMoveToApplications(AppMisplacement misplacement) {
@@ -49,8 +50,9 @@ ExplorerAlert ExplorerAlert::offerMoveToApplications(AppMisplacement misplacemen
 
 ExplorerAlert ExplorerAlert::comparedWithAnotherFolder(const URL& folder, const URL& map, const HomeFolder& home) {
     return ExplorerAlert{"Couldn’t Compare Scans",
-                         "The saved scan is of “" + home.abbreviating(folder.path()) + "”, and the map shows “" +
-                             home.abbreviating(map.path()) + "”. Choose a scan of the same folder.",
+                         "The saved scan is of “" + decodeUTF8Replacing(home.abbreviating(folder.path())) +
+                             "”, and the map shows “" + decodeUTF8Replacing(home.abbreviating(map.path())) +
+                             "”. Choose a scan of the same folder.",
                          {Button{"OK", Role::cancel, std::nullopt}}};
 }
 
@@ -65,7 +67,7 @@ ExplorerAlert ExplorerAlert::scanFailed(const AnyError& error, bool canGrantFull
     alert.buttons.push_back(Button{"Scan Another Folder…", std::nullopt, Action(ChooseAnotherFolderButtonTapped{})});
     alert.buttons.push_back(Button{"Cancel", Role::cancel, std::nullopt});
     if (protectedFolder && !canGrantFullDiskAccess)
-        alert.message = "Ormivale doesn’t have access to “" + protectedFolder->lastPathComponent() +
+        alert.message = "Ormivale doesn’t have access to “" + decodeUTF8Replacing(protectedFolder->lastPathComponent()) +
                         "”. Choose it with Scan Another Folder… so Ormivale can read it.";
     else
         alert.message = error.description();

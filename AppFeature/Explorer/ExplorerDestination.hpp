@@ -2,8 +2,10 @@
 
 #include "AppFeature/DiskSpace/HiddenSpaceDetail.hpp"
 #include "AppFeature/Portrait/PortraitSubject.hpp"
+#include "Architecture/Effects/Effect.hpp"
 #include "Architecture/Testing/FieldPrinter.hpp"
 
+#include <functional>
 #include <variant>
 
 namespace ormivale {
@@ -39,6 +41,17 @@ struct ExplorerDestination {
         bool operator==(const HiddenSpace&) const = default;
     };
     using Action = std::variant<HiddenSpace>;
+
+    // The hidden-space panel's own reducer, given by whoever makes the explorer (it holds the
+    // panel's clients).
+    using HiddenSpaceReduce =
+        std::function<Effect<HiddenSpaceDetail::Action>(HiddenSpaceDetail::State&, const HiddenSpaceDetail::Action&)>;
+    HiddenSpaceReduce hiddenSpaceDetail;
+
+    // Runs the panel's reducer on its case and wraps its effects' actions back into this
+    // feature's; an action of the panel that arrives while another feature is presented, and
+    // everything for the portrait and the unreadable folders, does nothing.
+    Effect<Action> reduce(State& state, const Action& action) const;
 };
 
 } // namespace ormivale

@@ -12,8 +12,9 @@ size_t componentCount(const std::string& standardizedPath) {
 
 std::optional<Volume> Explorer::State::scannedVolume() const {
     if (!scannedVolumeURL) return std::nullopt;
+    // By path: a mount point is a folder whether or not a URL was marked as one.
     for (const auto& candidate : volumes)
-        if (candidate.url == *scannedVolumeURL) return candidate;
+        if (candidate.url.path() == scannedVolumeURL->path()) return candidate;
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include "AppFeature/Explorer/Reducer/ChangesSinceLastScan.hpp"
 #include "AppFeature/Explorer/Reducer/KeptScanRoad.hpp"
 #include "AppFeature/Explorer/Reducer/LiveRefresh.hpp"
+#include "AppFeature/Explorer/Reducer/MapSize.hpp"
 #include "AppFeature/Explorer/Reducer/ScanRoad.hpp"
 #include "AppFeature/Explorer/Reducer/SearchRoad.hpp"
 #include "AppFeature/Explorer/Reducer/VolumesRoad.hpp"

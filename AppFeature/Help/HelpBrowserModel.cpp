@@ -7,16 +7,19 @@
 namespace ormivale {
 
 HelpBrowserModel helpBrowserModel(const HelpCatalog& catalog, std::optional<HelpTopic> topic, const QString& query) {
+    // A page this run does not offer (the assistants page without the server) is never shown.
+    const bool isOffered = topic.has_value() && catalog.isShown(*topic);
+    const HelpTopic page = isOffered ? *topic : HelpTopic::gettingStarted;
     HelpBrowserModel model;
     for (const HelpTopic match : catalog.matching(query)) {
-        if (topic == match) model.selectedRow = model.rows.size();
+        if (isOffered && page == match) model.selectedRow = model.rows.size();
         model.rows.push_back({match, QString::fromUtf8(helpTopicTitle(match)), QString::fromUtf8(helpTopicIconName(match))});
     }
     if (model.rows.empty()) {
         // The typed text is outside input: shown as plain, visible characters.
         model.noResultsTitle = QStringLiteral("No Results for “%1”").arg(displayText(query));
     } else {
-        model.page = topic.value_or(HelpTopic::gettingStarted);
+        model.page = page;
     }
     return model;
 }

@@ -55,6 +55,10 @@ HelpCatalog::HelpCatalog(std::vector<HelpTopic> shown, HelpShortcuts shortcuts)
     }
 }
 
+bool HelpCatalog::isShown(HelpTopic topic) const {
+    return std::find(shown_.begin(), shown_.end(), topic) != shown_.end();
+}
+
 const std::vector<QString>& HelpCatalog::paragraphs(HelpTopic topic) const { return paragraphs_[indexOf(topic)]; }
 
 std::vector<HelpTopic> HelpCatalog::matching(const QString& query) const {

@@ -19,6 +19,7 @@ public:
     HelpCatalog(std::vector<HelpTopic> shown, HelpShortcuts shortcuts);
 
     const std::vector<HelpTopic>& shown() const { return shown_; }
+    bool isShown(HelpTopic topic) const;
     const HelpShortcuts& shortcuts() const { return shortcuts_; }
 
     // A topic's paragraphs as inline Markdown, keys filled in.

@@ -15,13 +15,14 @@ std::vector<std::string> HelpMenuSearch::searchForItems(const QString& query, in
 }
 
 std::vector<QString> HelpMenuSearch::titlesForItem(std::string_view item) const {
-    if (const auto topic = helpTopicNamed(item)) return {QString::fromUtf8(helpTopicTitle(*topic))};
-    return {};
+    const auto topic = helpTopicNamed(item);
+    if (!topic || !catalog_.isShown(*topic)) return {};
+    return {QString::fromUtf8(helpTopicTitle(*topic))};
 }
 
 void HelpMenuSearch::performAction(std::string_view item) const {
     const auto topic = helpTopicNamed(item);
-    if (!topic) return;
+    if (!topic || !catalog_.isShown(*topic)) return;
     postToMain_([this, topic] { show(topic, QString()); });
 }
 

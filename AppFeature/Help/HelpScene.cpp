@@ -4,15 +4,15 @@
 #include "AppFeature/Help/HelpCommands.hpp"
 #include "AppFeature/Help/HelpView.hpp"
 
-#include <QCoreApplication>
-#include <QTimer>
+#include <QObject>
 
 namespace ormivale {
 
 HelpScene::HelpScene(bool hasAssistantServer, const std::shared_ptr<SharedStorage>& memory)
     : catalog_(shownHelpTopics(hasAssistantServer), HelpShortcuts(explorerCommandKeys())), values_(memory),
-      menuSearch_(catalog_, values_, [](std::function<void()> job) {
-          QTimer::singleShot(0, QCoreApplication::instance(), std::move(job));
+      jobContext_(std::make_unique<QObject>()),
+      menuSearch_(catalog_, values_, [context = jobContext_.get()](std::function<void()> job) {
+          QMetaObject::invokeMethod(context, std::move(job), Qt::QueuedConnection);
       }) {
     menuSearch_.openWindow = [this] { openWindow(); };
 }

@@ -8,6 +8,7 @@
 
 class QAction;
 class QMenu;
+class QObject;
 
 namespace ormivale {
 
@@ -35,6 +36,8 @@ public:
 private:
     HelpCatalog catalog_;
     HelpSharedValues values_;
+    // Work the menu search hands to the main thread is dropped once the scene is gone.
+    std::unique_ptr<QObject> jobContext_;
     HelpMenuSearch menuSearch_;
     std::unique_ptr<HelpView> window_;
 };

@@ -46,7 +46,8 @@ void MapSceneBuilder::addFolder(const QRectF& frame, int depth) {
 
 // Folders and cells both come in pre-order, and a treemap's frames nest: every folder is an
 // ancestor of the first cell after it, and cells are visited inside their folders. So a stack
-// of the folders around the current cell follows the walk without any tree.
+// of the folders around the current cell follows the walk without any tree, as long as it is
+// told of every cell, dimmed or not: a folder passed by unseen would stop it there.
 size_t MapSceneBuilder::backgroundOf(const QRectF& cell) {
     const QPointF centre = cell.center();
     while (!enclosing_.empty() && !enclosing_.back().frame.contains(centre)) enclosing_.pop_back();
@@ -76,10 +77,11 @@ MapSceneBuilder::CellNeeds MapSceneBuilder::addCell(const QRectF& frame, CellSha
 
     CellNeeds needs;
     needs.isDimmed = isDimmed;
+    const size_t background = backgroundOf(frame);
     needs.kindBands = shape == CellShape::folder && !options_.hasChanges && viewWidth >= kindBandMinimumSide &&
                       viewHeight >= kindBandMinimumSide;
     if (!needs.kindBands) {
-        if (isDimmed) scene_.dimmedFills[MapScene::dimmedIndex(colour, backgroundOf(frame))].push_back(inner);
+        if (isDimmed) scene_.dimmedFills[MapScene::dimmedIndex(colour, background)].push_back(inner);
         else scene_.fills[colour].push_back(inner);
     }
     if (inset == cellInset && isDimmed) scene_.rings.push_back(frame);

@@ -16,8 +16,9 @@ bool FolderPicker::liveIsFolder(const URL& url) {
     return ::lstat(url.path().c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-FolderPicker FolderPicker::liveValue() {
-    const bool isSandboxed = AppEdition::live().isSandboxed;
+FolderPicker FolderPicker::liveValue() { return live(AppEdition::live().isSandboxed); }
+
+FolderPicker FolderPicker::live(bool isSandboxed) {
     FolderPicker picker;
     picker.chooseFolder = [] { return onMainThread([] { return FilePanels::chooseFolder(std::nullopt, {}, {}); }); };
     picker.confirmFolder = [isSandboxed](const URL& folder) -> std::optional<URL> {

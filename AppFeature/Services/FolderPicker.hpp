@@ -19,6 +19,8 @@ struct FolderPicker {
     std::function<bool(const URL& url)> isFolder;
 
     static bool liveIsFolder(const URL& url);
+    // The live value of an edition, confined (sandboxed) or not.
+    static FolderPicker live(bool isSandboxed);
     static FolderPicker liveValue();
     static FolderPicker previewValue() { return liveValue(); }
     // Every member reports that a test did not set it; the panels give none, `isFolder` false.

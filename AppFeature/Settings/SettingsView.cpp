@@ -60,8 +60,7 @@ SettingsView::SettingsView(Dependencies dependencies, QWidget* parent)
     form->addLayout(levelsRow);
     connect(levels_, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || size_t(index) >= levelChoices_.size()) return;
-        dependencies_.defaultDisplayDepth.set(levelChoices_[size_t(index)].depth);
-        apply();
+        write(dependencies_.defaultDisplayDepth, levelChoices_[size_t(index)].depth);
     });
 
     // Sections decided once: whether updates are configured and the server is installed do not
@@ -104,11 +103,18 @@ SettingsView::SettingsView(Dependencies dependencies, QWidget* parent)
         details->addWidget(copyError_);
         form->addLayout(details);
         connect(assistants_, &QCheckBox::clicked, this, [this](bool checked) {
-            dependencies_.areAIAssistantsAllowed.set(checked);
-            apply();
+            write(dependencies_.areAIAssistantsAllowed, checked);
         });
         connect(copySetup_, &QPushButton::clicked, this, &SettingsView::copySetup);
     }
+
+    saveError_ = captionLabel();
+    saveError_->setText(QStringLiteral("Ormivale couldn’t save this setting, so it stays as it was. Make sure the "
+                                       "folder “ormivale” in your configuration folder (usually ~/.config) can be "
+                                       "written, then try again."));
+    saveError_->hide();
+    form->addSpacing(4);
+    form->addWidget(saveError_);
 
     // A change may come from the settings file's watching thread: apply it on the window's.
     const auto applyLater = [this] { QMetaObject::invokeMethod(this, [this] { apply(); }, Qt::QueuedConnection); };
@@ -161,10 +167,10 @@ void SettingsView::applyTextStyles() {
     const QFont callout = textStyleFont(TextStyle::callout, font());
     QPalette secondary = palette();
     secondary.setColor(QPalette::WindowText, MapPalette::secondaryText(appearanceOf(palette())));
-    for (QLabel* caption : {updatesCaption_, assistantsCaption_, copyError_}) {
+    for (QLabel* caption : {updatesCaption_, assistantsCaption_, copyError_, saveError_}) {
         if (!caption) continue;
         caption->setFont(callout);
-        if (caption != copyError_) caption->setPalette(secondary);
+        if (caption != copyError_ && caption != saveError_) caption->setPalette(secondary);
     }
 }
 
@@ -172,6 +178,13 @@ void SettingsView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (!levels_) return; // still being built
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) applyTextStyles();
+}
+
+template <typename T>
+void SettingsView::write(Shared<T>& setting, const T& value) {
+    setting.set(value);
+    saveError_->setVisible(!(setting.get() == value));
+    apply();
 }
 
 void SettingsView::copySetup() {

@@ -58,6 +58,8 @@ public:
     QPushButton* copySetupButton() const { return copySetup_; }
     // Shown only when the last Copy Setup could not make the setup.
     QLabel* copySetupError() const { return copyError_; }
+    // Shown only when the last change could not be saved.
+    QLabel* saveError() const { return saveError_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -67,6 +69,10 @@ private:
     void apply();
     void applyTextStyles();
     void copySetup();
+    // Writes a setting and tells the user when it did not stick (the settings file could not
+    // be written): the control then shows the value that is really stored.
+    template <typename T>
+    void write(Shared<T>& setting, const T& value);
 
     Dependencies dependencies_;
     std::vector<SettingsModel::LevelChoice> levelChoices_;
@@ -77,6 +83,7 @@ private:
     QLabel* assistantsCaption_ = nullptr;
     QPushButton* copySetup_ = nullptr;
     QLabel* copyError_ = nullptr;
+    QLabel* saveError_ = nullptr;
     Subscription depthObservation_;
     Subscription assistantsObservation_;
 };

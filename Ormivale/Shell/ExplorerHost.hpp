@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+class QMenuBar;
+
 namespace ormivale {
 
 // The one explorer of the process and its main window, as the application drives them: it
@@ -14,6 +16,9 @@ public:
     virtual ~ExplorerHost() = default;
     virtual void send(const ShellAction& action) = 0;
     virtual void openMainWindow() = 0;
+    // The application's own menus (Settings, Help, updates), added to the main window's menu
+    // bar whenever the window is made.
+    virtual void setApplicationMenus(std::function<void(QMenuBar&)> fill) = 0;
 };
 
 // Makes the explorer with no tree shown; no window exists until `openMainWindow`.

@@ -1,8 +1,8 @@
-#include "Ormivale/InterimMapWindow.hpp"
+#include "Ormivale/Shell/StoreExplorerHost.hpp"
 #include "Ormivale/Shell/ExplorerHost.hpp"
 
 namespace ormivale {
 
-MainWindowFactory applicationMainWindowFactory() { return [] { return makeInterimExplorerHost(); }; }
+MainWindowFactory applicationMainWindowFactory() { return [] { return makeStoreExplorerHost(); }; }
 
 } // namespace ormivale

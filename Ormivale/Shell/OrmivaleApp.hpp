@@ -12,7 +12,11 @@
 #include <optional>
 #include <string>
 
+class QMenuBar;
+
 namespace ormivale {
+
+class HelpScene;
 
 // The application: the one explorer with its main window, the app delegate and the update
 // wrapper, all living as long as the process, on the main thread.
@@ -29,12 +33,18 @@ public:
 
     // Starts up: the launch action, then the stored folder's scan. No window exists yet.
     explicit OrmivaleApp(Environment environment);
+    ~OrmivaleApp();
 
     // Shows the main window and hands its opener to the delegate, so requests that waited for
     // it are served.
     void openMainWindow();
     // The settings scene: one window at most, brought forward when it is open already.
     void openSettingsWindow();
+    // The Help scene: one window at most, at the topic and search it was left with.
+    void openHelpWindow();
+    // The menus the application adds to the main window: Settings and Quit, Help, and the
+    // update command when updates are configured.
+    void fillApplicationMenus(QMenuBar& menuBar);
 
     AppDelegate& appDelegate() { return *appDelegate_; }
     SoftwareUpdater& updater() { return *updater_; }
@@ -48,6 +58,7 @@ private:
     std::unique_ptr<AppDelegate> appDelegate_;
     std::unique_ptr<SoftwareUpdater> updater_;
     QPointer<QWidget> settingsWindow_;
+    std::unique_ptr<HelpScene> helpScene_;
 };
 
 } // namespace ormivale

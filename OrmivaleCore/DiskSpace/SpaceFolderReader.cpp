@@ -4,6 +4,7 @@
 #include "OrmivaleCore/Scanning/FolderListing.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -11,8 +12,11 @@
 #include <fcntl.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
+#include <linux/openat2.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -145,7 +149,86 @@ void apply(const SpaceEntry& entry, SpaceTally& tally) {
     }
 }
 
+// Folders kept open for their waiting subfolders, across every walk of the process: a quarter of
+// the descriptors the process may hold, so that a wide and deep tree cannot run them out.
+std::atomic<long> keptOpenCount{0};
+
+long keptOpenLimit() {
+    rlimit limits{};
+    if (getrlimit(RLIMIT_NOFILE, &limits) != 0 || limits.rlim_cur == RLIM_INFINITY) return 256;
+    return std::clamp<long>(long(limits.rlim_cur / 4), 4, 4096);
+}
+
+constexpr int subfolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
 } // namespace
+
+// An open folder needs no ancestor: letting go of it at once lets each folder close as soon as
+// its last waiting subfolder is taken, however deep the chain.
+ReadFolder::ReadFolder(std::shared_ptr<const ReadFolder> parent, std::string name, int descriptor)
+    : parent_(descriptor >= 0 ? nullptr : std::move(parent)), name_(std::move(name)), descriptor_(descriptor) {}
+
+ReadFolder::~ReadFolder() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+        keptOpenCount.fetch_sub(1, std::memory_order_relaxed);
+    }
+    // Ancestors that only this folder kept go one after another, not by nested destructors.
+    std::shared_ptr<const ReadFolder> ancestor = std::move(parent_);
+    while (ancestor && ancestor.use_count() == 1) {
+        std::shared_ptr<const ReadFolder> next = std::move(ancestor->parent_);
+        ancestor = std::move(next);
+    }
+}
+
+bool ReadFolder::mayKeepOpen() {
+    if (keptOpenCount.fetch_add(1, std::memory_order_relaxed) < keptOpenLimit()) return true;
+    keptOpenCount.fetch_sub(1, std::memory_order_relaxed);
+    return false;
+}
+
+int ReadFolder::openFolderNamed(const std::string& name) const {
+    if (descriptor_ >= 0) return ::openat(descriptor_, name.c_str(), subfolderFlags);
+    // Closed for want of descriptors: down from the nearest open ancestor, one name at a time.
+    std::vector<const std::string*> names{&name};
+    const ReadFolder* folder = this;
+    while (folder->descriptor_ < 0 && folder->parent_) {
+        names.push_back(&folder->name_);
+        folder = folder->parent_.get();
+    }
+    int current = folder->descriptor_ >= 0 ? ::fcntl(folder->descriptor_, F_DUPFD_CLOEXEC, 0) : openFolder(folder->name_);
+    // As few calls as the path allows, each never through a link, each a piece shorter than
+    // the system's path limit; name by name where the kernel cannot refuse links on the way.
+    auto step = names.rbegin();
+    while (step != names.rend() && current >= 0) {
+        std::string piece = **step;
+        for (++step; step != names.rend() && piece.size() + 1 + (*step)->size() < PATH_MAX; ++step) {
+            piece.append("/").append(**step);
+        }
+        open_how how{};
+        how.flags = subfolderFlags;
+        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        int next = int(::syscall(SYS_openat2, current, piece.c_str(), &how, sizeof how));
+        if (next < 0 && errno == ENOSYS) {
+            // Without openat2, one name at a time.
+            next = ::fcntl(current, F_DUPFD_CLOEXEC, 0);
+            for (size_t start = 0; next >= 0 && start < piece.size();) {
+                const size_t end = std::min(piece.find('/', start), piece.size());
+                const int inner = ::openat(next, piece.substr(start, end - start).c_str(), subfolderFlags);
+                const int saved = errno;
+                ::close(next);
+                errno = saved;
+                next = inner;
+                start = end + 1;
+            }
+        }
+        const int saved = errno;
+        ::close(current);
+        errno = saved;
+        current = next;
+    }
+    return current;
+}
 
 BlockSharing blockSharingOf(std::string_view type) {
     if (type == "btrfs" || type == "xfs" || type == "bcachefs" || type == "ocfs2" || type == "overlay")
@@ -215,16 +298,30 @@ Expected<std::optional<SpaceRead>, SpaceBackError> readSpace(const SpaceFolder& 
         }
     }
 
-    const int fd = openFolder(folder.path);
+    const int fd = folder.parent ? folder.parent->openFolderNamed(folder.path) : openFolder(folder.path);
     if (fd < 0) {
         if (isItem) return Unexpected(SpaceBackError::unreadable(POSIXError::fromErrno()));
         read.tally.unreadableFolderCount = 1;
         return std::optional<SpaceRead>(std::move(read));
     }
-    const FileDescriptor descriptor(fd);
+    // Kept open for the subfolders found below, or closed at the end of the read.
+    struct Closer {
+        int descriptor;
+        bool isKept = false;
+        ~Closer() {
+            if (!isKept) ::close(descriptor);
+        }
+    } closer{fd};
+    std::shared_ptr<const ReadFolder> place;
+    const auto placeForSubfolders = [&] {
+        if (!place) {
+            closer.isKept = ReadFolder::mayKeepOpen();
+            place = std::make_shared<const ReadFolder>(folder.parent, folder.path, closer.isKept ? fd : -1);
+        }
+        return place;
+    };
 
     const uint64_t folderMount = mountIdentifier(fd);
-    const std::string prefix = folder.path.ends_with('/') ? folder.path : folder.path + "/";
 
     if (stop.stop_requested()) return Unexpected(SpaceBackError::cancelled());
     bool cancelled = false;
@@ -244,7 +341,7 @@ Expected<std::optional<SpaceRead>, SpaceBackError> readSpace(const SpaceFolder& 
             ++read.tally.unreadableFolderCount;
             return true;
         }
-        read.folders.push_back(SpaceFolder{prefix + name, step.node});
+        read.folders.push_back(SpaceFolder{name, step.node, placeForSubfolders()});
         return true;
     });
     if (cancelled) return Unexpected(SpaceBackError::cancelled());

@@ -6,6 +6,7 @@
 #include "OrmivaleCore/Foundation/Expected.hpp"
 #include "OrmivaleCore/Scanning/ProtectedLocations.hpp"
 
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -24,12 +25,40 @@ enum class BlockSharing {
 // The file system types whose files can share blocks, by how that can be read.
 BlockSharing blockSharingOf(std::string_view fileSystemType);
 
-// A folder still to be read, and its node among the protected places (none: nothing beneath
-// it is protected).
+// A folder that was read and has subfolders still waiting: they are opened relative to it, so
+// reading a folder never walks its whole path again and a waiting folder keeps only its name.
+// It stays open while any of them waits, unless too many folders are open already: then a
+// subfolder is opened from the nearest ancestor that is still open.
+class ReadFolder {
+public:
+    // Takes the descriptor (or -1 for none kept).
+    ReadFolder(std::shared_ptr<const ReadFolder> parent, std::string name, int descriptor);
+    ~ReadFolder();
+    ReadFolder(const ReadFolder&) = delete;
+    ReadFolder& operator=(const ReadFolder&) = delete;
+
+    // Opens the folder `name` inside this one without following links; -1 with errno set.
+    int openFolderNamed(const std::string& name) const;
+
+    // Whether one more folder may be kept open now; a true answer reserves the place, which the
+    // ReadFolder made with that descriptor gives back.
+    static bool mayKeepOpen();
+
+private:
+    // Kept only while this folder is not open itself; none for the measured item, whose
+    // `name_` is its path. Mutable so that a chain of ancestors can be let go without recursion.
+    mutable std::shared_ptr<const ReadFolder> parent_;
+    std::string name_;
+    int descriptor_;
+};
+
+// A folder still to be read: the measured item by its path, or a subfolder by its name in a
+// folder read before; and its node among the protected places (none: nothing beneath it is
+// protected).
 struct SpaceFolder {
-    std::string path;
+    std::string path; // the measured item's path, or the name in `parent`
     std::optional<int> position;
-    bool operator==(const SpaceFolder&) const = default;
+    std::shared_ptr<const ReadFolder> parent;
 };
 
 // One folder's own entries, and its subfolders to read, in directory order.

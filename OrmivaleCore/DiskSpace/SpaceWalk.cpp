@@ -130,7 +130,7 @@ Expected<std::optional<SpaceTally>, SpaceBackError> measureSpace(std::string_vie
                                                                 std::stop_token stop) {
     const std::string itemPath(path);
     const auto position = skipping.position(URL::fileURL(itemPath));
-    auto root = readSpace(SpaceFolder{itemPath, position}, skipping, true, options.sharing, stop);
+    auto root = readSpace(SpaceFolder{itemPath, position, nullptr}, skipping, true, options.sharing, stop);
     if (!root) return Unexpected(root.error());
     if (!root.value()) return std::optional<SpaceTally>();
 

@@ -131,7 +131,8 @@ std::string_view textOf(std::span<const uint8_t> bytes) {
 using namespace std::string_view_literals;
 
 // clang-format off
-constexpr std::array<FileSignature, 20> signatureList = {{
+constexpr std::array<FileSignature, 21> signatureList = {{
+    {"\x7F" "ELF"sv, FileKind::code},               // ELF: Linux executables and shared libraries
     {"\xCF\xFA\xED\xFE"sv, FileKind::code},         // Mach-O, 64-bit, little-endian
     {"\xCE\xFA\xED\xFE"sv, FileKind::code},         // Mach-O, 32-bit, little-endian
     {"\xFE\xED\xFA\xCF"sv, FileKind::code},         // Mach-O, 64-bit, big-endian

@@ -19,12 +19,6 @@ uint32_t clampedCount(int64_t value) {
     return static_cast<uint32_t>(value);
 }
 
-template <typename Element>
-void copyKeepingCapacity(std::vector<Element>& destination, const std::vector<Element>& source) {
-    destination.reserve(source.capacity());
-    destination.assign(source.begin(), source.end());
-}
-
 } // namespace
 
 FileRecords::Names::Range FileRecords::Names::extensionRange(uint32_t id) const {
@@ -90,7 +84,7 @@ bool FileRecords::nameContainsCache(uint32_t id) const {
 }
 
 void FileRecords::setFolder(uint32_t id, Folder folder) {
-    const uint32_t row = folderRows[id];
+    const uint32_t row = std::as_const(folderRows)[id];
     if (row != none) {
         folders[row] = folder;
     } else if (!folder.isZero()) {
@@ -148,7 +142,7 @@ std::optional<uint32_t> FileRecords::appendChildren(const FolderListing& listing
 
     const auto first = static_cast<uint32_t>(count());
     const size_t added = listing.items.size();
-    nameBytes.insert(nameBytes.end(), listing.nameBytes.begin(), listing.nameBytes.end());
+    nameBytes.append(listing.nameBytes.begin(), listing.nameBytes.end());
 
     for (size_t index = 0; index < added; ++index) {
         const FolderListing::Item& item = listing.items[index];
@@ -200,7 +194,7 @@ void FileRecords::finish(uint32_t id, const Totals& totals, std::span<const uint
     setFolder(id, own);
     // The caller hands exactly the run's own ids; a longer list must never write past the run.
     const size_t written = std::min<size_t>(runOrder.size(), own.childCount);
-    std::copy_n(runOrder.begin(), written, order.begin() + own.firstChild);
+    std::copy_n(runOrder.begin(), written, order.writable(own.firstChild, written).begin());
 }
 
 bool FileRecords::setFolders(std::span<const uint32_t> firstChildren, std::span<const uint32_t> childCounts,
@@ -230,7 +224,7 @@ bool FileRecords::setFolders(std::span<const uint32_t> firstChildren, std::span<
 void FileRecords::appendCopiedRow(uint32_t sourceID, const FileRecords& source, uint32_t parent) {
     const auto id = static_cast<uint32_t>(count());
     const std::string_view name = source.nameBytesOf(sourceID);
-    nameBytes.insert(nameBytes.end(), name.begin(), name.end());
+    nameBytes.append(name.begin(), name.end());
     nameEnds.push_back(static_cast<uint32_t>(nameBytes.size()));
     sizes.push_back(source.sizes[sourceID]);
     parents.push_back(parent);
@@ -338,11 +332,12 @@ void FileRecords::remove(uint32_t id) {
     const uint32_t parent = parents[id];
     if (parent == none || folderRows[parent] == none) return;
     Folder parentFolder = folder(parent);
-    const auto runBegin = order.begin() + parentFolder.firstChild;
-    const auto runEnd = runBegin + parentFolder.childCount;
-    const auto position = std::find(runBegin, runEnd, id);
-    if (position == runEnd) return;
-    std::copy(position + 1, runEnd, position);
+    const std::span<const uint32_t> run = children(parent);
+    const auto found = std::find(run.begin(), run.end(), id);
+    if (found == run.end()) return;
+    const std::span<uint32_t> tail = order.writable(parentFolder.firstChild + static_cast<uint32_t>(found - run.begin()),
+                                                    static_cast<size_t>(run.end() - found));
+    std::copy(tail.begin() + 1, tail.end(), tail.begin());
     parentFolder.childCount -= 1;
     setFolder(parent, parentFolder);
 
@@ -381,8 +376,9 @@ void FileRecords::replaceContents(uint32_t id, uint32_t sourceID, const FileReco
 }
 
 void FileRecords::resizeAncestors(uint32_t id, int64_t bySize, int64_t unreadableFolders, int64_t items) {
-    for (uint32_t ancestor = parents[id]; ancestor != none; ancestor = parents[ancestor]) {
-        if (kinds[ancestor] != Kind::file) sizes[ancestor] += bySize;
+    const FileRecords& self = *this;
+    for (uint32_t ancestor = self.parents[id]; ancestor != none; ancestor = self.parents[ancestor]) {
+        if (self.kinds[ancestor] != Kind::file) sizes[ancestor] += bySize;
         Folder folder = this->folder(ancestor);
         folder.unreadableFolderCount = clampedCount(int64_t{folder.unreadableFolderCount} + unreadableFolders);
         folder.itemCount = clampedCount(int64_t{folder.itemCount} + items);
@@ -394,30 +390,20 @@ void FileRecords::resizeAncestors(uint32_t id, int64_t bySize, int64_t unreadabl
 void FileRecords::sortChildren(uint32_t id) {
     const Folder folder = this->folder(id);
     if (folder.childCount < 2) return;
-    const auto begin = order.begin() + folder.firstChild;
-    const auto end = begin + folder.childCount;
-    const auto largestFirst = [this](uint32_t a, uint32_t b) {
-        return sizes[a] > sizes[b] || (sizes[a] == sizes[b] && a < b);
+    const Column<int64_t>& sizesRead = sizes;
+    const auto largestFirst = [&sizesRead](uint32_t a, uint32_t b) {
+        return sizesRead[a] > sizesRead[b] || (sizesRead[a] == sizesRead[b] && a < b);
     };
     // After one child changed size the run is sorted but for that child: usually cheap to see.
-    if (std::is_sorted(begin, end, largestFirst)) return;
-    std::sort(begin, end, largestFirst);
+    const std::span<const uint32_t> run = children(id);
+    if (std::is_sorted(run.begin(), run.end(), largestFirst)) return;
+    const std::span<uint32_t> writable = order.writable(folder.firstChild, folder.childCount);
+    std::sort(writable.begin(), writable.end(), largestFirst);
 }
 
 FileRecords FileRecords::copySharingPages() const {
-    FileRecords copy;
-    copyKeepingCapacity(copy.nameBytes, nameBytes);
-    copyKeepingCapacity(copy.nameEnds, nameEnds);
-    copyKeepingCapacity(copy.sizes, sizes);
-    copyKeepingCapacity(copy.parents, parents);
-    copyKeepingCapacity(copy.order, order);
-    copyKeepingCapacity(copy.kinds, kinds);
-    copyKeepingCapacity(copy.creationTimes, creationTimes);
-    copyKeepingCapacity(copy.modificationTimes, modificationTimes);
-    copyKeepingCapacity(copy.folderRows, folderRows);
-    copyKeepingCapacity(copy.folders, folders);
-    copy.garbageCount = garbageCount;
-    return copy;
+    // Large columns share their pages with this tree until the copy writes into them.
+    return *this;
 }
 
 FileRecords FileRecords::compacted() const {

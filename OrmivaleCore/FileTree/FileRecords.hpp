@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrmivaleCore/FileTree/Column.hpp"
 #include "OrmivaleCore/FileTree/FileRecordKind.hpp"
 #include "OrmivaleCore/FileTree/FileTreeTotals.hpp"
 #include "OrmivaleCore/FileTree/StoreColumnUsage.hpp"
@@ -77,16 +78,16 @@ public:
         std::span<const uint32_t> nameEnds_;
     };
 
-    std::vector<uint8_t> nameBytes;
-    std::vector<uint32_t> nameEnds;
-    std::vector<int64_t> sizes;
-    std::vector<uint32_t> parents;
-    std::vector<uint32_t> order;
-    std::vector<Kind> kinds;
-    std::vector<uint32_t> folderRows;
-    std::vector<Folder> folders;
-    std::vector<uint32_t> creationTimes;
-    std::vector<uint32_t> modificationTimes;
+    Column<uint8_t> nameBytes;
+    Column<uint32_t> nameEnds;
+    Column<int64_t> sizes;
+    Column<uint32_t> parents;
+    Column<uint32_t> order;
+    Column<Kind> kinds;
+    Column<uint32_t> folderRows;
+    Column<Folder> folders;
+    Column<uint32_t> creationTimes;
+    Column<uint32_t> modificationTimes;
     ptrdiff_t garbageCount = 0;
 
     FileRecords() = default;

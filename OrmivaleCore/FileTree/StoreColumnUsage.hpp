@@ -32,6 +32,19 @@ struct StoreColumnUsage {
           blockBytes(column.capacity() == 0 ? 0 : allocatedBlockBytes(column.data())),
           freshBlockBytes(freshAllocationBytes(static_cast<size_t>(usedBytes))) {}
 
+    // A tree column: in shared pages, the whole chunks it maps count as its block.
+    template <typename Column>
+        requires requires(const Column& column) { column.sharesPages(); }
+    StoreColumnUsage(std::string_view columnName, const Column& column)
+        : name(columnName),
+          count(static_cast<ptrdiff_t>(column.size())),
+          usedBytes(static_cast<ptrdiff_t>(column.size() * sizeof(column[0]))),
+          capacityBytes(static_cast<ptrdiff_t>(column.capacity() * sizeof(column[0]))),
+          blockBytes(column.capacity() == 0   ? 0
+                     : column.sharesPages() ? capacityBytes
+                                            : allocatedBlockBytes(column.data())),
+          freshBlockBytes(freshAllocationBytes(static_cast<size_t>(usedBytes))) {}
+
     bool operator==(const StoreColumnUsage&) const = default;
 
     // The usable size of the heap block at `block`.

@@ -28,9 +28,10 @@ public:
     ColumnReader(SQLiteStatement& summary, SQLiteStatement& parts, uint64_t itemCount, uint64_t byteBudget)
         : summary_(summary), parts_(parts), itemCount_(itemCount), byteBudget_(byteBudget) {}
 
-    template <typename Element>
+    // `column` is a vector or a tree column of plain values.
+    template <typename Container, typename Element = typename Container::value_type>
         requires std::is_trivially_copyable_v<Element>
-    void operator()(std::string_view name, std::vector<Element>& column) {
+    void operator()(std::string_view name, Container& column) {
         if (error_) return;
         if constexpr (std::is_same_v<Element, uint32_t>) {
             // Name ends may have been stored as 8-byte values.

@@ -19,9 +19,10 @@ class ColumnWriter {
 public:
     explicit ColumnWriter(SQLiteStatement& insert) : insert_(insert) {}
 
-    template <typename Element>
+    // `column` is a vector or a tree column of plain values.
+    template <typename Container, typename Element = typename Container::value_type>
         requires std::is_trivially_copyable_v<Element>
-    void operator()(std::string_view name, const std::vector<Element>& column) {
+    void operator()(std::string_view name, const Container& column) {
         static_assert(sizeof(Element) == 1 || sizeof(Element) == 4 || sizeof(Element) == 8 || sizeof(Element) == 16);
         write(name, std::as_bytes(std::span(column)), sizeof(Element));
     }

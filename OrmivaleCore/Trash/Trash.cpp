@@ -213,7 +213,8 @@ Expected<URL, ServiceError> Trash::moveToTrash(const std::string& givenPath,
     const std::string homeTrash = joined(where_.dataHome, "Trash");
     if (const auto homePlace = placeOfNearestExisting(homeTrash); homePlace && *homePlace == *place) {
         if (!makePrivateFolders(homeTrash)) return Unexpected{failure(name, errno)};
-        trash = openTrashFolder(FileDescriptor(::open(homeTrash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), homeTrash, {}, where_.user);
+        FileDescriptor folder(::open(homeTrash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        trash = openTrashFolder(std::move(folder), homeTrash, {}, where_.user);
     } else {
         const std::string top = topDirectoryOf(*resolvedParent, *place);
         const FileDescriptor topDirectory(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -31,6 +31,16 @@ void BM_LayOutMapOfAThreeMillionRowRoot(benchmark::State& benchmarkState) {
 }
 BENCHMARK(BM_LayOutMapOfAThreeMillionRowRoot)->Unit(benchmark::kMillisecond);
 
+// The baseline: the core's layout of the same root alone.
+void BM_TreemapGeometryOfTheSameRoot(benchmark::State& benchmarkState) {
+    const FileNode root(threeMillionRows(), 0);
+    for (auto _ : benchmarkState) {
+        const TreemapGeometry geometry(root, Rect(0, 0, 1040, 680), std::nullopt, TreemapStyle::readable);
+        benchmark::DoNotOptimize(geometry.count());
+    }
+}
+BENCHMARK(BM_TreemapGeometryOfTheSameRoot)->Unit(benchmark::kMillisecond);
+
 // The store's change test after a scan or a refresh installs a tree: assign, then compare the
 // state before with the state after.
 enum class NewTree { sameObject, sameGeneration, rebuilt };

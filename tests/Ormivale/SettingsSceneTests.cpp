@@ -3,7 +3,12 @@
 #include "Ormivale/Shell/SettingsScene.hpp"
 #include "Ormivale/Support/RecordingExplorerHost.hpp"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +65,49 @@ TEST(SettingsSceneTest, OneSettingsWindowAtMost) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (qobject_cast<SettingsView*>(widget)) widget->close();
     }
+}
+
+// Every action of the menu bar by its text, menus included.
+std::map<QString, QAction*> actionsOf(QMenuBar& menuBar) {
+    std::map<QString, QAction*> actions;
+    for (QAction* menuAction : menuBar.actions()) {
+        actions[menuAction->text()] = menuAction;
+        if (!menuAction->menu()) continue;
+        for (QAction* action : menuAction->menu()->actions()) {
+            if (!action->isSeparator()) actions[action->text()] = action;
+        }
+    }
+    return actions;
+}
+
+TEST(ApplicationMenusTest, SettingsAndHelpOpenTheirWindowsAndNoUpdateItemShows) {
+    testing::RecordingExplorerHost::Record record;
+    OrmivaleApp::Environment environment;
+    environment.mainWindow = [&] { return std::make_unique<testing::RecordingExplorerHost>(record); };
+    OrmivaleApp app(std::move(environment));
+    app.openMainWindow();
+    ASSERT_TRUE(record.applicationMenus) << "the main window gets the application's menus";
+    QMenuBar menuBar;
+    record.applicationMenus(menuBar);
+    auto actions = actionsOf(menuBar);
+    EXPECT_FALSE(actions.contains(QStringLiteral("Check for Updates\u2026")));
+    ASSERT_TRUE(actions.contains(QStringLiteral("Settings\u2026")));
+    EXPECT_EQ(actions[QStringLiteral("Settings\u2026")]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+    ASSERT_TRUE(actions.contains(QStringLiteral("Ormivale Help")));
+
+    actions[QStringLiteral("Settings\u2026")]->trigger();
+    actions[QStringLiteral("Ormivale Help")]->trigger();
+    actions[QStringLiteral("Ormivale Help")]->trigger();
+    int settings = 0;
+    int help = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible()) continue;
+        settings += qobject_cast<SettingsView*>(widget) != nullptr;
+        help += widget->windowTitle() == QStringLiteral("Ormivale Help");
+    }
+    EXPECT_EQ(settings, 1);
+    EXPECT_EQ(help, 1);
+    for (QWidget* widget : QApplication::topLevelWidgets()) widget->close();
 }
 
 } // namespace

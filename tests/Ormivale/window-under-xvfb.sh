@@ -75,6 +75,14 @@ status=0
 "$program" --scan-folder "$work/First/notes.txt" 2>/dev/null || status=$?
 [ "$status" = 3 ] || fail "--scan-folder of a file ended with $status, not 3"
 
+# Help opens beside the main window (F1) and does not keep the application running.
+xdotool windowfocus --sync "$window"
+xdotool key F1
+timeout 20 xdotool search --sync --onlyvisible --pid "$first_pid" --name '^Ormivale Help$' >/dev/null ||
+  fail "F1 did not open the Help window"
+sleep 0.5
+import -window root "$images/ormivale-window-help.png"
+
 xdotool windowfocus --sync "$window"
 xdotool key ctrl+w
 status=0

@@ -122,6 +122,8 @@ Effect<Action> scanEvents(const Explorer& explorer, const URL& folder, const std
         std::optional<FileNode> last;
         std::optional<Clock::Duration> scanTime;
         while (auto event = events.next(stop)) {
+            // Events still buffered when the scan was stopped belong to nobody.
+            if (stop.stop_requested()) break;
             if (!*event) {
                 if (!event->error().isCancellation())
                     send(Explorer::ScanResponse{Unexpected(scanFailure(event->error()))});
@@ -309,10 +311,11 @@ Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, co
     state.isRefreshing = false;
     state.isRefreshResting = false;
 
-    const std::string announcement =
-        "Scan finished. " + tree.name() + " uses " + FileSizeFormatStyle::file().format(tree.size()) + ".";
+    // Formatting the size takes longer than the rest of this branch: it is done off the main thread.
     auto announce = Effect<Action>::run(
-        [announcer = explorer.accessibilityAnnouncer, announcement](Send<Action>) { announcer.announce(announcement); });
+        [announcer = explorer.accessibilityAnnouncer, name = tree.name(), size = tree.size()](Send<Action>) {
+            announcer.announce("Scan finished. " + name + " uses " + FileSizeFormatStyle::file().format(size) + ".");
+        });
     auto recent = noteRecentFolder(explorer, scannedFolder);
     auto searching = search(explorer, state, std::nullopt, true);
     auto comparing = compare(state);

@@ -78,7 +78,8 @@ Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, co
 Effect<Action> reduceAction(const Explorer&, Explorer::State& state, const Explorer::SearchResponse& action) {
     // Taken as it comes: every change of the filter or the tree cancels the search it replaces.
     state.isSearching = false;
-    state.searchResults = SharedConst<ItemSet>(action.search->items);
+    // The result's item set is shared, not copied: it has a flag per row of the tree.
+    state.searchResults = SharedConst<ItemSet>(std::shared_ptr<const ItemSet>(action.search.pointer(), &action.search->items));
     state.lastSearch = action.search;
     return Effect<Action>::none();
 }

@@ -63,6 +63,10 @@ TEST(ExplorerAlert, OpenFailedNamesTheItem) {
     EXPECT_EQ(alert.title, "Couldn\u2019t Open \u201CReport \u201Cfinal\u201D.pdf\u201D");
     EXPECT_EQ(alert.message, error.description());
     EXPECT_EQ(alert.buttons, std::vector<Button>{ok});
+
+    // Names need not be UTF-8: the alert shows what can be read, never broken text.
+    const ExplorerAlert unreadableName = ExplorerAlert::openFailed(OpenError{URL::fileURL("/data/caf\xE9.txt")});
+    EXPECT_EQ(unreadableName.title, "Couldn\u2019t Open \u201Ccaf\uFFFD.txt\u201D");
 }
 
 TEST(ExplorerAlert, ScanFailed) {

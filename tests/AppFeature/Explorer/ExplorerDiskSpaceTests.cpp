@@ -73,7 +73,7 @@ TEST(ExplorerDiskSpace, SpaceTheMapDoesNotShow) {
         SCOPED_TRACE(example.name);
         Explorer::State state = stateWith(makeTree("/media/disk", folder("disk", {file("f", example.scanned)})));
         state.volumes = {volumeAt("/"), volumeAt("/media/disk", example.total, example.available)};
-        state.scannedVolumeURL = URL::fileURL("/media/disk", true);
+        state.scannedVolumeURL = URL::fileURL("/media/disk");
         EXPECT_EQ(state.scannedVolume()->url.path(), "/media/disk");
         EXPECT_EQ(state.wholeDiskScanSize(), example.scanned);
         EXPECT_EQ(state.unmappedSize(), example.unmapped);

@@ -54,6 +54,13 @@ TEST(HelpBrowserModel, ShowsTheSelectedPageOrWhyNothingMatches) {
     }
 }
 
+TEST(HelpBrowserModel, APageNotOfferedIsNeverShown) {
+    const auto model = helpBrowserModel(helpCatalog(false), HelpTopic::assistants, QString());
+    EXPECT_EQ(model.page, HelpTopic::gettingStarted);
+    EXPECT_EQ(model.selectedRow, std::nullopt);
+    EXPECT_EQ(helpBrowserModel(helpCatalog(true), HelpTopic::assistants, QString()).page, HelpTopic::assistants);
+}
+
 TEST(HelpBrowserModel, PagesHoldParagraphsQuestionsOrTheTable) {
     const struct {
         HelpTopic topic;
@@ -123,6 +130,18 @@ TEST(HelpMenuSearch, OpensTheWindowAtTheChosenTopicOrTheBestMatch) {
         EXPECT_EQ(fixture.values.search(), c.search) << c.name;
         EXPECT_EQ(fixture.windowsOpened, c.opened) << c.name;
     }
+}
+
+TEST(HelpMenuSearch, APageNotOfferedIsNeitherNamedNorOpened) {
+    auto memory = std::make_shared<InMemorySharedStorage>();
+    HelpSharedValues values(memory);
+    int opened = 0;
+    HelpMenuSearch search(helpCatalog(false), values, [](std::function<void()> job) { job(); });
+    search.openWindow = [&] { ++opened; };
+    EXPECT_EQ(search.titlesForItem("assistants"), std::vector<QString>{});
+    search.performAction("assistants");
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(values.topic(), HelpTopic::gettingStarted);
 }
 
 TEST(HelpMenuSearch, SetsTheValuesEvenBeforeTheMenuCanOpenTheWindow) {

@@ -155,6 +155,35 @@ TEST(MapDrawingTest, PaintsTheLayoutScaledIntoView) {
               MapPalette::kindColors()[rawValue(FileKind::documents)].resolved(Appearance::light).rgb());
 }
 
+TEST(MapDrawingTest, DimmedCellsBlendOverTheirOwnFoldersTint) {
+    // The first folder's cells all match, so none of them is dimmed; the second folder's are.
+    const FileNode root = folder("t", {folder("A", {file("a.mov", 6'000'000), file("b.jpg", 4'000'000)}),
+                                       folder("B", {file("c.pdf", 5'000'000), file("d.pdf", 3'000'000)})});
+    const TreemapGeometry geometry(root, Rect(0, 0, 400, 300), std::nullopt, TreemapStyle::readable, 0);
+    const auto set = ItemSet::matching(root, [](const FileNode& node) { return node.name() == "a.mov" || node.name() == "b.jpg"; });
+    ASSERT_TRUE(set);
+    const MapDrawing drawing{root, &geometry, {1, 1}, &*set, {}, nullptr, false, false};
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    drawing.paint(painter, Appearance::light, QColor(0, 122, 255));
+    painter.end();
+
+    // A fifth of the kind's colour over the tint of a folder of depth 1.
+    const QColor kind = MapPalette::kindColors()[rawValue(FileKind::documents)].resolved(Appearance::light);
+    const QColor tint = MapPalette::folderTintColors()[0].resolved(Appearance::light);
+    const auto blended = [](double top, double bottom) { return top * 0.2 + bottom * 0.8; };
+    const QColor expected = QColor::fromRgbF(blended(kind.redF(), tint.redF()), blended(kind.greenF(), tint.greenF()),
+                                             blended(kind.blueF(), tint.blueF()));
+    const auto frames = cellFrames(geometry, root);
+    for (const char* name : {"c.pdf", "d.pdf"}) {
+        const QColor pixel = image.pixelColor(frames.at(name).center().toPoint());
+        EXPECT_NEAR(pixel.red(), expected.red(), 1) << name;
+        EXPECT_NEAR(pixel.green(), expected.green(), 1) << name;
+        EXPECT_NEAR(pixel.blue(), expected.blue(), 1) << name;
+    }
+}
+
 // A home folder of a few dozen files for the pictures a person looks at.
 FileNode pictureTree(bool isOlder) {
     std::vector<FileNode> photos;

@@ -219,6 +219,19 @@ TEST(MapSceneBuilderTest, DimmedCellsKnowTheTintBeneathThem) {
     EXPECT_EQ(dimmedFills(scene), 5U);
 }
 
+TEST(MapSceneBuilderTest, CellsThatAreNotDimmedStillMoveTheWalkOverFolders) {
+    MapSceneBuilder builder(options(), measurer);
+    // Two sibling folders; the first holds only highlighted cells, the second a folder of depth 2.
+    builder.addFolder({0, 0, 100, 100}, 1);
+    builder.addFolder({100, 0, 100, 100}, 1);
+    builder.addFolder({110, 10, 80, 80}, 2);
+    builder.addCell({10, 10, 80, 80}, Shape::file, 0, true);
+    const QRectF dimmed(120, 20, 60, 60);
+    builder.addCell(dimmed, Shape::file, 0, false);
+    const MapScene scene = std::move(builder).finish();
+    EXPECT_EQ(scene.dimmedFills[MapScene::dimmedIndex(0, 2)], std::vector{MapSceneBuilder::innerRect(dimmed)});
+}
+
 TEST(MapSceneBuilderTest, LabelsInViewCoordinatesHeadersFirst) {
     MapSceneBuilder builder(options(false, {2, 2}), measurer);
     builder.addFolder({0, 0, 100, 60}, 1);

@@ -1,10 +1,18 @@
 #include "AppFeature/Services/FolderPicker.hpp"
+#include "AppFeature/Services/PortraitExport.hpp"
 #include "AppFeature/Services/SavedScanFiles.hpp"
 
 #include "Support/IssueCapture.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -12,6 +20,118 @@ namespace ormivale {
 namespace {
 
 using testing::TemporaryFolder;
+
+// Answers the next file panel once it is up: `answer` looks at it and closes it.
+void answerNextPanel(std::function<void(QFileDialog&)> answer) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer = std::move(answer)] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        timer->stop();
+        timer->deleteLater();
+        answer(*dialog);
+    });
+    timer->start();
+}
+
+QString nameField(QFileDialog& dialog) {
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return field ? field->text() : QString();
+}
+
+TEST(SavedScanFiles, TheSavePanelOffersTheSuggestedNameAndGivesAScanFile) {
+    TemporaryFolder temporary;
+    const SavedScanFiles files = SavedScanFiles::liveValue();
+    QString offered;
+    QStringList filters;
+    answerNextPanel([&](QFileDialog& dialog) {
+        offered = nameField(dialog);
+        filters = dialog.nameFilters();
+        dialog.reject();
+    });
+    EXPECT_EQ(files.chooseDestination("Macintosh HD"), std::nullopt);
+    EXPECT_EQ(offered, QStringLiteral("Macintosh HD.ormivale"));
+    EXPECT_EQ(filters, QStringList{QStringLiteral("Ormivale Scans (*.ormivale)")});
+
+    answerNextPanel([&](QFileDialog& dialog) {
+        dialog.selectFile(QString::fromStdString(temporary / "Backup"));
+        static_cast<QDialog&>(dialog).accept(); // the panel's own check runs, as for the button
+    });
+    EXPECT_EQ(files.chooseDestination("Disk"), URL::fileURL(temporary / "Backup.ormivale", false));
+}
+
+TEST(SavedScanFiles, TheOpenPanelOffersOnlyScansAndGivesTheChosenOne) {
+    TemporaryFolder temporary;
+    temporary.writeFile("old.ormivale", "x");
+    const SavedScanFiles files = SavedScanFiles::liveValue();
+    QStringList filters;
+    answerNextPanel([&](QFileDialog& dialog) {
+        filters = dialog.nameFilters();
+        dialog.reject();
+    });
+    EXPECT_EQ(files.chooseScan(), std::nullopt);
+    EXPECT_EQ(filters, QStringList{QStringLiteral("Ormivale Scans (*.ormivale)")});
+
+    answerNextPanel([&](QFileDialog& dialog) {
+        dialog.selectFile(QString::fromStdString(temporary / "old.ormivale"));
+        static_cast<QDialog&>(dialog).accept(); // the panel's own check runs, as for the button
+    });
+    EXPECT_EQ(files.chooseScan(), URL::fileURL(temporary / "old.ormivale", false));
+}
+
+TEST(FolderPicker, GivesTheFolderChosenInThePanel) {
+    TemporaryFolder temporary;
+    temporary.makeFolder("photos");
+    answerNextPanel([](QFileDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(FolderPicker::live(false).chooseFolder(), std::nullopt);
+
+    answerNextPanel([&](QFileDialog& dialog) {
+        dialog.setDirectory(QString::fromStdString(temporary.path()));
+        dialog.selectFile(QString::fromStdString(temporary / "photos"));
+        static_cast<QDialog&>(dialog).accept(); // the panel's own check runs, as for the button
+    });
+    EXPECT_EQ(FolderPicker::live(false).chooseFolder(), URL::fileURL(temporary / "photos", true));
+}
+
+TEST(FolderPicker, ConfinedItAsksTheUserToConfirmTheFolderInAPanelStandingThere) {
+    TemporaryFolder temporary;
+    temporary.makeFolder("photos");
+    temporary.makeFolder("music");
+    const URL photos = URL::fileURL(temporary / "photos", true);
+    QString standsAt, button, message;
+    answerNextPanel([&](QFileDialog& dialog) {
+        standsAt = dialog.directory().absolutePath();
+        button = dialog.labelText(QFileDialog::Accept);
+        message = dialog.windowTitle();
+        dialog.reject();
+    });
+    EXPECT_EQ(FolderPicker::live(true).confirmFolder(photos), std::nullopt);
+    EXPECT_EQ(standsAt, QString::fromStdString(photos.path()));
+    EXPECT_EQ(button, QStringLiteral("Scan"));
+    EXPECT_EQ(message, QStringLiteral("To let Ormivale read this folder, click Scan."));
+
+    // The user may confirm another folder: that one is scanned.
+    answerNextPanel([&](QFileDialog& dialog) {
+        dialog.setDirectory(QString::fromStdString(temporary.path()));
+        dialog.selectFile(QString::fromStdString(temporary / "music"));
+        static_cast<QDialog&>(dialog).accept(); // the panel's own check runs, as for the button
+    });
+    EXPECT_EQ(FolderPicker::live(true).confirmFolder(photos), URL::fileURL(temporary / "music", true));
+}
+
+TEST(PortraitExport, TheSavePanelOffersPNGWithTheSuggestedName) {
+    QString offered;
+    QStringList types;
+    answerNextPanel([&](QFileDialog& dialog) {
+        offered = nameField(dialog);
+        types = dialog.mimeTypeFilters();
+        dialog.reject();
+    });
+    EXPECT_EQ(PortraitExport::liveValue().chooseDestination("Home Portrait.png"), std::nullopt);
+    EXPECT_EQ(offered, QStringLiteral("Home Portrait.png"));
+    EXPECT_EQ(types, QStringList{QStringLiteral("image/png")});
+}
 
 TEST(SavedScanFiles, ASavedScanNameAlwaysEndsWithTheExtension) {
     const struct {

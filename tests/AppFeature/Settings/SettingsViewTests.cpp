@@ -4,6 +4,7 @@
 #include "AppFeature/Support/WidgetTesting.hpp"
 #include "Architecture/Shared/SettingsFileStorage.hpp"
 #include "OrmivaleCore/Settings/SettingsKeys.hpp"
+#include "Support/IssueCapture.hpp"
 #include "Support/ProgramRun.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -19,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -190,6 +192,29 @@ TEST(SettingsView, CopySetupReplacesTheClipboardOnlyWithASetup) {
                                             : QStringLiteral("what the user copied");
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::clipboard()->text() == expected; }, 2000)) << c.name;
     }
+}
+
+TEST(SettingsView, AChangeThatCannotBeSavedSaysSoAndShowsWhatIsStored) {
+    SettingsHome home;
+    SettingsWindow window(home);
+    // A file where the settings folder should be: nothing can be written there.
+    testing::removeTree(std::filesystem::path(home.path()).parent_path());
+    { std::ofstream(std::filesystem::path(home.path()).parent_path()) << "not a folder"; }
+    IssueCapture issues;
+    QTest::mouseClick(window.view.assistantsToggle(), Qt::LeftButton);
+    EXPECT_FALSE(window.view.assistantsToggle()->isChecked());
+    EXPECT_FALSE(window.view.copySetupButton()->isEnabled());
+    EXPECT_FALSE(window.view.saveError()->isHidden());
+    EXPECT_TRUE(issues.contains("areAIAssistantsAllowed"));
+    EXPECT_FALSE(home.serverAnswers());
+    testing::renderWidget(window.view, Appearance::light, QStringLiteral("settings-not-saved"));
+
+    // Once the folder can be written again, the next change is saved and the message goes.
+    std::filesystem::remove(std::filesystem::path(home.path()).parent_path());
+    QTest::mouseClick(window.view.assistantsToggle(), Qt::LeftButton);
+    EXPECT_TRUE(window.view.assistantsToggle()->isChecked());
+    EXPECT_TRUE(window.view.saveError()->isHidden());
+    EXPECT_TRUE(home.serverAnswers());
 }
 
 TEST(SettingsView, SectionsShowOnlyWhatIsInstalledOrConfigured) {

@@ -12,10 +12,12 @@ public:
     struct Record {
         std::vector<ShellAction> sent;
         int windowOpenings = 0;
+        std::function<void(QMenuBar&)> applicationMenus;
     };
     explicit RecordingExplorerHost(Record& record) : record_(record) {}
     void send(const ShellAction& action) override { record_.sent.push_back(action); }
     void openMainWindow() override { ++record_.windowOpenings; }
+    void setApplicationMenus(std::function<void(QMenuBar&)> fill) override { record_.applicationMenus = std::move(fill); }
 
 private:
     Record& record_;

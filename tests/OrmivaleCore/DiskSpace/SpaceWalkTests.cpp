@@ -16,6 +16,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -323,6 +324,47 @@ TEST(SpaceWalk, PathsLongerThanOneOpenAllows) {
     ASSERT_TRUE(deep && deep.value()) << (deep ? "" : deep.error().description());
     EXPECT_EQ(deep.value()->fileCount, 1);
     EXPECT_TRUE(fileSpace(path + "/deep", BlockSharing::none).has_value());
+}
+
+TEST(SpaceWalk, ADeepChainWithASideFolderAtEveryLevel) {
+    // Every level leaves a folder waiting beside the one entered next, so many folders wait on
+    // their parents at once; with few descriptors to spare, more than may stay open, which are
+    // then opened from their nearest open ancestor.
+    testing::TemporaryFolder folder;
+    constexpr int depth = 300;
+    int fd = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int level = 0; level < depth; ++level) {
+        ASSERT_EQ(::mkdirat(fd, "side", 0755), 0);
+        const int file = ::openat(fd, "side/file", O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(::write(file, "data", 4), 4);
+        ::close(file);
+        ASSERT_EQ(::mkdirat(fd, "next", 0755), 0);
+        const int next = ::openat(fd, "next", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        ASSERT_GE(fd, 0);
+    }
+    ::close(fd);
+    const auto measuresWhole = [&](unsigned width) {
+        SpaceWalkOptions options;
+        options.width = width;
+        auto tally = measure(folder.path(), options);
+        return tally && tally.value() && tally.value()->fileCount == depth && tally.value()->itemCount == 3 * depth &&
+               tally.value()->unreadableFolderCount == 0;
+    };
+    for (const unsigned width : {1u, 4u}) {
+        EXPECT_TRUE(measuresWhole(width)) << width;
+        const pid_t child = fork();
+        if (child == 0) {
+            const rlimit few{64, 64};
+            _exit(setrlimit(RLIMIT_NOFILE, &few) == 0 && measuresWhole(width) ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "few descriptors, width " << width;
+    }
 }
 
 TEST(SpaceWalk, AnotherMountInsideTheItemIsNotFreed) {

@@ -31,7 +31,7 @@ TEST(FileKind, NamesAndRawValues) {
 TEST(FileKind, TablesHoldTheirEntries) {
     EXPECT_EQ(kindsByExtension().size(), 76u);
     EXPECT_EQ(packageKindsByExtension().size(), 21u);
-    EXPECT_EQ(fileSignatures().size(), 20u);
+    EXPECT_EQ(fileSignatures().size(), 21u);
     std::set<FileKind> kindsInTable;
     for (const auto& [extension, kind] : kindsByExtension()) {
         kindsInTable.insert(kind);
@@ -264,7 +264,9 @@ TEST(FileKind, HeaderRules) {
         {"BZh9"sv, FileKind::archives, "bzip2"},
         {"7z\xBC\xAF\x27\x1C"sv, FileKind::archives, "7z"},
         {"\x28\xB5\x2F\xFD"sv, FileKind::archives, "Zstandard"},
-        {"\x7F" "ELF"sv, std::nullopt, "unknown"},
+        {"\x7F" "ELF\x02\x01\x01"sv, FileKind::code, "ELF executable or library"},
+        {"\x7F" "EL"sv, std::nullopt, "ELF cut short"},
+        {"\x7F" "ELG"sv, std::nullopt, "unknown"},
         {"#"sv, std::nullopt, "one byte"},
         {""sv, std::nullopt, "empty"},
         {"0123456789abcdef%PDF"sv, std::nullopt, "only the first 16 bytes count"},
@@ -278,6 +280,7 @@ TEST(FileKind, HeaderRules) {
 TEST(FileKind, ContentsOfFiles) {
     testing::TemporaryFolder folder;
     folder.writeFile("script", "#!/bin/sh\necho hello\n");
+    folder.writeFile("libfoo.so.6", "\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0 and the rest"sv);
     folder.writeFile("archive", "PK\x03\x04 and more than sixteen bytes of zip"sv);
     folder.writeFile("database", "SQLite format 3\0 page data"sv);
     folder.writeFile("empty", "");
@@ -297,6 +300,7 @@ TEST(FileKind, ContentsOfFiles) {
         std::optional<FileKind> expected;
     } cases[] = {
         {"script", FileKind::code},
+        {"libfoo.so.6", FileKind::code},
         {"archive", FileKind::archives},
         {"database", FileKind::system},
         {"empty", std::nullopt},

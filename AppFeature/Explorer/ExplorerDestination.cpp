@@ -1,0 +1,13 @@
+#include "AppFeature/Explorer/ExplorerDestination.hpp"
+
+namespace ormivale {
+
+Effect<ExplorerDestination::Action> ExplorerDestination::reduce(State& state, const Action& action) const {
+    const auto* hiddenSpaceAction = std::get_if<HiddenSpace>(&action);
+    HiddenSpaceDetail::State* detail = state.hiddenSpace();
+    if (!hiddenSpaceAction || !detail || !hiddenSpaceDetail) return Effect<Action>::none();
+    return hiddenSpaceDetail(*detail, hiddenSpaceAction->action)
+        .map<Action>([](HiddenSpaceDetail::Action childAction) { return Action(HiddenSpace{std::move(childAction)}); });
+}
+
+} // namespace ormivale

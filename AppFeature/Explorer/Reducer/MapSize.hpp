@@ -1,0 +1,17 @@
+#pragma once
+
+#include "AppFeature/Explorer/Explorer.hpp"
+
+#include <chrono>
+
+namespace ormivale {
+
+// The map's size: a small map is laid out again at once; a large one once its size has rested,
+// so a live resize lays it out a single time, after the last change.
+
+inline constexpr std::chrono::milliseconds resizeSettleDelay{100};
+
+Effect<Explorer::Action> reduceAction(const Explorer&, Explorer::State&, const Explorer::TreemapResized&);
+Effect<Explorer::Action> reduceAction(const Explorer&, Explorer::State&, const Explorer::ResizeSettled&);
+
+} // namespace ormivale

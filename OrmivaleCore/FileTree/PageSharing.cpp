@@ -1,0 +1,172 @@
+#include "OrmivaleCore/FileTree/PageSharing.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <sys/mman.h>
+#include <utility>
+
+namespace ormivale {
+
+// One run of shared anonymous pages, kept mapped once ("the keeper") for as long as any chunk
+// of it is in use: columns map their chunks as further views of the keeper's pages.
+struct PageSharing::Segment {
+    std::byte* keeper = nullptr;
+    size_t bytes = 0;
+
+    // `filled`: the pages are about to be written whole, so they are made at once, not one
+    // fault at a time.
+    explicit Segment(size_t size, bool filled = false) : bytes(size) {
+        const int flags = MAP_SHARED | MAP_ANONYMOUS | (filled ? MAP_POPULATE : 0);
+        void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
+        if (mapped == MAP_FAILED) throw std::bad_alloc();
+        keeper = static_cast<std::byte*>(mapped);
+    }
+    ~Segment() { munmap(keeper, bytes); }
+    Segment(const Segment&) = delete;
+    Segment& operator=(const Segment&) = delete;
+};
+
+// One chunk of a segment. When no column uses it any more its pages are freed at once: shared
+// pages belong to the segment, which other chunks may keep alive much longer.
+struct PageSharing::Chunk {
+    std::shared_ptr<Segment> segment;
+    size_t offset = 0;
+
+    Chunk(std::shared_ptr<Segment> of, size_t at) : segment(std::move(of)), offset(at) {}
+    ~Chunk() { madvise(segment->keeper + offset, chunkBytes, MADV_REMOVE); }
+    Chunk(const Chunk&) = delete;
+    Chunk& operator=(const Chunk&) = delete;
+};
+
+namespace {
+
+std::byte* reservedRange(size_t bytes) {
+    void* mapped = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<std::byte*>(mapped);
+}
+
+// Maps `bytes` of the keeper's pages from `source` again at `target`, replacing what was there.
+void mapAgain(std::byte* source, size_t bytes, std::byte* target) {
+    if (mremap(source, 0, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, target) == MAP_FAILED) throw std::bad_alloc();
+}
+
+size_t chunksFor(size_t bytes) { return (bytes + PageSharing::chunkBytes - 1) / PageSharing::chunkBytes; }
+
+} // namespace
+
+PageSharing::PageSharing(size_t bytes) {
+    const size_t count = std::max<size_t>(chunksFor(bytes), 1);
+    reserve(count * chunkBytes);
+    mapFresh(0, count);
+}
+
+PageSharing::PageSharing(const PageSharing& other) {
+    if (other.chunks_.empty()) return;
+    reserve(other.reserved_);
+    chunks_ = other.chunks_;
+    mapChunksAt(base_);
+}
+
+void PageSharing::mapChunksAt(std::byte* target) const {
+    // Runs of chunks that lie back to back in one segment are mapped with one call.
+    for (size_t first = 0; first < chunks_.size();) {
+        size_t end = first + 1;
+        while (end < chunks_.size() && chunks_[end]->segment == chunks_[first]->segment &&
+               chunks_[end]->offset == chunks_[end - 1]->offset + chunkBytes) {
+            ++end;
+        }
+        mapAgain(chunks_[first]->segment->keeper + chunks_[first]->offset, (end - first) * chunkBytes,
+                 target + first * chunkBytes);
+        first = end;
+    }
+}
+
+PageSharing::PageSharing(PageSharing&& other) noexcept
+    : base_(std::exchange(other.base_, nullptr)), reserved_(std::exchange(other.reserved_, 0)),
+      chunks_(std::move(other.chunks_)) {
+    other.chunks_.clear();
+}
+
+PageSharing& PageSharing::operator=(PageSharing other) noexcept {
+    std::swap(base_, other.base_);
+    std::swap(reserved_, other.reserved_);
+    std::swap(chunks_, other.chunks_);
+    return *this;
+}
+
+PageSharing::~PageSharing() { release(); }
+
+void PageSharing::release() {
+    if (base_) munmap(base_, reserved_);
+    base_ = nullptr;
+    reserved_ = 0;
+    chunks_.clear();
+}
+
+void PageSharing::reserve(size_t bytes) {
+    base_ = reservedRange(bytes);
+    reserved_ = bytes;
+}
+
+void PageSharing::mapFresh(size_t firstChunk, size_t count) {
+    if (count == 0) return;
+    auto segment = std::make_shared<Segment>(count * chunkBytes);
+    mapAgain(segment->keeper, count * chunkBytes, base_ + firstChunk * chunkBytes);
+    chunks_.resize(firstChunk + count);
+    for (size_t index = 0; index < count; ++index) {
+        chunks_[firstChunk + index] = std::make_shared<Chunk>(segment, index * chunkBytes);
+    }
+}
+
+void PageSharing::makeWritable(size_t from, size_t to) {
+    if (from >= to) return;
+    const size_t last = std::min(chunksFor(to), chunks_.size());
+    for (size_t first = from / chunkBytes; first < last;) {
+        if (chunks_[first].use_count() == 1) {
+            ++first;
+            continue;
+        }
+        size_t end = first + 1;
+        while (end < last && chunks_[end].use_count() > 1) ++end;
+        // The shared chunks get pages of their own, filled from the pages they showed so far.
+        const size_t bytes = (end - first) * chunkBytes;
+        auto segment = std::make_shared<Segment>(bytes, true);
+        std::memcpy(segment->keeper, base_ + first * chunkBytes, bytes);
+        mapAgain(segment->keeper, bytes, base_ + first * chunkBytes);
+        madvise(base_ + first * chunkBytes, bytes, MADV_POPULATE_WRITE);
+        for (size_t index = first; index < end; ++index) {
+            chunks_[index] = std::make_shared<Chunk>(segment, (index - first) * chunkBytes);
+        }
+        first = end;
+    }
+}
+
+void PageSharing::grow(size_t bytes) {
+    const size_t needed = chunksFor(bytes);
+    if (needed <= chunks_.size()) return;
+    if (needed * chunkBytes > reserved_) {
+        // A larger range: the chunks are mapped there again, not copied.
+        const size_t larger = std::max(needed * chunkBytes, reserved_ * 2);
+        std::byte* range = reservedRange(larger);
+        mapChunksAt(range);
+        munmap(base_, reserved_);
+        base_ = range;
+        reserved_ = larger;
+    }
+    mapFresh(chunks_.size(), needed - chunks_.size());
+}
+
+void PageSharing::shrink(size_t bytes) {
+    const size_t kept = chunksFor(bytes);
+    if (kept >= chunks_.size()) return;
+    std::byte* from = base_ + kept * chunkBytes;
+    const size_t dropped = (chunks_.size() - kept) * chunkBytes;
+    if (mmap(from, dropped, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) == MAP_FAILED) {
+        return;
+    }
+    chunks_.resize(kept);
+}
+
+} // namespace ormivale

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "AppFeature/Explorer/ExplorerState.hpp"
+#include "Architecture/Timing/TestClock.hpp"
+#include "OrmivaleCore/Foundation/AsyncStream.hpp"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ormivale::testing {
+
+using ScanItem = Expected<ScanEvent, ScanFailure>;
+
+// A stream that hands over `values` and then ends.
+template <typename T>
+AsyncStream<T> finishedStream(std::vector<T> values) {
+    auto [stream, continuation] = AsyncStream<T>::make();
+    for (auto& value : values) continuation.yield(std::move(value));
+    continuation.finish();
+    return std::move(stream);
+}
+
+ScanProgress progress(int64_t items);
+
+// What the effects of a scan did beside sending actions.
+struct Recorded {
+    std::mutex mutex;
+    std::vector<SavedScan> kept;
+    std::vector<URL> recents;
+    std::vector<std::string> announcements;
+    std::vector<URL> watched;
+
+    std::vector<SavedScan> keptScans() {
+        std::lock_guard lock(mutex);
+        return kept;
+    }
+    std::vector<URL> watchedFolders() {
+        std::lock_guard lock(mutex);
+        return watched;
+    }
+};
+
+// An explorer whose clients answer quietly: no kept scans (saves are recorded), watches that
+// end at once, no volumes, nothing protected, a fixed date, time on `clock`. The scanner is
+// left for each test to set.
+Explorer quietExplorer(const TestClock& clock, const std::shared_ptr<Recorded>& recorded);
+
+// A state showing nothing, with a map size.
+Explorer::State emptyWindow();
+
+} // namespace ormivale::testing

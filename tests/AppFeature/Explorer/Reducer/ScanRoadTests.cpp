@@ -1,0 +1,398 @@
+#include "../ExplorerFixtures.hpp"
+#include "AppFeature/Explorer/ExplorerState.hpp"
+#include "Architecture/Testing/TestStore.hpp"
+#include "OrmivaleCore/Text/FileSizeFormatStyle.hpp"
+#include "ReducerFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace ormivale {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::file;
+using testing::finishedStream;
+using testing::folder;
+using testing::makeTree;
+using testing::marchFifth;
+using testing::progress;
+using testing::quietExplorer;
+using testing::Recorded;
+using testing::ScanItem;
+
+const URL pictures = URL::fileURL("/home/ada/Pictures", true);
+
+FileNode freshPictures() {
+    return makeTree(pictures.path(),
+                    folder("Pictures", {folder("Trips", {file("rome.jpg", 4000), file("oslo.jpg", 2000)}),
+                                        file("cat.png", 1000)}),
+                    marchFifth());
+}
+
+FileNode keptPictures(std::optional<ChangeHistoryMark> mark = std::nullopt) {
+    auto kept = makeTree(pictures.path(), folder("Pictures", {folder("Trips", {file("rome.jpg", 4000)})}));
+    return kept.restamped(marchFifth() - std::chrono::hours(24 * 7), mark);
+}
+
+FileScanner::EventStream fullScan(const FileNode& tree) {
+    return finishedStream<ScanItem>({ScanEvent::progressed(progress(10)), ScanEvent::finished(tree),
+                                     ScanEvent::contentKindsRead(tree)});
+}
+
+SavedScan keptScan(const FileNode& root, std::optional<SavedScan::Seconds> scanTime) {
+    return SavedScan(root, *root.scanDate(), std::nullopt, scanTime);
+}
+
+struct ScanRoad : ::testing::Test {
+    TestClock clock;
+    std::shared_ptr<Recorded> recorded = std::make_shared<Recorded>();
+    Explorer explorer = quietExplorer(clock, recorded);
+};
+
+TEST_F(ScanRoad, AFullScanShowsTheTreeThenKeepsIt) {
+    const FileNode tree = freshPictures();
+    explorer.fileScanner.scanEvents = [tree](const URL&) { return fullScan(tree); };
+    TestStore<Explorer> store(testing::emptyWindow(), explorer);
+    store.setExhaustivity(Exhaustivity::off);
+
+    store.send(Explorer::FolderChosen{pictures}, [](Explorer::State& s) {
+        s.scanningFolder = pictures;
+        s.isScanningAgain = false;
+    });
+    store.receive<Explorer::ScanProgressed>([](Explorer::State& s) { s.scanProgress = progress(10); });
+    store.receive<Explorer::ScanResponse>([&](Explorer::State& s) {
+        s.root = tree;
+        s.scanningFolder.reset();
+        s.scanProgress.reset();
+        s.isSelectionLocked = false;
+    });
+    EXPECT_TRUE(store.state().geometry.has_value());
+    ASSERT_EQ(store.state().recentFolders.size(), 1u);
+    EXPECT_EQ(store.state().recentFolders[0].url, pictures);
+    store.receive<Explorer::ContentKindsRead>();
+    store.finish();
+
+    const auto kept = recorded->keptScans();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].root(), tree); // a copy stamped with the scan date
+    EXPECT_TRUE(kept[0].scanTime().has_value());
+    ASSERT_EQ(recorded->announcements.size(), 1u);
+    EXPECT_EQ(recorded->announcements[0], "Scan finished. Pictures uses " + FileSizeFormatStyle::file().format(7000) + ".");
+    // The scan's own watch goes on; the finished tree starts no second one.
+    EXPECT_EQ(recorded->watchedFolders(), std::vector<URL>{pictures});
+    EXPECT_EQ(recorded->recents, std::vector<URL>{pictures});
+}
+
+TEST_F(ScanRoad, AKeptScanShowsAtOnceThenAFullScanReplacesIt) {
+    // No change record on this system: the kept tree has no mark, so it cannot be caught up.
+    const FileNode kept = keptPictures();
+    const FileNode tree = freshPictures();
+    explorer.scanCache.load = [kept](const URL&) { return std::optional(keptScan(kept, SavedScan::Seconds(2))); };
+    explorer.fileScanner.scanEvents = [tree](const URL&) { return fullScan(tree); };
+    TestStore<Explorer> store(testing::emptyWindow(), explorer);
+    store.setExhaustivity(Exhaustivity::off);
+
+    store.send(Explorer::FolderChosen{pictures});
+    store.receive<Explorer::KeptScanOpened>([&](Explorer::State& s) {
+        s.root = kept;
+        s.previousScan = kept;
+        s.isResumingKeptScan = true;
+        s.isScanningAgain = true;
+        s.scanningFolder = pictures;
+    });
+    store.receive<Explorer::KeptScanOutdated>([](Explorer::State& s) {
+        s.isKeptScanOutdated = true;
+        s.isResumingKeptScan = false;
+    });
+    store.receive<Explorer::ScanProgressed>();
+    store.receive<Explorer::ScanResponse>([&](Explorer::State& s) {
+        s.root = tree;
+        s.previousScan = kept;
+        s.isKeptScanOutdated = false;
+        s.scanningFolder.reset();
+    });
+    store.receive<Explorer::KeptScanChangesFound>();
+    ASSERT_TRUE(store.state().keptScanChanges.has_value());
+    EXPECT_TRUE(store.state().keptScanChanges->isFromFullScan);
+    EXPECT_EQ(store.state().keptScanChanges->bytes, 3000);
+    store.finish();
+    ASSERT_EQ(recorded->keptScans().size(), 1u);
+    EXPECT_EQ(recorded->keptScans()[0].root(), tree);
+}
+
+// The road kept for systems with a change record, driven by a fake one.
+struct CatchUp : ScanRoad {
+    const ChangeHistoryMark mark{"store", 41, "home/ada/Pictures"};
+    std::atomic<int> replays{0};
+
+    void SetUp() override {
+        explorer.fileScanner.changeHistoryMark = [this](const std::string&) {
+            return std::optional(ChangeHistoryMark{mark.storeID, 42 + uint64_t(replays.load()), mark.volumePath});
+        };
+        explorer.fileScanner.hasFullDiskAccess = [] { return true; };
+        explorer.fileScanner.scanEvents = [](const URL&) {
+            ADD_FAILURE() << "a caught-up kept scan needs no full scan";
+            return FileScanner::EventStream();
+        };
+    }
+};
+
+TEST_F(CatchUp, AKeptScanCaughtUpInTimeReadsOnlyWhatChanged) {
+    const FileNode kept = keptPictures(mark);
+    const FileNode fresh = freshPictures();
+    explorer.scanCache.load = [kept](const URL&) { return std::optional(keptScan(kept, SavedScan::Seconds(30))); };
+    explorer.folderWatcher.changesSince = [this](const URL& root, const ChangeHistoryMark&, std::stop_token) {
+        return replays++ == 0 ? ChangedFolders{{root}, {}} : ChangedFolders{};
+    };
+    explorer.fileScanner.rescan = [fresh](const FileNode&, const std::vector<URL>&, std::stop_token) {
+        return Expected<std::optional<RescannedFolder>, ScanFailure>(std::optional(RescannedFolder(fresh)));
+    };
+    TestStore<Explorer> store(testing::emptyWindow(), explorer);
+    store.setExhaustivity(Exhaustivity::off);
+
+    store.send(Explorer::FolderChosen{pictures});
+    store.receive<Explorer::KeptScanOpened>([](Explorer::State& s) { s.isResumingKeptScan = true; });
+    store.receive<Explorer::ScanResponse>([&](Explorer::State& s) {
+        s.previousScan = kept;
+        s.isResumingKeptScan = false;
+        s.isKeptScanOutdated = false;
+        s.scanningFolder.reset();
+    });
+    EXPECT_EQ(store.state().root->size(), 7000);
+    EXPECT_EQ(store.state().root->changesSince(), std::optional(ChangeHistoryMark{"store", 43, "home/ada/Pictures"}));
+    store.receive<Explorer::KeptScanChangesFound>();
+    EXPECT_FALSE(store.state().keptScanChanges->isFromFullScan);
+    store.finish();
+    // Written without a time of its own, so the next limit is still the last full scan's.
+    ASSERT_EQ(recorded->keptScans().size(), 1u);
+    EXPECT_FALSE(recorded->keptScans()[0].scanTime().has_value());
+}
+
+TEST_F(CatchUp, ACatchUpSlowerThanTheLastFullScanGivesWayToAFullScan) {
+    const FileNode kept = keptPictures(mark);
+    const FileNode fresh = freshPictures();
+    explorer.scanCache.load = [kept](const URL&) { return std::optional(keptScan(kept, SavedScan::Seconds(3))); };
+    auto sleeper = clock.client();
+    explorer.folderWatcher.changesSince = [sleeper](const URL& root, const ChangeHistoryMark&, std::stop_token stop) {
+        sleeper.sleep(10s, stop);
+        return ChangedFolders{{root}, {}};
+    };
+    explorer.fileScanner.scanEvents = [fresh](const URL&) { return fullScan(fresh); };
+    TestStore<Explorer> store(testing::emptyWindow(), explorer);
+    store.setExhaustivity(Exhaustivity::off);
+
+    store.send(Explorer::FolderChosen{pictures});
+    store.receive<Explorer::KeptScanOpened>();
+    clock.advance(2999ms);
+    store.runEffects();
+    EXPECT_TRUE(store.state().isResumingKeptScan);
+    clock.advance(1ms);
+    store.receive<Explorer::KeptScanOutdated>([](Explorer::State& s) { s.isKeptScanOutdated = true; });
+    store.receive<Explorer::ScanResponse>([&](Explorer::State& s) { s.root = fresh; });
+    store.finish();
+}
+
+TEST_F(CatchUp, ACatchUpThatFailsEndsTheScanWithoutAFullScan) {
+    const FileNode kept = keptPictures(mark);
+    explorer.scanCache.load = [kept](const URL&) { return std::optional(keptScan(kept, std::nullopt)); };
+    explorer.folderWatcher.changesSince = [](const URL& root, const ChangeHistoryMark&, std::stop_token) {
+        return ChangedFolders{{root}, {}};
+    };
+    explorer.fileScanner.rescan = [](const FileNode& old, const std::vector<URL>&, std::stop_token) {
+        return Expected<std::optional<RescannedFolder>, ScanFailure>(
+            Unexpected(ScanFailure::failed(ScanError::permissionDenied(old.url()))));
+    };
+    TestStore<Explorer> store(testing::emptyWindow(), explorer);
+    store.setExhaustivity(Exhaustivity::off);
+
+    store.send(Explorer::FolderChosen{pictures});
+    store.receive<Explorer::KeptScanOpened>();
+    store.receive<Explorer::ScanResponse>([&](Explorer::State& s) {
+        s.alert = ExplorerAlert::scanFailed(AnyError(ScanError::permissionDenied(pictures)), true);
+        s.scanningFolder.reset();
+        s.root = kept;
+        s.isResumingKeptScan = true;
+    });
+    store.finish();
+    EXPECT_TRUE(recorded->keptScans().empty());
+}
+
+TEST_F(ScanRoad, AFailedScanShowsWhyAndKeepsTheShownMap) {
+    const URL missing = URL::fileURL("/home/ada/Gone", true);
+    const std::vector<ScanError> errors = {
+        ScanError::permissionDenied(missing),
+        ScanError::unreadable(missing, "The folder doesn’t exist."),
+        ScanError::unreadable(missing, "It isn’t a folder."),
+        ScanError::protectedByMacOS(missing),
+    };
+    for (const auto& error : errors) {
+        SCOPED_TRACE(error.errorDescription());
+        explorer.fileScanner.scanEvents = [error](const URL&) {
+            return finishedStream<ScanItem>({ScanEvent::progressed(progress(1)), Unexpected(ScanFailure::failed(error))});
+        };
+        auto state = testing::emptyWindow();
+        state.root = freshPictures();
+        state.layOutMap();
+        TestStore<Explorer> store(state, explorer);
+        store.setExhaustivity(Exhaustivity::off);
+        store.send(Explorer::FolderChosen{missing});
+        store.receive<Explorer::ScanProgressed>();
+        store.receive<Explorer::ScanResponse>([&](Explorer::State& s) {
+            s.alert = ExplorerAlert::scanFailed(AnyError(error), true);
+            s.scanningFolder.reset();
+            s.scanProgress.reset();
+            s.root = state.root;
+        });
+        EXPECT_EQ(store.state().alert->title, "Couldn’t Scan Folder");
+        store.finish();
+    }
+}
+
+TEST_F(ScanRoad, StopLeavesTheMapAndDropsWhatTheScanStillSends) {
+    const FileNode tree = freshPictures();
+    auto sleeper = clock.client();
+    explorer.fileScanner.scanEvents = [tree, sleeper](const URL&) {
+        sleeper.sleep(10s, {});
+        return fullScan(tree);
+    };
+    TestStore<Explorer> store(testing::emptyWindow(), explorer);
+    store.send(Explorer::FolderChosen{pictures}, [](Explorer::State& s) { s.scanningFolder = pictures; });
+    store.send(Explorer::StopScanButtonTapped{}, [](Explorer::State& s) { s.scanningFolder.reset(); });
+    clock.advance(10s);
+    store.finish();
+    EXPECT_TRUE(recorded->keptScans().empty());
+}
+
+TEST_F(ScanRoad, ScanAgainWaitsForTheRunningScan) {
+    auto state = testing::emptyWindow();
+    state.root = freshPictures();
+    state.layOutMap();
+    const URL music = URL::fileURL("/home/ada/Music", true);
+    const FileNode songs = makeTree(music.path(), folder("Music", {file("song.mp3", 5000)}), marchFifth());
+    auto sleeper = clock.client();
+    explorer.fileScanner.scanEvents = [songs, sleeper](const URL&) {
+        sleeper.sleep(10s, {});
+        return fullScan(songs);
+    };
+    TestStore<Explorer> store(state, explorer);
+    store.setExhaustivity(Exhaustivity::off);
+    store.send(Explorer::FolderChosen{music}, [&](Explorer::State& s) { s.scanningFolder = music; });
+    store.setExhaustivity(Exhaustivity::on);
+    store.send(Explorer::ScanAgainButtonTapped{});
+    store.setExhaustivity(Exhaustivity::off);
+    clock.advance(10s);
+    store.receive<Explorer::ScanResponse>([&](Explorer::State& s) { s.root = songs; });
+    store.finish();
+}
+
+// Scan Again finds the zoomed folder and the locked item again by their URLs.
+TEST_F(ScanRoad, ScanAgainKeepsTheZoomAndTheLockedItem) {
+    struct Case {
+        std::string name;
+        FileNode rescanned;
+        IndexPath zoomPath;
+        std::optional<IndexPath> itemPath;
+        std::optional<int> focusDepth;
+    };
+    const auto withoutRome = makeTree(pictures.path(),
+                                      folder("Pictures", {folder("Trips", {file("oslo.jpg", 2000)}), file("cat.png", 100)}),
+                                      marchFifth());
+    const auto withoutTrips = makeTree(pictures.path(), folder("Pictures", {file("cat.png", 100)}), marchFifth());
+    const std::vector<Case> cases = {
+        {"the locked item is still there", freshPictures(), {0}, IndexPath{0, 0}, std::nullopt},
+        {"only its folder at the focus depth is left", withoutRome, {0}, IndexPath{0}, std::nullopt},
+        {"neither is left", withoutTrips, {}, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = testing::emptyWindow();
+        state.root = freshPictures();
+        state.zoomPath = {0};
+        state.itemPath = IndexPath{0, 0}; // Trips/rome.jpg
+        state.selectionFocusDepth = 1;    // the selection is Trips
+        state.isSelectionLocked = true;
+        state.layOutMap();
+        explorer.fileScanner.scanEvents = [tree = c.rescanned](const URL&) { return fullScan(tree); };
+        TestStore<Explorer> store(state, explorer);
+        store.setExhaustivity(Exhaustivity::off);
+        store.send(Explorer::ScanAgainButtonTapped{}, [](Explorer::State& s) { s.isScanningAgain = true; });
+        store.receive<Explorer::ScanResponse>([&](Explorer::State& s) {
+            s.zoomPath = c.zoomPath;
+            s.itemPath = c.itemPath;
+            s.isSelectionLocked = c.itemPath.has_value();
+            s.isScanningAgain = false;
+        });
+        if (c.itemPath == IndexPath{0, 0}) EXPECT_EQ(store.state().selectionFocusDepth, 1);
+        else EXPECT_EQ(store.state().selectionFocusDepth, std::nullopt);
+        store.finish();
+    }
+}
+
+TEST_F(ScanRoad, FullDiskAccessIsOfferedOnceBeforeAScan) {
+    const FileNode tree = freshPictures();
+    explorer.privacySettings.wouldMissProtectedFolders = [](const URL&) { return true; };
+    explorer.fileScanner.scanEvents = [tree](const URL&) { return fullScan(tree); };
+    TestStore<Explorer> store(testing::emptyWindow(), explorer);
+    store.setExhaustivity(Exhaustivity::off);
+    store.send(Explorer::FolderChosen{pictures});
+    ASSERT_TRUE(store.state().fullDiskAccessGuide.hasValue());
+    EXPECT_EQ(store.state().fullDiskAccessGuide->pendingScan, (PendingScan{pictures, false}));
+    EXPECT_TRUE(store.state().fullDiskAccessGuide->isBeforeScan);
+    EXPECT_TRUE(store.state().hasOfferedFullDiskAccess.get());
+    EXPECT_FALSE(store.state().isScanning());
+
+    // Scanning without access picks the waiting scan up.
+    store.send(Explorer::FullDiskAccessGuide{PresentationAction<FullDiskAccessGuide::Action>::presented(
+                   FullDiskAccessGuide::Delegate{FullDiskAccessGuide::ScanWithoutAccess{PendingScan{pictures, false}}})},
+               [](Explorer::State& s) { s.scanningFolder = pictures; });
+    EXPECT_FALSE(store.state().fullDiskAccessGuide.hasValue());
+    store.receive<Explorer::ScanResponse>([&](Explorer::State& s) { s.root = tree; });
+    store.skipReceivedActions();
+
+    // The offer is not made again.
+    store.send(Explorer::FolderChosen{URL::fileURL("/home/ada/Documents", true)});
+    EXPECT_FALSE(store.state().fullDiskAccessGuide.hasValue());
+    EXPECT_TRUE(store.state().isScanning());
+    store.skipInFlightEffects();
+}
+
+TEST_F(ScanRoad, ADropScansItsFirstFolder) {
+    struct Case {
+        std::string name;
+        std::vector<URL> urls;
+        std::optional<URL> scanned;
+    };
+    const URL photo = URL::fileURL("/home/ada/photo.jpg");
+    const URL notes = URL::fileURL("/home/ada/notes.txt");
+    const std::vector<Case> cases = {
+        {"two files and a folder", {photo, notes, pictures}, pictures},
+        {"files only", {photo, notes}, std::nullopt},
+        {"nothing", {}, std::nullopt},
+    };
+    explorer.folderPicker.isFolder = [](const URL& url) { return url.hasDirectoryPath(); };
+    explorer.fileScanner.scanEvents = [](const URL&) { return finishedStream<ScanItem>({}); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestStore<Explorer> store(testing::emptyWindow(), explorer);
+        store.setExhaustivity(Exhaustivity::off);
+        store.send(Explorer::URLsDropped{c.urls}, [&](Explorer::State& s) { s.scanningFolder = c.scanned; });
+        store.finish();
+    }
+}
+
+TEST_F(ScanRoad, KindsOfAReplacedTreeAreIgnored) {
+    auto state = testing::emptyWindow();
+    state.root = freshPictures();
+    state.layOutMap();
+    TestStore<Explorer> store(state, explorer);
+    store.send(Explorer::ContentKindsRead{freshPictures()});
+    store.send(Explorer::ContentKindsRead{*state.root});
+    store.finish();
+}
+
+} // namespace
+} // namespace ormivale

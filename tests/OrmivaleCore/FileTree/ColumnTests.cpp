@@ -1,0 +1,128 @@
+#include "OrmivaleCore/FileTree/Column.hpp"
+#include "OrmivaleCore/FileTree/FileRecords.hpp"
+#include "OrmivaleCore/Scanning/FolderListing.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <numeric>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ormivale {
+namespace {
+
+// Enough values to lie in shared pages, over several chunks.
+constexpr size_t largeCount = 3 * Column<uint32_t>::sharedBytes / sizeof(uint32_t) + 123;
+constexpr size_t perChunk = PageSharing::chunkBytes / sizeof(uint32_t);
+
+Column<uint32_t> counting(size_t count) {
+    Column<uint32_t> column;
+    for (size_t value = 0; value < count; ++value) column.push_back(static_cast<uint32_t>(value));
+    return column;
+}
+
+std::vector<uint32_t> valuesOf(const Column<uint32_t>& column) { return {column.begin(), column.end()}; }
+
+// A copy and its source never see each other's writes, however the write is made, in a small
+// column (one heap block) as in a large one (shared pages).
+TEST(Column, ACopyAndItsSourceAreIndependent) {
+    struct Case {
+        const char* name;
+        std::function<void(Column<uint32_t>&)> write;
+    };
+    const std::vector<Case> writes = {
+        {"one element", [](Column<uint32_t>& c) { c[5] = 99; }},
+        {"the last element", [](Column<uint32_t>& c) { c[c.size() - 1] = 99; }},
+        {"a range across a chunk boundary",
+         [](Column<uint32_t>& c) {
+             for (uint32_t& value : c.writable(std::min(perChunk, c.size() / 2) - 2, 4)) value = 99;
+         }},
+        {"appended values", [](Column<uint32_t>& c) { c.push_back(99); c.push_back(98); }},
+        {"appended past the reserved room", [](Column<uint32_t>& c) { c.resize(c.size() * 5, 7); }},
+        {"cut and trimmed", [](Column<uint32_t>& c) { c.resize(perChunk + 1); c.shrink_to_fit(); }},
+        {"sorted whole", [](Column<uint32_t>& c) { std::sort(c.begin(), c.end(), std::greater<>()); }},
+    };
+    for (const size_t count : {size_t{1000}, perChunk * 2, largeCount}) {
+        for (const Case& write : writes) {
+            SCOPED_TRACE(std::string(write.name) + ", " + std::to_string(count) + " values");
+            Column<uint32_t> source = counting(count);
+            const std::vector<uint32_t> before = valuesOf(source);
+            Column<uint32_t> copy = source;
+            EXPECT_EQ(copy, source);
+            write.write(copy);
+            EXPECT_EQ(valuesOf(source), before) << "the source changed";
+            Column<uint32_t> reference(before);
+            write.write(reference);
+            EXPECT_EQ(valuesOf(copy), valuesOf(reference));
+            // Writing the source afterwards leaves the copy alone too.
+            source[0] = 12345;
+            EXPECT_EQ(valuesOf(copy), valuesOf(reference));
+        }
+    }
+}
+
+TEST(Column, LargeColumnsSharePagesAndOutliveEachOther) {
+    auto source = std::make_unique<Column<uint32_t>>(counting(largeCount));
+    EXPECT_TRUE(source->sharesPages());
+    EXPECT_FALSE(counting(1000).sharesPages());
+    Column<uint32_t> copy = *source;
+    EXPECT_TRUE(copy.sharesPages());
+    EXPECT_NE(copy.data(), source->data());
+    Column<uint32_t> copyOfCopy = copy;
+    copy[1] = 7;
+    source.reset(); // the pages still shown by the copies stay
+    EXPECT_EQ(copy[1], 7u);
+    EXPECT_EQ(copyOfCopy[1], 1u);
+    EXPECT_EQ(copyOfCopy[largeCount - 1], largeCount - 1);
+    // Trimmed below the sharing size, the values move into a heap block.
+    copyOfCopy.resize(10);
+    copyOfCopy.shrink_to_fit();
+    EXPECT_FALSE(copyOfCopy.sharesPages());
+    EXPECT_EQ(valuesOf(copyOfCopy), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// Edits of a copy of large records (removal, new contents, appended rows) leave the records
+// they were copied from exactly as they were.
+TEST(Column, EditsOfLargeRecordsLeaveTheirSourceIntact) {
+    FolderListing files;
+    for (size_t index = 0; index < largeCount; ++index) {
+        const std::string name = "f" + std::to_string(index);
+        files.nameBytes.insert(files.nameBytes.end(), name.begin(), name.end());
+        files.items.push_back({int64_t(index % 977), files.nameBytes.size(), 1, 2, FileRecordKind::file});
+    }
+    FolderListing folders;
+    for (const std::string name : {"a", "b"}) {
+        folders.nameBytes.insert(folders.nameBytes.end(), name.begin(), name.end());
+        folders.items.push_back({0, folders.nameBytes.size(), 1, 2, FileRecordKind::folder});
+    }
+    FileRecords records = FileRecords::withRoot("root", 0, FileRecordKind::folder, 1, 2);
+    const uint32_t first = *records.appendChildren(folders, 0);
+    records.appendChildren(files, first);
+    records.finish(first);
+    records.finish(first + 1);
+    records.finish(0);
+    ASSERT_TRUE(records.sizes.sharesPages());
+    const FileRecords deepCopy = [&] {
+        FileRecords copy;
+        records.forEachColumn([&](std::string_view name, const auto& column) {
+            copy.forEachColumn([&](std::string_view other, auto& into) {
+                if constexpr (std::is_same_v<std::remove_cvref_t<decltype(column)>, std::remove_cvref_t<decltype(into)>>) {
+                    if (name == other) into.assign(column.begin(), column.end());
+                }
+            });
+        });
+        return copy;
+    }();
+
+    FileRecords edited = records.copySharingPages();
+    edited.remove(first + 2 + 5);
+    edited.replaceContents(first + 1, first, records);
+    EXPECT_EQ(records, deepCopy);
+    EXPECT_EQ(edited.folder(0).itemCount, 2 * largeCount + 1);
+    EXPECT_EQ(edited.sizes[0], 2 * records.sizes[first] - records.sizes[first + 2 + 5]);
+}
+
+} // namespace
+} // namespace ormivale
