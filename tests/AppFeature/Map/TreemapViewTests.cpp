@@ -206,6 +206,13 @@ TEST(TreemapView, TheContextMenuNamesTheClickedItemAndSendsCommands) {
     EXPECT_EQ(map.recorder.sent(), (Actions{Explorer::TreemapSecondaryClicked{Point{at.x(), at.y()}},
                                             Explorer::CommandInvoked{Explorer::Command::copyPath}}));
     menu->close();
+
+    // The menu key opens the same menu on the selection, without a click of its own.
+    map.recorder.clear();
+    map.send(QContextMenuEvent(QContextMenuEvent::Keyboard, QPoint(), QPoint()));
+    ASSERT_NE(map.view->contextMenu(), nullptr);
+    EXPECT_TRUE(map.recorder.sent().empty());
+    map.view->contextMenu()->close();
 }
 
 QColor pixel(const QImage& image, double x, double y) { return image.pixelColor(int(x), int(y)); }
