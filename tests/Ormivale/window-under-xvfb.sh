@@ -10,6 +10,7 @@ if [ "${ORMIVALE_UNDER_XVFB:-}" != 1 ]; then
   exec env ORMIVALE_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
 fi
 
+mkdir -p "$images"
 work=$(mktemp -d)
 first_pid=
 finish() {
