@@ -26,6 +26,12 @@ Explorer::State shownMap(int64_t limit) {
     return state;
 }
 
+Explorer onClock(const TestClock& clock) {
+    auto explorer = Explorer::testValue();
+    explorer.clock = clock.client();
+    return explorer;
+}
+
 Size laidOutSize(const Explorer::State& state) { return (*state.geometry)->bounds().size; }
 
 TEST(MapSize, ASmallMapIsLaidOutAtOnceAndTheSameSizeChangesNothing) {
@@ -41,8 +47,7 @@ TEST(MapSize, ASmallMapIsLaidOutAtOnceAndTheSameSizeChangesNothing) {
 
 TEST(MapSize, ALargeMapIsLaidOutOnceAfterTheLastResizeRests) {
     TestClock clock;
-    auto explorer = Explorer::testValue();
-    explorer.clock = clock.client();
+    const Explorer explorer = onClock(clock);
     // Four measured items are more than a limit of one.
     TestStore<Explorer> store(shownMap(1), explorer);
     store.setExhaustivity(Exhaustivity::off);
@@ -59,8 +64,7 @@ TEST(MapSize, ALargeMapIsLaidOutOnceAfterTheLastResizeRests) {
 
 TEST(MapSize, AResizeBackToTheLaidOutSizeSettlesWithoutALayout) {
     TestClock clock;
-    auto explorer = Explorer::testValue();
-    explorer.clock = clock.client();
+    const Explorer explorer = onClock(clock);
     TestStore<Explorer> store(shownMap(1), explorer);
     store.setExhaustivity(Exhaustivity::off);
     const auto* before = &**store.state().geometry;
