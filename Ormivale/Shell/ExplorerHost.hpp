@@ -19,6 +19,8 @@ public:
     // The application's own menus (Settings, Help, updates), added to the main window's menu
     // bar whenever the window is made.
     virtual void setApplicationMenus(std::function<void(QMenuBar&)> fill) = 0;
+    // How the window opens the Help window ("How Ormivale works" on the welcome view).
+    virtual void setOpenHelp(std::function<void()> openHelp) { (void)openHelp; }
 };
 
 // Makes the explorer with no tree shown; no window exists until `openMainWindow`.
