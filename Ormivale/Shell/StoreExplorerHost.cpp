@@ -102,6 +102,8 @@ public:
 
     void setApplicationMenus(std::function<void(QMenuBar&)> fill) override { fillMenus_ = std::move(fill); }
 
+    std::optional<ExplorerViewStore> viewStore() override { return ExplorerViewStore::of(store_); }
+
     void openMainWindow() override {
         if (!window_) {
             window_ = new ExplorerMainWindow(ExplorerViewStore::of(store_));
