@@ -58,7 +58,7 @@ Effect<Action> Explorer::reduce(State& state, const Action& action) const {
         return reducePresenting<Alert>(state, action, &State::alert, NoChildLogic{}, core, PresentationStyle::alert);
     };
     auto destination = [&] {
-        return reducePresenting<Destination>(state, action, &State::destination, NoChildLogic{}, alert);
+        return reducePresenting<Destination>(state, action, &State::destination, ExplorerDestination{}, alert);
     };
     return reducePresenting<FullDiskAccessGuide>(state, action, &State::fullDiskAccessGuide, NoChildLogic{},
                                                  destination);
