@@ -3,6 +3,7 @@
 #include "AppFeature/DiskSpace/ChildViewStore.hpp"
 #include "AppFeature/DiskSpace/HiddenSpaceViewModel.hpp"
 #include "AppFeature/DiskSpace/PanelText.hpp"
+#include "AppFeature/Map/Appearance.hpp"
 #include "AppFeature/Text/DisplayText.hpp"
 #include "AppFeature/Text/HeadingLabel.hpp"
 
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -21,15 +23,20 @@ namespace {
 
 constexpr int panelWidth = 420;
 
-QPushButton* linkButton(const QString& title, const QWidget& reference) {
-    auto* button = new QPushButton(title);
-    button->setFlat(true);
+// A button that reads as a link: the accent colour, lighter on a dark window so it stays legible,
+// and no frame that would push it away from the texts above it.
+QToolButton* linkButton(const QString& title, const QWidget& reference) {
+    auto* button = new QToolButton;
+    button->setText(title);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(textStyleFont(TextStyle::caption, reference.font()));
+    const QColor accent = reference.palette().color(QPalette::Highlight);
     QPalette palette = reference.palette();
-    palette.setColor(QPalette::ButtonText, reference.palette().color(QPalette::Link));
+    palette.setColor(QPalette::ButtonText,
+                     appearanceOf(reference.palette()) == Appearance::dark ? accent.lighter(150) : accent.darker(115));
     button->setPalette(palette);
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }
 
@@ -45,7 +52,7 @@ struct HiddenSpaceView::Parts {
     QVBoxLayout* layout = nullptr;
     QWidget* content = nullptr;
     QScrollArea* scroll = nullptr;
-    std::vector<QPushButton*> buttons;
+    std::vector<QAbstractButton*> buttons;
     bool isRebuilding = false;
     Subscription observation;
 };
@@ -62,7 +69,7 @@ HiddenSpaceView::~HiddenSpaceView() = default;
 
 const HiddenSpaceViewModel& HiddenSpaceView::model() const { return *d_->model; }
 QScrollArea* HiddenSpaceView::scrollArea() const { return d_->scroll; }
-const std::vector<QPushButton*>& HiddenSpaceView::buttons() const { return d_->buttons; }
+const std::vector<QAbstractButton*>& HiddenSpaceView::buttons() const { return d_->buttons; }
 
 void HiddenSpaceView::apply() {
     const HiddenSpaceDetail::State* state = d_->store.state();
@@ -99,16 +106,16 @@ QWidget* HiddenSpaceView::Parts::rowView(HiddenSpaceView& self, const HiddenSpac
 
     if (row.action && entry.buttonTitle) {
         const QString title = actionText(*entry.buttonTitle);
-        QPushButton* button = nullptr;
+        QAbstractButton* button = nullptr;
         if (row.action->kind == HiddenSpaceBreakdown::RowAction::Kind::showInMap && row.action->url) {
             button = linkButton(title, self);
-            QObject::connect(button, &QPushButton::clicked, &self,
+            QObject::connect(button, &QAbstractButton::clicked, &self,
                     [this, url = *row.action->url] { store.send(HiddenSpaceDetail::ShowInMapButtonTapped{url}); });
             column->addWidget(button, 0, Qt::AlignLeft);
         } else {
             button = new QPushButton(title);
             button->setFont(textStyleFont(TextStyle::callout, self.font()));
-            QObject::connect(button, &QPushButton::clicked, &self,
+            QObject::connect(button, &QAbstractButton::clicked, &self,
                     [this] { store.send(HiddenSpaceDetail::FullDiskAccessButtonTapped{}); });
             column->addSpacing(2);
             column->addWidget(button, 0, Qt::AlignLeft);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-class QPushButton;
+class QAbstractButton;
 class QScrollArea;
 
 namespace ormivale {
@@ -29,7 +29,7 @@ public:
     // The scroll area around the rows; null while they fit.
     QScrollArea* scrollArea() const;
     // The rows' buttons, in order.
-    const std::vector<QPushButton*>& buttons() const;
+    const std::vector<QAbstractButton*>& buttons() const;
 
 protected:
     void changeEvent(QEvent* event) override;

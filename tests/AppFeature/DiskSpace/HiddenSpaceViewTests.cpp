@@ -9,7 +9,7 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QScrollArea>
 #include <QTest>
 
@@ -124,7 +124,7 @@ std::vector<std::string> visibleTexts(const QWidget& widget) {
         if (!child->isVisibleTo(&widget)) continue;
         if (auto* label = qobject_cast<QLabel*>(child); label && !label->text().isEmpty())
             texts.push_back(label->text().toStdString());
-        if (auto* button = qobject_cast<QPushButton*>(child)) texts.push_back("[" + button->text().toStdString() + "]");
+        if (auto* button = qobject_cast<QAbstractButton*>(child)) texts.push_back("[" + button->text().toStdString() + "]");
     }
     return texts;
 }
@@ -153,7 +153,7 @@ TEST_F(HiddenSpaceViewTest, RowButtonsSendTheFeaturesActions) {
     HiddenSpaceView view(recorder.viewStore());
     view.show();
     std::vector<std::string> titles;
-    for (QPushButton* button : view.buttons()) titles.push_back(button->text().toStdString());
+    for (QAbstractButton* button : view.buttons()) titles.push_back(button->text().toStdString());
     EXPECT_EQ(titles, (std::vector<std::string>{"Set Up Full Disk Access…", "Show in Map", "Set Up Full Disk Access…"}));
     QTest::mouseClick(view.buttons()[1], Qt::LeftButton);
     QTest::mouseClick(view.buttons()[0], Qt::LeftButton);
@@ -218,16 +218,20 @@ TEST_F(HiddenSpaceViewTest, VolumeNamesAreShownAsPlainText) {
 }
 
 TEST_F(HiddenSpaceViewTest, Screenshots) {
-    HiddenSpace space = zfsPool();
+    // What a Linux disk on a ZFS pool gives: other datasets, snapshots, caches in both places.
+    const FileNode root = treeHolding({{"/home/ada/.cache", folder("", {file("blob", 3'400'000'000)})},
+                                       {"/var/cache", folder("", {file("apt", 900'000'000)})},
+                                       {"/srv/data", file("", 500'000'000'000)}});
+    Detail::State pool(root, 96'000'000'000, tank());
+    pool.status = Detail::State::Read{HiddenSpaceBreakdown(pool.unmapped, zfsPool(), 3, 600'000'000'000, root, home, {false, {}})};
     for (const auto appearance : {Appearance::light, Appearance::dark}) {
-        Recorder read(readState(space));
+        Recorder read(pool);
         HiddenSpaceView readView(read.viewStore());
         const QImage image = testing::renderWidget(readView, appearance, "HiddenSpaceView-read");
         EXPECT_EQ(image.width(), readView.width());
 
-        Detail::State unexplained(scannedDisk(), 96'000'000'000, tank());
-        unexplained.status =
-            Detail::State::Unexplained{HiddenSpaceBreakdown::foldersInMap(unexplained.root, home, {false, {}})};
+        Detail::State unexplained(root, 96'000'000'000, tank());
+        unexplained.status = Detail::State::Unexplained{HiddenSpaceBreakdown::foldersInMap(root, home, {false, {}})};
         Recorder noAnswer(unexplained);
         HiddenSpaceView unexplainedView(noAnswer.viewStore());
         testing::renderWidget(unexplainedView, appearance, "HiddenSpaceView-unexplained");
