@@ -36,6 +36,8 @@ public:
     void setApplicationMenus(std::function<void(QMenuBar&)> fill) override { fillMenus_ = std::move(fill); }
     void setOpenHelp(std::function<void()> openHelp) override { openHelp_ = std::move(openHelp); }
 
+    std::optional<ExplorerViewStore> viewStore() override { return ExplorerViewStore::of(store_); }
+
     void openMainWindow() override {
         if (!window_) {
             ExplorerWindow::Services services{FolderPicker::liveIsFolder, [this] {
