@@ -27,10 +27,13 @@
 namespace ormivale {
 namespace {
 
-void makeSecondary(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, MapPalette::secondaryText(appearanceOf(palette)));
-    palette.setColor(QPalette::ButtonText, MapPalette::secondaryText(appearanceOf(palette)));
+// Quiet text in the colours of `base`, the palette the widget's window shows now (a palette
+// set on the widget itself no longer follows its window).
+void makeSecondary(QWidget* widget, const QPalette& base) {
+    QPalette palette = base;
+    const QColor quiet = MapPalette::secondaryText(appearanceOf(base));
+    palette.setColor(QPalette::WindowText, quiet);
+    palette.setColor(QPalette::ButtonText, quiet);
     widget->setPalette(palette);
 }
 
@@ -91,7 +94,7 @@ public:
     void apply(const UnreadableFoldersModel& model) {
         headline_->setText(model.headline);
         explanation_->setText(model.explanation);
-        makeSecondary(explanation_);
+        makeSecondary(explanation_, palette());
         QStringList rows;
         rows.reserve(qsizetype(model.rows.size()));
         for (const auto& row : model.rows) rows.push_back(row);
@@ -311,10 +314,10 @@ void StatusBar::changeEvent(QEvent* event) {
 
 void StatusBar::applyColours() {
     {
-        for (QWidget* quiet : {static_cast<QWidget*>(d_->progressLabel), static_cast<QWidget*>(d_->dotLabel),
+        for (QWidget* quiet : {static_cast<QWidget*>(d_->dotLabel),
                                static_cast<QWidget*>(d_->spaceBackLabel), static_cast<QWidget*>(d_->spaceBackButton),
                                static_cast<QWidget*>(d_->notInMapButton)})
-            makeSecondary(quiet);
+            makeSecondary(quiet, palette());
         const QColor quiet = MapPalette::secondaryText(appearanceOf(palette()));
         d_->spaceBackButton->setIcon(themedIcon(QStringLiteral("dialog-information"), quiet));
         d_->notInMapButton->setIcon(themedIcon(QStringLiteral("dialog-information"), quiet));
