@@ -200,6 +200,28 @@ TEST_F(XvfbExplorerWindow, FromWelcomeThroughAScanToTheMapAnAlertAndADrop) {
     const auto dropped = recorder->sentOf<Explorer::URLsDropped>();
     ASSERT_EQ(dropped.size(), 1u);
     EXPECT_EQ(dropped[0].urls.front().path(), folder.path() + "/Dropped");
+
+    // Files alone are refused; a saved scan among them opens.
+    folder.writeFile("notes.txt", std::string("notes"));
+    folder.writeFile("Earlier.ormivale", std::string("saved"));
+    const auto dropFiles = [&](const std::vector<std::string>& names) {
+        QMimeData files;
+        QList<QUrl> urls;
+        for (const auto& name : names) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(folder.path() + "/" + name)));
+        files.setUrls(urls);
+        QDragEnterEvent over(middle, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &over);
+        QDropEvent let(middle, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &let);
+        return let.isAccepted();
+    };
+    EXPECT_FALSE(dropFiles({"notes.txt"}));
+    EXPECT_TRUE(recorder->sentOf<Explorer::SavedScanFileChosen>().empty());
+    EXPECT_TRUE(dropFiles({"notes.txt", "Earlier.ormivale"}));
+    const auto opened = recorder->sentOf<Explorer::SavedScanFileChosen>();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].file.path(), folder.path() + "/Earlier.ormivale");
+    EXPECT_EQ(recorder->sentOf<Explorer::URLsDropped>().size(), 3u);
 }
 
 } // namespace
