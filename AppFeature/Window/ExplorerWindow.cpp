@@ -517,9 +517,19 @@ void ExplorerWindow::changeEvent(QEvent* event) {
         applyToolbar();
     }
     if (event->type() != QEvent::ActivationChange) return;
+    hasToldActivity_ = true;
     sendQueued(this, slots_->store, Explorer::WindowActivityChanged{isActiveWindow()});
     // Sheets wait for the window to be shown.
     QMetaObject::invokeMethod(this, [this] { apply(); }, Qt::QueuedConnection);
+}
+
+void ExplorerWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The explorer learns once, at the first showing, whether the window is active; then at
+    // every change.
+    if (hasToldActivity_) return;
+    hasToldActivity_ = true;
+    sendQueued(this, slots_->store, Explorer::WindowActivityChanged{isActiveWindow()});
 }
 
 void ExplorerWindow::resizeEvent(QResizeEvent* event) {

@@ -226,11 +226,12 @@ StatusBar::StatusBar(ExplorerViewStore store, const ExplorerWindowParts& parts, 
     d.spaceBackLabel->setTextFormat(Qt::PlainText);
     selectionLayout->addWidget(d.nameLabel, 0);
     selectionLayout->addWidget(d.detailsLabel, 0);
-    selectionLayout->addWidget(d.locationLabel, 1);
+    selectionLayout->addWidget(d.locationLabel);
     selectionLayout->addWidget(d.dotLabel);
     selectionLayout->addWidget(d.spaceBackButton);
     selectionLayout->addWidget(d.spaceBackBar);
     selectionLayout->addWidget(d.spaceBackLabel);
+    selectionLayout->addStretch(1);
     layout->addWidget(d.selectionBox, 1);
 
     d.availableLabel = new ElidedLabel(Qt::ElideMiddle, this);
@@ -367,6 +368,13 @@ void StatusBar::apply() {
         d.detailsLabel->setText(line.details);
         d.locationLabel->setVisible(line.location.has_value());
         if (line.location) d.locationLabel->setText(*line.location);
+        // The name gives up its width last: the texts beside the line shorten first.
+        const int spacing = int(StatusBarModel::lineSpacing);
+        const int nameWidth = d.nameLabel->sizeHint().width();
+        const int detailsWidth = d.detailsLabel->sizeHint().width();
+        const int kept = std::min(nameWidth + spacing + detailsWidth, int(width() * 0.6));
+        d.selectionBox->setMinimumWidth(kept);
+        d.nameLabel->setMinimumWidth(std::clamp(kept - spacing - detailsWidth, 0, nameWidth));
         using Kind = StatusBarModel::SpaceBackPart::Kind;
         const auto kind = line.spaceBack ? std::optional<Kind>(line.spaceBack->kind) : std::nullopt;
         d.dotLabel->setVisible(kind.has_value());

@@ -92,3 +92,47 @@ TEST(StatusBarView, TheUnreadableFoldersPopoverFollowsTheState) {
 
 } // namespace
 } // namespace ormivale
+
+namespace ormivale {
+namespace {
+
+using namespace testing;
+
+// Every slot at once, at a wide and a narrow width, for a person to look at: the selected item's
+// line drops its parts instead of overlapping the texts beside it.
+TEST(StatusBarView, EverySlotAtTwoWidths) {
+    useTestStyle();
+    Item locked = folder("Locked", {});
+    locked.isUnreadable = true;
+    const FileNode root = makeTree("/", folder("", {folder("home", {folder("ada", {folder("Projects & Friends", {
+                                                       file("build.tar", 300'000'000), file("notes.md", 4'000'000)})})}),
+                                                   locked}));
+    Explorer::State state = windowState(root);
+    Volume system = volumeNamed("System", 500'000'000'000, 120'000'000'000, "/");
+    state.volumes = {system};
+    state.scannedVolumeURL = system.url;
+    state.select(IndexPath{0, 0, 0});
+    SpaceBack measured;
+    measured.freedSize = 120'000'000;
+    state.spaceBack = MeasuredSpaceBack{*state.spaceBackSubject(), measured};
+    ExplorerRecorder recorder(state);
+    for (const auto appearance : {Appearance::light, Appearance::dark}) {
+        for (const int width : {1000, 560}) {
+            StatusBar bar(recorder.viewStore(), {});
+            bar.resize(width, bar.sizeHint().height());
+            const QImage image = renderWidget(bar, appearance, QStringLiteral("status-bar-%1").arg(width));
+            ASSERT_TRUE(bar.model().selection);
+            EXPECT_TRUE(bar.model().notInMap);
+            EXPECT_TRUE(bar.model().availableSpace);
+            EXPECT_TRUE(bar.model().unreadable);
+            if (width == 1000) {
+                ASSERT_TRUE(bar.model().selection->spaceBack);
+                EXPECT_EQ(bar.model().selection->spaceBack->kind, StatusBarModel::SpaceBackPart::Kind::button);
+            }
+            EXPECT_GT(bar.model().selection->arrangement, 1) << width;
+        }
+    }
+}
+
+} // namespace
+} // namespace ormivale

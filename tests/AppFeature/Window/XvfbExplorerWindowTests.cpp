@@ -92,7 +92,11 @@ TEST_F(XvfbExplorerWindow, FromWelcomeThroughAScanToTheMapAnAlertAndADrop) {
     const auto& state = recorder->state();
     using Area = ExplorerViewModel::MapArea;
 
-    // Welcome: the start-up disk answers Return.
+    // Welcome: the start-up disk answers Return. The explorer has heard the window is active.
+    QTest::qWait(20);
+    const auto activity = recorder->sentOf<Explorer::WindowActivityChanged>();
+    ASSERT_FALSE(activity.empty());
+    EXPECT_TRUE(activity.back().isActive);
     ASSERT_EQ(window->model().mapArea, Area::welcome);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Ormivale"));
     EXPECT_FALSE(window->statusBar()->isVisible());
