@@ -73,6 +73,7 @@ TEST(StatusBarView, TheUnreadableFoldersPopoverFollowsTheState) {
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(bar.unreadableFoldersPopover()->isVisible());
+    renderWidget(*bar.unreadableFoldersPopover(), Appearance::light, QStringLiteral("unreadable-folders-popover"));
 
     // Closed by the person: the state hears of it, once.
     bar.unreadableFoldersPopover()->hide();

@@ -150,6 +150,13 @@ TEST_F(XvfbExplorerWindow, FromWelcomeThroughAScanToTheMapAnAlertAndADrop) {
     EXPECT_EQ(window->statusBar()->model().middle, StatusBarModel::Middle::hint);
     screenshots(QStringLiteral("explorer-window-map"));
 
+    // Scan Again: the map stays, dimmed under "Scanning again".
+    recorder->change([&](Explorer::State& s) { s.scanningFolder = scanned; });
+    EXPECT_TRUE(window->model().showsRescanOverlay);
+    EXPECT_EQ(window->model().mapArea, Area::treemap);
+    screenshots(QStringLiteral("explorer-window-scanning-again"));
+    recorder->change([&](Explorer::State& s) { s.scanningFolder = std::nullopt; });
+
     // Selecting the largest file: its line in the status bar.
     TreemapView* map = window->treemap();
     const Rect largest = state.frames(IndexPath{0}).back();
