@@ -164,6 +164,12 @@ void WelcomeView::resizeEvent(QResizeEvent* event) {
     apply();
 }
 
+void WelcomeView::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    // Return answers the one prominent control from the moment the view shows.
+    if (defaultButton_) defaultButton_->setFocus();
+}
+
 void WelcomeView::changeEvent(QEvent* event) {
     QScrollArea::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && d_->isBuilt) rebuild();
@@ -287,7 +293,9 @@ void WelcomeView::rebuild() {
     } else {
         if (access) {
             auto* text = quietLabel(model.fullDiskAccessText, callout, quietColour(this), content);
-            text->setMaximumWidth(420);
+            // A wrapped label left to itself wraps narrower and a centred one is not given its height.
+            text->setFixedWidth(420);
+            text->setFixedHeight(text->heightForWidth(420));
             column->addWidget(text, 0, Qt::AlignHCenter);
             column->addWidget(access, 0, Qt::AlignHCenter);
         }

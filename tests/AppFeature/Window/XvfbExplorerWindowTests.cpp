@@ -104,6 +104,9 @@ TEST_F(XvfbExplorerWindow, FromWelcomeThroughAScanToTheMapAnAlertAndADrop) {
         EXPECT_FALSE(window->toolbarButton(QString::fromUtf8(title(command).data()))->isEnabled());
     EXPECT_FALSE(window->toolbarButton(QStringLiteral("Scan Again"))->isEnabled());
     screenshots(QStringLiteral("explorer-window-welcome"));
+    recorder->change([](Explorer::State& s) { s.hasFullDiskAccess = false; });
+    screenshots(QStringLiteral("explorer-window-welcome-offering-access"));
+    recorder->change([](Explorer::State& s) { s.hasFullDiskAccess = true; });
     auto* start = qobject_cast<QPushButton*>(window->welcome()->defaultButton());
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(start->accessibleName(), QStringLiteral("System, 120 GB available"));
