@@ -61,7 +61,7 @@ public:
 
 private:
     // The panels, legends and sheets of the other features, where the window shows them.
-    static ExplorerWindowParts windowParts() { return {}; }
+    static ExplorerWindowParts windowParts() { return ExplorerWindowParts::standard(); }
 
     static Explorer::Action explorerAction(const ShellAction::AppLaunched&) { return Explorer::AppLaunched{}; }
     static Explorer::Action explorerAction(const ShellAction::FolderChosen& chosen) {
