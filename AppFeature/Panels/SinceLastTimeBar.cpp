@@ -64,8 +64,9 @@ private:
         medium.setWeight(QFont::Medium);
         return QFontMetrics(medium);
     }
+    // Two pixels to spare, so rounding never shortens a name that fits.
     int fixedWidth() const {
-        return 6 + int(Swatch::side) + 5 + 5 + QFontMetrics(font()).horizontalAdvance(place_.change) + 6;
+        return 6 + int(Swatch::side) + 5 + 5 + QFontMetrics(font()).horizontalAdvance(place_.change) + 6 + 2;
     }
     int height_() const { return std::max(QFontMetrics(font()).height(), int(Swatch::side)) + 6; }
 
@@ -251,7 +252,7 @@ void SinceLastTimeBar::rebuild() {
         link->setToolTip(model.showChangesToolTip);
         link->setCursor(Qt::PointingHandCursor);
         QPalette linkPalette = link->palette();
-        linkPalette.setColor(QPalette::ButtonText, palette().color(QPalette::Link));
+        linkPalette.setColor(QPalette::ButtonText, panel::linkText(*this));
         link->setPalette(linkPalette);
         connect(link, &QAbstractButton::clicked, this, [this] { d_->store.send(Explorer::ShowChangesButtonTapped{}); });
         row->addWidget(link, 0, Qt::AlignVCenter);

@@ -15,20 +15,6 @@ using testing::ExplorerRecorder;
 using testing::mapSampleTree;
 using testing::mapState;
 
-// Every entry of the model, submenus before their items.
-std::vector<const MenuEntry*> allEntries(const MenuBarModel& model) {
-    std::vector<const MenuEntry*> entries;
-    std::vector<const MenuEntry*> pending;
-    for (auto it = model.menus.rbegin(); it != model.menus.rend(); ++it) pending.push_back(&*it);
-    while (!pending.empty()) {
-        const MenuEntry* entry = pending.back();
-        pending.pop_back();
-        entries.push_back(entry);
-        for (auto it = entry->entries.rbegin(); it != entry->entries.rend(); ++it) pending.push_back(&*it);
-    }
-    return entries;
-}
-
 const MenuEntry& entry(const MenuBarModel& model, const char* id) {
     const MenuEntry* found = model.find(QString::fromLatin1(id));
     EXPECT_NE(found, nullptr) << id;
@@ -124,7 +110,7 @@ TEST(MenuBarModel, EveryShortcutIsUniqueAndWrittenAsQtWritesIt) {
     Window window(mapState(mapSampleTree()));
     const MenuBarModel model = window.model();
     std::set<QString> seen;
-    for (const MenuEntry* item : allEntries(model)) {
+    for (const MenuEntry* item : model.allEntries()) {
         for (const QKeySequence& keys : item->shortcuts) {
             const QString written = keys.toString(QKeySequence::PortableText);
             EXPECT_FALSE(written.isEmpty()) << item->id.toStdString();
