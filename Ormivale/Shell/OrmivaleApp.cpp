@@ -37,6 +37,7 @@ OrmivaleApp::~OrmivaleApp() = default;
 
 void OrmivaleApp::openMainWindow() {
     explorer_->setApplicationMenus([this](QMenuBar& menuBar) { fillApplicationMenus(menuBar); });
+    explorer_->setOpenHelp([this] { openHelpWindow(); });
     explorer_->openMainWindow();
     ExplorerHost* explorer = explorer_.get();
     appDelegate_->setMainWindowOpener([explorer] { explorer->openMainWindow(); });
