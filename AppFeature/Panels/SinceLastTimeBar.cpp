@@ -180,8 +180,7 @@ SinceLastTimeBar::SinceLastTimeBar(ExplorerViewStore store, QWidget* parent)
     : QWidget(parent), d_(std::make_unique<Parts>()) {
     d_->store = std::move(store);
     auto* layout = new QHBoxLayout(this);
-    // The divider below takes the last pixel.
-    layout->setContentsMargins(10, 4, 16, 5);
+    layout->setContentsMargins(10, 4, 16, 4);
     layout->setSpacing(0);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(QString::fromUtf8(sinceLastTimeAccessibleName));
@@ -264,11 +263,6 @@ void SinceLastTimeBar::rebuild() {
     row->addWidget(d_->close, 0, Qt::AlignVCenter);
     layout()->addWidget(d_->content);
     updateGeometry();
-}
-
-void SinceLastTimeBar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(QRect(0, height() - 1, width(), 1), panel::textTint(*this, 0.12));
 }
 
 void SinceLastTimeBar::changeEvent(QEvent* event) {
