@@ -3,10 +3,7 @@
 #include "AppFeature/Explorer/Explorer.hpp"
 #include "AppFeature/Explorer/ExplorerState.hpp"
 #include "AppFeature/Explorer/ExplorerViewStore.hpp"
-#include "AppFeature/Panels/FilterToolbarButton.hpp"
-#include "AppFeature/Panels/LargestItemsView.hpp"
-#include "AppFeature/Panels/MapLegend.hpp"
-#include "AppFeature/Panels/SinceLastTimeBar.hpp"
+#include "AppFeature/Panels/PanelParts.hpp"
 #include "AppFeature/Runtime/QtMainExecutor.hpp"
 #include "AppFeature/Services/FolderPicker.hpp"
 #include "AppFeature/Window/ExplorerWindow.hpp"
@@ -67,21 +64,7 @@ private:
     // The panels, legends and sheets of the other features, where the window shows them.
     static ExplorerWindowParts windowParts() {
         ExplorerWindowParts parts;
-        parts.sinceLastTimeBar = [](ExplorerViewStore store, QWidget* parent) -> QWidget* {
-            return new SinceLastTimeBar(std::move(store), parent);
-        };
-        parts.kindLegend = [](ExplorerViewStore store, QWidget* parent) -> QWidget* {
-            return new MapLegend(std::move(store), MapLegend::Mode::kinds, parent);
-        };
-        parts.changeLegend = [](ExplorerViewStore store, QWidget* parent) -> QWidget* {
-            return new MapLegend(std::move(store), MapLegend::Mode::changes, parent);
-        };
-        parts.largestItems = [](ExplorerViewStore store, QWidget* parent) -> QWidget* {
-            return new LargestItemsView(std::move(store), parent);
-        };
-        parts.filterMenu = [](ExplorerViewStore store, QWidget* parent) -> QWidget* {
-            return new FilterToolbarButton(std::move(store), parent);
-        };
+        addPanelParts(parts);
         return parts;
     }
 

@@ -4,6 +4,8 @@
 #include "AppFeature/Panels/FilterToolbarButton.hpp"
 
 #include "AppFeature/Map/MapViewFixtures.hpp"
+#include "AppFeature/Panels/PanelParts.hpp"
+#include "AppFeature/Window/ExplorerWindow.hpp"
 #include "AppFeature/Map/TreemapView.hpp"
 #include "AppFeature/Panels/PanelFixtures.hpp"
 #include "AppFeature/Support/ExplorerRecorder.hpp"
@@ -222,6 +224,22 @@ TEST(PanelScreenshots, LegendsListAndStripAtTwoWidthsInBothAppearances) {
                 EXPECT_EQ(image.width(), width);
                 host.close();
             }
+        }
+    }
+}
+
+TEST(PanelScreenshots, TheExplorerWindowWithItsPanels) {
+    for (const int width : {1040, 640}) {
+        for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+            ExplorerRecorder recorder(homeState(appearance == Appearance::dark));
+            ExplorerWindowParts parts;
+            addPanelParts(parts);
+            ExplorerWindow window(recorder.viewStore(), {[](const URL&) { return true; }, [] {}}, std::move(parts));
+            window.resize(width, width == 1040 ? 680 : 420);
+            const QImage image = testing::renderWidget(
+                window, appearance, QStringLiteral("panels-window-%1").arg(width));
+            EXPECT_EQ(image.width(), width);
+            window.close();
         }
     }
 }
