@@ -13,6 +13,7 @@
 #include "AppFeature/Support/WidgetTesting.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -131,6 +132,24 @@ TEST(LargestItemsViewTest, ClicksKeysAndTheRowMenuSendActions) {
     QApplication::sendEvent(view.list(), &rightClick);
     const std::vector<Explorer::LargestItemMenuItemChosen> trashed{{Explorer::Command::moveToTrash, rows[0].path}};
     EXPECT_EQ(recorder.sentOf<Explorer::LargestItemMenuItemChosen>(), trashed);
+}
+
+TEST(LargestItemsViewTest, AssistiveTechnologyReadsOneElementPerRow) {
+    ExplorerRecorder recorder(homeState());
+    LargestItemsView view(recorder.viewStore());
+    view.resize(300, 600);
+    view.show();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.list()->parentWidget());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), "Largest files");
+    ASSERT_EQ(list->childCount(), int(view.model().rows.size()));
+    QAccessibleInterface* first = list->child(0);
+    EXPECT_EQ(first->role(), QAccessible::ListItem);
+    EXPECT_EQ(first->text(QAccessible::Name), "Ubuntu & Friends.iso, in Downloads");
+    EXPECT_TRUE(first->text(QAccessible::Value).startsWith("4.7 GB, "));
+    EXPECT_TRUE(first->state().selected);
+    EXPECT_FALSE(list->child(1)->state().selected);
 }
 
 TEST(LargestItemsViewTest, HoveringTheMapRebuildsNoRow) {
