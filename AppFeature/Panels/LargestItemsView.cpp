@@ -407,9 +407,6 @@ LargestItemsView::LargestItemsView(ExplorerViewStore store, QWidget* parent)
     QFont headerFont = textStyleFont(TextStyle::callout, font());
     headerFont.setWeight(QFont::DemiBold);
     d_->header->setFont(headerFont);
-    QPalette quiet = d_->header->palette();
-    quiet.setColor(QPalette::WindowText, panel::secondaryText(*this));
-    d_->header->setPalette(quiet);
     column->addWidget(d_->header);
     d_->list = new LargestItemsList([this](Explorer::Action action) { d_->store.send(std::move(action)); },
                                     d_->listPage);
@@ -461,6 +458,9 @@ void LargestItemsView::rebuild() {
         return;
     }
     d_->header->setText(model.header);
+    QPalette quiet = d_->header->palette();
+    quiet.setColor(QPalette::WindowText, panel::secondaryText(*this));
+    d_->header->setPalette(quiet);
     d_->list->setRows(model.rows, model.selection);
     d_->stack->setCurrentWidget(d_->listPage);
 }
