@@ -1,9 +1,11 @@
 #pragma once
 
+#include "AppFeature/Explorer/ExplorerViewStore.hpp"
 #include "Ormivale/Shell/ShellAction.hpp"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenuBar;
 
@@ -19,6 +21,11 @@ public:
     // The application's own menus (Settings, Help, updates), added to the main window's menu
     // bar whenever the window is made.
     virtual void setApplicationMenus(std::function<void(QMenuBar&)> fill) = 0;
+    // How the window opens the Help window ("How Ormivale works" on the welcome view).
+    virtual void setOpenHelp(std::function<void()> openHelp) { (void)openHelp; }
+    // The explorer's store, which the menu bar reads and sends to; none for an explorer that
+    // has no store of its own (a test's recorder).
+    virtual std::optional<ExplorerViewStore> viewStore() { return std::nullopt; }
 };
 
 // Makes the explorer with no tree shown; no window exists until `openMainWindow`.

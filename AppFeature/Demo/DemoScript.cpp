@@ -1,0 +1,445 @@
+#include "AppFeature/Demo/DemoScript.hpp"
+
+#include "AppFeature/Text/Graphemes.hpp"
+
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+
+namespace ormivale {
+namespace {
+
+using Step = DemoScript::Step;
+
+// --- Reading UTF-8 at the ends of a line ---
+
+struct Decoded {
+    char32_t codePoint;
+    size_t length;
+};
+
+// The code point that starts at `at`; a stray byte counts as itself.
+Decoded decodeAt(std::string_view text, size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 1;
+    if (length == 1 || at + length > text.size()) return {byte, 1};
+    char32_t codePoint = byte & (0xFF >> (length + 1));
+    for (size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80) return {byte, 1};
+        codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    return {codePoint, length};
+}
+
+// Space separators (Unicode category Zs) and the tab; line breaks are not trimmed.
+bool isTrimmedSpace(char32_t c) {
+    return c == U'\t' || c == U' ' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+std::string_view trimmed(std::string_view text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        const Decoded d = decodeAt(text, start);
+        if (!isTrimmedSpace(d.codePoint)) break;
+        start += d.length;
+    }
+    size_t end = text.size();
+    while (end > start) {
+        // Step back to the start of the last code point.
+        size_t begin = end - 1;
+        while (begin > start && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80 && end - begin < 4) --begin;
+        const Decoded d = decodeAt(text, begin);
+        if (begin + d.length != end || !isTrimmedSpace(d.codePoint)) break;
+        end = begin;
+    }
+    return text.substr(start, end - start);
+}
+
+// --- Name tables ---
+
+template <typename Value, size_t count>
+struct NameTable {
+    std::array<std::pair<std::string_view, Value>, count> entries;
+
+    std::optional<Value> find(std::string_view name) const {
+        for (const auto& [entryName, value] : entries)
+            if (entryName == name) return value;
+        return std::nullopt;
+    }
+    // The names sorted by their code points, joined with ", ".
+    std::string sortedList() const {
+        std::vector<std::string_view> names;
+        for (const auto& entry : entries) names.push_back(entry.first);
+        std::sort(names.begin(), names.end());
+        std::string list;
+        for (const auto& name : names) list += (list.empty() ? "" : ", ") + std::string(name);
+        return list;
+    }
+};
+
+constexpr NameTable<Explorer::Command, 11> commandNames{{{
+    {"displayFocusDown", Explorer::Command::displayFocusDown},
+    {"displayFocusUp", Explorer::Command::displayFocusUp},
+    {"copyPath", Explorer::Command::copyPath},
+    {"moveToTrash", Explorer::Command::moveToTrash},
+    {"open", Explorer::Command::open},
+    {"quickLook", Explorer::Command::quickLook},
+    {"reveal", Explorer::Command::reveal},
+    {"selectionFocusDown", Explorer::Command::selectionFocusDown},
+    {"selectionFocusUp", Explorer::Command::selectionFocusUp},
+    {"zoomIn", Explorer::Command::zoomIn},
+    {"zoomOut", Explorer::Command::zoomOut},
+}}};
+
+constexpr NameTable<Explorer::FocusDirection, 2> directionNames{{{
+    {"down", Explorer::FocusDirection::down},
+    {"up", Explorer::FocusDirection::up},
+}}};
+
+constexpr NameTable<Explorer::ArrowKey, 4> arrowNames{{{
+    {"down", Explorer::ArrowKey::down},
+    {"left", Explorer::ArrowKey::left},
+    {"right", Explorer::ArrowKey::right},
+    {"up", Explorer::ArrowKey::up},
+}}};
+
+constexpr NameTable<bool, 2> showOrHideNames{{{{"show", true}, {"hide", false}}}};
+
+constexpr NameTable<FileKind, fileKindCount> kindNames{{{
+    {"apps", FileKind::apps},
+    {"video", FileKind::video},
+    {"images", FileKind::images},
+    {"audio", FileKind::audio},
+    {"documents", FileKind::documents},
+    {"archives", FileKind::archives},
+    {"disk images", FileKind::diskImages},
+    {"code", FileKind::code},
+    {"support files", FileKind::system},
+    {"caches", FileKind::caches},
+    {"other", FileKind::other},
+}}};
+
+struct NamedKey {
+    std::string_view name;
+    std::string_view characters;
+    uint16_t keyCode;
+};
+constexpr std::array<NamedKey, 5> namedKeys{{
+    {"delete", "\x7F", 51},
+    {"escape", "\x1B", 53},
+    {"return", "\r", 36},
+    {"space", " ", 49},
+    {"tab", "\t", 48},
+}};
+
+constexpr std::array<std::pair<std::string_view, uint32_t>, 7> modifierNames{{
+    {"cmd", DemoScript::KeyPress::command},
+    {"command", DemoScript::KeyPress::command},
+    {"ctrl", DemoScript::KeyPress::control},
+    {"control", DemoScript::KeyPress::control},
+    {"opt", DemoScript::KeyPress::option},
+    {"option", DemoScript::KeyPress::option},
+    {"shift", DemoScript::KeyPress::shift},
+}};
+
+// The keywords in the order the not-a-step message lists them.
+constexpr std::array<std::string_view, 19> keywords{
+    "click",  "command", "compare",    "focus",       "hover",     "key",  "legend",
+    "lock",   "menu-item", "open-menu", "pause",      "quit",      "rescan", "right-click",
+    "save-scan", "scan", "search",     "unreadable-folders", "wait-for-scan",
+};
+
+constexpr std::string_view keyMessage =
+    "key needs an arrow (left, right, up, down), or a key after its modifiers joined by hyphens. "
+    "CONTRIBUTING.md (Recording a demo) lists the keys and modifiers.";
+constexpr std::string_view pauseMessage = "pause needs a number of seconds.";
+
+std::string notAStepMessage(std::string_view keyword) {
+    std::string message = std::string(keyword) + " isn\u2019t a step. The steps are ";
+    for (size_t i = 0; i < keywords.size(); ++i) {
+        if (i > 0) message += ", ";
+        if (i + 1 == keywords.size()) message += "and ";
+        message += "`" + std::string(keywords[i]) + "`";
+    }
+    return message + ".";
+}
+
+// Seconds as the C library reads a number in the POSIX locale, whatever the process's locale is.
+std::optional<std::chrono::milliseconds> pauseDuration(const std::string& argument) {
+    if (argument.empty() || std::isspace(static_cast<unsigned char>(argument.front()))) return std::nullopt;
+    static const locale_t posix = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    char* end = nullptr;
+    const double seconds = ::strtod_l(argument.c_str(), &end, posix);
+    if (end != argument.c_str() + argument.size()) return std::nullopt;
+    if (std::isnan(seconds) || seconds < 0) return std::nullopt;
+    const double milliseconds = std::trunc(seconds * 1000);
+    // Beyond what a signed 64-bit count holds (infinity among it), no pause is meant.
+    if (!(milliseconds < 9223372036854775808.0)) return std::nullopt;
+    return std::chrono::milliseconds(static_cast<int64_t>(milliseconds));
+}
+
+// One line's step, or the message that says what is wrong with it.
+class LineReader {
+public:
+    LineReader(const URL& relativeTo, std::string_view home, const std::map<std::string, std::string>& environment)
+        : relativeTo_(relativeTo), home_(home), environment_(environment) {}
+
+    std::variant<Step, std::string> read(std::string_view keyword, std::string_view argument) const {
+        const std::string text(argument);
+        const auto needs = [&](std::string_view requirement) {
+            return std::string(keyword) + " needs " + std::string(requirement) + ".";
+        };
+        const auto needsOneOf = [&](std::string_view requirement, const std::string& list) {
+            return std::string(keyword) + " needs " + std::string(requirement) + ": " + list + ".";
+        };
+
+        if (keyword == "click" || keyword == "right-click") {
+            if (text.empty()) return needs("an item path");
+            if (keyword == "click") return Step{Step::Click{text}};
+            return Step{Step::RightClick{text}};
+        }
+        if (keyword == "command") {
+            if (auto command = commandNames.find(text)) return Step{Step::Command{*command}};
+            return needsOneOf("one of the commands", commandNames.sortedList());
+        }
+        if (keyword == "compare" || keyword == "save-scan" || keyword == "scan") {
+            if (text.empty()) {
+                return needs(keyword == "compare" ? "a saved scan" : keyword == "scan" ? "a folder" : "a file to save to");
+            }
+            const bool isFolder = keyword == "scan";
+            const URL url = fileURL(DemoScript::expand(text, home_, environment_), isFolder);
+            if (keyword == "compare") return Step{Step::Compare{url}};
+            if (keyword == "scan") return Step{Step::Scan{url}};
+            return Step{Step::SaveScan{url}};
+        }
+        if (keyword == "focus") {
+            if (auto direction = directionNames.find(text)) return Step{Step::Focus{*direction}};
+            return needsOneOf("a direction", directionNames.sortedList());
+        }
+        if (keyword == "hover") {
+            if (text.empty()) return needs("an item path, or none");
+            if (text == "none") return Step{Step::Hover{std::nullopt}};
+            return Step{Step::Hover{text}};
+        }
+        if (keyword == "key") {
+            if (auto arrow = arrowNames.find(text)) return Step{Step::Key{*arrow}};
+            if (text.empty()) return needs("a key, such as left or cmd-f");
+            if (auto press = DemoScript::KeyPress::parsing(text)) return Step{Step::Press{*press}};
+            return std::string(keyMessage);
+        }
+        if (keyword == "legend") {
+            if (auto kind = kindNames.find(text)) return Step{Step::Legend{*kind}};
+            return needsOneOf("one of the kinds", kindNames.sortedList());
+        }
+        if (keyword == "menu-item") {
+            if (text.empty()) return needs("the title of a menu item");
+            return Step{Step::MenuItem{text}};
+        }
+        if (keyword == "open-menu") {
+            if (text.empty()) return needs("a menu, such as View > Filter");
+            Step::OpenMenu menu;
+            constexpr std::string_view separator = " > ";
+            size_t start = 0;
+            for (size_t found; (found = text.find(separator, start)) != std::string::npos; start = found + separator.size())
+                menu.titles.push_back(text.substr(start, found - start));
+            menu.titles.push_back(text.substr(start));
+            return Step{menu};
+        }
+        if (keyword == "pause") {
+            if (auto duration = pauseDuration(text)) return Step{Step::Pause{*duration}};
+            return std::string(pauseMessage);
+        }
+        if (keyword == "search") return Step{Step::Search{text}};
+        if (keyword == "unreadable-folders") {
+            if (auto shown = showOrHideNames.find(text)) return Step{Step::UnreadableFolders{*shown}};
+            return needsOneOf("show or hide", showOrHideNames.sortedList());
+        }
+        if (keyword == "lock") return Step{Step::Lock{}};
+        if (keyword == "quit") return Step{Step::Quit{}};
+        if (keyword == "rescan") return Step{Step::Rescan{}};
+        if (keyword == "wait-for-scan") return Step{Step::WaitForScan{}};
+        return notAStepMessage(keyword);
+    }
+
+private:
+    // An absolute path stands for itself; a relative one is taken inside `relativeTo` when that
+    // is a folder URL, else beside its last component. "." and ".." are resolved, links are not.
+    URL fileURL(const std::string& path, bool isFolder) const {
+        std::string absolute = path;
+        if (!path.starts_with('/')) {
+            const URL base = relativeTo_.hasDirectoryPath() ? relativeTo_ : relativeTo_.deletingLastPathComponent();
+            absolute = base.path() + "/" + path;
+        }
+        return URL::fileURL(standardizePath(absolute), isFolder);
+    }
+
+    const URL& relativeTo_;
+    std::string_view home_;
+    const std::map<std::string, std::string>& environment_;
+};
+
+std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string keyPressText(const DemoScript::KeyPress& key) {
+    std::string text;
+    for (const auto& [flag, name] : std::array<std::pair<uint32_t, std::string_view>, 4>{{
+             {DemoScript::KeyPress::command, "cmd"},
+             {DemoScript::KeyPress::control, "ctrl"},
+             {DemoScript::KeyPress::option, "opt"},
+             {DemoScript::KeyPress::shift, "shift"},
+         }}) {
+        if (key.modifiers & flag) text += std::string(name) + "-";
+    }
+    for (const NamedKey& named : namedKeys)
+        if (named.characters == key.characters && named.keyCode == key.keyCode) return text + std::string(named.name);
+    return text + key.characters;
+}
+
+} // namespace
+
+std::string DemoScriptError::description() const { return "Line " + std::to_string(line) + ": " + message; }
+
+std::optional<DemoScript::KeyPress> DemoScript::KeyPress::parsing(std::string_view text) {
+    const std::string lowered = QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toStdString();
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start <= lowered.size()) {
+        const size_t hyphen = std::min(lowered.find('-', start), lowered.size());
+        if (hyphen > start) pieces.push_back(lowered.substr(start, hyphen - start));
+        start = hyphen + 1;
+    }
+    if (pieces.empty()) return std::nullopt;
+
+    KeyPress press;
+    for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+        const auto modifier = std::find_if(modifierNames.begin(), modifierNames.end(),
+                                           [&](const auto& entry) { return entry.first == pieces[i]; });
+        if (modifier == modifierNames.end()) return std::nullopt;
+        press.modifiers |= modifier->second;
+    }
+    const std::string& key = pieces.back();
+    for (const NamedKey& named : namedKeys) {
+        if (named.name == key) {
+            press.characters = std::string(named.characters);
+            press.keyCode = named.keyCode;
+            return press;
+        }
+    }
+    if (Graphemes(QString::fromStdString(key)).count() != 1) return std::nullopt;
+    press.characters = key;
+    return press;
+}
+
+std::string DemoScript::expand(std::string_view path, std::string_view home,
+                               const std::map<std::string, std::string>& environment) {
+    std::string withHome(path);
+    if (path == "~" || path.starts_with("~/")) withHome = std::string(home) + std::string(path.substr(1));
+
+    const auto isNameStart = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
+    const auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    std::string expanded;
+    for (size_t i = 0; i < withHome.size();) {
+        if (withHome[i] == '$' && i + 1 < withHome.size() && isNameStart(withHome[i + 1])) {
+            size_t end = i + 2;
+            while (end < withHome.size() && isNameChar(withHome[end])) ++end;
+            if (auto value = environment.find(withHome.substr(i + 1, end - i - 1)); value != environment.end())
+                expanded += value->second;
+            i = end;
+        } else {
+            expanded += withHome[i++];
+        }
+    }
+    return expanded;
+}
+
+Expected<DemoScript, DemoScriptError> DemoScript::parsing(std::string_view text, const URL& relativeTo,
+                                                          std::string_view home,
+                                                          const std::map<std::string, std::string>& environment) {
+    const LineReader reader(relativeTo, home, environment);
+    DemoScript script;
+    int number = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t feed = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, feed - start);
+        start = feed + 1;
+        ++number;
+        // A script saved with Windows line ends reads line by line too: the carriage return
+        // belongs to the line's end, not to its last argument.
+        if (line.ends_with('\r')) line.remove_suffix(1);
+
+        const std::string_view content = trimmed(line);
+        if (content.empty() || content.starts_with('#')) continue;
+        const size_t space = content.find(' ');
+        const std::string_view keyword = content.substr(0, space);
+        const std::string_view argument = space == std::string_view::npos ? "" : trimmed(content.substr(space + 1));
+        auto step = reader.read(keyword, argument);
+        if (auto* message = std::get_if<std::string>(&step)) return Unexpected{DemoScriptError{number, *message}};
+        script.lines.push_back({number, std::get<Step>(std::move(step))});
+    }
+    return script;
+}
+
+std::string DemoScript::Step::text() const {
+    return std::visit(
+        [](const auto& step) -> std::string {
+            using S = std::decay_t<decltype(step)>;
+            if constexpr (std::is_same_v<S, Click>) return "click(" + inQuotes(step.path) + ")";
+            else if constexpr (std::is_same_v<S, Command>) return "command(" + std::string(scriptName(step.command)) + ")";
+            else if constexpr (std::is_same_v<S, Compare>) return "compare(" + inQuotes(step.file.displayPath()) + ")";
+            else if constexpr (std::is_same_v<S, Focus>) return "focus(" + std::string(scriptName(step.direction)) + ")";
+            else if constexpr (std::is_same_v<S, Hover>) return "hover(" + (step.path ? inQuotes(*step.path) : "none") + ")";
+            else if constexpr (std::is_same_v<S, Key>) return "key(" + std::string(scriptName(step.key)) + ")";
+            else if constexpr (std::is_same_v<S, Legend>) return "legend(" + scriptName(step.kind) + ")";
+            else if constexpr (std::is_same_v<S, MenuItem>) return "menuItem(" + inQuotes(step.title) + ")";
+            else if constexpr (std::is_same_v<S, OpenMenu>) {
+                std::string titles;
+                for (const auto& title : step.titles) titles += (titles.empty() ? "" : ", ") + inQuotes(title);
+                return "openMenu(" + titles + ")";
+            } else if constexpr (std::is_same_v<S, Pause>) return "pause(" + std::to_string(step.duration.count()) + " ms)";
+            else if constexpr (std::is_same_v<S, Press>) return "press(" + keyPressText(step.key) + ")";
+            else if constexpr (std::is_same_v<S, RightClick>) return "rightClick(" + inQuotes(step.path) + ")";
+            else if constexpr (std::is_same_v<S, SaveScan>) return "saveScan(" + inQuotes(step.file.displayPath()) + ")";
+            else if constexpr (std::is_same_v<S, Scan>) return "scan(" + inQuotes(step.folder.displayPath()) + ")";
+            else if constexpr (std::is_same_v<S, Search>) return "search(" + inQuotes(step.text) + ")";
+            else if constexpr (std::is_same_v<S, UnreadableFolders>)
+                return std::string("unreadableFolders(") + (step.isShown ? "show" : "hide") + ")";
+            else if constexpr (std::is_same_v<S, Lock>) return "lock";
+            else if constexpr (std::is_same_v<S, Quit>) return "quit";
+            else if constexpr (std::is_same_v<S, Rescan>) return "rescan";
+            else return "waitForScan";
+        },
+        value);
+}
+
+std::string_view scriptName(Explorer::Command command) {
+    for (const auto& [name, value] : commandNames.entries)
+        if (value == command) return name;
+    return {};
+}
+
+std::string_view scriptName(Explorer::FocusDirection direction) {
+    return direction == Explorer::FocusDirection::down ? "down" : "up";
+}
+
+std::string_view scriptName(Explorer::ArrowKey key) {
+    for (const auto& [name, value] : arrowNames.entries)
+        if (value == key) return name;
+    return {};
+}
+
+std::string scriptName(FileKind kind) {
+    for (const auto& [name, value] : kindNames.entries)
+        if (value == kind) return std::string(name);
+    return {};
+}
+
+} // namespace ormivale
