@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -117,13 +118,12 @@ DiskPortraitSheetView::DiskPortraitSheetView(ExplorerViewStore store, QWidget* p
     : DiskPortraitSheetView(std::move(store), DiskPortraitRenderer::shared(), parent) {}
 
 DiskPortraitSheetView::DiskPortraitSheetView(ExplorerViewStore store, DiskPortraitRenderer& renderer, QWidget* parent)
-    : QDialog(parent), store_(std::move(store)), renderer_(renderer),
+    : QWidget(parent), store_(std::move(store)), renderer_(renderer),
       png_([&renderer](const DiskPortraitImage& image) { return renderer.png(image); }) {
     const auto& state = store_.state();
     if (state.destination.hasValue())
         if (const auto* sheet = state.destination->portrait()) sheet_ = *sheet;
     setWindowTitle(QStringLiteral("Disk Portrait"));
-    setWindowModality(Qt::WindowModal);
     build();
     apply();
     subscription_ = store_.observe([this] { stateChanged(); });
@@ -184,7 +184,7 @@ void DiskPortraitSheetView::build() {
     column->addLayout(buttons);
     connect(save, &QPushButton::clicked, this, [this] { exportImage(true); });
     connect(copy, &QPushButton::clicked, this, [this] { exportImage(false); });
-    connect(done_, &QPushButton::clicked, this, [this] { reject(); });
+    connect(done_, &QPushButton::clicked, this, [this] { finish(); });
     done_->setFocus();
 }
 
@@ -239,13 +239,19 @@ void DiskPortraitSheetView::exportImage(bool save) {
     else store_.send(Explorer::PortraitCopyImageButtonTapped{bytes(*png)});
 }
 
-void DiskPortraitSheetView::reject() {
-    store_.send(Explorer::PortraitPresentationChanged{false});
-    QDialog::reject();
+void DiskPortraitSheetView::finish() { store_.send(Explorer::PortraitPresentationChanged{false}); }
+
+void DiskPortraitSheetView::keyPressEvent(QKeyEvent* event) {
+    // Return is Done, whichever control has the focus, in the window's sheet or on its own.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        done_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void DiskPortraitSheetView::changeEvent(QEvent* event) {
-    QDialog::changeEvent(event);
+    QWidget::changeEvent(event);
     // The window's appearance decides the image's while the person has not picked one.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) apply();
 }

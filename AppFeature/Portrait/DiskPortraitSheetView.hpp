@@ -9,7 +9,7 @@
 #include "Architecture/Store/Subscription.hpp"
 #endif
 
-#include <QDialog>
+#include <QWidget>
 #include <QImage>
 
 #include <optional>
@@ -48,10 +48,11 @@ private:
     double cachedRatio_ = 0;
 };
 
-// The sheet the explorer window presents for a disk portrait: the preview, the shape and
-// appearance pickers, the changes toggle, and Save Image…, Copy Image and Done. Its choices
-// live in the explorer's presented portrait; the view shows them and sends what the person does.
-class DiskPortraitSheetView : public QDialog {
+// The contents of the sheet the explorer window presents for a disk portrait: the preview, the
+// shape and appearance pickers, the changes toggle, and Save Image…, Copy Image and Done. Its
+// choices live in the explorer's presented portrait; the view shows them and sends what the
+// person does. The window puts it in its sheet and closes that when the presentation ends.
+class DiskPortraitSheetView : public QWidget {
     Q_OBJECT
 public:
     explicit DiskPortraitSheetView(ExplorerViewStore store, QWidget* parent = nullptr);
@@ -67,10 +68,9 @@ public:
     using Renderer = std::function<std::optional<QByteArray>(const DiskPortraitImage&)>;
     void setPNGRenderer(Renderer renderer);
 
-    void reject() override;
-
 protected:
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void build();
@@ -78,6 +78,7 @@ private:
     void apply();
     void sendToSheet(DiskPortraitSheet::Action action);
     void exportImage(bool save);
+    void finish();
     Appearance windowAppearance() const;
 
     ExplorerViewStore store_;

@@ -3,6 +3,7 @@
 #include "AppFeature/Explorer/Explorer.hpp"
 #include "AppFeature/Explorer/ExplorerState.hpp"
 #include "AppFeature/Explorer/ExplorerViewStore.hpp"
+#include "AppFeature/Portrait/DiskPortraitSheetView.hpp"
 #include "AppFeature/Runtime/QtMainExecutor.hpp"
 #include "AppFeature/Services/FolderPicker.hpp"
 #include "AppFeature/Window/ExplorerWindow.hpp"
@@ -61,7 +62,13 @@ public:
 
 private:
     // The panels, legends and sheets of the other features, where the window shows them.
-    static ExplorerWindowParts windowParts() { return {}; }
+    static ExplorerWindowParts windowParts() {
+        ExplorerWindowParts parts;
+        parts.portraitSheet = [](ExplorerViewStore store, QWidget* parent) -> QWidget* {
+            return new DiskPortraitSheetView(std::move(store), parent);
+        };
+        return parts;
+    }
 
     static Explorer::Action explorerAction(const ShellAction::AppLaunched&) { return Explorer::AppLaunched{}; }
     static Explorer::Action explorerAction(const ShellAction::FolderChosen& chosen) {

@@ -72,11 +72,18 @@ Effect<Action> reduceAction(const Explorer&, Explorer::State& state, const Explo
 }
 
 Effect<Action> reduceAction(const Explorer&, Explorer::State& state, const Explorer::Destination& action) {
-    // The portrait and the unreadable folders have no actions; the panel's own actions are its
-    // business.
+    // The portrait sheet's choices are its own state; the unreadable folders have no actions; the
+    // panel's own actions are its business.
     const auto* presented = action.action.presentedAction();
     if (!presented) return Effect<Action>::none();
-    const auto& panelAction = std::get<ExplorerDestination::HiddenSpace>(*presented).action;
+    if (const auto* sheet = std::get_if<ExplorerDestination::Portrait>(presented)) {
+        if (state.destination.hasValue())
+            if (auto* presentedSheet = state.destination->portrait()) DiskPortraitSheet{}.reduce(*presentedSheet, sheet->action);
+        return Effect<Action>::none();
+    }
+    const auto* panel = std::get_if<ExplorerDestination::HiddenSpace>(presented);
+    if (!panel) return Effect<Action>::none();
+    const auto& panelAction = panel->action;
     const auto* delegate = std::get_if<HiddenSpaceDetail::Delegate>(&panelAction);
     if (!delegate) return Effect<Action>::none();
     if (const auto* shown = std::get_if<HiddenSpaceDetail::ShowInMap>(&delegate->action))

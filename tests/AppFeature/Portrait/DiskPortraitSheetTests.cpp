@@ -75,6 +75,25 @@ TEST(DiskPortraitSheet, ThePresentedSheetTakesOnlyItsOwnActions) {
     EXPECT_TRUE(other.isUnreadableFolders());
 }
 
+TEST(DiskPortraitSheet, TheExplorerKeepsTheSheetsChoices) {
+    const FileNode root = makeTree("/data", folder("data", {file("a.jpg", 10)}));
+    const Explorer explorer = Explorer::testValue();
+    Explorer::State state;
+    state.root = root;
+    state.destination = ExplorerDestination::State::portrait(subjectOf(root, true));
+    using Presentation = PresentationAction<ExplorerDestination::Action>;
+    const auto pick = [](DiskPortraitSheet::Action action) {
+        return Explorer::Action(Explorer::Destination{Presentation::presented(ExplorerDestination::Portrait{action})});
+    };
+    explorer.reduce(state, pick(DiskPortraitSheet::FormatChosen{DiskPortrait::Format::story}));
+    explorer.reduce(state, pick(DiskPortraitSheet::ShowsChangesChanged{false}));
+    ASSERT_TRUE(state.isShowingPortrait());
+    EXPECT_EQ(state.destination->portrait()->format, DiskPortrait::Format::story);
+    EXPECT_FALSE(state.destination->portrait()->showsChanges);
+    explorer.reduce(state, Explorer::PortraitPresentationChanged{false});
+    EXPECT_FALSE(state.isShowingPortrait());
+}
+
 TEST(DiskPortraitSheet, ThePreviewFitsA540Box) {
     EXPECT_DOUBLE_EQ(DiskPortraitSheet::previewScale(DiskPortrait::Format::wide), 0.45);
     EXPECT_DOUBLE_EQ(DiskPortraitSheet::previewScale(DiskPortrait::Format::tall), 0.4);
@@ -170,12 +189,11 @@ TEST(DiskPortraitSheetView, ControlsSendTheirActions) {
     EXPECT_EQ(saves[0].png, copies[0].png);
     EXPECT_TRUE(sheet.isVisible());
 
-    // Return is Done: the presentation ends.
+    // Return is Done: the presentation ends (the window then closes the sheet).
     recorder.clear();
-    QTest::keyClick(&sheet, Qt::Key_Return);
+    QTest::keyClick(toggle, Qt::Key_Return);
     EXPECT_EQ(recorder.sentOf<Explorer::PortraitPresentationChanged>(),
               std::vector<Explorer::PortraitPresentationChanged>{{false}});
-    EXPECT_FALSE(sheet.isVisible());
 }
 
 TEST(DiskPortraitSheetView, WithoutAnEarlierScanOrAPictureThereIsNothingToSend) {
