@@ -100,6 +100,25 @@ TEST(DiskPortraitImage, AnEmptyFolderHasNoLargestKindOrRows) {
     EXPECT_EQ(decoded(renderer.png({subject, Format::wide, Appearance::light, false})).size(), QSize(2400, 1260));
 }
 
+TEST(DiskPortraitImage, ElevenKindsWithChangesFitAboveTheSignatureInRealFonts) {
+    const FontPortraitTextMeasurer fonts;
+    auto shares = testing::manyShares(fileKindCount);
+    for (auto& share : shares) share.change = KindShare::Change::grew(1234);
+    for (const Format format : DiskPortrait::allFormats) {
+        SCOPED_TRACE(formatName(format));
+        const PortraitLayout layout =
+            PortraitLayout::make(testing::portraitFixtureSubject(true), format, true, shares, fonts, {"en_US", "UTC"});
+        EXPECT_LE(layout.list.bottom(), layout.signature.top());
+        EXPECT_GE(layout.list.top(), layout.heading.bottom());
+        if (format != Format::wide) {
+            EXPECT_GT(layout.map.height(), 200);
+        }
+        // The change marks fit their column without being cut.
+        for (const auto* mark : layout.textsOf(PortraitLayout::Role::changeMark))
+            EXPECT_EQ(mark->text, QStringLiteral("grew 13\u00D7"));
+    }
+}
+
 TEST(DiskPortraitImage, PartsAreKeptPerSubjectShapeAndChangesButNotAppearance) {
     const PortraitSubject subject = testing::portraitFixtureSubject();
     DiskPortraitRenderer renderer(nullptr, {}, 2);
