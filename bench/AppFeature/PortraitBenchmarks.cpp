@@ -12,9 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
-#include <unistd.h>
-
-#include <fstream>
 
 namespace ormivale {
 namespace {
@@ -33,13 +30,7 @@ DiskPortrait::Format formatOf(const benchmark::State& state) {
     return DiskPortrait::allFormats[static_cast<size_t>(state.range(0))];
 }
 
-double residentMB() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
-}
-
+// The process's peak resident memory: run one benchmark alone to read it for that one.
 double peakMB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -48,7 +39,6 @@ double peakMB() {
 
 void BM_PortraitPNGCold(benchmark::State& state) {
     const auto image = imageOf(formatOf(state));
-    const double before = residentMB();
     size_t bytes = 0;
     for (auto _ : state) {
         DiskPortraitRenderer renderer;
@@ -58,7 +48,6 @@ void BM_PortraitPNGCold(benchmark::State& state) {
     }
     state.counters["pngMB"] = double(bytes) / 1e6;
     state.counters["peakMB"] = peakMB();
-    state.counters["peakGrowthMB"] = peakMB() - before;
 }
 
 void BM_PortraitPNGKeptParts(benchmark::State& state) {
