@@ -58,6 +58,22 @@ QButtonGroup* segments(const QStringList& titles, const QString& accessibleName,
     return group;
 }
 
+// The chosen segment in the accent colour: a pressed button alone reads too faintly in some
+// styles' dark palettes to tell which one is chosen.
+void markChosen(QButtonGroup& group, const QPalette& window) {
+    for (QAbstractButton* button : group.buttons()) {
+        if (!button->isChecked()) {
+            button->setPalette(QPalette());
+            continue;
+        }
+        QPalette chosen = window;
+        for (const auto role : {QPalette::Button, QPalette::Light, QPalette::Midlight})
+            chosen.setColor(role, window.color(QPalette::Highlight));
+        chosen.setColor(QPalette::ButtonText, window.color(QPalette::HighlightedText));
+        button->setPalette(chosen);
+    }
+}
+
 } // namespace
 
 PortraitPreview::PortraitPreview(DiskPortraitRenderer& renderer, QWidget* parent) : QWidget(parent), renderer_(renderer) {
@@ -213,6 +229,8 @@ void DiskPortraitSheetView::apply() {
     const auto format = std::find(DiskPortrait::allFormats.begin(), DiskPortrait::allFormats.end(), sheet_->format);
     shapes_->button(static_cast<int>(format - DiskPortrait::allFormats.begin()))->setChecked(true);
     appearances_->button(sheet_->appearance(windowAppearance()) == Appearance::dark ? 1 : 0)->setChecked(true);
+    markChosen(*shapes_, palette());
+    markChosen(*appearances_, palette());
     const auto& earlier = sheet_->subject.earlier;
     changes_->setVisible(earlier.has_value());
     if (earlier)
