@@ -100,26 +100,7 @@ TEST(DiskPortraitSheet, ThePreviewFitsA540Box) {
     EXPECT_DOUBLE_EQ(DiskPortraitSheet::previewScale(DiskPortrait::Format::story), 0.28125);
 }
 
-// A store presenting the portrait of `subject`, whose reducer part answers the sheet's own actions.
-testing::ExplorerRecorder presenting(const PortraitSubject& subject) {
-    Explorer::State state;
-    state.root = subject.root;
-    state.destination = ExplorerDestination::State::portrait(subject);
-    testing::ExplorerRecorder recorder(std::move(state));
-    recorder.setReaction([](Explorer::State& s, const Explorer::Action& action) {
-        const auto* destination = std::get_if<Explorer::Destination>(&action);
-        if (!destination || !destination->action.presentedAction() || !s.destination.hasValue()) return false;
-        ExplorerDestination{}.reduce(*s.destination, *destination->action.presentedAction());
-        return true;
-    });
-    return recorder;
-}
-
-QPushButton* buttonTitled(QWidget& widget, const QString& title) {
-    for (auto* button : widget.findChildren<QPushButton*>())
-        if (button->text() == title) return button;
-    return nullptr;
-}
+using testing::buttonTitled;
 
 std::optional<DiskPortraitSheet::Action> sheetAction(const Explorer::Action& action) {
     const auto* destination = std::get_if<Explorer::Destination>(&action);
@@ -130,7 +111,7 @@ std::optional<DiskPortraitSheet::Action> sheetAction(const Explorer::Action& act
 
 TEST(DiskPortraitSheetView, ControlsSendTheirActions) {
     testing::useTestStyle();
-    auto recorder = presenting(testing::portraitFixtureSubject(true));
+    auto recorder = testing::presentingPortrait(testing::portraitFixtureSubject(true));
     DiskPortraitRenderer renderer;
     DiskPortraitSheetView sheet(recorder.viewStore(), renderer);
     sheet.setPalette(testing::testPalette(Appearance::dark));
@@ -198,7 +179,7 @@ TEST(DiskPortraitSheetView, ControlsSendTheirActions) {
 
 TEST(DiskPortraitSheetView, WithoutAnEarlierScanOrAPictureThereIsNothingToSend) {
     testing::useTestStyle();
-    auto recorder = presenting(testing::portraitFixtureSubject(false));
+    auto recorder = testing::presentingPortrait(testing::portraitFixtureSubject(false));
     DiskPortraitRenderer renderer;
     DiskPortraitSheetView sheet(recorder.viewStore(), renderer);
     sheet.show();
@@ -214,7 +195,7 @@ TEST(DiskPortraitSheetView, WithoutAnEarlierScanOrAPictureThereIsNothingToSend) 
 
 TEST(DiskPortraitSheetView, ThePreviewIsCentredAtItsScale) {
     testing::useTestStyle();
-    auto recorder = presenting(testing::portraitFixtureSubject(true));
+    auto recorder = testing::presentingPortrait(testing::portraitFixtureSubject(true));
     DiskPortraitRenderer renderer;
     DiskPortraitSheetView sheet(recorder.viewStore(), renderer);
     auto* preview = sheet.findChild<PortraitPreview*>();

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "AppFeature/Explorer/Explorer.hpp"
 #include "AppFeature/Portrait/KindShare.hpp"
 #include "AppFeature/Portrait/PortraitSubject.hpp"
 #include "AppFeature/Portrait/PortraitTextMeasurer.hpp"
 #include "AppFeature/Text/Graphemes.hpp"
 #include "tests/AppFeature/Explorer/ExplorerFixtures.hpp"
+#include "tests/AppFeature/Support/ExplorerRecorder.hpp"
+
+#include <QPushButton>
 
 namespace ormivale::testing {
 
@@ -47,6 +51,27 @@ inline std::vector<KindShare> manyShares(size_t count) {
     std::map<FileKind, int64_t> totals;
     for (size_t i = 0; i < count; ++i) totals[allFileKinds[i]] = int64_t(100 + 10 * (count - i));
     return KindShare::shares(totals, std::nullopt);
+}
+
+// A store presenting the portrait of `subject`, whose reducer part answers the sheet's own actions.
+inline ExplorerRecorder presentingPortrait(const PortraitSubject& subject) {
+    Explorer::State state;
+    state.root = subject.root;
+    state.destination = ExplorerDestination::State::portrait(subject);
+    ExplorerRecorder recorder(std::move(state));
+    recorder.setReaction([](Explorer::State& s, const Explorer::Action& action) {
+        const auto* destination = std::get_if<Explorer::Destination>(&action);
+        if (!destination || !destination->action.presentedAction() || !s.destination.hasValue()) return false;
+        ExplorerDestination{}.reduce(*s.destination, *destination->action.presentedAction());
+        return true;
+    });
+    return recorder;
+}
+
+inline QPushButton* buttonTitled(QWidget& widget, const QString& title) {
+    for (auto* button : widget.findChildren<QPushButton*>())
+        if (button->text() == title) return button;
+    return nullptr;
 }
 
 } // namespace ormivale::testing
