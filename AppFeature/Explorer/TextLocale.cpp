@@ -1,6 +1,9 @@
 #include "AppFeature/Explorer/TextLocale.hpp"
 
+#include <unicode/calendar.h>
 #include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/listformatter.h>
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
@@ -22,6 +25,15 @@ std::string utf8(const icu::UnicodeString& text) {
     return result;
 }
 
+icu::TimeZone* timeZoneOf(const TextLocale& textLocale) {
+    return textLocale.timeZone.empty() ? icu::TimeZone::createDefault()
+                                       : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(textLocale.timeZone));
+}
+
+UDate icuDate(TextLocale::Date date) {
+    return static_cast<UDate>(std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count());
+}
+
 std::string formatDate(const TextLocale& textLocale, TextLocale::Date date, icu::DateFormat::EStyle timeStyle) {
     std::unique_ptr<icu::DateFormat> format(
         icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, timeStyle, icuLocale(textLocale.locale)));
@@ -40,12 +52,51 @@ std::string TextLocale::dateAndTime(Date value) const { return formatDate(*this,
 
 std::string TextLocale::date(Date value) const { return formatDate(*this, value, icu::DateFormat::kNone); }
 
+std::string TextLocale::monthAndDay(Date value) const {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale where = icuLocale(locale);
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(where, status));
+    if (U_FAILURE(status) || !generator) return date(value);
+    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("MMMd"), status);
+    icu::SimpleDateFormat format(pattern, where, status);
+    if (U_FAILURE(status)) return date(value);
+    format.adoptTimeZone(timeZoneOf(*this));
+    icu::UnicodeString text;
+    format.format(icuDate(value), text);
+    return utf8(text);
+}
+
+bool TextLocale::isSameYear(Date first, Date second) const {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(timeZoneOf(*this), icuLocale(locale), status));
+    if (U_FAILURE(status) || !calendar) return false;
+    const auto yearOf = [&](Date date) {
+        calendar->setTime(icuDate(date), status);
+        return std::pair(calendar->get(UCAL_ERA, status), calendar->get(UCAL_YEAR, status));
+    };
+    const auto firstYear = yearOf(first);
+    const auto secondYear = yearOf(second);
+    return U_SUCCESS(status) && firstYear == secondYear;
+}
+
 std::string TextLocale::integer(int64_t value) const {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icuLocale(locale), status));
     if (U_FAILURE(status) || !format) return std::to_string(value);
     icu::UnicodeString text;
     format->format(static_cast<int64_t>(value), text);
+    return utf8(text);
+}
+
+std::string TextLocale::decimal(double value, int maximumFractionDigits) const {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icuLocale(locale), status));
+    if (U_FAILURE(status) || !format) return std::to_string(value);
+    format->setMinimumFractionDigits(0);
+    format->setMaximumFractionDigits(maximumFractionDigits);
+    format->setRoundingMode(icu::NumberFormat::kRoundHalfEven);
+    icu::UnicodeString text;
+    format->format(value, text);
     return utf8(text);
 }
 

@@ -19,8 +19,15 @@ struct TextLocale {
     std::string dateAndTime(Date date) const;
     // The abbreviated date without the time ("Mar 5, 2024").
     std::string date(Date date) const;
+    // The abbreviated month and the day, without the year ("Mar 5").
+    std::string monthAndDay(Date date) const;
+    // Whether two dates fall in the same year of the locale's calendar.
+    bool isSameYear(Date first, Date second) const;
     // An integer with the locale's grouping ("12,345").
     std::string integer(int64_t value) const;
+    // A number with the locale's separators and at most `maximumFractionDigits` digits after the
+    // point, rounded half to even ("2.5").
+    std::string decimal(double value, int maximumFractionDigits) const;
     // The phrases joined as alternatives ("a, b, or c" in English).
     std::string orList(const std::vector<std::string>& phrases) const;
     // The phrases joined as one list ("a, b, and c" in English).

@@ -1,6 +1,18 @@
+#include "AppFeature/Explorer/Explorer.hpp"
 #include "AppFeature/Explorer/ExplorerDestination.hpp"
+#include "AppFeature/Portrait/DiskPortraitRenderer.hpp"
 #include "AppFeature/Portrait/DiskPortraitSheet.hpp"
+#include "AppFeature/Portrait/DiskPortraitSheetView.hpp"
 #include "tests/AppFeature/Explorer/ExplorerFixtures.hpp"
+#include "tests/AppFeature/Portrait/PortraitFixtures.hpp"
+#include "tests/AppFeature/Support/ExplorerRecorder.hpp"
+#include "tests/AppFeature/Support/QtTestApplication.hpp"
+#include "tests/AppFeature/Support/WidgetTesting.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -63,10 +75,149 @@ TEST(DiskPortraitSheet, ThePresentedSheetTakesOnlyItsOwnActions) {
     EXPECT_TRUE(other.isUnreadableFolders());
 }
 
+TEST(DiskPortraitSheet, TheExplorerKeepsTheSheetsChoices) {
+    const FileNode root = makeTree("/data", folder("data", {file("a.jpg", 10)}));
+    const Explorer explorer = Explorer::testValue();
+    Explorer::State state;
+    state.root = root;
+    state.destination = ExplorerDestination::State::portrait(subjectOf(root, true));
+    using Presentation = PresentationAction<ExplorerDestination::Action>;
+    const auto pick = [](DiskPortraitSheet::Action action) {
+        return Explorer::Action(Explorer::Destination{Presentation::presented(ExplorerDestination::Portrait{action})});
+    };
+    explorer.reduce(state, pick(DiskPortraitSheet::FormatChosen{DiskPortrait::Format::story}));
+    explorer.reduce(state, pick(DiskPortraitSheet::ShowsChangesChanged{false}));
+    ASSERT_TRUE(state.isShowingPortrait());
+    EXPECT_EQ(state.destination->portrait()->format, DiskPortrait::Format::story);
+    EXPECT_FALSE(state.destination->portrait()->showsChanges);
+    explorer.reduce(state, Explorer::PortraitPresentationChanged{false});
+    EXPECT_FALSE(state.isShowingPortrait());
+}
+
 TEST(DiskPortraitSheet, ThePreviewFitsA540Box) {
     EXPECT_DOUBLE_EQ(DiskPortraitSheet::previewScale(DiskPortrait::Format::wide), 0.45);
     EXPECT_DOUBLE_EQ(DiskPortraitSheet::previewScale(DiskPortrait::Format::tall), 0.4);
     EXPECT_DOUBLE_EQ(DiskPortraitSheet::previewScale(DiskPortrait::Format::story), 0.28125);
+}
+
+using testing::buttonTitled;
+
+std::optional<DiskPortraitSheet::Action> sheetAction(const Explorer::Action& action) {
+    const auto* destination = std::get_if<Explorer::Destination>(&action);
+    if (!destination || !destination->action.presentedAction()) return std::nullopt;
+    const auto* portrait = std::get_if<ExplorerDestination::Portrait>(destination->action.presentedAction());
+    return portrait ? std::optional(portrait->action) : std::nullopt;
+}
+
+TEST(DiskPortraitSheetView, ControlsSendTheirActions) {
+    testing::useTestStyle();
+    auto recorder = testing::presentingPortrait(testing::portraitFixtureSubject(true));
+    DiskPortraitRenderer renderer;
+    DiskPortraitSheetView sheet(recorder.viewStore(), renderer);
+    sheet.setPalette(testing::testPalette(Appearance::dark));
+    sheet.show();
+    QApplication::processEvents();
+
+    // Fresh: Wide, the window's appearance (dark), changes shown.
+    EXPECT_TRUE(buttonTitled(sheet, QStringLiteral("Wide"))->isChecked());
+    EXPECT_TRUE(buttonTitled(sheet, QStringLiteral("Dark"))->isChecked());
+    auto* toggle = sheet.findChild<QCheckBox*>();
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->isVisible());
+    EXPECT_EQ(toggle->text(), QStringLiteral("Show changes since Feb 4"));
+    ASSERT_TRUE(sheet.image());
+    EXPECT_EQ(sheet.image()->appearance, Appearance::dark);
+
+    const struct {
+        const char* control;
+        DiskPortraitSheet::Action action;
+    } clicks[] = {
+        {"Story", DiskPortraitSheet::FormatChosen{DiskPortrait::Format::story}},
+        {"Light", DiskPortraitSheet::AppearanceChosen{Appearance::light}},
+        {"Tall", DiskPortraitSheet::FormatChosen{DiskPortrait::Format::tall}},
+    };
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.control);
+        recorder.clear();
+        QTest::mouseClick(buttonTitled(sheet, QString::fromLatin1(click.control)), Qt::LeftButton);
+        ASSERT_EQ(recorder.sent().size(), 1U);
+        EXPECT_EQ(sheetAction(recorder.sent().front()), click.action);
+        EXPECT_TRUE(buttonTitled(sheet, QString::fromLatin1(click.control))->isChecked());
+    }
+    recorder.clear();
+    toggle->click();
+    ASSERT_EQ(recorder.sent().size(), 1U);
+    EXPECT_EQ(sheetAction(recorder.sent().front()), DiskPortraitSheet::Action(DiskPortraitSheet::ShowsChangesChanged{false}));
+    const DiskPortraitImage chosen{testing::portraitFixtureSubject(true), DiskPortrait::Format::tall, Appearance::light, false};
+    EXPECT_EQ(sheet.image()->format, chosen.format);
+    EXPECT_EQ(sheet.image()->appearance, chosen.appearance);
+    EXPECT_FALSE(sheet.image()->showsChanges);
+    // A picked appearance stays when the window's changes.
+    sheet.setPalette(testing::testPalette(Appearance::light));
+    sheet.setPalette(testing::testPalette(Appearance::dark));
+    EXPECT_EQ(sheet.image()->appearance, Appearance::light);
+
+    // Copy and save send the PNG of the image shown; the sheet stays open.
+    recorder.clear();
+    buttonTitled(sheet, QStringLiteral("Copy Image"))->click();
+    buttonTitled(sheet, QStringLiteral("Save Image…"))->click();
+    const auto copies = recorder.sentOf<Explorer::PortraitCopyImageButtonTapped>();
+    const auto saves = recorder.sentOf<Explorer::PortraitSaveImageButtonTapped>();
+    ASSERT_EQ(copies.size(), 1U);
+    ASSERT_EQ(saves.size(), 1U);
+    const QImage copied = QImage::fromData(copies[0].png.data(), int(copies[0].png.size()), "PNG");
+    EXPECT_EQ(copied.size(), QSize(2160, 2700));
+    EXPECT_EQ(saves[0].png, copies[0].png);
+    EXPECT_TRUE(sheet.isVisible());
+
+    // Return is Done: the presentation ends (the window then closes the sheet).
+    recorder.clear();
+    QTest::keyClick(toggle, Qt::Key_Return);
+    EXPECT_EQ(recorder.sentOf<Explorer::PortraitPresentationChanged>(),
+              std::vector<Explorer::PortraitPresentationChanged>{{false}});
+}
+
+TEST(DiskPortraitSheetView, WithoutAnEarlierScanOrAPictureThereIsNothingToSend) {
+    testing::useTestStyle();
+    auto recorder = testing::presentingPortrait(testing::portraitFixtureSubject(false));
+    DiskPortraitRenderer renderer;
+    DiskPortraitSheetView sheet(recorder.viewStore(), renderer);
+    sheet.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(sheet.findChild<QCheckBox*>()->isVisible());
+    EXPECT_FALSE(sheet.image()->showsChanges);
+
+    sheet.setPNGRenderer([](const DiskPortraitImage&) { return std::nullopt; });
+    buttonTitled(sheet, QStringLiteral("Copy Image"))->click();
+    buttonTitled(sheet, QStringLiteral("Save Image…"))->click();
+    EXPECT_TRUE(recorder.sent().empty());
+}
+
+TEST(DiskPortraitSheetView, ThePreviewIsCentredAtItsScale) {
+    testing::useTestStyle();
+    auto recorder = testing::presentingPortrait(testing::portraitFixtureSubject(true));
+    DiskPortraitRenderer renderer;
+    DiskPortraitSheetView sheet(recorder.viewStore(), renderer);
+    auto* preview = sheet.findChild<PortraitPreview*>();
+    ASSERT_NE(preview, nullptr);
+    const struct {
+        const char* shape;
+        QRectF frame;
+    } cases[] = {
+        {"Wide", {0, 128.25, 540, 283.5}},
+        {"Tall", {54, 0, 432, 540}},
+        {"Story", {118.125, 0, 303.75, 540}},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.shape);
+        buttonTitled(sheet, QString::fromLatin1(example.shape))->click();
+        EXPECT_EQ(preview->size(), QSize(540, 540));
+        EXPECT_EQ(preview->imageFrame(), example.frame);
+        for (const Appearance appearance : {Appearance::light, Appearance::dark})
+            testing::renderWidget(sheet, appearance, QStringLiteral("portrait-sheet-%1").arg(QString::fromLatin1(example.shape).toLower()));
+    }
+    // What the preview says to assistive technology.
+    EXPECT_TRUE(preview->accessibleDescription().contains(QStringLiteral("Mostly Video, 44 percent")));
 }
 
 } // namespace

@@ -1,0 +1,99 @@
+#pragma once
+
+// The meta-object compiler cannot read the C++20 concepts these bring in; it needs none of them.
+#ifndef Q_MOC_RUN
+#include "AppFeature/Explorer/ExplorerViewStore.hpp"
+#include "AppFeature/Map/Appearance.hpp"
+#include "AppFeature/Portrait/DiskPortraitImage.hpp"
+#include "AppFeature/Portrait/DiskPortraitSheet.hpp"
+#include "Architecture/Store/Subscription.hpp"
+#endif
+
+#include <QWidget>
+#include <QImage>
+
+#include <optional>
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace ormivale {
+
+class DiskPortraitRenderer;
+
+// The portrait's preview: the image at its preview scale, centred in a 540-point box, with
+// rounded corners and a thin edge. The image is drawn once per look and device pixel ratio.
+class PortraitPreview : public QWidget {
+    Q_OBJECT
+public:
+    PortraitPreview(DiskPortraitRenderer& renderer, QWidget* parent = nullptr);
+
+    void setImage(const DiskPortraitImage& image);
+    // Where the scaled image sits in the widget.
+    QRectF imageFrame() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    DiskPortraitRenderer& renderer_;
+    std::optional<DiskPortraitImage> image_;
+    QImage cached_;
+    std::optional<DiskPortraitImage> cachedImage_;
+    double cachedRatio_ = 0;
+};
+
+// The contents of the sheet the explorer window presents for a disk portrait: the preview, the
+// shape and appearance pickers, the changes toggle, and Save Image…, Copy Image and Done. Its
+// choices live in the explorer's presented portrait; the view shows them and sends what the
+// person does. The window puts it in its sheet and closes that when the presentation ends.
+class DiskPortraitSheetView : public QWidget {
+    Q_OBJECT
+public:
+    explicit DiskPortraitSheetView(ExplorerViewStore store, QWidget* parent = nullptr);
+    // Draws with `renderer` instead of the application's shared one.
+    DiskPortraitSheetView(ExplorerViewStore store, DiskPortraitRenderer& renderer, QWidget* parent = nullptr);
+    ~DiskPortraitSheetView() override;
+
+    // The one image the preview, Save Image… and Copy Image use now; none when the store never
+    // presented a portrait.
+    std::optional<DiskPortraitImage> image() const;
+
+    // The PNG of the current image; a test may put its own in place to make rendering fail.
+    using Renderer = std::function<std::optional<QByteArray>(const DiskPortraitImage&)>;
+    void setPNGRenderer(Renderer renderer);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void build();
+    void stateChanged();
+    void apply();
+    void sendToSheet(DiskPortraitSheet::Action action);
+    void exportImage(bool save);
+    void finish();
+    Appearance windowAppearance() const;
+
+    ExplorerViewStore store_;
+    DiskPortraitRenderer& renderer_;
+    Renderer png_;
+    // The last presented sheet: kept while the window ends the presentation.
+    std::optional<DiskPortraitSheet::State> sheet_;
+    Subscription subscription_;
+
+    PortraitPreview* preview_ = nullptr;
+    QLabel* explanation_ = nullptr;
+    QButtonGroup* shapes_ = nullptr;
+    QButtonGroup* appearances_ = nullptr;
+    QCheckBox* changes_ = nullptr;
+    QPushButton* done_ = nullptr;
+};
+
+} // namespace ormivale
