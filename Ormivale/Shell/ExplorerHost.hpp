@@ -1,11 +1,14 @@
 #pragma once
 
+#include "AppFeature/Explorer/ExplorerViewStore.hpp"
 #include "Ormivale/Shell/ShellAction.hpp"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenuBar;
+class QWidget;
 
 namespace ormivale {
 
@@ -19,6 +22,10 @@ public:
     // The application's own menus (Settings, Help, updates), added to the main window's menu
     // bar whenever the window is made.
     virtual void setApplicationMenus(std::function<void(QMenuBar&)> fill) = 0;
+    // What a demo drives as a person at the window would: the explorer's store, and the main
+    // window while it exists.
+    virtual std::optional<ExplorerViewStore> viewStore() { return std::nullopt; }
+    virtual QWidget* mainWindow() { return nullptr; }
 };
 
 // Makes the explorer with no tree shown; no window exists until `openMainWindow`.

@@ -102,6 +102,9 @@ public:
 
     void setApplicationMenus(std::function<void(QMenuBar&)> fill) override { fillMenus_ = std::move(fill); }
 
+    std::optional<ExplorerViewStore> viewStore() override { return ExplorerViewStore::of(store_); }
+    QWidget* mainWindow() override { return window_.data(); }
+
     void openMainWindow() override {
         if (!window_) {
             window_ = new ExplorerMainWindow(ExplorerViewStore::of(store_));
