@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppFeature/DiskSpace/HiddenSpaceDetail.hpp"
+#include "AppFeature/Portrait/DiskPortraitSheet.hpp"
 #include "AppFeature/Portrait/PortraitSubject.hpp"
 #include "Architecture/Effects/Effect.hpp"
 #include "Architecture/Testing/FieldPrinter.hpp"
@@ -19,28 +20,34 @@ struct ExplorerDestination {
 
     // The presented feature and its data.
     struct State {
-        std::variant<HiddenSpaceDetail::State, PortraitSubject, UnreadableFolders> value;
+        std::variant<HiddenSpaceDetail::State, DiskPortraitSheet::State, UnreadableFolders> value;
 
         static State hiddenSpace(HiddenSpaceDetail::State detail) { return State{std::move(detail)}; }
-        static State portrait(PortraitSubject subject) { return State{std::move(subject)}; }
+        // A portrait sheet starts afresh from its subject at every presentation.
+        static State portrait(PortraitSubject subject) { return State{DiskPortraitSheet::State(std::move(subject))}; }
         static State unreadableFolders() { return State{UnreadableFolders{}}; }
 
         // The payload of each case; null for the other cases.
         HiddenSpaceDetail::State* hiddenSpace() { return std::get_if<HiddenSpaceDetail::State>(&value); }
         const HiddenSpaceDetail::State* hiddenSpace() const { return std::get_if<HiddenSpaceDetail::State>(&value); }
-        const PortraitSubject* portrait() const { return std::get_if<PortraitSubject>(&value); }
+        DiskPortraitSheet::State* portrait() { return std::get_if<DiskPortraitSheet::State>(&value); }
+        const DiskPortraitSheet::State* portrait() const { return std::get_if<DiskPortraitSheet::State>(&value); }
         bool isUnreadableFolders() const { return std::holds_alternative<UnreadableFolders>(value); }
 
         bool operator==(const State&) const = default;
         void describe(FieldPrinter& p) const { p.field("value", value); }
     };
 
-    // Only the hidden-space panel has logic, so only it has actions.
+    // The hidden-space panel and the portrait sheet have logic, so only they have actions.
     struct HiddenSpace {
         HiddenSpaceDetail::Action action;
         bool operator==(const HiddenSpace&) const = default;
     };
-    using Action = std::variant<HiddenSpace>;
+    struct Portrait {
+        DiskPortraitSheet::Action action;
+        bool operator==(const Portrait&) const = default;
+    };
+    using Action = std::variant<HiddenSpace, Portrait>;
 
     // The hidden-space panel's own reducer, given by whoever makes the explorer (it holds the
     // panel's clients).
@@ -48,9 +55,8 @@ struct ExplorerDestination {
         std::function<Effect<HiddenSpaceDetail::Action>(HiddenSpaceDetail::State&, const HiddenSpaceDetail::Action&)>;
     HiddenSpaceReduce hiddenSpaceDetail;
 
-    // Runs the panel's reducer on its case and wraps its effects' actions back into this
-    // feature's; an action of the panel that arrives while another feature is presented, and
-    // everything for the portrait and the unreadable folders, does nothing.
+    // Runs the panel's or the sheet's reducer on its case and wraps its effects' actions back into
+    // this feature's; an action of a feature that is not the one presented does nothing.
     Effect<Action> reduce(State& state, const Action& action) const;
 };
 

@@ -1,11 +1,14 @@
 #include "AppFeature/Explorer/Explorer.hpp"
 
+#include "AppFeature/Explorer/Reducer/AlertsAndPanels.hpp"
 #include "AppFeature/Explorer/Reducer/ChangesSinceLastScan.hpp"
 #include "AppFeature/Explorer/Reducer/KeptScanRoad.hpp"
 #include "AppFeature/Explorer/Reducer/LiveRefresh.hpp"
+#include "AppFeature/Explorer/Reducer/MapPointer.hpp"
 #include "AppFeature/Explorer/Reducer/MapSize.hpp"
 #include "AppFeature/Explorer/Reducer/ScanRoad.hpp"
 #include "AppFeature/Explorer/Reducer/SearchRoad.hpp"
+#include "AppFeature/Explorer/Reducer/SelectionCommands.hpp"
 #include "AppFeature/Explorer/Reducer/VolumesRoad.hpp"
 // The fallback comes last: every road's own branch must be declared before the dispatch.
 #include "AppFeature/Explorer/Reducer/UnhandledAction.hpp"
@@ -30,6 +33,10 @@ bool isDismissal(const Action& action) {
 // Each action reaches exactly one branch, which returns the one effect it built.
 Effect<Action> dispatch(const Explorer& explorer, Explorer::State& state, const Action& action) {
     if (isDismissal(action)) return Effect<Action>::none();
+    // A button of an alert reaches the branch of the action it sends.
+    if (const auto* alert = std::get_if<Explorer::Alert>(&action))
+        return std::visit([&](const auto& button) { return reduceAction(explorer, state, button); },
+                          *alert->action.presentedAction());
     return std::visit([&](const auto& value) { return reduceAction(explorer, state, value); }, action);
 }
 

@@ -22,9 +22,12 @@ public:
     // The application's own menus (Settings, Help, updates), added to the main window's menu
     // bar whenever the window is made.
     virtual void setApplicationMenus(std::function<void(QMenuBar&)> fill) = 0;
-    // What a demo drives as a person at the window would: the explorer's store, and the main
-    // window while it exists.
+    // How the window opens the Help window ("How Ormivale works" on the welcome view).
+    virtual void setOpenHelp(std::function<void()> openHelp) { (void)openHelp; }
+    // The explorer's store, which the menu bar reads and sends to; none for an explorer that
+    // has no store of its own (a test's recorder).
     virtual std::optional<ExplorerViewStore> viewStore() { return std::nullopt; }
+    // The main window while it exists, which a demo drives as a person at it would.
     virtual QWidget* mainWindow() { return nullptr; }
 };
 

@@ -1,8 +1,9 @@
 #include "Ormivale/Shell/OrmivaleApp.hpp"
 
-#include "AppFeature/Help/HelpCommands.hpp"
+#include "AppFeature/Help/HelpMenuSearchField.hpp"
 #include "AppFeature/Help/HelpScene.hpp"
 #include "AppFeature/Help/HelpView.hpp"
+#include "AppFeature/Panels/ExplorerMenuBar.hpp"
 #include "AppFeature/Services/AppSettings.hpp"
 #include "Ormivale/Shell/SettingsScene.hpp"
 #include "OrmivaleCore/Settings/AssistantServer.hpp"
@@ -11,8 +12,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 
 namespace ormivale {
 
@@ -34,6 +37,7 @@ OrmivaleApp::~OrmivaleApp() = default;
 
 void OrmivaleApp::openMainWindow() {
     explorer_->setApplicationMenus([this](QMenuBar& menuBar) { fillApplicationMenus(menuBar); });
+    explorer_->setOpenHelp([this] { openHelpWindow(); });
     explorer_->openMainWindow();
     ExplorerHost* explorer = explorer_.get();
     appDelegate_->setMainWindowOpener([explorer] { explorer->openMainWindow(); });
@@ -56,36 +60,60 @@ void OrmivaleApp::openSettingsWindow() {
 }
 
 void OrmivaleApp::openHelpWindow() {
-    if (!helpScene_) {
-        helpScene_ = std::make_unique<HelpScene>(AssistantServer::bundled().has_value(),
-                                                 std::make_shared<InMemorySharedStorage>());
-    }
-    helpScene_->openWindow();
+    helpScene().openWindow();
     if (helpScene_->window()) helpScene_->window()->setAttribute(Qt::WA_QuitOnClose, false);
 }
 
-void OrmivaleApp::fillApplicationMenus(QMenuBar& menuBar) {
-    QMenu* file = menuBar.addMenu(QStringLiteral("&File"));
-    QAction* settings = file->addAction(QStringLiteral("Settings\u2026"));
-    settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
-    settings->setMenuRole(QAction::PreferencesRole);
-    QObject::connect(settings, &QAction::triggered, settings, [this] { openSettingsWindow(); });
-    file->addSeparator();
-    QAction* quit = file->addAction(QStringLiteral("Quit"));
-    quit->setShortcut(QKeySequence::Quit);
-    quit->setMenuRole(QAction::QuitRole);
-    QObject::connect(quit, &QAction::triggered, quit, [] { QApplication::closeAllWindows(); });
-
-    QMenu* help = menuBar.addMenu(QStringLiteral("&Help"));
-    addHelpCommands(*help, [this] { openHelpWindow(); });
-    if (const auto item = SoftwareUpdateCommands::checkForUpdatesItem(*updater_)) {
-        help->addSeparator();
-        QAction* check = help->addAction(item->title);
-        check->setEnabled(item->isEnabled);
-        SoftwareUpdater* updater = updater_.get();
-        QObject::connect(updater, &SoftwareUpdater::canCheckForUpdatesChanged, check, &QAction::setEnabled);
-        QObject::connect(check, &QAction::triggered, updater, [updater] { updater->checkForUpdates(); });
+HelpScene& OrmivaleApp::helpScene() {
+    if (!helpScene_) {
+        helpScene_ = std::make_unique<HelpScene>(AssistantServer::bundled().has_value(),
+                                                 std::make_shared<InMemorySharedStorage>());
+        helpScene_->menuSearch().openWindow = [this] { openHelpWindow(); };
     }
+    return *helpScene_;
+}
+
+void OrmivaleApp::fillApplicationMenus(QMenuBar& menuBar) {
+    // An explorer without a store of its own (a test's recorder) gets menus that read an empty
+    // explorer and send nowhere.
+    static Explorer::State noExplorer;
+    const ExplorerViewStore store = explorer_->viewStore().value_or(ExplorerViewStore{
+        [] () -> const Explorer::State& { return noExplorer; }, [](Explorer::Action) {},
+        [](std::function<void()>) { return Subscription(); }});
+    // The menu bar belongs to the main window, the one explorer window: its menus are in front
+    // exactly when that window is.
+    const void* identity = explorer_.get();
+    MenuBarHandlers handlers;
+    handlers.openMainWindow = [this] { openMainWindow(); };
+    handlers.about = [bar = &menuBar] {
+        QMessageBox::about(bar->window(), QStringLiteral("About Ormivale"),
+                           QStringLiteral("Ormivale %1\n\nShows where the space on a disk goes.")
+                               .arg(QApplication::applicationVersion()));
+    };
+    handlers.openSettings = [this] { openSettingsWindow(); };
+    handlers.quit = [] { QApplication::closeAllWindows(); };
+    handlers.focusSearchField = [bar = &menuBar] {
+        QWidget* window = bar->window();
+        if (auto* field = window ? window->findChild<QLineEdit*>(QStringLiteral("searchField")) : nullptr) {
+            field->setFocus(Qt::ShortcutFocusReason);
+            field->selectAll();
+        }
+    };
+    handlers.openHelp = [this] { openHelpWindow(); };
+    handlers.fillHelpMenu = [this](QMenu& help) {
+        addHelpMenuSearchField(help, helpScene().menuSearch());
+        if (const auto item = SoftwareUpdateCommands::checkForUpdatesItem(*updater_)) {
+            help.addSeparator();
+            QAction* check = help.addAction(item->title);
+            check->setEnabled(item->isEnabled);
+            SoftwareUpdater* updater = updater_.get();
+            QObject::connect(updater, &SoftwareUpdater::canCheckForUpdatesChanged, check, &QAction::setEnabled);
+            QObject::connect(check, &QAction::triggered, updater, [updater] { updater->checkForUpdates(); });
+        }
+    };
+    new ExplorerMenuBar(
+        menuBar, store, [store, identity] { return std::optional(ExplorerFocusedValue::of(store, identity)); },
+        std::move(handlers));
 }
 
 std::optional<std::string> OrmivaleApp::storedScanFolder() {

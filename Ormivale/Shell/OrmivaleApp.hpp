@@ -42,8 +42,9 @@ public:
     void openSettingsWindow();
     // The Help scene: one window at most, at the topic and search it was left with.
     void openHelpWindow();
-    // The menus the application adds to the main window: Settings and Quit, Help, and the
-    // update command when updates are configured.
+    // The main window's menu bar: "Ormivale" (About, Settings, Quit), the explorer's File, Edit,
+    // View and Selection menus, and Help with its search and, when updates are configured, the
+    // update command.
     void fillApplicationMenus(QMenuBar& menuBar);
 
     AppDelegate& appDelegate() { return *appDelegate_; }
@@ -54,6 +55,8 @@ public:
     static std::optional<std::string> storedScanFolder();
 
 private:
+    HelpScene& helpScene();
+
     std::unique_ptr<ExplorerHost> explorer_;
     std::unique_ptr<AppDelegate> appDelegate_;
     std::unique_ptr<SoftwareUpdater> updater_;

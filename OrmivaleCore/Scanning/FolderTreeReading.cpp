@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,7 +17,6 @@
 #include <unistd.h>
 #include <unordered_map>
 
-#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/task_group.h>
@@ -202,6 +202,9 @@ struct Folder {
     std::atomic<size_t> unopened{0};
 };
 
+// Numbers scans so that a thread's cached worker is never taken for one of a later scan.
+std::atomic<uint64_t> nextScanNumber{1};
+
 struct Scan {
     Scan(const FolderSource& source, const ProtectedLocations& locations, ScanProgressReporter& progress,
          URL rootURL, std::string displayRoot, std::string sourceRoot, std::stop_token stop)
@@ -220,7 +223,25 @@ struct Scan {
     std::stop_token stop;
     size_t maxTasks = 1;
     tbb::task_group group;
-    tbb::enumerable_thread_specific<Worker> workers;
+    // One worker per thread that takes part, made on the thread's first write. Each thread
+    // finds its own again through a per-thread cache keyed by the scan's number, so the lock is
+    // taken once per thread and scan (or when a thread alternates between two scans).
+    const uint64_t number = nextScanNumber.fetch_add(1, std::memory_order_relaxed);
+    std::mutex workersMutex;
+    std::deque<Worker> workers;
+    std::unordered_map<std::thread::id, Worker*> workerOfThread;
+    Worker& localWorker() {
+        thread_local uint64_t cachedScan = 0;
+        thread_local Worker* cachedWorker = nullptr;
+        if (cachedScan != number) {
+            const std::lock_guard lock(workersMutex);
+            Worker*& worker = workerOfThread[std::this_thread::get_id()];
+            if (!worker) worker = &workers.emplace_back();
+            cachedWorker = worker;
+            cachedScan = number;
+        }
+        return *cachedWorker;
+    }
     std::mutex blocksMutex; // taken only when a thread starts a new block
     std::vector<std::unique_ptr<Block>> blocks;
     std::atomic<uint64_t> rowCount{1};
@@ -271,7 +292,7 @@ std::optional<Row> appendEntries(Scan& scan, const FolderListing& listing, Row p
         return std::nullopt;
     }
     if (rows == 0) return noRow;
-    Block& block = blockWithRoom(scan, scan.workers.local(), rows, listing.nameBytes.size());
+    Block& block = blockWithRoom(scan, scan.localWorker(), rows, listing.nameBytes.size());
     const Row first{&block, block.count};
     const uint32_t nameBase = block.nameByteCount;
     std::copy(listing.nameBytes.begin(), listing.nameBytes.end(), block.names.data() + nameBase);
@@ -296,7 +317,7 @@ Row entryRow(Row first, size_t index) { return Row{first.block, first.index + st
 
 // A subfolder that will not be listed: protected, unreadable or taken over.
 void recordUnlisted(Scan& scan, Row row, Kind kind, Totals totals) {
-    scan.workers.local().facts.push_back(FolderFacts{row, noRow, 0, totals, kind});
+    scan.localWorker().facts.push_back(FolderFacts{row, noRow, 0, totals, kind});
 }
 
 // Closes a folder's descriptor once the last of its subfolders has been opened (or given up).
@@ -363,7 +384,7 @@ Totals finishFolder(Scan& scan, Folder& folder) {
             block.order[folder.firstChild.index + position] = folder.firstChild.index + order[position];
         }
     }
-    scan.workers.local().facts.push_back(
+    scan.localWorker().facts.push_back(
         FolderFacts{folder.row, folder.firstChild, static_cast<uint32_t>(count), totals, Kind::folder});
     return totals;
 }
@@ -460,7 +481,7 @@ SetUp setUp(Scan& scan, Folder* folder, const FolderListing& listing, std::optio
                     const Totals totals{records.sizes[older.id()], oldFolder.unreadableFolderCount, oldFolder.itemCount};
                     // Taken over: the older totals and, until the tree is grafted, no entries.
                     recordUnlisted(scan, row, Kind::folder, totals);
-                    scan.workers.local().kept.emplace_back(row, older.id());
+                    scan.localWorker().kept.emplace_back(row, older.id());
                     folder->sizes[index] = totals.size;
                     unreadable += totals.unreadableFolderCount;
                     keptItems += totals.itemCount;

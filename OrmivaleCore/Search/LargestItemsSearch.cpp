@@ -1,5 +1,6 @@
 #include "OrmivaleCore/Search/LargestItemsSearch.hpp"
 
+#include "OrmivaleCore/FileKinds/PackageKinds.hpp"
 #include "OrmivaleCore/FileTree/FileNode.hpp"
 #include "OrmivaleCore/FileTree/FileRecords.hpp"
 #include "OrmivaleCore/FileTree/FileTree.hpp"
@@ -28,9 +29,11 @@ std::vector<int> indexPath(const std::vector<PathStep>& steps, int folderPath, i
     return path;
 }
 
+// Plain ids rather than nodes: a search of a large folder queues hundreds of thousands of
+// candidates, and copying a node's shared tree for each would cost more than the search.
 struct Candidate {
-    FileNode item;
-    FileNode folder;
+    uint32_t item;
+    uint32_t folder;
     int folderPath; // an entry of the steps, or searchedNode
     int index;
     int order;
@@ -49,8 +52,10 @@ struct TakenLater {
     }
 };
 
-bool isFolderCandidate(const FileNode& node) {
-    return node.tree()->records().kinds[node.id()] != FileRecords::Kind::file && !node.packageKind();
+// A folder that is not a package: its items are candidates of their own.
+bool isFolderCandidate(const FileRecords& records, const FileRecords::Names& names, uint32_t id) {
+    return records.kinds[id] != FileRecords::Kind::file &&
+           !PackageKinds::kindOfExtension(names.bytes(names.extensionRange(id)));
 }
 
 } // namespace
@@ -58,7 +63,9 @@ bool isFolderCandidate(const FileNode& node) {
 LargestItemsSearch LargestItemsSearch::run(const FileNode& node, int limit) {
     LargestItemsSearch result;
     if (limit <= 0 || node.size() < 1) return result;
-    if (!isFolderCandidate(node)) {
+    const FileRecords& records = node.tree()->records();
+    const auto names = records.names();
+    if (!isFolderCandidate(records, names, node.id())) {
         result.paths.push_back({});
         result.visitedCount = 1;
         return result;
@@ -66,26 +73,27 @@ LargestItemsSearch LargestItemsSearch::run(const FileNode& node, int limit) {
     std::priority_queue<Candidate, std::vector<Candidate>, TakenLater> queue;
     std::vector<PathStep> steps;
     int queued = 0;
-    auto enqueue = [&](const FileNode& folder, int folderPath, int index) {
-        FileNode item = folder.children()[index];
-        const int64_t size = item.size();
-        const bool isFolder = isFolderCandidate(item);
-        queue.push({std::move(item), folder, folderPath, index, queued++, size, isFolder});
+    auto enqueue = [&](uint32_t folder, const FileRecords::Folder& listing, int folderPath, int index) {
+        const uint32_t item = records.order[listing.firstChild + static_cast<uint32_t>(index)];
+        queue.push({item, folder, folderPath, index, queued++, records.sizes[item],
+                    isFolderCandidate(records, names, item)});
     };
-    if (!node.children().empty()) enqueue(node, searchedNode, 0);
+    if (const auto listing = records.folder(node.id()); listing.childCount > 0)
+        enqueue(node.id(), listing, searchedNode, 0);
     while (result.paths.size() < static_cast<size_t>(limit) && !queue.empty()) {
-        Candidate candidate = queue.top();
+        const Candidate candidate = queue.top();
         queue.pop();
         if (candidate.size < 1) break;
         ++result.visitedCount;
-        if (candidate.index + 1 < candidate.folder.children().size()) {
-            enqueue(candidate.folder, candidate.folderPath, candidate.index + 1);
+        const auto siblings = records.folder(candidate.folder);
+        if (static_cast<uint32_t>(candidate.index) + 1 < siblings.childCount) {
+            enqueue(candidate.folder, siblings, candidate.folderPath, candidate.index + 1);
         }
         if (!candidate.isFolder) {
             result.paths.push_back(indexPath(steps, candidate.folderPath, candidate.index));
-        } else if (!candidate.item.children().empty()) {
+        } else if (const auto listing = records.folder(candidate.item); listing.childCount > 0) {
             steps.push_back({candidate.folderPath, candidate.index});
-            enqueue(candidate.item, static_cast<int>(steps.size() - 1), 0);
+            enqueue(candidate.item, listing, static_cast<int>(steps.size() - 1), 0);
         }
     }
     return result;

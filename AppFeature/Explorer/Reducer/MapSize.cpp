@@ -1,6 +1,7 @@
 #include "AppFeature/Explorer/Reducer/MapSize.hpp"
 
 #include "AppFeature/Explorer/ExplorerState.hpp"
+#include "AppFeature/Explorer/Reducer/SelectionCommands.hpp"
 
 namespace ormivale {
 
@@ -29,6 +30,48 @@ Effect<Action> reduceAction(const Explorer&, Explorer::State& state, const Explo
     state.layOutMap();
     state.selectItemUnderPointer();
     return Effect<Action>::none();
+}
+
+namespace {
+
+// A row names exactly its item, so no enclosing folder stays selected in its place.
+void selectRow(Explorer::State& state, const IndexPath& path) {
+    state.select(path);
+    state.selectionFocusDepth.reset();
+}
+
+} // namespace
+
+Effect<Action> reduceAction(const Explorer&, Explorer::State& state,
+                            const Explorer::LargestItemsPresentationChanged& action) {
+    state.isShowingLargestItems.withLock([&](bool& value) { value = action.isPresented; });
+    state.listLargestItems();
+    return Effect<Action>::none();
+}
+
+Effect<Action> reduceAction(const Explorer&, Explorer::State& state, const Explorer::LargestItemsAppeared&) {
+    state.listLargestItems();
+    return Effect<Action>::none();
+}
+
+Effect<Action> reduceAction(const Explorer&, Explorer::State& state, const Explorer::LargestItemSelected& action) {
+    // The list losing its selection leaves the map's as it was.
+    if (action.path) selectRow(state, *action.path);
+    return Effect<Action>::none();
+}
+
+Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state,
+                            const Explorer::LargestItemActivated& action) {
+    selectRow(state, action.path);
+    // An open preview already follows the selection.
+    if (state.quickLookURL) return Effect<Action>::none();
+    return perform(explorer, Explorer::Command::quickLook, state);
+}
+
+Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state,
+                            const Explorer::LargestItemMenuItemChosen& action) {
+    selectRow(state, action.for_);
+    return perform(explorer, action.command, state);
 }
 
 } // namespace ormivale

@@ -85,5 +85,74 @@ TEST(MapSize, WithoutATreeAResizeOnlyRecordsTheSize) {
     store.finish();
 }
 
+// /home/ada/Music with a folder of two files and two files beside it.
+Explorer::State musicWithList() {
+    Explorer::State state;
+    state.root = makeTree("/home/ada/Music", folder("Music", {folder("Live", {file("x.flac", 5000), file("y.flac", 500)}),
+                                                              file("a.flac", 4000), file("b.flac", 3000)}));
+    state.mapSize = {400, 300};
+    state.isShowingLargestItems.set(true);
+    state.layOutMap();
+    return state;
+}
+
+TEST(LargestItems, TheListFollowsItsPresentation) {
+    Explorer::State state = musicWithList();
+    ASSERT_EQ(state.largestItemPaths, (std::vector<IndexPath>{{0, 0}, {1}, {2}, {0, 1}}));
+    TestStore<Explorer> store(state, Explorer::testValue());
+    store.send(Explorer::LargestItemsPresentationChanged{false}, [](auto& s) {
+        s.largestItemPaths.clear();
+        s.largestItemsFolder.reset();
+    });
+    EXPECT_FALSE(store.state().isShowingLargestItems.get());
+    store.send(Explorer::LargestItemsPresentationChanged{true}, [&](auto& s) {
+        s.largestItemPaths = state.largestItemPaths;
+        s.largestItemsFolder = state.largestItemsFolder;
+    });
+    store.send(Explorer::LargestItemsAppeared{});
+    store.finish();
+}
+
+TEST(LargestItems, ARowSelectsExactlyItsItem) {
+    Explorer::State state = musicWithList();
+    state.isSelectionLocked = true;
+    state.itemPath = IndexPath{2};
+    state.selectionFocusDepth = 0;
+    TestStore<Explorer> store(state, Explorer::testValue());
+    store.send(Explorer::LargestItemSelected{std::nullopt}); // the list lost its selection
+    store.send(Explorer::LargestItemSelected{IndexPath{0, 1}}, [](auto& s) {
+        s.itemPath = IndexPath{0, 1};
+        s.selectionFocusDepth.reset();
+    });
+    store.send(Explorer::LargestItemActivated{{0, 0}}, [](auto& s) {
+        s.itemPath = IndexPath{0, 0};
+        s.quickLookURL = URL::fileURL("/home/ada/Music/Live/x.flac");
+    });
+    // With the preview open, activating only selects; the preview follows.
+    store.send(Explorer::LargestItemActivated{{1}}, [](auto& s) {
+        s.itemPath = IndexPath{1};
+        s.quickLookURL = URL::fileURL("/home/ada/Music/a.flac");
+    });
+    store.send(Explorer::LargestItemMenuItemChosen{Explorer::Command::zoomIn, {0, 1}}, [](auto& s) {
+        const Rect live = s.frames({0}).back();
+        s.itemPath = IndexPath{0, 1};
+        s.quickLookURL = URL::fileURL("/home/ada/Music/Live/y.flac");
+        s.zoomPath = {0};
+        s.layOutMap();
+        s.zoom = MapZoom::into(live, s.mapSize, 1);
+    });
+    EXPECT_EQ(store.state().largestItemPaths, (std::vector<IndexPath>{{0, 0}, {0, 1}})) << "the list follows the zoom";
+    store.finish();
+}
+
+TEST(LargestItems, ARowThatNoLongerNamesAnItemStillLocksButOffersNoCommand) {
+    TestStore<Explorer> store(musicWithList(), Explorer::testValue());
+    store.send(Explorer::LargestItemMenuItemChosen{Explorer::Command::open, {9, 9}}, [](auto& s) {
+        s.isSelectionLocked = true;
+        s.itemPath = IndexPath{9, 9};
+    });
+    store.finish();
+}
+
 } // namespace
 } // namespace ormivale

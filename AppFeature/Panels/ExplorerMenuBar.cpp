@@ -1,0 +1,159 @@
+#include "AppFeature/Panels/ExplorerMenuBar.hpp"
+
+#include <QAction>
+#include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalBlocker>
+
+namespace ormivale {
+
+ExplorerMenuBar::ExplorerMenuBar(QMenuBar& menuBar, ExplorerViewStore application, FocusedValue focused,
+                                 MenuBarHandlers handlers)
+    : QObject(&menuBar), menuBar_(&menuBar), application_(std::move(application)), focused_(std::move(focused)),
+      handlers_(std::move(handlers)) {
+    model_ = menuBarModel(focused_ ? focused_() : std::nullopt, application_.state());
+    for (const MenuEntry& entry : model_.menus) {
+        QMenu* menu = menuBar.addMenu(entry.title);
+        actions_[entry.id] = menu->menuAction();
+        configure(*menu->menuAction(), entry);
+        fill(*menu, entry.entries);
+        if (entry.id == QLatin1String("help") && handlers_.fillHelpMenu) handlers_.fillHelpMenu(*menu);
+    }
+    observation_ = application_.observe([this] { refresh(); });
+}
+
+ExplorerMenuBar::~ExplorerMenuBar() = default;
+
+QAction* ExplorerMenuBar::action(const QString& id) const {
+    const auto found = actions_.find(id);
+    return found == actions_.end() ? nullptr : found->second.data();
+}
+
+void ExplorerMenuBar::refresh() {
+    if (!menuBar_) return;
+    MenuBarModel model = menuBarModel(focused_ ? focused_() : std::nullopt, application_.state());
+    if (model == model_) return;
+    for (size_t index = 0; index < model.menus.size(); ++index) {
+        QAction* menuAction = action(model.menus[index].id);
+        if (!menuAction || !menuAction->menu()) continue;
+        configure(*menuAction, model.menus[index]);
+        update(*menuAction->menu(), model_.menus[index].entries, model.menus[index].entries);
+    }
+    model_ = std::move(model);
+}
+
+bool ExplorerMenuBar::sameShape(const std::vector<MenuEntry>& a, const std::vector<MenuEntry>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t index = 0; index < a.size(); ++index)
+        if (a[index].id != b[index].id || a[index].kind != b[index].kind) return false;
+    return true;
+}
+
+void ExplorerMenuBar::update(QMenu& menu, const std::vector<MenuEntry>& old, const std::vector<MenuEntry>& entries) {
+    if (!sameShape(old, entries)) {
+        // The items of the list changed (recent folders, disks): the menu is made again, after the
+        // event that may be running one of its items.
+        std::vector<const std::vector<MenuEntry>*> gone{&old};
+        while (!gone.empty()) {
+            const auto* list = gone.back();
+            gone.pop_back();
+            for (const MenuEntry& entry : *list) {
+                actions_.erase(entry.id);
+                if (!entry.entries.empty()) gone.push_back(&entry.entries);
+            }
+        }
+        for (QAction* stale : menu.actions()) {
+            menu.removeAction(stale);
+            if (QMenu* submenu = stale->menu(); submenu && submenu->parent() == &menu) submenu->deleteLater();
+            else if (stale->parent() == &menu) stale->deleteLater();
+        }
+        fill(menu, entries);
+        return;
+    }
+    for (size_t index = 0; index < entries.size(); ++index) {
+        if (entries[index] == old[index]) continue;
+        QAction* entryAction = action(entries[index].id);
+        if (!entryAction) continue;
+        configure(*entryAction, entries[index]);
+        if (entries[index].kind == MenuEntry::Kind::submenu && entryAction->menu())
+            update(*entryAction->menu(), old[index].entries, entries[index].entries);
+    }
+}
+
+void ExplorerMenuBar::fill(QMenu& menu, const std::vector<MenuEntry>& entries) {
+    for (const MenuEntry& entry : entries) {
+        QAction* added = nullptr;
+        switch (entry.kind) {
+        case MenuEntry::Kind::separator:
+            added = menu.addSeparator();
+            break;
+        case MenuEntry::Kind::section:
+            added = menu.addSection(entry.title);
+            break;
+        case MenuEntry::Kind::submenu: {
+            QMenu* submenu = menu.addMenu(entry.title);
+            fill(*submenu, entry.entries);
+            added = submenu->menuAction();
+            break;
+        }
+        case MenuEntry::Kind::item:
+            added = menu.addAction(entry.title);
+            // Only a person's choice acts: `triggered`, never `toggled`.
+            connect(added, &QAction::triggered, this, [this, id = entry.id] { perform(id); });
+            break;
+        }
+        actions_[entry.id] = added;
+        configure(*added, entry);
+    }
+}
+
+void ExplorerMenuBar::configure(QAction& action, const MenuEntry& entry) {
+    const QSignalBlocker blocker(&action);
+    if (entry.kind == MenuEntry::Kind::separator) return;
+    action.setText(entry.title);
+    action.setEnabled(entry.isEnabled);
+    if (entry.kind != MenuEntry::Kind::item) return;
+    action.setShortcuts(entry.shortcuts);
+    if (!entry.iconName.isEmpty()) action.setIcon(QIcon::fromTheme(entry.iconName));
+    action.setCheckable(entry.isChecked.has_value());
+    if (entry.isChecked) action.setChecked(*entry.isChecked);
+    if (entry.shell == ShellCommand::settings) action.setMenuRole(QAction::PreferencesRole);
+    else if (entry.shell == ShellCommand::quit) action.setMenuRole(QAction::QuitRole);
+    else if (entry.shell == ShellCommand::about) action.setMenuRole(QAction::AboutRole);
+    else action.setMenuRole(QAction::NoRole);
+}
+
+void ExplorerMenuBar::perform(const QString& id) {
+    // A checkable item has checked itself; the state decides its check.
+    refresh();
+    const MenuEntry* entry = model_.find(id);
+    if (!entry || !entry->isEnabled) return;
+    if (QAction* chosen = action(id); chosen && entry->isChecked) {
+        const QSignalBlocker blocker(chosen);
+        chosen->setChecked(*entry->isChecked);
+    }
+    if (entry->shell) {
+        const std::function<void()>* handler = nullptr;
+        switch (*entry->shell) {
+        case ShellCommand::about: handler = &handlers_.about; break;
+        case ShellCommand::settings: handler = &handlers_.openSettings; break;
+        case ShellCommand::quit: handler = &handlers_.quit; break;
+        case ShellCommand::find: handler = &handlers_.focusSearchField; break;
+        case ShellCommand::help: handler = &handlers_.openHelp; break;
+        }
+        if (handler && *handler) (*handler)();
+        return;
+    }
+    if (!entry->action) return;
+    const Explorer::Action action = *entry->action;
+    std::optional<ExplorerFocusedValue> focused = focused_ ? focused_() : std::nullopt;
+    if (entry->target == MenuEntry::Target::focused) {
+        if (focused) focused->store.send(action);
+        return;
+    }
+    if (entry->opensMainWindowFirst && !focused && handlers_.openMainWindow) handlers_.openMainWindow();
+    application_.send(action);
+}
+
+} // namespace ormivale

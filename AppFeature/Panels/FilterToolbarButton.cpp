@@ -1,0 +1,111 @@
+#include "AppFeature/Panels/FilterToolbarButton.hpp"
+
+#include "AppFeature/Explorer/ExplorerViewStore.hpp"
+#include "AppFeature/Panels/MenuBarModel.hpp"
+
+#include <QEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+
+namespace ormivale {
+namespace {
+
+// Three lines narrowing downwards in a circle, filled while a filter is on; drawn, so it needs
+// no icon theme.
+QIcon filterIcon(const QColor& colour, bool isOn, int side) {
+    QPixmap pixmap(side * 2, side * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(1, 1, side - 2, side - 2);
+    QColor lines = colour;
+    if (isOn) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawEllipse(circle);
+        lines = QColor(Qt::white);
+    } else {
+        painter.setPen(QPen(colour, 1.2));
+        painter.drawEllipse(circle);
+    }
+    painter.setPen(QPen(lines, 1.4, Qt::SolidLine, Qt::RoundCap));
+    const double centre = side / 2.0;
+    const double spans[] = {0.26, 0.17, 0.08};
+    for (int line = 0; line < 3; ++line) {
+        const double y = centre + (line - 1) * side * 0.18;
+        painter.drawLine(QPointF(centre - side * spans[line], y), QPointF(centre + side * spans[line], y));
+    }
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+struct FilterToolbarButton::Parts {
+    ExplorerViewStore store;
+    Subscription observation;
+    QMenu* menu = nullptr;
+    std::optional<bool> isOn;
+};
+
+FilterToolbarButton::FilterToolbarButton(ExplorerViewStore store, QWidget* parent)
+    : QToolButton(parent), d_(std::make_unique<Parts>()) {
+    d_->store = std::move(store);
+    setText(QStringLiteral("Filter"));
+    setAccessibleName(QStringLiteral("Filter"));
+    setToolTip(QString::fromUtf8(filterButtonToolTip));
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    setPopupMode(QToolButton::InstantPopup);
+    d_->menu = new QMenu(this);
+    // The choices are read when the menu opens, so they always show the state of that moment.
+    connect(d_->menu, &QMenu::aboutToShow, this, [this] { fillMenu(); });
+    setMenu(d_->menu);
+    apply();
+    d_->observation = d_->store.observe([this] { apply(); });
+}
+
+FilterToolbarButton::~FilterToolbarButton() = default;
+
+bool FilterToolbarButton::showsFiltersOn() const { return d_->isOn.value_or(false); }
+
+void FilterToolbarButton::apply() {
+    const Explorer::State& state = d_->store.state();
+    setEnabled(state.root.has_value());
+    const bool isOn = state.hasFilters();
+    if (d_->isOn == isOn) return;
+    d_->isOn = isOn;
+    setIcon(filterIcon(palette().color(QPalette::ButtonText), isOn, iconSize().height()));
+    setAccessibleDescription(isOn ? QStringLiteral("On") : QStringLiteral("Off"));
+}
+
+void FilterToolbarButton::fillMenu() {
+    d_->menu->clear();
+    for (const MenuEntry& entry : filterMenuEntries(d_->store.state())) {
+        switch (entry.kind) {
+        case MenuEntry::Kind::separator: d_->menu->addSeparator(); break;
+        case MenuEntry::Kind::section: d_->menu->addSection(entry.title); break;
+        case MenuEntry::Kind::submenu: break;
+        case MenuEntry::Kind::item: {
+            QAction* action = d_->menu->addAction(entry.title);
+            action->setEnabled(entry.isEnabled);
+            action->setCheckable(entry.isChecked.has_value());
+            action->setChecked(entry.isChecked.value_or(false));
+            connect(action, &QAction::triggered, this, [this, sent = entry.action] {
+                if (sent) d_->store.send(*sent);
+            });
+            break;
+        }
+        }
+    }
+}
+
+void FilterToolbarButton::changeEvent(QEvent* event) {
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        d_->isOn.reset();
+        apply();
+    }
+}
+
+} // namespace ormivale

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "AppFeature/Map/Appearance.hpp"
+
+#include <QColor>
+#include <QFont>
+
+class QPainter;
+class QRectF;
+class QWidget;
+
+namespace ormivale {
+
+// Shared looks of the panels around the map.
+namespace panel {
+
+// The caption font of the strips under the map.
+QFont captionFont(const QWidget& widget);
+// The quiet text colour of details, in the widget's appearance.
+QColor secondaryText(const QWidget& widget);
+// The text colour at `opacity`: the hierarchical fills of chips and buttons.
+QColor textTint(const QWidget& widget, double opacity);
+// A rounded rectangle (radius 5) behind a chip or place button.
+void fillChip(QPainter& painter, const QRectF& bounds, const QColor& fill, const QColor& border = {});
+
+} // namespace panel
+
+} // namespace ormivale
+
+namespace ormivale::panel {
+// A tooltip that shows outside text (names, paths) as it is, never as markup.
+QString plainToolTip(const QString& text);
+} // namespace ormivale::panel

@@ -1,0 +1,48 @@
+#include "AppFeature/Panels/SinceLastTimeModel.hpp"
+
+#include "AppFeature/Text/DisplayText.hpp"
+
+namespace ormivale {
+
+ChangeStep changeStep(const KeptScanChanges::Place& place) {
+    return place.isNew ? ChangeStep::added : changeStepOfResize(place.bytes);
+}
+
+SinceLastTimeModel sinceLastTimeModel(const Explorer::State& state, const KeptScanChanges& changes,
+                                      const HomeFolder& home, const TextLocale& locale) {
+    SinceLastTimeModel model;
+    model.total = QString::fromStdString(changes.since(locale) + ": " + changes.total(locale));
+    model.totalToolTip = changes.isFromFullScan
+                             ? QStringLiteral("Measured by scanning the whole folder again.")
+                             : QStringLiteral("Measured by reading the folders the system recorded as changed since "
+                                              "your last scan.");
+    if (state.root) {
+        for (const KeptScanChanges::Place& place : changes.places) {
+            // A place deleted since the summary was made is no place to show.
+            if (!state.root->pathTo(place.url)) continue;
+            SinceLastTimeModel::Place shown;
+            shown.url = place.url;
+            shown.name = displayText(place.name);
+            shown.change = QString::fromStdString(place.change(locale));
+            shown.step = changeStep(place);
+            shown.toolTip = QStringLiteral("Show ") + displayText(home.abbreviating(place.url.path())) +
+                            QStringLiteral(" on the map");
+            shown.accessibleName = shown.name + QStringLiteral(", ") + shown.change;
+            model.places.push_back(std::move(shown));
+        }
+    }
+    const bool showsKeptChanges = state.isShowingKeptScanChanges();
+    if (state.previousScan && (!state.comparison || showsKeptChanges)) {
+        model.showChangesTitle = showsKeptChanges ? QStringLiteral("Hide Changes") : QStringLiteral("Show Changes");
+        if (showsKeptChanges)
+            model.showChangesToolTip = QStringLiteral("Color the map by kind again");
+        else if (changes.date)
+            model.showChangesToolTip = QStringLiteral("Color what grew, shrank or is new since ") +
+                                       QString::fromStdString(locale.dateAndTime(*changes.date)) + u'.';
+        else
+            model.showChangesToolTip = QStringLiteral("Color what grew, shrank or is new since your last scan.");
+    }
+    return model;
+}
+
+} // namespace ormivale

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "OrmivaleCore/Foundation/URL.hpp"
+
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+namespace ormivale {
+
+// What the preview shows of an item. It never runs the file or hands it to another program:
+// an image is decoded under a memory limit, a text file shows its first 64 KiB as plain text,
+// anything else its facts.
+struct PreviewContent {
+    enum class Kind { image, text, facts };
+    Kind kind = Kind::facts;
+    QString title;
+    QString text;                // the text, or the facts, one per line
+    std::optional<QString> note; // why the preview is partial or missing
+
+    static constexpr qint64 textLimit = 64 * 1024;
+    static constexpr int imageAllocationLimitMB = 256;
+};
+
+// Reads what the preview can show of `url`; the image itself is returned through `image`.
+PreviewContent previewContent(const URL& url, QImage* image);
+
+} // namespace ormivale

@@ -1,0 +1,436 @@
+#include "AppFeature/Window/StatusBar.hpp"
+
+#include "AppFeature/Explorer/ExplorerViewStore.hpp"
+#include "AppFeature/Map/Appearance.hpp"
+#include "AppFeature/Map/MapPalette.hpp"
+#include "AppFeature/Text/HeadingLabel.hpp"
+#include "AppFeature/Text/TextStyle.hpp"
+#include "AppFeature/Window/ElidedLabel.hpp"
+#include "AppFeature/Window/Popover.hpp"
+#include "AppFeature/Window/StatusBarModel.hpp"
+#include "AppFeature/Window/WindowIcons.hpp"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStringListModel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace ormivale {
+namespace {
+
+void makeSecondary(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, MapPalette::secondaryText(appearanceOf(palette)));
+    palette.setColor(QPalette::ButtonText, MapPalette::secondaryText(appearanceOf(palette)));
+    widget->setPalette(palette);
+}
+
+QToolButton* flatButton(QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIconSize(QSize(12, 12));
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+QProgressBar* miniBar(QWidget* parent, int width) {
+    auto* bar = new QProgressBar(parent);
+    bar->setTextVisible(false);
+    bar->setFixedSize(width, 6);
+    return bar;
+}
+
+// The list of unreadable folders with its headline, explanation and the way to scan again.
+class UnreadableFoldersView final : public QWidget {
+public:
+    UnreadableFoldersView(ExplorerViewStore store, QWidget* parent) : QWidget(parent), store_(std::move(store)) {
+        setFixedWidth(420);
+        auto* layout = new QVBoxLayout(this);
+        layout->setSpacing(10);
+        headline_ = new HeadingLabel(QString(), this);
+        headline_->setTextFormat(Qt::PlainText);
+        headline_->setFont(textStyleFont(TextStyle::headline, font()));
+        explanation_ = new QLabel(this);
+        explanation_->setTextFormat(Qt::PlainText);
+        explanation_->setWordWrap(true);
+        explanation_->setFont(textStyleFont(TextStyle::callout, font()));
+        list_ = new QListView(this);
+        list_->setModel(&rows_);
+        list_->setUniformItemSizes(true);
+        list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        list_->setTextElideMode(Qt::ElideMiddle);
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setPixelSize(textStyleFont(TextStyle::caption, font()).pixelSize() > 0
+                              ? textStyleFont(TextStyle::caption, font()).pixelSize()
+                              : 11);
+        list_->setFont(mono);
+        auto* buttons = new QHBoxLayout();
+        buttons->addStretch(1);
+        access_ = new QPushButton(QStringLiteral("Set Up Full Disk Access…"), this);
+        scanAgain_ = new QPushButton(QStringLiteral("Scan Again"), this);
+        buttons->addWidget(access_);
+        buttons->addWidget(scanAgain_);
+        layout->addWidget(headline_);
+        layout->addWidget(explanation_);
+        layout->addWidget(list_);
+        layout->addLayout(buttons);
+        connect(access_, &QPushButton::clicked, this, [this] { store_.send(Explorer::FullDiskAccessButtonTapped{}); });
+        connect(scanAgain_, &QPushButton::clicked, this, [this] { store_.send(Explorer::ScanAgainButtonTapped{}); });
+    }
+
+    void apply(const UnreadableFoldersModel& model) {
+        headline_->setText(model.headline);
+        explanation_->setText(model.explanation);
+        makeSecondary(explanation_);
+        QStringList rows;
+        rows.reserve(qsizetype(model.rows.size()));
+        for (const auto& row : model.rows) rows.push_back(row);
+        rows_.setStringList(rows);
+        const int rowHeight = std::max(24, list_->fontMetrics().height() + 8);
+        list_->setStyleSheet(QStringLiteral("QListView::item { height: %1px; }").arg(rowHeight));
+        list_->setFixedHeight(model.visibleRows * rowHeight + 2 * list_->frameWidth());
+        list_->setVerticalScrollBarPolicy(model.showsScrollBar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        access_->setVisible(model.offersFullDiskAccess);
+        scanAgain_->setEnabled(model.canScanAgain);
+    }
+
+private:
+    ExplorerViewStore store_;
+    QLabel* headline_;
+    QLabel* explanation_;
+    QListView* list_;
+    QStringListModel rows_;
+    QPushButton* access_;
+    QPushButton* scanAgain_;
+};
+
+} // namespace
+
+struct StatusBar::Parts {
+    ExplorerViewStore store;
+    ExplorerWindowParts parts;
+    Subscription subscription;
+    StatusBarModel model;
+    std::optional<std::optional<SpaceBackSubject>> sentSubject;
+
+    QProgressBar* progressBar = nullptr;
+    QLabel* progressLabel = nullptr;
+    QLabel* searchLabel = nullptr;
+    QFrame* searchRule = nullptr;
+    QWidget* keptBox = nullptr;
+    ElidedLabel* keptLabel = nullptr;
+    QPushButton* keptButton = nullptr;
+    ElidedLabel* hintLabel = nullptr;
+    ElidedLabel* scanningLabel = nullptr;
+    QWidget* selectionBox = nullptr;
+    ElidedLabel* nameLabel = nullptr;
+    QLabel* detailsLabel = nullptr;
+    ElidedLabel* locationLabel = nullptr;
+    QLabel* dotLabel = nullptr;
+    QToolButton* spaceBackButton = nullptr;
+    QProgressBar* spaceBackBar = nullptr;
+    QLabel* spaceBackLabel = nullptr;
+    ElidedLabel* availableLabel = nullptr;
+    QToolButton* notInMapButton = nullptr;
+    QToolButton* unreadableButton = nullptr;
+
+    Popover* unreadablePopover = nullptr;
+    UnreadableFoldersView* unreadableView = nullptr;
+    Popover* hiddenSpacePopover = nullptr;
+    Popover* spaceBackPopover = nullptr;
+};
+
+StatusBar::StatusBar(ExplorerViewStore store, const ExplorerWindowParts& parts, QWidget* parent)
+    : QWidget(parent), d_(std::make_unique<Parts>()) {
+    d_->store = std::move(store);
+    d_->parts = parts;
+    setAccessibleName(StatusBarModel::accessibleName);
+    setFont(textStyleFont(TextStyle::caption, QApplication::font()));
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(int(StatusBarModel::horizontalPadding), int(StatusBarModel::verticalPadding),
+                               int(StatusBarModel::horizontalPadding), int(StatusBarModel::verticalPadding));
+    layout->setSpacing(int(StatusBarModel::spacing));
+    auto& d = *d_;
+
+    auto* progressBox = new QWidget(this);
+    auto* progressLayout = new QHBoxLayout(progressBox);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    progressLayout->setSpacing(4);
+    d.progressBar = miniBar(progressBox, int(StatusBarModel::progressBarWidth));
+    d.progressLabel = new QLabel(progressBox);
+    d.progressLabel->setTextFormat(Qt::PlainText);
+    progressLayout->addWidget(d.progressBar);
+    progressLayout->addWidget(d.progressLabel);
+    layout->addWidget(progressBox);
+
+    d.searchLabel = new QLabel(this);
+    d.searchLabel->setTextFormat(Qt::PlainText);
+    d.searchRule = new QFrame(this);
+    d.searchRule->setFrameShape(QFrame::VLine);
+    d.searchRule->setFixedHeight(12);
+    layout->addWidget(d.searchLabel);
+    layout->addWidget(d.searchRule);
+
+    d.keptBox = new QWidget(this);
+    auto* keptLayout = new QHBoxLayout(d.keptBox);
+    keptLayout->setContentsMargins(0, 0, 0, 0);
+    keptLayout->setSpacing(8);
+    d.keptLabel = new ElidedLabel(Qt::ElideRight, d.keptBox);
+    d.keptLabel->setSecondary(true);
+    d.keptButton = new QPushButton(d.keptBox);
+    d.keptButton->setFlat(true);
+    d.keptButton->setCursor(Qt::PointingHandCursor);
+    d.keptButton->setStyleSheet(QStringLiteral("QPushButton { color: palette(highlight); border: none; padding: 0; }"));
+    keptLayout->addWidget(d.keptLabel, 1);
+    keptLayout->addWidget(d.keptButton);
+    layout->addWidget(d.keptBox, 1);
+
+    d.hintLabel = new ElidedLabel(Qt::ElideRight, this);
+    d.hintLabel->setSecondary(true);
+    layout->addWidget(d.hintLabel, 1);
+    d.scanningLabel = new ElidedLabel(Qt::ElideMiddle, this);
+    d.scanningLabel->setSecondary(true);
+    layout->addWidget(d.scanningLabel, 1);
+
+    d.selectionBox = new QWidget(this);
+    auto* selectionLayout = new QHBoxLayout(d.selectionBox);
+    selectionLayout->setContentsMargins(0, 0, 0, 0);
+    selectionLayout->setSpacing(int(StatusBarModel::lineSpacing));
+    d.nameLabel = new ElidedLabel(Qt::ElideMiddle, d.selectionBox);
+    QFont semibold = font();
+    semibold.setWeight(QFont::DemiBold);
+    d.nameLabel->setFont(semibold);
+    d.detailsLabel = new QLabel(d.selectionBox);
+    d.detailsLabel->setTextFormat(Qt::PlainText);
+    d.locationLabel = new ElidedLabel(Qt::ElideRight, d.selectionBox);
+    d.locationLabel->setSecondary(true);
+    d.dotLabel = new QLabel(QStringLiteral("·"), d.selectionBox);
+    d.dotLabel->setAccessibleName(QString());
+    d.spaceBackButton = flatButton(d.selectionBox);
+    d.spaceBackBar = miniBar(d.selectionBox, int(StatusBarModel::spaceBackBarWidth));
+    d.spaceBackLabel = new QLabel(d.selectionBox);
+    d.spaceBackLabel->setTextFormat(Qt::PlainText);
+    selectionLayout->addWidget(d.nameLabel, 0);
+    selectionLayout->addWidget(d.detailsLabel, 0);
+    selectionLayout->addWidget(d.locationLabel, 1);
+    selectionLayout->addWidget(d.dotLabel);
+    selectionLayout->addWidget(d.spaceBackButton);
+    selectionLayout->addWidget(d.spaceBackBar);
+    selectionLayout->addWidget(d.spaceBackLabel);
+    layout->addWidget(d.selectionBox, 1);
+
+    d.availableLabel = new ElidedLabel(Qt::ElideMiddle, this);
+    d.availableLabel->setSecondary(true);
+    layout->addWidget(d.availableLabel);
+    d.notInMapButton = flatButton(this);
+    d.notInMapButton->setToolTip(StatusBarModel::notInMapHelp);
+    layout->addWidget(d.notInMapButton);
+    d.unreadableButton = flatButton(this);
+    d.unreadableButton->setToolTip(StatusBarModel::unreadableHelp.toHtmlEscaped());
+    layout->addWidget(d.unreadableButton);
+
+    const auto send = [this](Explorer::Action action) { d_->store.send(std::move(action)); };
+    connect(d.keptButton, &QPushButton::clicked, this, [send] { send(Explorer::ShowChangesButtonTapped{}); });
+    connect(d.spaceBackButton, &QToolButton::clicked, this, [send] { send(Explorer::SpaceBackPresentationChanged{true}); });
+    connect(d.notInMapButton, &QToolButton::clicked, this, [send] { send(Explorer::HiddenSpaceButtonTapped{}); });
+    connect(d.unreadableButton, &QToolButton::clicked, this, [send] { send(Explorer::UnreadableFoldersButtonTapped{}); });
+
+    const auto closedByUser = [this](Explorer::Action action) {
+        return [this, action] {
+            QMetaObject::invokeMethod(this, [this, action] { d_->store.send(action); }, Qt::QueuedConnection);
+        };
+    };
+    d.unreadablePopover = new Popover(this, closedByUser(Explorer::UnreadableFoldersPresentationChanged{false}));
+    auto* unreadableLayout = new QVBoxLayout(d.unreadablePopover);
+    unreadableLayout->setContentsMargins(0, 0, 0, 0);
+    d.unreadableView = new UnreadableFoldersView(d.store, d.unreadablePopover);
+    unreadableLayout->addWidget(d.unreadableView);
+    if (d.parts.hiddenSpace) {
+        d.hiddenSpacePopover = new Popover(
+            this, closedByUser(Explorer::Destination{PresentationAction<ExplorerDestination::Action>::dismiss()}));
+        auto* hiddenLayout = new QVBoxLayout(d.hiddenSpacePopover);
+        hiddenLayout->addWidget(d.parts.hiddenSpace(d.store, d.hiddenSpacePopover));
+    }
+    if (d.parts.spaceBack) {
+        d.spaceBackPopover = new Popover(this, closedByUser(Explorer::SpaceBackPresentationChanged{false}));
+        auto* spaceBackLayout = new QVBoxLayout(d.spaceBackPopover);
+        spaceBackLayout->addWidget(d.parts.spaceBack(d.store, d.spaceBackPopover));
+    }
+
+    d.subscription = d.store.observe([this] { apply(); });
+    applyColours();
+    apply();
+}
+
+StatusBar::~StatusBar() = default;
+
+const StatusBarModel& StatusBar::model() const { return d_->model; }
+Popover* StatusBar::unreadableFoldersPopover() const { return d_->unreadablePopover; }
+
+QWidget* StatusBar::middleWidget() const {
+    switch (d_->model.middle) {
+    case StatusBarModel::Middle::keptChanges: return d_->keptBox;
+    case StatusBarModel::Middle::hint: return d_->hintLabel;
+    case StatusBarModel::Middle::selection: return d_->selectionBox;
+    case StatusBarModel::Middle::text: return d_->scanningLabel;
+    }
+    return nullptr;
+}
+
+void StatusBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    apply();
+}
+
+void StatusBar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    apply();
+}
+
+void StatusBar::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A later appearance tells the explorer the subject again.
+    d_->sentSubject.reset();
+}
+
+void StatusBar::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyColours();
+}
+
+void StatusBar::applyColours() {
+    {
+        for (QWidget* quiet : {static_cast<QWidget*>(d_->progressLabel), static_cast<QWidget*>(d_->dotLabel),
+                               static_cast<QWidget*>(d_->spaceBackLabel), static_cast<QWidget*>(d_->spaceBackButton),
+                               static_cast<QWidget*>(d_->notInMapButton)})
+            makeSecondary(quiet);
+        const QColor quiet = MapPalette::secondaryText(appearanceOf(palette()));
+        d_->spaceBackButton->setIcon(themedIcon(QStringLiteral("dialog-information"), quiet));
+        d_->notInMapButton->setIcon(themedIcon(QStringLiteral("dialog-information"), quiet));
+        d_->unreadableButton->setIcon(themedIcon(QStringLiteral("dialog-warning"), palette().color(QPalette::WindowText)));
+    }
+}
+
+void StatusBar::apply() {
+    auto& d = *d_;
+    const Explorer::State& state = d.store.state();
+    static thread_local std::unique_ptr<FontStatusTextMeasurer> measurer;
+    if (!measurer) measurer = std::make_unique<FontStatusTextMeasurer>(QApplication::font());
+    d.model = statusBarModel(state, width(), *measurer);
+    const StatusBarModel& model = d.model;
+
+    d.progressBar->parentWidget()->setVisible(model.progress.has_value());
+    if (model.progress) {
+        if (model.progress->fraction) {
+            d.progressBar->setRange(0, 1000);
+            d.progressBar->setValue(int(*model.progress->fraction * 1000));
+            d.progressBar->setFixedWidth(int(StatusBarModel::progressBarWidth));
+        } else {
+            d.progressBar->setRange(0, 0);
+            d.progressBar->setFixedWidth(16);
+        }
+        d.progressLabel->setText(model.progress->summary);
+    }
+    d.searchLabel->setVisible(model.searchStatus.has_value());
+    d.searchRule->setVisible(model.searchStatus.has_value());
+    if (model.searchStatus) d.searchLabel->setText(*model.searchStatus);
+
+    d.keptBox->setVisible(model.middle == StatusBarModel::Middle::keptChanges);
+    d.hintLabel->setVisible(model.middle == StatusBarModel::Middle::hint);
+    d.selectionBox->setVisible(model.middle == StatusBarModel::Middle::selection);
+    d.scanningLabel->setVisible(model.middle == StatusBarModel::Middle::text);
+    if (model.keptChanges) {
+        d.keptLabel->setText(model.keptChanges->description);
+        d.keptButton->setVisible(model.keptChanges->buttonTitle.has_value());
+        if (model.keptChanges->buttonTitle) d.keptButton->setText(*model.keptChanges->buttonTitle);
+        d.keptButton->setToolTip(model.keptChanges->buttonHelp.toHtmlEscaped());
+    }
+    if (model.middle == StatusBarModel::Middle::hint) d.hintLabel->setText(model.middleText);
+    if (model.middle == StatusBarModel::Middle::text) d.scanningLabel->setText(model.middleText);
+    if (model.selection) {
+        const auto& line = *model.selection;
+        d.nameLabel->setText(line.name);
+        d.detailsLabel->setText(line.details);
+        d.locationLabel->setVisible(line.location.has_value());
+        if (line.location) d.locationLabel->setText(*line.location);
+        using Kind = StatusBarModel::SpaceBackPart::Kind;
+        const auto kind = line.spaceBack ? std::optional<Kind>(line.spaceBack->kind) : std::nullopt;
+        d.dotLabel->setVisible(kind.has_value());
+        d.spaceBackButton->setVisible(kind == Kind::button);
+        d.spaceBackBar->setVisible(kind == Kind::measuring);
+        d.spaceBackLabel->setVisible(kind == Kind::measuring || kind == Kind::tooLarge);
+        if (line.spaceBack) {
+            const auto& part = *line.spaceBack;
+            if (kind == Kind::button) {
+                d.spaceBackButton->setText(part.text);
+                d.spaceBackButton->setToolTip(part.help.toHtmlEscaped());
+            } else {
+                d.spaceBackLabel->setText(part.text);
+                d.spaceBackLabel->setToolTip(part.help.toHtmlEscaped());
+                d.spaceBackBar->setRange(0, 1000);
+                d.spaceBackBar->setValue(int(part.read / part.total * 1000));
+                d.spaceBackBar->setToolTip(part.help.toHtmlEscaped());
+            }
+        }
+    }
+    d.availableLabel->setVisible(model.availableSpace.has_value());
+    if (model.availableSpace) {
+        d.availableLabel->setText(model.availableSpace->text);
+        d.availableLabel->setToolTip(model.availableSpace->help.toHtmlEscaped());
+    }
+    d.notInMapButton->setVisible(model.notInMap.has_value());
+    if (model.notInMap) d.notInMapButton->setText(*model.notInMap);
+    d.unreadableButton->setVisible(model.unreadable.has_value());
+    if (model.unreadable) d.unreadableButton->setText(*model.unreadable);
+
+    // The explorer measures what deleting the subject frees; it is told each new subject once.
+    if (isVisible()) {
+        const auto subject = state.spaceBackSubject();
+        if (!d.sentSubject || *d.sentSubject != subject) {
+            d.sentSubject = subject;
+            QMetaObject::invokeMethod(
+                this, [this, subject] { d_->store.send(Explorer::SpaceBackSubjectChanged{subject}); },
+                Qt::QueuedConnection);
+        }
+    }
+    applyPopovers();
+}
+
+void StatusBar::applyPopovers() {
+    auto& d = *d_;
+    const StatusBarModel& model = d.model;
+    const Explorer::State& state = d.store.state();
+    if (model.isShowingUnreadableFolders && model.unreadable && isVisible()) {
+        d.unreadableView->apply(unreadableFoldersModel(state, state.root->unreadableFolderURLs()));
+        if (!d.unreadablePopover->isVisible()) d.unreadablePopover->showAt(d.unreadableButton);
+    } else {
+        d.unreadablePopover->dismiss();
+    }
+    if (d.hiddenSpacePopover) {
+        if (model.isShowingHiddenSpace && model.notInMap && isVisible()) {
+            if (!d.hiddenSpacePopover->isVisible()) d.hiddenSpacePopover->showAt(d.notInMapButton);
+        } else {
+            d.hiddenSpacePopover->dismiss();
+        }
+    }
+    if (d.spaceBackPopover) {
+        if (model.isShowingSpaceBack && model.selection && isVisible()) {
+            if (!d.spaceBackPopover->isVisible()) d.spaceBackPopover->showAt(d.selectionBox);
+        } else {
+            d.spaceBackPopover->dismiss();
+        }
+    }
+}
+
+} // namespace ormivale

@@ -1,0 +1,140 @@
+#include "AppFeature/Window/WindowIcons.hpp"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace ormivale {
+namespace {
+
+// Draws in a 16 × 16 box.
+void drawGlyph(QPainter& p, const QString& name, const QColor& colour) {
+    QPen pen(colour, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const auto folder = [&] {
+        QPainterPath path;
+        path.moveTo(1.5, 3.5);
+        path.lineTo(6, 3.5);
+        path.lineTo(7.5, 5);
+        path.lineTo(14.5, 5);
+        path.lineTo(14.5, 13.5);
+        path.lineTo(1.5, 13.5);
+        path.closeSubpath();
+        p.drawPath(path);
+    };
+    const auto magnifier = [&] {
+        p.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+        p.drawLine(QPointF(9, 9), QPointF(14.5, 14.5));
+    };
+    if (name == QLatin1String("folder") || name.startsWith(QLatin1String("folder-")) ||
+        name == QLatin1String("user-home") || name == QLatin1String("user-desktop")) {
+        folder();
+        if (name == QLatin1String("folder-open")) p.drawLine(QPointF(4, 9), QPointF(12, 9));
+    } else if (name == QLatin1String("process-stop")) {
+        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        p.setBrush(colour);
+        p.drawRect(QRectF(5.5, 5.5, 5, 5));
+    } else if (name == QLatin1String("view-refresh")) {
+        p.drawArc(QRectF(2, 2, 12, 12), 60 * 16, 290 * 16);
+        p.drawLine(QPointF(11, 1.5), QPointF(11.5, 4.5));
+        p.drawLine(QPointF(11.5, 4.5), QPointF(8.5, 5));
+    } else if (name == QLatin1String("go-up") || name == QLatin1String("go-down")) {
+        const bool up = name == QLatin1String("go-up");
+        p.drawLine(QPointF(3, up ? 10.5 : 5.5), QPointF(8, up ? 5.5 : 10.5));
+        p.drawLine(QPointF(8, up ? 5.5 : 10.5), QPointF(13, up ? 10.5 : 5.5));
+    } else if (name == QLatin1String("zoom-in") || name == QLatin1String("zoom-out")) {
+        magnifier();
+        p.drawLine(QPointF(4, 6), QPointF(8, 6));
+        if (name == QLatin1String("zoom-in")) p.drawLine(QPointF(6, 4), QPointF(6, 8));
+    } else if (name == QLatin1String("edit-find")) {
+        magnifier();
+    } else if (name == QLatin1String("user-trash")) {
+        p.drawLine(QPointF(2, 3.5), QPointF(14, 3.5));
+        p.drawLine(QPointF(6, 3.5), QPointF(6.5, 1.5));
+        p.drawLine(QPointF(6.5, 1.5), QPointF(9.5, 1.5));
+        p.drawLine(QPointF(9.5, 1.5), QPointF(10, 3.5));
+        p.drawRect(QRectF(3.5, 3.5, 9, 11));
+    } else if (name == QLatin1String("document-open")) {
+        p.drawRect(QRectF(2.5, 4.5, 9, 9));
+        p.drawLine(QPointF(7, 9), QPointF(14, 2));
+        p.drawLine(QPointF(9.5, 2), QPointF(14, 2));
+        p.drawLine(QPointF(14, 2), QPointF(14, 6.5));
+    } else if (name == QLatin1String("document-preview")) {
+        QPainterPath eye;
+        eye.moveTo(1, 8);
+        eye.quadTo(8, 1, 15, 8);
+        eye.quadTo(8, 15, 1, 8);
+        p.drawPath(eye);
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(8, 8), 2, 2);
+    } else if (name == QLatin1String("system-file-manager")) {
+        p.drawRect(QRectF(1.5, 2.5, 13, 11));
+        p.drawLine(QPointF(1.5, 5.5), QPointF(14.5, 5.5));
+        p.drawLine(QPointF(5.5, 5.5), QPointF(5.5, 13.5));
+    } else if (name == QLatin1String("view-list-details")) {
+        for (const double y : {3.5, 8.0, 12.5}) {
+            p.drawPoint(QPointF(2.5, y));
+            p.drawLine(QPointF(5.5, y), QPointF(14, y));
+        }
+    } else if (name == QLatin1String("view-filter")) {
+        QPainterPath funnel;
+        funnel.moveTo(1.5, 2.5);
+        funnel.lineTo(14.5, 2.5);
+        funnel.lineTo(9.5, 8.5);
+        funnel.lineTo(9.5, 14);
+        funnel.lineTo(6.5, 12.5);
+        funnel.lineTo(6.5, 8.5);
+        funnel.closeSubpath();
+        p.drawPath(funnel);
+    } else if (name == QLatin1String("dialog-warning")) {
+        QPainterPath triangle;
+        triangle.moveTo(8, 1.5);
+        triangle.lineTo(15, 14.5);
+        triangle.lineTo(1, 14.5);
+        triangle.closeSubpath();
+        p.drawPath(triangle);
+        p.drawLine(QPointF(8, 6), QPointF(8, 10));
+        p.drawPoint(QPointF(8, 12.5));
+    } else if (name == QLatin1String("dialog-information")) {
+        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        p.drawLine(QPointF(8, 7), QPointF(8, 11.5));
+        p.drawPoint(QPointF(8, 4.5));
+    } else if (name == QLatin1String("lock")) {
+        p.drawRect(QRectF(3, 7.5, 10, 7));
+        p.drawArc(QRectF(5, 2, 6, 10), 0, 180 * 16);
+    } else if (name.startsWith(QLatin1String("drive-")) || name == QLatin1String("network-server")) {
+        p.drawRoundedRect(QRectF(1.5, 4.5, 13, 7), 2, 2);
+        p.drawPoint(QPointF(12, 8));
+        if (name == QLatin1String("network-server")) p.drawLine(QPointF(8, 11.5), QPointF(8, 14.5));
+    } else {
+        p.drawRoundedRect(QRectF(2.5, 2.5, 11, 11), 2, 2);
+    }
+}
+
+} // namespace
+
+QIcon drawnIcon(const QString& name, const QColor& colour) {
+    QIcon icon;
+    for (const int scale : {1, 2}) {
+        for (const int side : {16, 32}) {
+            QPixmap pixmap(side * scale, side * scale);
+            pixmap.setDevicePixelRatio(scale);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(side / 16.0, side / 16.0);
+            drawGlyph(painter, name, colour);
+            painter.end();
+            icon.addPixmap(pixmap);
+        }
+    }
+    return icon;
+}
+
+QIcon themedIcon(const QString& name, const QColor& colour) {
+    if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
+    return drawnIcon(name, colour);
+}
+
+} // namespace ormivale
