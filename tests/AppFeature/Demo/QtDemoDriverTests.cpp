@@ -1,9 +1,11 @@
+#include "AppFeature/Demo/DemoRecorder.hpp"
 #include "AppFeature/Demo/QtDemoDriver.hpp"
 #include "AppFeature/Explorer/ExplorerState.hpp"
 #include "AppFeature/Explorer/ExplorerFixtures.hpp"
 #include "AppFeature/Map/TreemapView.hpp"
 #include "AppFeature/Support/ExplorerRecorder.hpp"
 #include "Architecture/Shared/SharedStorage.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -180,6 +182,38 @@ TEST(QtDemoDriverTest, TheMapsShortcutMenuOpensForTheItemUnderThePoint) {
     map->contextMenu()->close();
     settle();
     EXPECT_FALSE(driver.isMenuOpen());
+}
+
+TEST(DemoRecorderTest, AMenuPastTheWindowsEdgeIsInItsFrameAndEveryFrameSharesOneCanvas) {
+    testing::TemporaryFolder folder;
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::red);
+    window.setPalette(palette);
+    window.setGeometry(100, 100, 300, 200);
+    ASSERT_TRUE(showActive(window));
+    DemoRecorder recorder(folder / "frames", [&] { return &window; });
+
+    EXPECT_EQ(recorder.capture(1), std::nullopt);
+    QMenu menu;
+    for (const char* title : {"Open", "Show in File Manager", "Copy Path"}) menu.addAction(QString::fromLatin1(title));
+    menu.popup(window.mapToGlobal(QPoint(250, 40)));
+    settle();
+    EXPECT_EQ(recorder.capture(2), std::nullopt);
+    const QImage withMenu(recorder.files().at(1));
+    EXPECT_EQ(withMenu.height(), 200);
+    EXPECT_EQ(withMenu.width(), 250 + menu.width());
+    EXPECT_EQ(withMenu.pixelColor(10, 10), QColor(Qt::red));
+    EXPECT_NE(withMenu.pixelColor(260, 50), QColor(Qt::red)); // the menu, drawn over the window
+    menu.close();
+
+    EXPECT_EQ(recorder.finish(), std::nullopt);
+    const QImage first(recorder.files().at(0));
+    EXPECT_EQ(first.size(), withMenu.size());
+    EXPECT_EQ(first.pixelColor(10, 10), QColor(Qt::red));
+    EXPECT_EQ(first.pixelColor(withMenu.width() - 2, 10).alpha(), 0); // beyond the window: nothing
+    EXPECT_EQ(QString(recorder.files().at(0)).section(u'/', -1), QStringLiteral("frame-0001-line-1.png"));
 }
 
 } // namespace
