@@ -54,6 +54,14 @@ grep -qx 'Demo finished at line 10.' "$work/out.log" || fail "the demo did not r
 frames=$(find "$images" -name 'frame-*.png' | wc -l)
 [ "$frames" = 8 ] || fail "$frames frames instead of one per line before quit (8)"
 
+# The map's shortcut menu opens at an item and acts on it.
+printf '%s\n' "scan Photos" "wait-for-scan" "right-click Music" "menu-item Zoom In" "pause 0.3" "quit" >"$work/context.demo"
+status=0
+timeout 60 "$program" --demo "$work/context.demo" --demo-frames "$images/shortcut-menu" \
+  >"$work/out.log" 2>"$work/err.log" || status=$?
+[ "$status" = 0 ] || fail "the shortcut-menu demo ended with status $status"
+grep -qx 'Demo finished at line 6.' "$work/out.log" || fail "the shortcut-menu demo did not reach its quit line"
+
 # A line that cannot be played names itself, and the program ends with status 1 once closed.
 printf '%s\n' "scan Photos" "wait-for-scan" "click Videos" >"$work/broken.demo"
 "$program" --demo "$work/broken.demo" >"$work/out.log" 2>"$work/err.log" &
