@@ -1,3 +1,5 @@
+#include "AppFeature/Demo/DemoScript.hpp"
+#include "AppFeature/Demo/DemoSession.hpp"
 #include "Ormivale/CommandLine/CommandLine.hpp"
 #include "Ormivale/FolderSize/FolderSizeCommand.hpp"
 #include "Ormivale/FolderSize/ScanFolderError.hpp"
@@ -5,6 +7,7 @@
 #include "Ormivale/Instance/InstanceServer.hpp"
 #include "Ormivale/Shell/OrmivaleApp.hpp"
 #include "OrmivaleCore/Foundation/Log.hpp"
+#include "OrmivaleCore/Home/HomeFolder.hpp"
 
 #include <QApplication>
 #include <QIcon>
@@ -12,8 +15,15 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <map>
+#include <sstream>
+
+extern char** environ;
 
 namespace {
 
@@ -41,6 +51,28 @@ bool hasDisplay() {
         return value && *value;
     };
     return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
+}
+
+// Qt reads only the program's name: the arguments were ours.
+int& qtArgumentCount() {
+    static int count = 1;
+    return count;
+}
+
+char** qtArguments(char* programName) {
+    static char fallbackName[] = "ormivale";
+    static char* arguments[] = {nullptr, nullptr};
+    arguments[0] = programName ? programName : fallbackName;
+    return arguments;
+}
+
+void setUpApplication() {
+    QApplication::setApplicationName(QStringLiteral("Ormivale"));
+    QApplication::setDesktopFileName(QStringLiteral("ormivale"));
+    QApplication::setApplicationVersion(QStringLiteral(ORMIVALE_VERSION));
+    QIcon bundledIcon;
+    for (const int size : {16, 32, 48, 128, 256}) bundledIcon.addFile(QStringLiteral(":/icons/ormivale-%1.png").arg(size));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ormivale"), bundledIcon));
 }
 
 bool take(OrmivaleApp& app, const InstanceRequest& request) {
@@ -79,17 +111,8 @@ int runApplication(char* programName, const InstanceRequest& request) {
                      "is set); --get-folder-size works without one\n";
         return CommandLine::cantOpen;
     }
-    // Qt reads only the program's name: the arguments were ours.
-    int qtArgumentCount = 1;
-    static char fallbackName[] = "ormivale";
-    char* qtArguments[] = {programName ? programName : fallbackName, nullptr};
-    QApplication application(qtArgumentCount, qtArguments);
-    QApplication::setApplicationName(QStringLiteral("Ormivale"));
-    QApplication::setDesktopFileName(QStringLiteral("ormivale"));
-    QApplication::setApplicationVersion(QStringLiteral(ORMIVALE_VERSION));
-    QIcon bundledIcon;
-    for (const int size : {16, 32, 48, 128, 256}) bundledIcon.addFile(QStringLiteral(":/icons/ormivale-%1.png").arg(size));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ormivale"), bundledIcon));
+    QApplication application(qtArgumentCount(), qtArguments(programName));
+    setUpApplication();
 
     OrmivaleApp::Environment environment;
     environment.scanFolderSetting = OrmivaleApp::storedScanFolder;
@@ -106,6 +129,59 @@ int runApplication(char* programName, const InstanceRequest& request) {
     take(app, request);
     app.openMainWindow();
     return QApplication::exec();
+}
+
+// A demo plays in a window of its own, never handed to a running Ormivale: it drives one store
+// from its first line. A script that does not parse ends before any window opens.
+int runDemoApplication(char* programName, const CommandLine::RunDemo& request) {
+    std::ifstream file(request.script.path(), std::ios::binary);
+    std::stringstream text;
+    if (!file || !(text << file.rdbuf())) {
+        std::cerr << "ormivale: can\u2019t read the demo script \u201C" << request.script.displayPath()
+                  << "\u201D: " << std::strerror(errno) << "\n";
+        return CommandLine::cantOpen;
+    }
+    std::map<std::string, std::string> environment;
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view entry(*variable);
+        if (const size_t equals = entry.find('='); equals != std::string_view::npos)
+            environment.emplace(entry.substr(0, equals), entry.substr(equals + 1));
+    }
+    auto script = DemoScript::parsing(text.str(), request.script, HomeFolder::current().path(), environment);
+    if (!script) {
+        std::cerr << "ormivale: " << request.script.displayPath() << ": " << script.error().description() << "\n";
+        return CommandLine::usageError;
+    }
+    if (!hasDisplay()) {
+        std::cerr << "ormivale: there is no display to play the demo on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n";
+        return CommandLine::cantOpen;
+    }
+
+    QApplication application(qtArgumentCount(), qtArguments(programName));
+    setUpApplication();
+    OrmivaleApp::Environment appEnvironment;
+    appEnvironment.scanFolderSetting = [] { return std::optional<std::string>(); };
+    OrmivaleApp app(std::move(appEnvironment));
+    app.openMainWindow();
+    const auto store = app.explorer().viewStore();
+    if (!store) {
+        std::cerr << "ormivale: this window can\u2019t play demos\n";
+        return CommandLine::cantOpen;
+    }
+
+    DemoSession::Options options;
+    if (request.frames) options.framesFolder = request.frames->path();
+    DemoSession session(std::move(*script), *store, [&app] { return app.explorer().mainWindow(); }, options);
+    bool failed = false;
+    QObject::connect(&session, &DemoSession::finished, [&] {
+        if (!session.error()) return;
+        failed = true;
+        // The window stays as the failed line left it, for a person to see why.
+        std::cerr << "ormivale: the demo stopped. " << session.error()->description() << "\n";
+    });
+    session.start();
+    const int status = QApplication::exec();
+    return failed ? CommandLine::cantOpen : status;
 }
 
 } // namespace
@@ -127,6 +203,8 @@ int main(int argc, char** argv) {
                 return CommandLine::usageError;
             } else if constexpr (std::is_same_v<Request, CommandLine::GetFolderSize>) {
                 return runGetFolderSize(request, std::cout, std::cerr);
+            } else if constexpr (std::is_same_v<Request, CommandLine::RunDemo>) {
+                return runDemoApplication(argv[0], request);
             } else if constexpr (std::is_same_v<Request, CommandLine::ScanFolder>) {
                 if (const auto refusal = refusalOfScanFolder(request.folder)) return *refusal;
                 return runApplication(argv[0], {InstanceRequest::Kind::scanFolder, {request.folder}});

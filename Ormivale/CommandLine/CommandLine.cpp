@@ -44,6 +44,8 @@ CommandLine::Command CommandLine::parse(std::span<const std::string> arguments, 
     std::optional<SizeFormat> format;
     std::vector<URL> items;
     bool optionsEnded = false;
+    std::optional<URL> demoScript;
+    std::optional<URL> demoFrames;
 
     for (size_t index = 0; index < arguments.size(); ++index) {
         const std::string& argument = arguments[index];
@@ -60,6 +62,11 @@ CommandLine::Command CommandLine::parse(std::span<const std::string> arguments, 
                     return Invalid{"--scan-folder and --get-folder-size can\u2019t be used together"};
                 }
                 action = requested;
+            } else if (argument == "--demo" || argument == "--demo-frames") {
+                if (index + 1 == arguments.size()) return Invalid{argument + " needs a file"};
+                auto value = itemURL(arguments[++index], currentFolder);
+                if (auto* message = std::get_if<std::string>(&value)) return Invalid{std::move(*message)};
+                (argument == "--demo" ? demoScript : demoFrames) = std::get<URL>(std::move(value));
             } else if (argument == "--bytes" || argument == "--json") {
                 const SizeFormat requested = argument == "--bytes" ? SizeFormat::bytes : SizeFormat::json;
                 if (format && *format != requested) return Invalid{"--bytes and --json can\u2019t be used together"};
@@ -75,6 +82,11 @@ CommandLine::Command CommandLine::parse(std::span<const std::string> arguments, 
     }
 
     if (format && action != Action::getFolderSize) return Invalid{"--bytes and --json go with --get-folder-size"};
+    if (demoFrames && !demoScript) return Invalid{"--demo-frames goes with --demo"};
+    if (demoScript) {
+        if (action != Action::open || !items.empty()) return Invalid{"--demo takes no other items or actions"};
+        return RunDemo{*demoScript, demoFrames ? std::optional(demoFrames->withDirectoryFlag(true)) : std::nullopt};
+    }
     switch (action) {
     case Action::open:
         return Open{std::move(items)};
@@ -92,6 +104,7 @@ std::string CommandLine::usage() {
     return "Usage: ormivale [FOLDER | SAVED-SCAN.ormivale | file:URL]...\n"
            "       ormivale --scan-folder FOLDER\n"
            "       ormivale --get-folder-size [--bytes | --json] FOLDER\n"
+           "       ormivale --demo SCRIPT [--demo-frames FOLDER]\n"
            "\n"
            "Shows where the space on a disk goes. Items given to a running Ormivale are handed to\n"
            "its window: the first saved scan among them opens, otherwise the first folder is scanned.\n"
@@ -100,11 +113,13 @@ std::string CommandLine::usage() {
            "  --get-folder-size FOLDER  print how much space FOLDER takes up, without a window\n"
            "  --bytes                   print the size as a number of bytes\n"
            "  --json                    print the size and what could not be read as JSON\n"
+           "  --demo SCRIPT             play a demo script in a window of its own\n"
+           "  --demo-frames FOLDER      write a picture of the window after each line of the demo\n"
            "  --help                    show this text\n"
            "  --version                 show the version\n"
            "\n"
            "Exit status: 0 done, 1 the folder can\u2019t be opened, 2 wrong arguments,\n"
-           "3 not a folder, 130 interrupted.\n";
+           "3 not a folder, 130 interrupted; a demo that stops at a line ends with 1.\n";
 }
 
 } // namespace ormivale

@@ -2,6 +2,7 @@
 
 #include "OrmivaleCore/Foundation/URL.hpp"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,13 @@ struct CommandLine {
         SizeFormat format = SizeFormat::sentence;
         bool operator==(const GetFolderSize&) const = default;
     };
+    // Play a demo script in a window of its own (no hand-over to a running Ormivale), writing a
+    // picture of the window after each line when `frames` names a folder.
+    struct RunDemo {
+        URL script;
+        std::optional<URL> frames;
+        bool operator==(const RunDemo&) const = default;
+    };
     struct ShowHelp {
         bool operator==(const ShowHelp&) const = default;
     };
@@ -41,7 +49,7 @@ struct CommandLine {
         std::string message;
         bool operator==(const Invalid&) const = default;
     };
-    using Command = std::variant<Open, ScanFolder, GetFolderSize, ShowHelp, ShowVersion, Invalid>;
+    using Command = std::variant<Open, ScanFolder, GetFolderSize, RunDemo, ShowHelp, ShowVersion, Invalid>;
 
     // `arguments` leaves out the program name. Paths are taken against `currentFolder`; "file:"
     // URLs (as a desktop passes them) are decoded to the exact bytes of their paths.

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QMenuBar;
+class QWidget;
 
 namespace ormivale {
 
@@ -26,6 +27,8 @@ public:
     // The explorer's store, which the menu bar reads and sends to; none for an explorer that
     // has no store of its own (a test's recorder).
     virtual std::optional<ExplorerViewStore> viewStore() { return std::nullopt; }
+    // The main window while it exists, which a demo drives as a person at it would.
+    virtual QWidget* mainWindow() { return nullptr; }
 };
 
 // Makes the explorer with no tree shown; no window exists until `openMainWindow`.

@@ -37,6 +37,7 @@ public:
     void setOpenHelp(std::function<void()> openHelp) override { openHelp_ = std::move(openHelp); }
 
     std::optional<ExplorerViewStore> viewStore() override { return ExplorerViewStore::of(store_); }
+    QWidget* mainWindow() override { return window_.data(); }
 
     void openMainWindow() override {
         if (!window_) {

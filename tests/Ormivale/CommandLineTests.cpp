@@ -35,6 +35,9 @@ TEST(CommandLineTest, Requests) {
         {{"--help", "--get-folder-size"}, CommandLine::ShowHelp{}},
         {{"-h"}, CommandLine::ShowHelp{}},
         {{"--version"}, CommandLine::ShowVersion{}},
+        {{"--demo", "intro.demo"}, CommandLine::RunDemo{URL::fileURL("/home/ada/intro.demo"), std::nullopt}},
+        {{"--demo-frames", "out", "--demo", "/d/x"},
+         CommandLine::RunDemo{URL::fileURL("/d/x"), URL::fileURL("/home/ada/out", true)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.front());
@@ -59,6 +62,10 @@ TEST(CommandLineTest, ArgumentsThatMakeNoRequest) {
         {"file:///bad%zzescape"},
         // An escaped NUL would name a shorter path than the one written.
         {"file:///tmp/a%00/etc"},
+        {"--demo"},
+        {"--demo", "x.demo", "Music"},
+        {"--demo", "x.demo", "--scan-folder", "Music"},
+        {"--demo-frames", "out"},
     };
     for (const auto& arguments : cases) {
         SCOPED_TRACE(arguments.front());

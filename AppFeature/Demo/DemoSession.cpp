@@ -1,0 +1,124 @@
+#include "AppFeature/Demo/DemoSession.hpp"
+
+#include "AppFeature/Demo/DemoRecorder.hpp"
+#include "AppFeature/Demo/DemoRun.hpp"
+#include "AppFeature/Demo/DemoScript.hpp"
+#include "AppFeature/Demo/MainThreadCall.hpp"
+#include "AppFeature/Demo/QtDemoDriver.hpp"
+#include "AppFeature/Explorer/ExplorerViewStore.hpp"
+
+#include <QApplication>
+#include <QPointer>
+
+#include <condition_variable>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+namespace ormivale {
+namespace {
+
+// One piece of work handed to the main thread. It runs only while its caller still waits for it:
+// a caller that gave up (the run is being stopped) leaves nothing behind that could run later.
+struct MainJob {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    enum class Phase { waiting, running, done, abandoned } phase = Phase::waiting;
+    const std::function<void()>* work = nullptr;
+};
+
+} // namespace
+
+bool runOnMainThread(const std::function<void()>& work, const std::stop_token& stop) {
+    auto job = std::make_shared<MainJob>();
+    job->work = &work;
+    QMetaObject::invokeMethod(
+        qApp,
+        [job] {
+            {
+                std::lock_guard lock(job->mutex);
+                if (job->phase == MainJob::Phase::abandoned) return;
+                job->phase = MainJob::Phase::running;
+            }
+            (*job->work)();
+            std::lock_guard lock(job->mutex);
+            job->phase = MainJob::Phase::done;
+            job->changed.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(job->mutex);
+    job->changed.wait(lock, stop, [&] { return job->phase == MainJob::Phase::done; });
+    if (job->phase == MainJob::Phase::done) return true;
+    if (job->phase == MainJob::Phase::waiting) {
+        job->phase = MainJob::Phase::abandoned;
+        return false;
+    }
+    // Already running: the work refers to the caller, which must outlive it.
+    job->changed.wait(lock, [&] { return job->phase == MainJob::Phase::done; });
+    return true;
+}
+
+struct DemoSession::Run {
+    DemoScript script;
+    ExplorerViewStore store;
+    std::function<QWidget*()> mainWindow;
+    Options options;
+    std::unique_ptr<QtDemoDriver> driver;
+    std::unique_ptr<DemoRecorder> recorder;
+    std::optional<DemoScriptError> error;
+    std::jthread thread;
+};
+
+DemoSession::DemoSession(DemoScript script, ExplorerViewStore store, std::function<QWidget*()> mainWindow,
+                         Options options)
+    : run_(std::make_unique<Run>(Run{std::move(script), std::move(store), std::move(mainWindow), std::move(options),
+                                     nullptr, nullptr, std::nullopt, {}})) {
+    run_->driver = std::make_unique<QtDemoDriver>(run_->mainWindow);
+    if (run_->options.framesFolder)
+        run_->recorder = std::make_unique<DemoRecorder>(*run_->options.framesFolder, run_->mainWindow);
+}
+
+DemoSession::~DemoSession() {
+    if (run_->thread.joinable()) {
+        run_->thread.request_stop();
+        run_->thread.join();
+    }
+}
+
+const std::optional<DemoScriptError>& DemoSession::error() const { return run_->error; }
+
+void DemoSession::start() {
+    run_->thread = std::jthread([this, run = run_.get()](std::stop_token stop) {
+        auto report = [](const std::optional<std::string>& failure) {
+            if (failure) std::cerr << "ormivale: " << *failure << std::endl;
+        };
+        DemoRunEnvironment environment;
+        environment.store = run->store;
+        environment.driver = run->driver.get();
+        environment.onMain = [stop](const std::function<void()>& work) { return runOnMainThread(work, stop); };
+        environment.clock = Clock::live();
+        environment.print = [](const std::string& line) { std::cout << line << std::endl; };
+        environment.fileNumber = DemoRunEnvironment::diskFileNumber;
+        environment.isFolder = DemoRunEnvironment::isFolderOnDisk;
+        environment.stepDelay = run->options.stepDelay;
+        environment.quit = [run, report] {
+            if (run->recorder) report(run->recorder->finish());
+            QApplication::quit();
+        };
+        if (run->recorder) {
+            environment.linePlayed = [run, report, &environment](int line) {
+                environment.onMain([&] { report(run->recorder->capture(line)); });
+            };
+        }
+        auto error = runDemo(run->script, environment, stop);
+        runOnMainThread(
+            [&] {
+                run->error = std::move(error);
+                if (run->recorder) report(run->recorder->finish());
+                Q_EMIT finished();
+            },
+            stop);
+    });
+}
+
+} // namespace ormivale
