@@ -71,11 +71,16 @@ SpaceBackClient burstingClient() {
 Explorer::State lockedFolder() {
     Explorer::State state(std::make_shared<InMemorySharedStorage>());
     state.mapSize = {1040, 680};
-    FileNode::Description file{.name = "a.bin", .url = URL::fileURL("/home/ada/Projects/a.bin"), .size = 4096};
-    state.root = FileNode(FileNode::Description{.name = "Projects",
-                                                .url = URL::fileURL("/home/ada/Projects", true),
-                                                .isDirectory = true,
-                                                .children = {FileNode(file)}});
+    FileNode::Description file;
+    file.name = "a.bin";
+    file.url = URL::fileURL("/home/ada/Projects/a.bin");
+    file.size = 4096;
+    FileNode::Description folder;
+    folder.name = "Projects";
+    folder.url = URL::fileURL("/home/ada/Projects", true);
+    folder.isDirectory = true;
+    folder.children = {FileNode(file)};
+    state.root = FileNode(folder);
     state.layOutMap();
     state.select({0});
     return state;
@@ -116,3 +121,5 @@ BENCHMARK(BM_SpaceBackBurstEveryCount)->Unit(benchmark::kMillisecond)->UseRealTi
 
 } // namespace
 } // namespace ormivale
+
+BENCHMARK_MAIN();

@@ -156,8 +156,23 @@ TEST_F(ExplorerEndToEnd, AnItemMovedToTheTrashLeavesTheMap) {
     ASSERT_TRUE(state().root->pathTo(item).has_value());
     const int64_t sizeBefore = state().root->size();
 
-    store->send(Explorer::Alert{PresentationAction<ExplorerAlert::Action>::presented(ExplorerAlert::MoveToTrashConfirmed{item})});
-    ASSERT_TRUE(waitFor([&] { return !state().root->pathTo(item).has_value() || state().alert.hasValue(); }));
+    // Clicking the file's cell locks it; the command asks, and the alert's button confirms.
+    const auto path = *state().root->pathTo(item);
+    const auto frames = state().frames(path);
+    ASSERT_EQ(frames.size(), path.size() + 1);
+    const Rect cell = frames.back();
+    store->send(Explorer::TreemapClicked{{cell.midX(), cell.midY()}});
+    ASSERT_TRUE(waitFor([&] { return state().isSelectionLocked; }));
+    ASSERT_EQ(state().selectedNode()->url(), item);
+    store->send(Explorer::CommandInvoked{Explorer::Command::moveToTrash});
+    ASSERT_TRUE(waitFor([&] { return state().alert.hasValue(); }));
+    const std::string asking = state().alert->title;
+    const auto button = state().alert->buttons.front();
+    ASSERT_TRUE(button.action.has_value());
+    store->send(Explorer::Alert{PresentationAction<ExplorerAlert::Action>::presented(*button.action)});
+    ASSERT_TRUE(waitFor([&] {
+        return !state().root->pathTo(item).has_value() || (state().alert && state().alert->title != asking);
+    }));
     ASSERT_FALSE(state().alert.hasValue()) << state().alert->message.value_or("");
     EXPECT_LT(state().root->size(), sizeBefore);
     EXPECT_EQ(state().root->itemCount(), 4);
