@@ -1,9 +1,11 @@
 #pragma once
 
 #include "AppFeature/Explorer/PendingScan.hpp"
+#include "Architecture/Effects/Effect.hpp"
 #include "Architecture/Shared/Shared.hpp"
 #include "Architecture/Testing/FieldPrinter.hpp"
 #include "OrmivaleCore/Foundation/URL.hpp"
+#include "OrmivaleCore/Privacy/PrivacySettings.hpp"
 
 #include <optional>
 #include <string>
@@ -11,8 +13,12 @@
 
 namespace ormivale {
 
-// The guide that helps the user grant Full Disk Access. There is no such permission on Linux,
-// so the live application never presents it; it stays reachable through test clients.
+// The guide that helps the user grant Full Disk Access: it opens the system's privacy settings,
+// notices the grant when the window becomes active again, asks for a reopen when the running
+// process cannot use the grant yet, and hands the waiting scan back to the explorer. The
+// waiting folder is kept in a setting, so it outlives the reopen.
+// There is no such permission on Linux, so the live application never presents it; it stays
+// reachable through test clients.
 struct FullDiskAccessGuide {
     struct State {
         std::optional<std::string> openSettingsError;
@@ -50,8 +56,47 @@ struct FullDiskAccessGuide {
     struct Delegate {
         std::variant<AccessGranted, ScanWithoutAccess> action;
         bool operator==(const Delegate&) const = default;
+        void describe(FieldPrinter& p) const { p.field("action", action); }
     };
-    using Action = std::variant<Delegate>;
+
+    // The open-settings task failed; the error's description.
+    struct OpenSettingsFailed {
+        std::string message;
+        bool operator==(const OpenSettingsFailed&) const = default;
+        void describe(FieldPrinter& p) const { p.field("message", message); }
+    };
+    // From the view.
+    struct AppIconDragStarted {
+        bool operator==(const AppIconDragStarted&) const = default;
+    };
+    struct CancelButtonTapped {
+        bool operator==(const CancelButtonTapped&) const = default;
+    };
+    struct OpenSettingsButtonTapped {
+        bool operator==(const OpenSettingsButtonTapped&) const = default;
+    };
+    struct ReopenButtonTapped {
+        bool operator==(const ReopenButtonTapped&) const = default;
+    };
+    struct ScanWithoutAccessButtonTapped {
+        bool operator==(const ScanWithoutAccessButtonTapped&) const = default;
+    };
+    // The window turned from inactive to active (the user may be back from the settings).
+    struct WindowBecameActive {
+        bool operator==(const WindowBecameActive&) const = default;
+    };
+    using Action = std::variant<Delegate, OpenSettingsFailed, AppIconDragStarted, CancelButtonTapped,
+                                OpenSettingsButtonTapped, ReopenButtonTapped, ScanWithoutAccessButtonTapped,
+                                WindowBecameActive>;
+
+    // Opens the settings, tells whether access is held now, and reopens the application.
+    PrivacySettings privacySettings;
+
+    // Cancel dismisses the guide, so it runs presented by a parent (the explorer).
+    Effect<Action> reduce(State& state, const Action& action) const;
+
+private:
+    Effect<Action> openSettings(State& state) const;
 };
 
 } // namespace ormivale

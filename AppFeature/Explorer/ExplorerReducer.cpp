@@ -2,13 +2,18 @@
 
 #include "AppFeature/Explorer/Reducer/AlertsAndPanels.hpp"
 #include "AppFeature/Explorer/Reducer/ChangesSinceLastScan.hpp"
+#include "AppFeature/Explorer/Reducer/ComparisonRoad.hpp"
 #include "AppFeature/Explorer/Reducer/KeptScanRoad.hpp"
+#include "AppFeature/Explorer/Reducer/LaunchRoad.hpp"
 #include "AppFeature/Explorer/Reducer/LiveRefresh.hpp"
 #include "AppFeature/Explorer/Reducer/MapPointer.hpp"
 #include "AppFeature/Explorer/Reducer/MapSize.hpp"
+#include "AppFeature/Explorer/Reducer/SavedScansRoad.hpp"
 #include "AppFeature/Explorer/Reducer/ScanRoad.hpp"
 #include "AppFeature/Explorer/Reducer/SearchRoad.hpp"
 #include "AppFeature/Explorer/Reducer/SelectionCommands.hpp"
+#include "AppFeature/Explorer/Reducer/SpaceBackRoad.hpp"
+#include "AppFeature/Explorer/Reducer/TrashRoad.hpp"
 #include "AppFeature/Explorer/Reducer/VolumesRoad.hpp"
 // The fallback comes last: every road's own branch must be declared before the dispatch.
 #include "AppFeature/Explorer/Reducer/UnhandledAction.hpp"
@@ -58,7 +63,7 @@ Effect<Action> Explorer::reduce(State& state, const Action& action) const {
         return reducePresenting<Alert>(state, action, &State::alert, NoChildLogic{}, core, PresentationStyle::alert);
     };
     auto destination = [&] {
-        return reducePresenting<Destination>(state, action, &State::destination, NoChildLogic{}, alert);
+        return reducePresenting<Destination>(state, action, &State::destination, ExplorerDestination{}, alert);
     };
     return reducePresenting<FullDiskAccessGuide>(state, action, &State::fullDiskAccessGuide, NoChildLogic{},
                                                  destination);

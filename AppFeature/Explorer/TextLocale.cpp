@@ -49,10 +49,12 @@ std::string TextLocale::integer(int64_t value) const {
     return utf8(text);
 }
 
-std::string TextLocale::orList(const std::vector<std::string>& phrases) const {
+namespace {
+
+std::string joinedList(const std::string& locale, UListFormatterType type, const std::vector<std::string>& phrases) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::ListFormatter> format(
-        icu::ListFormatter::createInstance(icuLocale(locale), ULISTFMT_TYPE_OR, ULISTFMT_WIDTH_WIDE, status));
+        icu::ListFormatter::createInstance(icuLocale(locale), type, ULISTFMT_WIDTH_WIDE, status));
     std::vector<icu::UnicodeString> items;
     items.reserve(phrases.size());
     for (const auto& phrase : phrases) items.push_back(icu::UnicodeString::fromUTF8(phrase));
@@ -64,6 +66,16 @@ std::string TextLocale::orList(const std::vector<std::string>& phrases) const {
     icu::UnicodeString text;
     format->format(items.data(), static_cast<int32_t>(items.size()), text, status);
     return U_FAILURE(status) ? std::string() : utf8(text);
+}
+
+} // namespace
+
+std::string TextLocale::orList(const std::vector<std::string>& phrases) const {
+    return joinedList(locale, ULISTFMT_TYPE_OR, phrases);
+}
+
+std::string TextLocale::andList(const std::vector<std::string>& phrases) const {
+    return joinedList(locale, ULISTFMT_TYPE_AND, phrases);
 }
 
 } // namespace ormivale

@@ -23,6 +23,8 @@ struct TextLocale {
     std::string integer(int64_t value) const;
     // The phrases joined as alternatives ("a, b, or c" in English).
     std::string orList(const std::vector<std::string>& phrases) const;
+    // The phrases joined as one list ("a, b, and c" in English).
+    std::string andList(const std::vector<std::string>& phrases) const;
 
     bool operator==(const TextLocale&) const = default;
 };

@@ -3,7 +3,6 @@
 #include "AppFeature/Explorer/Explorer.hpp"
 #include "AppFeature/Explorer/ExplorerState.hpp"
 #include "AppFeature/Explorer/ExplorerViewStore.hpp"
-#include "AppFeature/Panels/PanelParts.hpp"
 #include "AppFeature/Runtime/QtMainExecutor.hpp"
 #include "AppFeature/Services/FolderPicker.hpp"
 #include "AppFeature/Window/ExplorerWindow.hpp"
@@ -62,11 +61,7 @@ public:
 
 private:
     // The panels, legends and sheets of the other features, where the window shows them.
-    static ExplorerWindowParts windowParts() {
-        ExplorerWindowParts parts;
-        addPanelParts(parts);
-        return parts;
-    }
+    static ExplorerWindowParts windowParts() { return ExplorerWindowParts::standard(); }
 
     static Explorer::Action explorerAction(const ShellAction::AppLaunched&) { return Explorer::AppLaunched{}; }
     static Explorer::Action explorerAction(const ShellAction::FolderChosen& chosen) {

@@ -1,4 +1,4 @@
-#include "AppFeature/Panels/PanelParts.hpp"
+#include "AppFeature/Window/ExplorerWindowParts.hpp"
 
 #include "AppFeature/Explorer/ExplorerViewStore.hpp"
 #include "AppFeature/Panels/FilterToolbarButton.hpp"
@@ -8,7 +8,8 @@
 
 namespace ormivale {
 
-void addPanelParts(ExplorerWindowParts& parts) {
+ExplorerWindowParts ExplorerWindowParts::standard() {
+    ExplorerWindowParts parts;
     parts.sinceLastTimeBar = [](ExplorerViewStore store, QWidget* parent) -> QWidget* {
         return new SinceLastTimeBar(std::move(store), parent);
     };
@@ -24,6 +25,7 @@ void addPanelParts(ExplorerWindowParts& parts) {
     parts.filterMenu = [](ExplorerViewStore store, QWidget* parent) -> QWidget* {
         return new FilterToolbarButton(std::move(store), parent);
     };
+    return parts;
 }
 
 } // namespace ormivale

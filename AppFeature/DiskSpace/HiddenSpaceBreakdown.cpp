@@ -1,0 +1,235 @@
+#include "AppFeature/DiskSpace/HiddenSpaceBreakdown.hpp"
+
+#include "OrmivaleCore/Text/FileSizeFormatStyle.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace ormivale {
+namespace {
+
+using Row = HiddenSpaceBreakdown::Row;
+using RowAction = HiddenSpaceBreakdown::RowAction;
+
+// Rows with their sort keys, ordered largest first; equal keys keep the order they came in.
+using KeyedRows = std::vector<std::pair<Row, int64_t>>;
+
+std::vector<Row> largestFirst(KeyedRows keyed) {
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<Row> rows;
+    rows.reserve(keyed.size());
+    for (auto& entry : keyed) rows.push_back(std::move(entry.first));
+    return rows;
+}
+
+std::string sizeText(int64_t size, const HiddenSpaceBreakdown::Context& context) {
+    return FileSizeFormatStyle{false, context.locale.locale}.format(size);
+}
+
+// A count followed by a noun that agrees with it: "1 snapshot", "3 snapshots".
+std::string counted(int64_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+Row volumeRow(const HiddenSpace::Part& part, const HiddenSpaceBreakdown::Context& context) {
+    Row row;
+    row.value = sizeText(part.size, context);
+    switch (part.role) {
+    case HiddenSpace::Role::virtualMemory:
+        row.title = "Swap";
+        row.detail = "Memory macOS has moved to disk while apps ran. It shrinks after a restart.";
+        row.advice = "Restart your Mac if you need it back now.";
+        break;
+    case HiddenSpace::Role::preboot:
+        row.title = "Startup files";
+        row.detail = "Files your Mac needs to start up, kept on a volume of their own.";
+        break;
+    case HiddenSpace::Role::recovery:
+        row.title = "Recovery";
+        row.detail = "macOS Recovery, which can repair or reinstall macOS.";
+        break;
+    case HiddenSpace::Role::update:
+        row.title = "macOS update";
+        row.detail = "An update macOS downloaded and hasn’t finished installing.";
+        row.advice = "Install it in System Settings > General > Software Update.";
+        break;
+    case HiddenSpace::Role::other:
+        row.title = part.name;
+        row.detail = "Another volume on this disk. It shares the disk’s space with your files.";
+        row.advice = "Scan it on its own to see what’s inside.";
+        break;
+    }
+    return row;
+}
+
+Row restRow(int64_t size, int64_t snapshots, bool hasModels, int64_t unreadable,
+            const HiddenSpaceBreakdown::Context& context) {
+    Row row;
+    row.id = "rest";
+    row.title = "What’s left";
+    row.value = sizeText(size, context);
+    row.detail = "Space the system reports as used that isn’t in any of these parts or any folder Ormivale can read.";
+    std::vector<std::string> inclusions;
+    if (snapshots == 1) inclusions.emplace_back("1 snapshot another backup app keeps");
+    if (snapshots > 1) inclusions.push_back(std::to_string(snapshots) + " snapshots other backup apps keep");
+    if (hasModels) inclusions.emplace_back("the Apple Intelligence models");
+    if (!inclusions.empty()) row.detail += " It includes " + context.locale.andList(inclusions) + ".";
+    if (unreadable < 1) return row;
+    if (context.offersFullDiskAccess) {
+        row.advice = "With Full Disk Access, Ormivale can read " + counted(unreadable, "more folder.", "more folders.");
+        row.action = RowAction::fullDiskAccess();
+    } else {
+        row.advice = "Ormivale couldn’t read " +
+                     counted(unreadable, "folder, so its files are counted here.",
+                             "folders, so their files are counted here.");
+    }
+    return row;
+}
+
+Row modelsRow() {
+    return Row{"models",
+               "Apple Intelligence models",
+               "Protected by macOS",
+               "Models macOS keeps where no app can measure them, even with Full Disk Access. Apple says they take up "
+               "to 14 GB on a Mac with M3 or later and at least 12 GB of memory, and up to 8 GB on other Macs with "
+               "Apple silicon.",
+               std::nullopt,
+               std::nullopt};
+}
+
+// A folder kind that apps fill on their own, looked for in the home folder and, where it has
+// one, at a place of the whole system.
+struct FolderCandidate {
+    const char* id;
+    const char* title;
+    const char* inHome;
+    const char* absolute; // null: none
+    const char* detail;
+    const char* advice;
+};
+
+// Linux keeps caches in ~/.cache and /var/cache. The simulator and device-backup folders belong
+// to another system's tools; they stay probed where they are, so a tree brought from there
+// (a saved scan) still explains them.
+constexpr std::array folderCandidates{
+    FolderCandidate{"caches", "Caches", ".cache", "/var/cache",
+                    "Files apps keep to start faster, and usually rebuild if deleted.",
+                    "Usually nothing. Deleting caches frees space only for a while."},
+    FolderCandidate{"simulators", "Simulators", "Library/Developer/CoreSimulator", "/Library/Developer/CoreSimulator",
+                    "Simulated devices Xcode made, and the simulator OS versions it installed.",
+                    "Delete a simulator you no longer use with xcrun simctl delete and its ID in Terminal (xcrun "
+                    "simctl list shows them), or in Xcode’s Devices window before Xcode 27. Remove a simulator OS "
+                    "version in Xcode > Settings > Components."},
+    FolderCandidate{"backups", "Backups", "Library/Application Support/MobileSync/Backup", nullptr,
+                    "Backups of iPhones and iPads made with Finder.",
+                    "Manage them in Finder: select your device, then click Manage Backups."},
+};
+
+std::optional<FileNode> nodeAt(const FileNode& root, const URL& url) {
+    const auto path = root.pathTo(url);
+    if (!path) return std::nullopt;
+    return root.nodeAt(*path);
+}
+
+} // namespace
+
+HiddenSpaceBreakdown::HiddenSpaceBreakdown(int64_t unmapped, const HiddenSpace& hiddenSpace,
+                                           int64_t unreadableFolderCount, int64_t used,
+                                           const std::optional<FileNode>& root, const URL& home,
+                                           const Context& context) {
+    const int64_t models = root ? appleIntelligenceModelCount(*root) : 0;
+    const int64_t threshold = unmapped / 100;
+
+    KeyedRows keyed;
+    int64_t listed = 0;
+    for (const auto& part : hiddenSpace.volumes) {
+        if (part.size < threshold) continue;
+        Row row = volumeRow(part, context);
+        row.id = "volume " + std::to_string(keyed.size());
+        keyed.emplace_back(std::move(row), part.size);
+        // A damaged answer must not wrap the sum round to a small number.
+        if (__builtin_add_overflow(listed, part.size, &listed)) listed = INT64_MAX;
+    }
+    int64_t remainder = 0;
+    if (__builtin_sub_overflow(unmapped, listed, &remainder)) remainder = INT64_MIN;
+    if (remainder > 0 && remainder >= threshold) {
+        const auto snapshots = std::count_if(hiddenSpace.snapshots.begin(), hiddenSpace.snapshots.end(), [](const auto& s) {
+            return s.maker == HiddenSpace::Maker::other && !s.isPurgeable;
+        });
+        // The model folders are unreadable folders too, but no permission opens them.
+        const int64_t unreadable = std::max<int64_t>(0, unreadableFolderCount - models);
+        keyed.emplace_back(restRow(remainder, snapshots, models > 0, unreadable, context), remainder);
+    }
+    notInMap = largestFirst(std::move(keyed));
+    if (models > 0) notInMap.push_back(modelsRow());
+
+    if (root) inMap = foldersInMap(*root, home, context);
+
+    const auto& purgeable = hiddenSpace.purgeableSize;
+    if (purgeable && *purgeable >= 1 && *purgeable >= used / 100)
+        available.push_back(Row{"purgeable", "Purgeable space", sizeText(*purgeable, context),
+                                "Files macOS can remove when it needs room, such as iCloud files that are also in the "
+                                "cloud.",
+                                "Nothing. macOS frees this on its own.", std::nullopt});
+    const auto localSnapshots = std::count_if(hiddenSpace.snapshots.begin(), hiddenSpace.snapshots.end(), [](const auto& s) {
+        return s.maker == HiddenSpace::Maker::timeMachine && s.isPurgeable;
+    });
+    if (localSnapshots > 0)
+        available.push_back(Row{"snapshots", "Local snapshots", counted(localSnapshots, "snapshot", "snapshots"),
+                                "Copies Time Machine keeps on this disk until it can back up. macOS deletes them on its "
+                                "own when it needs the space.",
+                                "Nothing. They go away after your next backup, or when space runs low.", std::nullopt});
+}
+
+std::vector<HiddenSpaceBreakdown::Row> HiddenSpaceBreakdown::foldersInMap(const FileNode& root, const URL& home,
+                                                                          const Context& context) {
+    KeyedRows keyed;
+    for (const auto& candidate : folderCandidates) {
+        std::vector<URL> folders{home.appendingPath(candidate.inHome, true)};
+        if (candidate.absolute) folders.push_back(URL::fileURL(candidate.absolute, true));
+
+        int64_t total = 0;
+        bool anyUnreadable = false;
+        std::optional<std::pair<URL, int64_t>> largest;
+        for (const auto& folder : folders) {
+            const auto node = nodeAt(root, folder);
+            if (!node) continue;
+            const int64_t size = node->size();
+            total += size;
+            anyUnreadable = anyUnreadable || node->isUnreadable();
+            if (!largest || size > largest->second) largest = std::pair{folder, size};
+        }
+
+        if (total > 99'999'999) {
+            keyed.emplace_back(Row{candidate.id, candidate.title, sizeText(total, context), candidate.detail,
+                                   std::string(candidate.advice), RowAction::showInMap(largest->first)},
+                               total);
+        } else if (anyUnreadable) {
+            Row row{candidate.id, candidate.title, "Not measured", candidate.detail, std::nullopt, std::nullopt};
+            if (context.offersFullDiskAccess) {
+                row.advice = "Give Ormivale Full Disk Access to measure them.";
+                row.action = RowAction::fullDiskAccess();
+            } else {
+                row.advice = "Ormivale couldn’t read them, so their size isn’t known.";
+            }
+            keyed.emplace_back(std::move(row), 0);
+        }
+    }
+    return largestFirst(std::move(keyed));
+}
+
+int64_t HiddenSpaceBreakdown::appleIntelligenceModelCount(const FileNode& root) {
+    const auto assets = nodeAt(root, URL::fileURL("/System/Library/AssetsV2", true));
+    if (!assets) return 0;
+    int64_t count = 0;
+    for (const FileNode child : assets->children()) {
+        if (!child.isUnreadable() || child.size() != 0) continue;
+        const std::string name = child.name();
+        if (name.starts_with("com_apple_MobileAsset_UAF_FM_") || name == "com_apple_MobileAsset_UAF_IF_Planner") ++count;
+    }
+    return count;
+}
+
+} // namespace ormivale

@@ -1,0 +1,282 @@
+#include "AppFeature/DiskSpace/HiddenSpaceBreakdown.hpp"
+#include "DiskSpaceFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ormivale {
+namespace {
+
+using testing::file;
+using testing::folder;
+using testing::treeHolding;
+using testing::unreadableFolder;
+using Row = HiddenSpaceBreakdown::Row;
+using RowAction = HiddenSpaceBreakdown::RowAction;
+
+const URL home = URL::fileURL("/home/ada", true);
+
+HiddenSpaceBreakdown::Context english(bool offersFullDiskAccess = true) {
+    return HiddenSpaceBreakdown::Context{offersFullDiskAccess, TextLocale{"en_US", "UTC"}};
+}
+
+HiddenSpace::Part dataset(std::string name, int64_t size) {
+    return HiddenSpace::Part{HiddenSpace::Role::other, std::move(name), size};
+}
+
+// Each row as "id value", the way a person reads down the list.
+std::vector<std::string> idsAndValues(const std::vector<Row>& rows) {
+    std::vector<std::string> result;
+    for (const auto& row : rows) result.push_back(row.id + " " + row.value);
+    return result;
+}
+
+const Row* rowWithID(const std::vector<Row>& rows, const std::string& id) {
+    for (const auto& row : rows)
+        if (row.id == id) return &row;
+    return nullptr;
+}
+
+TEST(HiddenSpaceBreakdown, ListsTheVolumesAndWhatsLeftLargestFirst) {
+    struct Case {
+        std::string name;
+        int64_t unmapped;
+        std::vector<int64_t> volumes; // in the core's order
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"below 100 bytes every volume counts", 50, {30, 1}, {"volume 0 30 bytes", "rest 19 bytes", "volume 1 1 byte"}},
+        {"a volume of exactly a hundredth is listed", 10'000, {100}, {"rest 10 KB", "volume 0 100 bytes"}},
+        {"one byte less stays in what's left", 10'000, {99}, {"rest 10 KB"}},
+        {"a remainder of exactly a hundredth is shown", 10'000, {9'900}, {"volume 0 10 KB", "rest 100 bytes"}},
+        {"no remainder", 10'000, {10'000}, {"volume 0 10 KB"}},
+        {"volumes adding up to more than the unmapped size", 10'000, {6'000, 5'000},
+         {"volume 0 6 KB", "volume 1 5 KB"}},
+        {"a volume as large as what's left comes first", 10'000, {5'000}, {"volume 0 5 KB", "rest 5 KB"}},
+        {"ids keep the core's order", 10'000, {3'000, 2'000}, {"rest 5 KB", "volume 0 3 KB", "volume 1 2 KB"}},
+    };
+    for (const auto& c : cases) {
+        HiddenSpace space;
+        for (size_t i = 0; i < c.volumes.size(); ++i) space.volumes.push_back(dataset("pool/v" + std::to_string(i), c.volumes[i]));
+        const HiddenSpaceBreakdown breakdown(c.unmapped, space, 0, 1'000'000, std::nullopt, home, english());
+        EXPECT_EQ(idsAndValues(breakdown.notInMap), c.expected) << c.name;
+        EXPECT_TRUE(breakdown.inMap.empty()) << c.name;
+        EXPECT_TRUE(breakdown.available.empty()) << c.name;
+    }
+}
+
+TEST(HiddenSpaceBreakdown, VolumeRowsSayWhatEachRoleHolds) {
+    struct Case {
+        HiddenSpace::Role role;
+        std::string title;
+        std::string detail;
+        std::optional<std::string> advice;
+    };
+    const std::vector<Case> cases = {
+        {HiddenSpace::Role::virtualMemory, "Swap",
+         "Memory macOS has moved to disk while apps ran. It shrinks after a restart.",
+         "Restart your Mac if you need it back now."},
+        {HiddenSpace::Role::preboot, "Startup files", "Files your Mac needs to start up, kept on a volume of their own.",
+         std::nullopt},
+        {HiddenSpace::Role::recovery, "Recovery", "macOS Recovery, which can repair or reinstall macOS.", std::nullopt},
+        {HiddenSpace::Role::update, "macOS update", "An update macOS downloaded and hasn’t finished installing.",
+         "Install it in System Settings > General > Software Update."},
+        {HiddenSpace::Role::other, "tank/home", "Another volume on this disk. It shares the disk’s space with your files.",
+         "Scan it on its own to see what’s inside."},
+    };
+    for (const auto& c : cases) {
+        HiddenSpace space;
+        space.volumes = {HiddenSpace::Part{c.role, "tank/home", 2'000'000'000}};
+        const HiddenSpaceBreakdown breakdown(2'000'000'000, space, 0, 0, std::nullopt, home, english());
+        ASSERT_EQ(breakdown.notInMap.size(), 1u) << c.title;
+        EXPECT_EQ(breakdown.notInMap[0], (Row{"volume 0", c.title, "2 GB", c.detail, c.advice, std::nullopt}));
+    }
+}
+
+TEST(HiddenSpaceBreakdown, WhatsLeftNamesItsSnapshotsAndModelsAndOffersAccessForUnreadFolders) {
+    const std::string opening =
+        "Space the system reports as used that isn’t in any of these parts or any folder Ormivale can read.";
+    const auto snapshot = [](std::string name, bool isPurgeable) { return HiddenSpace::Snapshot(std::move(name), isPurgeable); };
+    struct Case {
+        std::string name;
+        std::vector<HiddenSpace::Snapshot> snapshots;
+        int models;
+        int64_t unreadable;
+        bool offersAccess;
+        std::string detail;
+        std::optional<std::string> advice;
+        std::optional<RowAction> action;
+    };
+    const auto fda = RowAction::fullDiskAccess();
+    const std::vector<Case> cases = {
+        {"nothing to add", {}, 0, 0, true, opening, std::nullopt, std::nullopt},
+        {"one backup snapshot and the models", {snapshot("daily-1", false)}, 1, 1, true,
+         opening + " It includes 1 snapshot another backup app keeps and the Apple Intelligence models.", std::nullopt,
+         std::nullopt},
+        {"three backup snapshots", {snapshot("a", false), snapshot("b", false), snapshot("c", false)}, 0, 0, true,
+         opening + " It includes 3 snapshots other backup apps keep.", std::nullopt, std::nullopt},
+        {"snapshots counted nowhere",
+         {snapshot("com.apple.os.update-1", false), snapshot("com.apple.TimeMachine.2", false), snapshot("x", true)}, 0,
+         0, true, opening, std::nullopt, std::nullopt},
+        {"two models and one unreadable folder: the models are those folders", {}, 2, 1, true, opening + " It includes the Apple Intelligence models.",
+         std::nullopt, std::nullopt},
+        {"one unread folder", {}, 0, 1, true, opening, "With Full Disk Access, Ormivale can read 1 more folder.", fda},
+        {"five unread folders, one of them a model", {}, 1, 5, true,
+         opening + " It includes the Apple Intelligence models.", "With Full Disk Access, Ormivale can read 4 more folders.",
+         fda},
+        {"no permission to offer: one folder", {}, 0, 1, false, opening,
+         "Ormivale couldn’t read 1 folder, so its files are counted here.", std::nullopt},
+        {"no permission to offer: three folders", {}, 0, 3, false, opening,
+         "Ormivale couldn’t read 3 folders, so their files are counted here.", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<std::string, testing::Item>> placed;
+        for (int i = 0; i < c.models; ++i)
+            placed.emplace_back("/System/Library/AssetsV2/com_apple_MobileAsset_UAF_FM_" + std::to_string(i),
+                                unreadableFolder(0));
+        placed.emplace_back("/data/file", file("", 10));
+        const FileNode root = testing::treeHolding(placed);
+        HiddenSpace space;
+        space.snapshots = c.snapshots;
+        const HiddenSpaceBreakdown breakdown(5'000, space, c.unreadable, 1'000'000, root, home, english(c.offersAccess));
+        const Row* rest = rowWithID(breakdown.notInMap, "rest");
+        ASSERT_TRUE(rest) << c.name;
+        EXPECT_EQ(rest->title, "What’s left") << c.name;
+        EXPECT_EQ(rest->detail, c.detail) << c.name;
+        EXPECT_EQ(rest->advice, c.advice) << c.name;
+        EXPECT_EQ(rest->action, c.action) << c.name;
+        // The models are protected by the system: their row closes the list whatever its size.
+        EXPECT_EQ(breakdown.notInMap.back().id, c.models > 0 ? "models" : "rest") << c.name;
+    }
+}
+
+TEST(HiddenSpaceBreakdown, CountsOnlyEmptyUnreadableModelFoldersRightInTheAssetsFolder) {
+    const auto model = [] { return unreadableFolder(0); };
+    const FileNode root = treeHolding({
+        {"/System/Library/AssetsV2/com_apple_MobileAsset_UAF_FM_Visual", model()},
+        {"/System/Library/AssetsV2/com_apple_MobileAsset_UAF_IF_Planner", model()},
+        {"/System/Library/AssetsV2/com_apple_MobileAsset_UAF_IF_Other", model()},   // not a model name
+        {"/System/Library/AssetsV2/com_apple_MobileAsset_UAF_FM_Sized", unreadableFolder(4)}, // measured
+        {"/System/Library/AssetsV2/com_apple_MobileAsset_UAF_FM_Open", folder("", {})},        // readable
+        {"/System/Library/AssetsV2/deeper/com_apple_MobileAsset_UAF_FM_Deep", model()},        // too deep
+    });
+    EXPECT_EQ(HiddenSpaceBreakdown::appleIntelligenceModelCount(root), 2);
+    EXPECT_EQ(HiddenSpaceBreakdown::appleIntelligenceModelCount(treeHolding({{"/System/Library/Other", model()}})), 0);
+
+    const HiddenSpaceBreakdown breakdown(5'000, HiddenSpace{}, 2, 0, root, home, english());
+    ASSERT_FALSE(breakdown.notInMap.empty());
+    EXPECT_EQ(breakdown.notInMap.back(),
+              (Row{"models", "Apple Intelligence models", "Protected by macOS",
+                   "Models macOS keeps where no app can measure them, even with Full Disk Access. Apple says they take "
+                   "up to 14 GB on a Mac with M3 or later and at least 12 GB of memory, and up to 8 GB on other Macs "
+                   "with Apple silicon.",
+                   std::nullopt, std::nullopt}));
+}
+
+TEST(HiddenSpaceBreakdown, CountsPurgeableSpaceAndLocalSnapshotsAsAvailable) {
+    const auto tm = [](bool isPurgeable) { return HiddenSpace::Snapshot("com.apple.TimeMachine.2024-03-05", isPurgeable); };
+    struct Case {
+        std::string name;
+        std::optional<int64_t> purgeable;
+        std::vector<HiddenSpace::Snapshot> snapshots;
+        std::vector<std::string> expected;
+    };
+    // The volume uses 1,000,000 bytes: purgeable space counts from 10,000 bytes.
+    const std::vector<Case> cases = {
+        {"no purgeable size", std::nullopt, {}, {}},
+        {"zero", 0, {}, {}},
+        {"below a hundredth of the used space", 9'999, {}, {}},
+        {"exactly a hundredth", 10'000, {}, {"purgeable 10 KB"}},
+        {"one local snapshot", std::nullopt, {tm(true)}, {"snapshots 1 snapshot"}},
+        {"three local snapshots and purgeable space", 20'000, {tm(true), tm(true), tm(true), tm(false)},
+         {"purgeable 20 KB", "snapshots 3 snapshots"}},
+        {"local snapshots that stay are not available", std::nullopt, {tm(false)}, {}},
+    };
+    for (const auto& c : cases) {
+        HiddenSpace space;
+        space.purgeableSize = c.purgeable;
+        space.snapshots = c.snapshots;
+        const HiddenSpaceBreakdown breakdown(1'000, space, 0, 1'000'000, std::nullopt, home, english());
+        EXPECT_EQ(idsAndValues(breakdown.available), c.expected) << c.name;
+    }
+    HiddenSpace space;
+    space.purgeableSize = 20'000;
+    space.snapshots = {tm(true)};
+    const HiddenSpaceBreakdown breakdown(1'000, space, 0, 1'000'000, std::nullopt, home, english());
+    EXPECT_EQ(breakdown.available[0].advice, "Nothing. macOS frees this on its own.");
+    EXPECT_EQ(breakdown.available[1].advice, "Nothing. They go away after your next backup, or when space runs low.");
+}
+
+TEST(HiddenSpaceBreakdown, ShowsTheFoldersAppsFillWhenLargeOrUnread) {
+    const URL homeCache = URL::fileURL("/home/ada/.cache", true);
+    const URL systemCache = URL::fileURL("/var/cache", true);
+    const URL simulators = URL::fileURL("/home/ada/Library/Developer/CoreSimulator", true);
+    const auto sized = [](int64_t size) { return folder("", {file("blob", size)}); };
+    struct Case {
+        std::string name;
+        std::vector<std::pair<std::string, testing::Item>> placed;
+        bool offersAccess;
+        std::vector<std::string> expected;
+        std::vector<std::optional<RowAction>> actions;
+    };
+    const std::vector<Case> cases = {
+        {"nothing probed is in the tree", {{"/srv/data", sized(500'000'000)}}, true, {}, {}},
+        {"caches just below the limit", {{"/home/ada/.cache", sized(99'999'999)}}, true, {}, {}},
+        {"caches at the limit", {{"/home/ada/.cache", sized(100'000'000)}}, true, {"caches 100 MB"},
+         {RowAction::showInMap(homeCache)}},
+        {"both caches add up and the larger is shown",
+         {{"/home/ada/.cache", sized(60'000'000)}, {"/var/cache", sized(90'000'000)}}, true, {"caches 150 MB"},
+         {RowAction::showInMap(systemCache)}},
+        {"equal caches: the home folder's is shown",
+         {{"/home/ada/.cache", sized(60'000'000)}, {"/var/cache", sized(60'000'000)}}, true, {"caches 120 MB"},
+         {RowAction::showInMap(homeCache)}},
+        {"an unread small folder is not measured and comes last",
+         {{"/home/ada/Library/Developer/CoreSimulator", unreadableFolder(5)}, {"/var/cache", sized(200'000'000)}}, true,
+         {"caches 200 MB", "simulators Not measured"}, {RowAction::showInMap(systemCache), RowAction::fullDiskAccess()}},
+        {"an unread folder whose kind adds up to the limit is measured",
+         {{"/home/ada/Library/Developer/CoreSimulator", unreadableFolder(40'000'000)},
+          {"/Library/Developer/CoreSimulator", sized(60'000'000)}},
+         true, {"simulators 100 MB"}, {RowAction::showInMap(URL::fileURL("/Library/Developer/CoreSimulator", true))}},
+        {"measured rows largest first, unmeasured ones in their order",
+         {{"/home/ada/Library/Application Support/MobileSync/Backup", sized(300'000'000)},
+          {"/var/cache", unreadableFolder(0)},
+          {"/home/ada/Library/Developer/CoreSimulator", unreadableFolder(0)},
+          {"/Library/Developer/CoreSimulator", folder("", {})}},
+         true, {"backups 300 MB", "caches Not measured", "simulators Not measured"},
+         {RowAction::showInMap(URL::fileURL("/home/ada/Library/Application Support/MobileSync/Backup", true)),
+          RowAction::fullDiskAccess(), RowAction::fullDiskAccess()}},
+        {"no permission to offer", {{"/home/ada/Library/Developer/CoreSimulator", unreadableFolder(5)}}, false,
+         {"simulators Not measured"}, {std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        const auto rows = HiddenSpaceBreakdown::foldersInMap(treeHolding(c.placed), home, english(c.offersAccess));
+        EXPECT_EQ(idsAndValues(rows), c.expected) << c.name;
+        std::vector<std::optional<RowAction>> actions;
+        for (const auto& row : rows) actions.push_back(row.action);
+        EXPECT_EQ(actions, c.actions) << c.name;
+    }
+
+    const auto unread = HiddenSpaceBreakdown::foldersInMap(treeHolding({{"/var/cache", unreadableFolder(0)}}), home, english());
+    ASSERT_EQ(unread.size(), 1u);
+    EXPECT_EQ(unread[0].advice, "Give Ormivale Full Disk Access to measure them.");
+    const auto linux = HiddenSpaceBreakdown::foldersInMap(treeHolding({{"/var/cache", unreadableFolder(0)}}), home, english(false));
+    EXPECT_EQ(linux[0].advice, "Ormivale couldn’t read them, so their size isn’t known.");
+    const auto measured = HiddenSpaceBreakdown::foldersInMap(treeHolding({{"/var/cache", sized(100'000'000)}}), home, english());
+    EXPECT_EQ(measured[0], (Row{"caches", "Caches", "100 MB", "Files apps keep to start faster, and usually rebuild if deleted.",
+                                "Usually nothing. Deleting caches frees space only for a while.",
+                                RowAction::showInMap(systemCache)}));
+}
+
+TEST(HiddenSpaceBreakdown, TheTreeGivesTheFoldersInTheMapAndWithoutOneThereAreNone) {
+    const FileNode root = treeHolding({{"/home/ada/.cache", folder("", {file("blob", 150'000'000)})}});
+    const HiddenSpaceBreakdown withTree(1'000, HiddenSpace{}, 0, 0, root, home, english());
+    EXPECT_EQ(idsAndValues(withTree.inMap), std::vector<std::string>{"caches 150 MB"});
+    const HiddenSpaceBreakdown withoutTree(1'000, HiddenSpace{}, 0, 0, std::nullopt, home, english());
+    EXPECT_TRUE(withoutTree.inMap.empty());
+    EXPECT_EQ(idsAndValues(withoutTree.notInMap), std::vector<std::string>{"rest 1 KB"});
+}
+
+} // namespace
+} // namespace ormivale

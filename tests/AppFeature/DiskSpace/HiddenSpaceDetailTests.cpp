@@ -1,0 +1,148 @@
+#include "AppFeature/DiskSpace/HiddenSpaceDetail.hpp"
+#include "Architecture/Testing/TestStore.hpp"
+#include "DiskSpaceFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ormivale {
+namespace {
+
+using testing::file;
+using testing::folder;
+using testing::treeHolding;
+using testing::unreadableFolder;
+using Detail = HiddenSpaceDetail;
+
+const URL home = URL::fileURL("/home/ada", true);
+
+Volume disk(std::optional<int64_t> total, std::optional<int64_t> available) {
+    Volume volume;
+    volume.url = URL::fileURL("/", true);
+    volume.name = "tank";
+    volume.totalCapacity = total;
+    volume.availableCapacity = available;
+    return volume;
+}
+
+FileNode scannedDisk() {
+    return treeHolding({{"/home/ada/.cache", folder("", {file("blob", 200'000'000)})},
+                        {"/home/ada/Library/Developer/CoreSimulator", unreadableFolder(0)},
+                        {"/srv/data", file("", 1'000)}});
+}
+
+// The feature with a client that answers `answer` for any volume, and records what it was asked.
+struct DetailTest : ::testing::Test {
+    std::shared_ptr<std::vector<std::string>> asked = std::make_shared<std::vector<std::string>>();
+    std::optional<HiddenSpace> answer;
+    Detail feature{HiddenSpaceClient::testValue(), HomeFolder(home.path()), PrivacySettings::testValue()};
+
+    void SetUp() override {
+        feature.hiddenSpaceClient.read = [asked = asked, this](const URL& volume) {
+            asked->push_back(volume.path());
+            return answer;
+        };
+    }
+    HiddenSpaceBreakdown::Context context(bool offersAccess = true) const { return {offersAccess, {}}; }
+};
+
+TEST_F(DetailTest, OpeningReadsTheVolumeAndShowsTheBreakdown) {
+    HiddenSpace space;
+    space.volumes = {HiddenSpace::Part{HiddenSpace::Role::other, "tank/home", 3'000'000'000}};
+    answer = space;
+    const FileNode root = scannedDisk();
+    Detail::State initial(root, 4'000'000'000, disk(10'000'000'000, 2'000'000'000));
+    initial.status = Detail::State::Unexplained{{}}; // a breakdown shown before: opening reads anew
+    TestStore<Detail> store(initial, feature);
+
+    store.send(Detail::Opened{}, [](Detail::State& s) { s.status = Detail::State::Reading{}; });
+    const HiddenSpaceBreakdown expected(4'000'000'000, space, root.unreadableFolderCount(), 8'000'000'000, root, home,
+                                        context());
+    store.receive(Detail::HiddenSpaceResponse{space}, [&](Detail::State& s) { s.status = Detail::State::Read{expected}; });
+    store.finish();
+    EXPECT_EQ(*asked, std::vector<std::string>{"/"});
+    // The row of the unreadable simulators offers the permission, which the test settings lack.
+    ASSERT_EQ(expected.inMap.size(), 2u);
+    EXPECT_EQ(expected.inMap[1].action, HiddenSpaceBreakdown::RowAction::fullDiskAccess());
+}
+
+TEST_F(DetailTest, WithoutAnAnswerOrACapacityOnlyTheFoldersInTheMapAreExplained) {
+    struct Case {
+        std::string name;
+        std::optional<HiddenSpace> answer;
+        Volume volume;
+        FileNode root;
+    };
+    const std::vector<Case> cases = {
+        {"no answer", std::nullopt, disk(100, 10), scannedDisk()},
+        {"no answer and nothing probed in the map", std::nullopt, disk(100, 10), treeHolding({{"/srv/a", file("", 1)}})},
+        {"no total capacity", HiddenSpace{}, disk(std::nullopt, 10), scannedDisk()},
+        {"no available capacity", HiddenSpace{}, disk(100, std::nullopt), scannedDisk()},
+    };
+    for (const auto& c : cases) {
+        Detail::State state(c.root, 50, c.volume);
+        (void)feature.reduce(state, Detail::HiddenSpaceResponse{c.answer});
+        EXPECT_EQ(state.status, Detail::State::Status(Detail::State::Unexplained{
+                                    HiddenSpaceBreakdown::foldersInMap(c.root, home, context())}))
+            << c.name;
+    }
+}
+
+TEST_F(DetailTest, MoreSpaceAvailableThanTheDiskHoldsCountsAsNothingUsed) {
+    HiddenSpace space;
+    space.purgeableSize = 1;
+    Detail::State state(scannedDisk(), 50, disk(100, 500));
+    (void)feature.reduce(state, Detail::HiddenSpaceResponse{space});
+    const auto* read = std::get_if<Detail::State::Read>(&state.status);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->breakdown.available.size(), 1u);
+    EXPECT_EQ(read->breakdown.available[0].id, "purgeable");
+}
+
+// Linux has no Full Disk Access: with access held, no row offers it.
+TEST_F(DetailTest, RowsOfferFullDiskAccessOnlyWhileItCanBeGrantedAndIsMissing) {
+    struct Case {
+        bool canGrant;
+        bool has;
+        bool offers;
+    };
+    for (const auto& c : std::vector<Case>{{true, false, true}, {true, true, false}, {false, false, false}}) {
+        feature.privacySettings.canGrantFullDiskAccess = [c] { return c.canGrant; };
+        feature.privacySettings.hasFullDiskAccess = [c] { return c.has; };
+        const FileNode root = scannedDisk();
+        Detail::State state(root, 50, disk(100, 10));
+        (void)feature.reduce(state, Detail::HiddenSpaceResponse{std::nullopt});
+        EXPECT_EQ(state.status, Detail::State::Status(Detail::State::Unexplained{
+                                    HiddenSpaceBreakdown::foldersInMap(root, home, context(c.offers))}))
+            << c.canGrant << c.has;
+    }
+}
+
+TEST_F(DetailTest, ASecondOpeningCancelsTheReadInFlight) {
+    Detail::State state(scannedDisk(), 50, disk(100, 10));
+    const auto first = feature.reduce(state, Detail::Opened{});
+    EXPECT_TRUE(first.runsUnder(Detail::CancelID::read));
+    EXPECT_TRUE(first.cancels(Detail::CancelID::read));
+
+    EXPECT_EQ(std::get_if<Detail::State::Reading>(&state.status) != nullptr, true);
+}
+
+TEST_F(DetailTest, RowButtonsBecomeDelegateActionsAndDelegatesDoNothing) {
+    const Detail::State initial(scannedDisk(), 50, disk(100, 10));
+    TestStore<Detail> store(initial, feature);
+    const URL cache = URL::fileURL("/var/cache", true);
+    store.send(Detail::ShowInMapButtonTapped{cache});
+    store.receive(Detail::Delegate{Detail::ShowInMap{cache}});
+    store.send(Detail::FullDiskAccessButtonTapped{});
+    store.receive(Detail::Delegate{Detail::SetUpFullDiskAccess{}});
+    store.send(Detail::Delegate{Detail::ShowInMap{cache}});
+    store.send(Detail::Delegate{Detail::SetUpFullDiskAccess{}});
+    store.finish();
+    EXPECT_TRUE(asked->empty());
+}
+
+} // namespace
+} // namespace ormivale
