@@ -41,16 +41,17 @@ public:
     using Send = std::function<void(Explorer::Action)>;
 
     LargestItemsList(Send send, QWidget* parent) : QAbstractScrollArea(parent), send_(std::move(send)) {
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setFocusPolicy(Qt::StrongFocus);
-        setAccessibleName(QString::fromUtf8(largestItemsAccessibleName));
-        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+        // Before anything below asks for the list's accessible interface, which is then kept.
         static const bool installed = [] {
             QAccessible::installFactory(largestItemsAccessibleFactory);
             return true;
         }();
         (void)installed;
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(QString::fromUtf8(largestItemsAccessibleName));
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
     void setRows(const std::vector<LargestItemsModel::Row>& rows, const std::optional<IndexPath>& selection) {

@@ -4,7 +4,6 @@
 #include "AppFeature/Panels/FilterToolbarButton.hpp"
 
 #include "AppFeature/Map/MapViewFixtures.hpp"
-#include "AppFeature/Panels/PanelParts.hpp"
 #include "AppFeature/Window/ExplorerWindow.hpp"
 #include "AppFeature/Map/TreemapView.hpp"
 #include "AppFeature/Panels/PanelFixtures.hpp"
@@ -251,9 +250,8 @@ TEST(PanelScreenshots, TheExplorerWindowWithItsPanels) {
     for (const int width : {1040, 640}) {
         for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
             ExplorerRecorder recorder(homeState(appearance == Appearance::dark));
-            ExplorerWindowParts parts;
-            addPanelParts(parts);
-            ExplorerWindow window(recorder.viewStore(), {[](const URL&) { return true; }, [] {}}, std::move(parts));
+            ExplorerWindow window(recorder.viewStore(), {[](const URL&) { return true; }, [] {}},
+                                  ExplorerWindowParts::standard());
             window.resize(width, width == 1040 ? 680 : 420);
             const QImage image = testing::renderWidget(
                 window, appearance, QStringLiteral("panels-window-%1").arg(width));
