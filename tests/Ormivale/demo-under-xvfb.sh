@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A demo script plays the real program on a virtual X server: it scans a folder, waits for the
-# map, clicks a cell, presses a shortcut, opens a menu and chooses in it, searches and quits
+# map, clicks a cell, presses a shortcut, opens a menu and chooses in it, saves the scan and quits
 # with status 0; a picture of the window after each line goes to the folder given as the second
 # argument. A script that stops at a line names it and ends with status 1.
 set -euo pipefail
@@ -34,14 +34,14 @@ head -c 700000 /dev/zero >"$work/Photos/notes.txt"
 
 # Ten lines, written with Windows line ends: they still read line by line.
 printf '%s\r\n' \
-  "# A folder scanned, looked at and captured" \
+  "# A folder scanned, looked at, saved and captured" \
   "scan Photos" \
   "wait-for-scan" \
   "click Music" \
   "key ctrl-opt-[" \
   "open-menu View > Zoom" \
   "menu-item Zoom In" \
-  "search song" \
+  "save-scan \$DEMO_SAVED" \
   "pause 0.3" \
   "quit" >"$work/intro.demo"
 
@@ -51,6 +51,7 @@ DEMO_SAVED=$work/Photos.ormivale timeout 90 "$program" --demo "$work/intro.demo"
   >"$work/out.log" 2>"$work/err.log" || status=$?
 [ "$status" = 0 ] || fail "the demo ended with status $status"
 grep -qx 'Demo finished at line 10.' "$work/out.log" || fail "the demo did not reach its quit line"
+[ -s "$work/Photos.ormivale" ] || fail "the scan was not saved"
 frames=$(find "$images" -name 'frame-*.png' | wc -l)
 [ "$frames" = 8 ] || fail "$frames frames instead of one per line before quit (8)"
 
