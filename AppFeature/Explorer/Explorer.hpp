@@ -118,6 +118,22 @@ struct Explorer {
 
     enum class ArrowKey { down, left, right, up };
 
+    // What five actions of the window ask for, performed in one place: reading a saved scan to
+    // compare with, confirming a move to the Trash, showing a changed place, choosing a saved scan
+    // to compare with and showing the changes since the last scan.
+    struct Request {
+        enum class Kind { compareWith, moveToTrash, showChangedPlace, compare, showChanges };
+        Kind kind = Kind::compare;
+        std::optional<URL> url; // the saved-scan file, the item to move or the changed place
+
+        static Request compareWith(URL file) { return {Kind::compareWith, std::move(file)}; }
+        static Request moveToTrash(URL item) { return {Kind::moveToTrash, std::move(item)}; }
+        static Request showChangedPlace(URL place) { return {Kind::showChangedPlace, std::move(place)}; }
+        static Request compare() { return {Kind::compare, std::nullopt}; }
+        static Request showChanges() { return {Kind::showChanges, std::nullopt}; }
+        bool operator==(const Request&) const = default;
+    };
+
     // Why the zoomed folder draws nothing (`protected` is a C++ keyword, hence `protected_`).
     struct EmptyMap {
         enum class Case { onlyEmptyItems, noItems, unreadable, protected_ };

@@ -2,13 +2,18 @@
 
 #include "AppFeature/Explorer/Reducer/AlertsAndPanels.hpp"
 #include "AppFeature/Explorer/Reducer/ChangesSinceLastScan.hpp"
+#include "AppFeature/Explorer/Reducer/ComparisonRoad.hpp"
 #include "AppFeature/Explorer/Reducer/KeptScanRoad.hpp"
+#include "AppFeature/Explorer/Reducer/LaunchRoad.hpp"
 #include "AppFeature/Explorer/Reducer/LiveRefresh.hpp"
 #include "AppFeature/Explorer/Reducer/MapPointer.hpp"
 #include "AppFeature/Explorer/Reducer/MapSize.hpp"
+#include "AppFeature/Explorer/Reducer/SavedScansRoad.hpp"
 #include "AppFeature/Explorer/Reducer/ScanRoad.hpp"
 #include "AppFeature/Explorer/Reducer/SearchRoad.hpp"
 #include "AppFeature/Explorer/Reducer/SelectionCommands.hpp"
+#include "AppFeature/Explorer/Reducer/SpaceBackRoad.hpp"
+#include "AppFeature/Explorer/Reducer/TrashRoad.hpp"
 #include "AppFeature/Explorer/Reducer/VolumesRoad.hpp"
 // The fallback comes last: every road's own branch must be declared before the dispatch.
 #include "AppFeature/Explorer/Reducer/UnhandledAction.hpp"

@@ -19,7 +19,7 @@ QIcon filterIcon(const QColor& colour, bool isOn, int side) {
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle(1, 1, side - 2, side - 2);
+    const QRectF circle(side / 12.0, side / 12.0, side - side / 6.0, side - side / 6.0);
     QColor lines = colour;
     if (isOn) {
         painter.setPen(Qt::NoPen);
@@ -27,10 +27,10 @@ QIcon filterIcon(const QColor& colour, bool isOn, int side) {
         painter.drawEllipse(circle);
         lines = QColor(Qt::white);
     } else {
-        painter.setPen(QPen(colour, 1.2));
+        painter.setPen(QPen(colour, side / 12.0));
         painter.drawEllipse(circle);
     }
-    painter.setPen(QPen(lines, 1.4, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(lines, side / 9.0, Qt::SolidLine, Qt::RoundCap));
     const double centre = side / 2.0;
     const double spans[] = {0.26, 0.17, 0.08};
     for (int line = 0; line < 3; ++line) {
@@ -75,7 +75,9 @@ void FilterToolbarButton::apply() {
     const bool isOn = state.hasFilters();
     if (d_->isOn == isOn) return;
     d_->isOn = isOn;
-    setIcon(filterIcon(palette().color(QPalette::ButtonText), isOn, iconSize().height()));
+    // Drawn large, in the enabled colour whatever the state now; the toolbar scales it and
+    // greys it while disabled.
+    setIcon(filterIcon(palette().color(QPalette::Active, QPalette::ButtonText), isOn, 24));
     setAccessibleDescription(isOn ? QStringLiteral("On") : QStringLiteral("Off"));
 }
 

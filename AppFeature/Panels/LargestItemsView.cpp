@@ -7,12 +7,15 @@
 #include "AppFeature/Text/TextStyle.hpp"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -30,6 +33,8 @@ constexpr int partGap = 8;
 
 QString actionText(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
 
+QAccessibleInterface* largestItemsAccessibleFactory(const QString& key, QObject* object);
+
 // The rows, painted: every text is fitted once per width, so a repaint only draws.
 class LargestItemsList final : public QAbstractScrollArea {
 public:
@@ -41,6 +46,11 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(QString::fromUtf8(largestItemsAccessibleName));
         viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+        static const bool installed = [] {
+            QAccessible::installFactory(largestItemsAccessibleFactory);
+            return true;
+        }();
+        (void)installed;
     }
 
     void setRows(const std::vector<LargestItemsModel::Row>& rows, const std::optional<IndexPath>& selection) {
@@ -48,6 +58,10 @@ public:
         selection_ = selection;
         fitTexts();
         viewport()->update();
+        if (QAccessible::isActive()) {
+            QAccessibleEvent changed(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&changed);
+        }
     }
 
     int rowHeight() const {
@@ -58,6 +72,8 @@ public:
     QRect rowRect(int index) const {
         return {0, index * rowHeight() - verticalScrollBar()->value(), viewport()->width(), rowHeight()};
     }
+    const std::vector<LargestItemsModel::Row>& rows() const { return rows_; }
+    bool isSelected(const LargestItemsModel::Row& row) const { return selection_ && *selection_ == row.path; }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -228,6 +244,87 @@ private:
     std::vector<Fitted> fitted_;
 };
 
+// Assistive technology reads the list as a list of one element per row, each with the row's
+// name and location as its name and its size or change and kind as its value.
+class LargestItemRowAccessible final : public QAccessibleInterface {
+public:
+    LargestItemRowAccessible(LargestItemsList* list, int index) : list_(list), index_(index) {}
+
+    bool isValid() const override { return list_ && index_ < int(list_->rows().size()); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(list_.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override {
+        if (!isValid()) return {};
+        const auto& row = list_->rows()[size_t(index_)];
+        if (kind == QAccessible::Name) return row.accessibleName;
+        if (kind == QAccessible::Value) return row.accessibleValue;
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect local = list_->rowRect(index_);
+        return QRect(list_->viewport()->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        state.selectable = true;
+        state.selected = list_->isSelected(list_->rows()[size_t(index_)]);
+        return state;
+    }
+
+private:
+    QPointer<LargestItemsList> list_;
+    int index_;
+};
+
+class LargestItemsAccessible final : public QAccessibleWidget {
+public:
+    explicit LargestItemsAccessible(LargestItemsList* list) : QAccessibleWidget(list, QAccessible::List) {}
+    ~LargestItemsAccessible() override {
+        for (const QAccessible::Id id : children_) QAccessible::deleteAccessibleInterface(id);
+    }
+    LargestItemsList* list() const { return static_cast<LargestItemsList*>(widget()); }
+    int childCount() const override { return int(list()->rows().size()); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        while (int(children_.size()) <= index) {
+            auto* row = new LargestItemRowAccessible(list(), int(children_.size()));
+            children_.push_back(QAccessible::registerAccessibleInterface(row));
+        }
+        return QAccessible::accessibleInterface(children_[size_t(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (size_t index = 0; index < children_.size(); ++index)
+            if (QAccessible::accessibleInterface(children_[index]) == child) return int(index);
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint local = list()->viewport()->mapFromGlobal(QPoint(x, y));
+        for (int index = 0; index < childCount(); ++index)
+            if (list()->rowRect(index).contains(local)) return child(index);
+        return nullptr;
+    }
+
+private:
+    mutable std::vector<QAccessible::Id> children_;
+};
+
+QAccessibleInterface* largestItemsAccessibleFactory(const QString&, QObject* object) {
+    if (auto* list = dynamic_cast<LargestItemsList*>(object)) return new LargestItemsAccessible(list);
+    return nullptr;
+}
+
 // The platform's empty state: a large image, a title and a quiet description.
 class EmptyState final : public QWidget {
 public:
@@ -310,9 +407,6 @@ LargestItemsView::LargestItemsView(ExplorerViewStore store, QWidget* parent)
     QFont headerFont = textStyleFont(TextStyle::callout, font());
     headerFont.setWeight(QFont::DemiBold);
     d_->header->setFont(headerFont);
-    QPalette quiet = d_->header->palette();
-    quiet.setColor(QPalette::WindowText, panel::secondaryText(*this));
-    d_->header->setPalette(quiet);
     column->addWidget(d_->header);
     d_->list = new LargestItemsList([this](Explorer::Action action) { d_->store.send(std::move(action)); },
                                     d_->listPage);
@@ -364,6 +458,9 @@ void LargestItemsView::rebuild() {
         return;
     }
     d_->header->setText(model.header);
+    QPalette quiet = d_->header->palette();
+    quiet.setColor(QPalette::WindowText, panel::secondaryText(*this));
+    d_->header->setPalette(quiet);
     d_->list->setRows(model.rows, model.selection);
     d_->stack->setCurrentWidget(d_->listPage);
 }

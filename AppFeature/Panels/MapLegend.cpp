@@ -88,7 +88,8 @@ public:
     ChangeSummaryLine(QString title, std::vector<QString> parts, QWidget* parent)
         : QWidget(parent), title_(std::move(title)), parts_(std::move(parts)) {
         setFont(panel::captionFont(*parent));
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // Not fixed: a vertical layout would clamp it to its one-line height.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
         QStringList all{title_};
@@ -213,7 +214,7 @@ MapLegend::MapLegend(ExplorerViewStore store, Mode mode, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 4, 10, 4);
     layout->setSpacing(0);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     apply();

@@ -93,16 +93,22 @@ MenuEntry scanDiskMenu(const Explorer::State& application) {
 
 } // namespace
 
-const MenuEntry* MenuBarModel::find(const QString& id) const {
-    std::vector<const std::vector<MenuEntry>*> pending{&menus};
+std::vector<const MenuEntry*> MenuBarModel::allEntries() const {
+    std::vector<const MenuEntry*> entries;
+    std::vector<const MenuEntry*> pending;
+    for (auto it = menus.rbegin(); it != menus.rend(); ++it) pending.push_back(&*it);
     while (!pending.empty()) {
-        const std::vector<MenuEntry>* entries = pending.back();
+        const MenuEntry* entry = pending.back();
         pending.pop_back();
-        for (const MenuEntry& entry : *entries) {
-            if (entry.id == id) return &entry;
-            if (!entry.entries.empty()) pending.push_back(&entry.entries);
-        }
+        entries.push_back(entry);
+        for (auto it = entry->entries.rbegin(); it != entry->entries.rend(); ++it) pending.push_back(&*it);
     }
+    return entries;
+}
+
+const MenuEntry* MenuBarModel::find(const QString& id) const {
+    for (const MenuEntry* entry : allEntries())
+        if (entry->id == id) return entry;
     return nullptr;
 }
 

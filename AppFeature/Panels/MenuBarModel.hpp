@@ -45,6 +45,8 @@ struct MenuBarModel {
 
     // The entry with that id, at any depth.
     const MenuEntry* find(const QString& id) const;
+    // Every entry in menu order, each submenu before its entries.
+    std::vector<const MenuEntry*> allEntries() const;
 };
 
 // The menu bar: "Ormivale", File, Edit, View, Selection and Help (whose contents beyond its

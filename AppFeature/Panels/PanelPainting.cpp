@@ -18,6 +18,11 @@ QColor textTint(const QWidget& widget, double opacity) {
     return colour;
 }
 
+QColor linkText(const QWidget& widget) {
+    const QColor accent = widget.palette().color(QPalette::Highlight);
+    return appearanceOf(widget.palette()) == Appearance::dark ? accent.lighter(150) : accent;
+}
+
 void fillChip(QPainter& painter, const QRectF& bounds, const QColor& fill, const QColor& border) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -1,6 +1,7 @@
 #include "AppFeature/Panels/SinceLastTimeBar.hpp"
 
 #include "AppFeature/Explorer/ExplorerViewStore.hpp"
+#include "AppFeature/Panels/FlowLayout.hpp"
 #include "AppFeature/Panels/PanelPainting.hpp"
 #include "AppFeature/Panels/Swatch.hpp"
 
@@ -12,6 +13,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ormivale {
 namespace {
@@ -64,8 +66,9 @@ private:
         medium.setWeight(QFont::Medium);
         return QFontMetrics(medium);
     }
+    // Two pixels to spare, so rounding never shortens a name that fits.
     int fixedWidth() const {
-        return 6 + int(Swatch::side) + 5 + 5 + QFontMetrics(font()).horizontalAdvance(place_.change) + 6;
+        return 6 + int(Swatch::side) + 5 + 5 + QFontMetrics(font()).horizontalAdvance(place_.change) + 6 + 2;
     }
     int height_() const { return std::max(QFontMetrics(font()).height(), int(Swatch::side)) + 6; }
 
@@ -89,9 +92,10 @@ public:
     QSize minimumSizeHint() const override { return {total_->sizeHint().width(), heightForWidth(0)}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        const int row = rowHeight();
-        if (buttons_.empty() || width >= oneLineWidth()) return row;
-        return total_->sizeHint().height() + 2 + buttonHeight();
+        if (buttons_.empty() || width >= oneLineWidth()) return rowHeight();
+        int bottom = 0;
+        for (const QRect& frame : buttonFrames(width)) bottom = std::max(bottom, frame.bottom() + 1);
+        return total_->sizeHint().height() + 2 + bottom;
     }
 
 protected:
@@ -109,6 +113,33 @@ private:
         for (const QAbstractButton* button : buttons_) width += 4 + button->sizeHint().width();
         return width;
     }
+    // The buttons under the total, from its bottom: on one row whose names give way, each in
+    // proportion to how much of it can go, or, when even that is too wide, flowing into rows.
+    std::vector<QRect> buttonFrames(int width) const {
+        int ideal = 4 * int(std::max<size_t>(buttons_.size(), 1) - 1);
+        int shrinkable = 0;
+        for (const QAbstractButton* button : buttons_) {
+            ideal += button->sizeHint().width();
+            shrinkable += button->sizeHint().width() - button->minimumSizeHint().width();
+        }
+        const int excess = std::max(0, ideal - width);
+        std::vector<QRect> frames;
+        if (excess > shrinkable) {
+            std::vector<QSizeF> sizes;
+            for (const QAbstractButton* button : buttons_) sizes.emplace_back(button->sizeHint());
+            for (const QRectF& frame : flowFrames(sizes, width, 4)) frames.push_back(frame.toAlignedRect());
+            return frames;
+        }
+        int x = 0;
+        for (const QAbstractButton* button : buttons_) {
+            const int own = button->sizeHint().width() - button->minimumSizeHint().width();
+            const int given = shrinkable > 0 ? int(std::ceil(double(excess) * own / shrinkable)) : 0;
+            const int buttonWidth = button->sizeHint().width() - std::min(given, own);
+            frames.emplace_back(x, 0, buttonWidth, buttonHeight());
+            x += buttonWidth + 4;
+        }
+        return frames;
+    }
     void place() {
         const QSize totalSize = total_->sizeHint();
         if (width() >= oneLineWidth()) {
@@ -123,17 +154,9 @@ private:
             return;
         }
         total_->setGeometry(0, 0, totalSize.width(), totalSize.height());
-        int ideal = 0;
-        for (const QAbstractButton* button : buttons_) ideal += button->sizeHint().width();
-        const int room = std::max(0, width() - 4 * int(std::max<size_t>(buttons_.size(), 1) - 1));
-        int x = 0;
-        for (QAbstractButton* button : buttons_) {
-            const QSize size = button->sizeHint();
-            const int shared = ideal > room ? int(double(size.width()) * room / ideal) : size.width();
-            const int buttonWidth = std::max(button->minimumSizeHint().width(), shared);
-            button->setGeometry(x, totalSize.height() + 2, buttonWidth, buttonHeight());
-            x += buttonWidth + 4;
-        }
+        const std::vector<QRect> frames = buttonFrames(width());
+        for (size_t index = 0; index < buttons_.size(); ++index)
+            buttons_[index]->setGeometry(frames[index].translated(0, totalSize.height() + 2));
     }
 
     QLabel* total_;
@@ -179,10 +202,12 @@ SinceLastTimeBar::SinceLastTimeBar(ExplorerViewStore store, QWidget* parent)
     : QWidget(parent), d_(std::make_unique<Parts>()) {
     d_->store = std::move(store);
     auto* layout = new QHBoxLayout(this);
-    // The divider below takes the last pixel.
-    layout->setContentsMargins(10, 4, 16, 5);
+    layout->setContentsMargins(10, 4, 16, 4);
     layout->setSpacing(0);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Not fixed: a narrow strip takes a second line, which a vertical layout would cut off.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setAccessibleName(QString::fromUtf8(sinceLastTimeAccessibleName));
     apply();
     d_->observation = d_->store.observe([this] { apply(); });
@@ -251,7 +276,7 @@ void SinceLastTimeBar::rebuild() {
         link->setToolTip(model.showChangesToolTip);
         link->setCursor(Qt::PointingHandCursor);
         QPalette linkPalette = link->palette();
-        linkPalette.setColor(QPalette::ButtonText, palette().color(QPalette::Link));
+        linkPalette.setColor(QPalette::ButtonText, panel::linkText(*this));
         link->setPalette(linkPalette);
         connect(link, &QAbstractButton::clicked, this, [this] { d_->store.send(Explorer::ShowChangesButtonTapped{}); });
         row->addWidget(link, 0, Qt::AlignVCenter);
@@ -263,11 +288,6 @@ void SinceLastTimeBar::rebuild() {
     row->addWidget(d_->close, 0, Qt::AlignVCenter);
     layout()->addWidget(d_->content);
     updateGeometry();
-}
-
-void SinceLastTimeBar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(QRect(0, height() - 1, width(), 1), panel::textTint(*this, 0.12));
 }
 
 void SinceLastTimeBar::changeEvent(QEvent* event) {

@@ -14,9 +14,9 @@ namespace ormivale {
 
 struct ExplorerViewStore;
 
-// The one-line strip under the map of what changed since the last scan of the shown folder,
-// with its divider below. It shows itself while the state's summary of changes since the last
-// scan is set and hides itself otherwise, so the window only places it.
+// The one-line strip above the map of what changed since the last scan of the shown folder. It
+// shows itself while the state's summary of changes since the last scan is set and hides itself
+// otherwise; the window places it and its divider.
 class SinceLastTimeBar : public QWidget {
 public:
     explicit SinceLastTimeBar(ExplorerViewStore store, QWidget* parent = nullptr);
@@ -31,7 +31,6 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void apply();

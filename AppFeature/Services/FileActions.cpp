@@ -46,8 +46,8 @@ FileActions FileActions::liveValue() {
     FileActions actions;
     actions.copyPath = [](const URL& url) { putOnClipboard(FilePanels::qtPath(url)); };
     actions.copyText = [](const std::string& text) { putOnClipboard(QString::fromStdString(text)); };
-    actions.moveToTrash = [](const URL& url) -> Expected<Done, ServiceError> {
-        auto trashed = Trash::live().moveToTrash(url.path());
+    actions.moveToTrash = [](const URL& url, const TrashExpectation& expected) -> Expected<Done, ServiceError> {
+        auto trashed = Trash::live().moveToTrash(url.path(), std::chrono::system_clock::now(), expected);
         if (!trashed) return Unexpected{trashed.error()};
         return Done{};
     };
@@ -71,7 +71,7 @@ FileActions FileActions::testValue() {
     return FileActions{
         unimplementedFunction<void(const URL&)>("FileActions", "copyPath"),
         unimplementedFunction<void(const std::string&)>("FileActions", "copyText"),
-        unimplementedFunction<Expected<Done, ServiceError>(const URL&)>(
+        unimplementedFunction<Expected<Done, ServiceError>(const URL&, const TrashExpectation&)>(
             "FileActions", "moveToTrash",
             Expected<Done, ServiceError>(Unexpected{ServiceError::unimplemented("FileActions", "moveToTrash")})),
         [](const URL& url) -> Expected<Done, OpenError> {

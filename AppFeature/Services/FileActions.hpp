@@ -4,6 +4,7 @@
 #include "OrmivaleCore/Foundation/Expected.hpp"
 #include "OrmivaleCore/Foundation/ServiceError.hpp"
 #include "OrmivaleCore/Foundation/URL.hpp"
+#include "OrmivaleCore/Trash/Trash.hpp"
 
 #include <functional>
 #include <string>
@@ -17,8 +18,9 @@ struct FileActions {
     // The item's path as plain text on the clipboard, replacing what was there.
     std::function<void(const URL& url)> copyPath;
     std::function<void(const std::string& text)> copyText;
-    // Done: the item is in the Trash. An error: it was not moved.
-    std::function<Expected<Done, ServiceError>(const URL& url)> moveToTrash;
+    // Done: the item is in the Trash. An error: it was not moved, also when it no longer meets
+    // `expected` (it was replaced since the caller saw it).
+    std::function<Expected<Done, ServiceError>(const URL& url, const TrashExpectation& expected)> moveToTrash;
     // Opens the item with its default application.
     std::function<Expected<Done, OpenError>(const URL& url)> open;
     // Shows the item selected in the file manager, or its folder when no file manager answers.

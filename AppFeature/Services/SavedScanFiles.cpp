@@ -3,9 +3,31 @@
 #include "AppFeature/Services/FilePanels.hpp"
 #include "AppFeature/Services/MainThread.hpp"
 #include "Architecture/Dependencies/Unimplemented.hpp"
+#include "OrmivaleCore/Foundation/UTF8.hpp"
 
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace ormivale {
+
+ServiceError SavedScanFiles::readError(SavedScanError error) { return {std::string(description(error)), 0}; }
+
+Expected<SavedScan, ServiceError> SavedScanFiles::readFile(const URL& url) {
+    // The reader answers "not a saved scan" for anything it cannot open; a file that is gone or
+    // may not be read deserves its own sentence.
+    struct stat status{};
+    const std::string name = "\u201C" + decodeUTF8Replacing(url.lastPathComponent()) + "\u201D";
+    if (::stat(url.path().c_str(), &status) != 0) {
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR)
+            return Unexpected{ServiceError{"The file " + name + " no longer exists. Choose another saved scan.", code}};
+        if (code == EACCES)
+            return Unexpected{ServiceError{"Ormivale doesn\u2019t have permission to read the file " + name + ".", code}};
+    }
+    auto scan = SavedScan::read(url);
+    if (!scan) return Unexpected{readError(scan.error())};
+    return std::move(scan).value();
+}
 
 
 const char* SavedScanFiles::nameFilter() { return "Ormivale Scans (*.ormivale)"; }
@@ -35,7 +57,7 @@ SavedScanFiles SavedScanFiles::liveValue() {
     files.chooseScan = [] {
         return onMainThread([] { return FilePanels::chooseFile(QString::fromLatin1(nameFilter())); });
     };
-    files.read = [](const URL& url) { return SavedScan::read(url); };
+    files.read = readFile;
     files.write = [](const SavedScan& scan, const URL& url) { return scan.write(url); };
     return files;
 }
@@ -44,8 +66,9 @@ SavedScanFiles SavedScanFiles::testValue() {
     return SavedScanFiles{
         unimplementedFunction<std::optional<URL>(const std::string&)>("SavedScanFiles", "chooseDestination"),
         unimplementedFunction<std::optional<URL>()>("SavedScanFiles", "chooseScan"),
-        unimplementedFunction<Expected<SavedScan, SavedScanError>(const URL&)>(
-            "SavedScanFiles", "read", Expected<SavedScan, SavedScanError>(Unexpected{SavedScanError::damaged})),
+        unimplementedFunction<Expected<SavedScan, ServiceError>(const URL&)>(
+            "SavedScanFiles", "read",
+            Expected<SavedScan, ServiceError>(Unexpected{ServiceError::unimplemented("SavedScanFiles", "read")})),
         unimplementedFunction<Expected<Done, SavedScanWriteError>(const SavedScan&, const URL&)>(
             "SavedScanFiles", "write",
             Expected<Done, SavedScanWriteError>(Unexpected{SavedScanWriteError{

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrmivaleCore/Foundation/Expected.hpp"
+#include "OrmivaleCore/Foundation/ServiceError.hpp"
 #include "OrmivaleCore/Foundation/URL.hpp"
 #include "OrmivaleCore/SavedScans/SavedScan.hpp"
 
@@ -18,7 +19,9 @@ struct SavedScanFiles {
     std::function<std::optional<URL>(const std::string& suggestedName)> chooseDestination;
     // An open panel limited to saved scans; none when cancelled.
     std::function<std::optional<URL>()> chooseScan;
-    std::function<Expected<SavedScan, SavedScanError>(const URL& url)> read;
+    // The reader's own sentences for a file that is not a saved scan, is newer or is damaged; a
+    // file that is gone or may not be read is said to be so.
+    std::function<Expected<SavedScan, ServiceError>(const URL& url)> read;
     std::function<Expected<Done, SavedScanWriteError>(const SavedScan& scan, const URL& url)> write;
 
     // The file-dialog filter for saved scans.
@@ -31,6 +34,11 @@ struct SavedScanFiles {
     // Every member reports that a test did not set it; the panels then give none, and reading
     // and writing fail.
     static SavedScanFiles testValue();
+
+    // What `read` gives for a reader's error.
+    static ServiceError readError(SavedScanError error);
+    // The saved scan at `url` through the hardened reader, or why it cannot be opened.
+    static Expected<SavedScan, ServiceError> readFile(const URL& url);
 };
 
 } // namespace ormivale

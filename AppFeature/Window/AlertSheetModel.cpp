@@ -16,13 +16,14 @@ AlertSheetModel alertSheetModel(const ExplorerAlert& alert) {
     });
     for (size_t index = 0; index < alert.buttons.size(); ++index) {
         const auto& button = alert.buttons[index];
-        model.buttons.push_back({actionText(button.label), button.role == ExplorerAlert::Role::destructive, button.action});
+        model.buttons.push_back({actionText(button.label), button.role == ExplorerAlert::Role::destructive,
+                                 button.role == ExplorerAlert::Role::cancel, button.action});
         if (button.role == ExplorerAlert::Role::cancel && (index >= 1 || hasDestructive)) {
             model.escapeButton = index;
             if (hasDestructive) model.focusButton = index;
         }
     }
-    if (model.buttons.empty()) model.buttons.push_back({QStringLiteral("OK"), false, std::nullopt});
+    if (model.buttons.empty()) model.buttons.push_back({QStringLiteral("OK"), false, false, std::nullopt});
     if (!hasDestructive) {
         model.returnButton = 0;
         if (!model.focusButton) model.focusButton = 0;

@@ -16,6 +16,7 @@ struct AlertSheetModel {
     struct Button {
         QString text; // "&" doubled
         bool isDestructive = false;
+        bool isCancel = false;
         std::optional<ExplorerAlert::Action> action;
         bool operator==(const Button&) const = default;
     };

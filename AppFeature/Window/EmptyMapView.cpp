@@ -39,6 +39,7 @@ EmptyMapView::EmptyMapView(ExplorerViewStore store, QWidget* parent)
     : QWidget(parent), d_(std::make_unique<Presentation>(Presentation{std::move(store), {}})) {
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
+    layout->setContentsMargins(48, 24, 48, 24);
     layout->addStretch(1);
     icon_ = new QLabel(this);
     icon_->setAlignment(Qt::AlignCenter);
@@ -52,12 +53,12 @@ EmptyMapView::EmptyMapView(ExplorerViewStore store, QWidget* parent)
     description_->setAlignment(Qt::AlignCenter);
     description_->setWordWrap(true);
     description_->setFont(emptyStateDescriptionFont(QApplication::font()));
-    description_->setMaximumWidth(520);
     buttons_ = new QHBoxLayout();
     buttons_->setSpacing(8);
     layout->addWidget(icon_);
     layout->addWidget(title_);
-    layout->addWidget(description_, 0, Qt::AlignHCenter);
+    // Centred lines across the panel: a narrower label would wrap short and cut its last line.
+    layout->addWidget(description_);
     layout->addLayout(buttons_);
     layout->addStretch(1);
 }

@@ -179,11 +179,14 @@ ExplorerWindow::ExplorerWindow(ExplorerViewStore store, Services services, Explo
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     pathBar_ = new PathBar(slots_->store, column);
+    // The map takes what room there is; the bars around it keep their height.
+    pathBar_->setSizePolicy(pathBar_->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     layout->addWidget(pathBar_);
     s.pathDivider = divider(column);
     layout->addWidget(s.pathDivider);
     if (slots_->parts.sinceLastTimeBar) {
         s.sinceLastTime = slots_->parts.sinceLastTimeBar(slots_->store, column);
+        s.sinceLastTime->setSizePolicy(s.sinceLastTime->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
         layout->addWidget(s.sinceLastTime);
         s.sinceDivider = divider(column);
         layout->addWidget(s.sinceDivider);
@@ -323,6 +326,7 @@ void ExplorerWindow::buildToolbar() {
     spring->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     s.toolbar->addWidget(spring);
     search_ = new QLineEdit(s.toolbar);
+    search_->setObjectName(QStringLiteral("searchField")); // the menu's Find puts the focus here
     search_->setPlaceholderText(ExplorerViewModel::searchPrompt);
     search_->setAccessibleName(ExplorerViewModel::searchPrompt);
     search_->setClearButtonEnabled(true);
@@ -474,8 +478,13 @@ void ExplorerWindow::applyAlert() {
     box->setInformativeText(model.message);
     std::vector<QPushButton*> buttons;
     for (const auto& button : model.buttons) {
-        QPushButton* control = box->addButton(button.text, button.isDestructive ? QMessageBox::DestructiveRole
-                                                                                : QMessageBox::AcceptRole);
+        // The button box makes its first accepting button the default when none is: an alert whose
+        // Return answers nothing gives its other buttons a role that is never chosen so.
+        const QMessageBox::ButtonRole role = button.isDestructive ? QMessageBox::DestructiveRole
+                                             : button.isCancel   ? QMessageBox::RejectRole
+                                             : model.returnButton ? QMessageBox::AcceptRole
+                                                                  : QMessageBox::ActionRole;
+        QPushButton* control = box->addButton(button.text, role);
         control->setAutoDefault(false);
         control->setDefault(false);
         buttons.push_back(control);
@@ -508,9 +517,19 @@ void ExplorerWindow::changeEvent(QEvent* event) {
         applyToolbar();
     }
     if (event->type() != QEvent::ActivationChange) return;
+    hasToldActivity_ = true;
     sendQueued(this, slots_->store, Explorer::WindowActivityChanged{isActiveWindow()});
     // Sheets wait for the window to be shown.
     QMetaObject::invokeMethod(this, [this] { apply(); }, Qt::QueuedConnection);
+}
+
+void ExplorerWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The explorer learns once, at the first showing, whether the window is active; then at
+    // every change.
+    if (hasToldActivity_) return;
+    hasToldActivity_ = true;
+    sendQueued(this, slots_->store, Explorer::WindowActivityChanged{isActiveWindow()});
 }
 
 void ExplorerWindow::resizeEvent(QResizeEvent* event) {

@@ -63,6 +63,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -96,6 +97,7 @@ private:
     PreviewWindow* preview_ = nullptr;
     QMessageBox* alertBox_ = nullptr;
     uint64_t alertIdentity_ = 0;
+    bool hasToldActivity_ = false;
 };
 
 } // namespace ormivale

@@ -29,6 +29,9 @@ struct ExplorerWindowParts {
     // Popover contents of the status bar.
     Make hiddenSpace;
     Make spaceBack;
+
+    // The parts the application's features provide today.
+    static ExplorerWindowParts standard();
 };
 
 } // namespace ormivale

@@ -27,10 +27,13 @@
 namespace ormivale {
 namespace {
 
-void makeSecondary(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, MapPalette::secondaryText(appearanceOf(palette)));
-    palette.setColor(QPalette::ButtonText, MapPalette::secondaryText(appearanceOf(palette)));
+// Quiet text in the colours of `base`, the palette the widget's window shows now (a palette
+// set on the widget itself no longer follows its window).
+void makeSecondary(QWidget* widget, const QPalette& base) {
+    QPalette palette = base;
+    const QColor quiet = MapPalette::secondaryText(appearanceOf(base));
+    palette.setColor(QPalette::WindowText, quiet);
+    palette.setColor(QPalette::ButtonText, quiet);
     widget->setPalette(palette);
 }
 
@@ -91,7 +94,7 @@ public:
     void apply(const UnreadableFoldersModel& model) {
         headline_->setText(model.headline);
         explanation_->setText(model.explanation);
-        makeSecondary(explanation_);
+        makeSecondary(explanation_, palette());
         QStringList rows;
         rows.reserve(qsizetype(model.rows.size()));
         for (const auto& row : model.rows) rows.push_back(row);
@@ -223,11 +226,12 @@ StatusBar::StatusBar(ExplorerViewStore store, const ExplorerWindowParts& parts, 
     d.spaceBackLabel->setTextFormat(Qt::PlainText);
     selectionLayout->addWidget(d.nameLabel, 0);
     selectionLayout->addWidget(d.detailsLabel, 0);
-    selectionLayout->addWidget(d.locationLabel, 1);
+    selectionLayout->addWidget(d.locationLabel);
     selectionLayout->addWidget(d.dotLabel);
     selectionLayout->addWidget(d.spaceBackButton);
     selectionLayout->addWidget(d.spaceBackBar);
     selectionLayout->addWidget(d.spaceBackLabel);
+    selectionLayout->addStretch(1);
     layout->addWidget(d.selectionBox, 1);
 
     d.availableLabel = new ElidedLabel(Qt::ElideMiddle, this);
@@ -311,10 +315,10 @@ void StatusBar::changeEvent(QEvent* event) {
 
 void StatusBar::applyColours() {
     {
-        for (QWidget* quiet : {static_cast<QWidget*>(d_->progressLabel), static_cast<QWidget*>(d_->dotLabel),
+        for (QWidget* quiet : {static_cast<QWidget*>(d_->dotLabel),
                                static_cast<QWidget*>(d_->spaceBackLabel), static_cast<QWidget*>(d_->spaceBackButton),
                                static_cast<QWidget*>(d_->notInMapButton)})
-            makeSecondary(quiet);
+            makeSecondary(quiet, palette());
         const QColor quiet = MapPalette::secondaryText(appearanceOf(palette()));
         d_->spaceBackButton->setIcon(themedIcon(QStringLiteral("dialog-information"), quiet));
         d_->notInMapButton->setIcon(themedIcon(QStringLiteral("dialog-information"), quiet));
@@ -364,6 +368,13 @@ void StatusBar::apply() {
         d.detailsLabel->setText(line.details);
         d.locationLabel->setVisible(line.location.has_value());
         if (line.location) d.locationLabel->setText(*line.location);
+        // The name gives up its width last: the texts beside the line shorten first.
+        const int spacing = int(StatusBarModel::lineSpacing);
+        const int nameWidth = d.nameLabel->sizeHint().width();
+        const int detailsWidth = d.detailsLabel->sizeHint().width();
+        const int kept = std::min(nameWidth + spacing + detailsWidth, int(width() * 0.6));
+        d.selectionBox->setMinimumWidth(kept);
+        d.nameLabel->setMinimumWidth(std::clamp(kept - spacing - detailsWidth, 0, nameWidth));
         using Kind = StatusBarModel::SpaceBackPart::Kind;
         const auto kind = line.spaceBack ? std::optional<Kind>(line.spaceBack->kind) : std::nullopt;
         d.dotLabel->setVisible(kind.has_value());

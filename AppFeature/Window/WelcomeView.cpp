@@ -30,14 +30,14 @@ constexpr int diskButtonWidth = 360;
 
 QColor quietColour(const QWidget* widget) { return MapPalette::secondaryText(appearanceOf(widget->palette())); }
 
-QLabel* quietLabel(const QString& text, const QFont& font, QWidget* parent) {
+QLabel* quietLabel(const QString& text, const QFont& font, const QColor& quiet, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, quietColour(parent));
+    palette.setColor(QPalette::WindowText, quiet);
     label->setPalette(palette);
     return label;
 }
@@ -164,6 +164,12 @@ void WelcomeView::resizeEvent(QResizeEvent* event) {
     apply();
 }
 
+void WelcomeView::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    // Return answers the one prominent control from the moment the view shows.
+    if (defaultButton_) defaultButton_->setFocus();
+}
+
 void WelcomeView::changeEvent(QEvent* event) {
     QScrollArea::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && d_->isBuilt) rebuild();
@@ -196,7 +202,7 @@ void WelcomeView::rebuild() {
     heading->setAlignment(Qt::AlignCenter);
     heading->setFont(emptyStateTitleFont(body, !compact));
     column->addWidget(heading);
-    column->addWidget(quietLabel(model.description, emptyStateDescriptionFont(body), content));
+    column->addWidget(quietLabel(model.description, emptyStateDescriptionFont(body), quietColour(this), content));
     column->addSpacing(compact ? 4 : 8);
 
     defaultButton_ = nullptr;
@@ -286,8 +292,10 @@ void WelcomeView::rebuild() {
         column->addLayout(links);
     } else {
         if (access) {
-            auto* text = quietLabel(model.fullDiskAccessText, callout, content);
-            text->setMaximumWidth(420);
+            auto* text = quietLabel(model.fullDiskAccessText, callout, quietColour(this), content);
+            // A wrapped label left to itself wraps narrower and a centred one is not given its height.
+            text->setFixedWidth(420);
+            text->setFixedHeight(text->heightForWidth(420));
             column->addWidget(text, 0, Qt::AlignHCenter);
             column->addWidget(access, 0, Qt::AlignHCenter);
         }

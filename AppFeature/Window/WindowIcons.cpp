@@ -100,6 +100,12 @@ void drawGlyph(QPainter& p, const QString& name, const QColor& colour) {
         p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
         p.drawLine(QPointF(8, 7), QPointF(8, 11.5));
         p.drawPoint(QPointF(8, 4.5));
+    } else if (name == QLatin1String("view-grid")) {
+        p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 2, 2);
+        for (const double at : {5.83, 10.17}) {
+            p.drawLine(QPointF(at, 1.5), QPointF(at, 14.5));
+            p.drawLine(QPointF(1.5, at), QPointF(14.5, at));
+        }
     } else if (name == QLatin1String("lock")) {
         p.drawRect(QRectF(3, 7.5, 10, 7));
         p.drawArc(QRectF(5, 2, 6, 10), 0, 180 * 16);
@@ -116,17 +122,21 @@ void drawGlyph(QPainter& p, const QString& name, const QColor& colour) {
 
 QIcon drawnIcon(const QString& name, const QColor& colour) {
     QIcon icon;
+    QColor faded = colour;
+    faded.setAlphaF(0.35f);
     for (const int scale : {1, 2}) {
-        for (const int side : {16, 32}) {
-            QPixmap pixmap(side * scale, side * scale);
-            pixmap.setDevicePixelRatio(scale);
-            pixmap.fill(Qt::transparent);
-            QPainter painter(&pixmap);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.scale(side / 16.0, side / 16.0);
-            drawGlyph(painter, name, colour);
-            painter.end();
-            icon.addPixmap(pixmap);
+        for (const int side : {16, 32, 48}) {
+            for (const auto& [mode, ink] : {std::pair{QIcon::Normal, colour}, std::pair{QIcon::Disabled, faded}}) {
+                QPixmap pixmap(side * scale, side * scale);
+                pixmap.setDevicePixelRatio(scale);
+                pixmap.fill(Qt::transparent);
+                QPainter painter(&pixmap);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.scale(side / 16.0, side / 16.0);
+                drawGlyph(painter, name, ink);
+                painter.end();
+                icon.addPixmap(pixmap, mode);
+            }
         }
     }
     return icon;

@@ -55,6 +55,9 @@ std::thread EffectScheduler::spawn(std::function<void()> body) {
 EffectScheduler::Slot* EffectScheduler::adoptLocked() {
     ring_.push_back(std::make_unique<Slot>());
     declines_ = 0;
+    // A worker alone in the ring is its own next turn; once it has a companion, the companion
+    // is, or the worker would take its own turn back when it waits for it.
+    if (next_ < ring_.size() - 1 && ring_[next_].get() == holder_) next_ = (next_ + 1) % ring_.size();
     return ring_.back().get();
 }
 

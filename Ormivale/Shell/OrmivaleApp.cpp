@@ -5,6 +5,7 @@
 #include "AppFeature/Help/HelpView.hpp"
 #include "AppFeature/Panels/ExplorerMenuBar.hpp"
 #include "AppFeature/Services/AppSettings.hpp"
+#include "AppFeature/Window/ExplorerWindow.hpp"
 #include "Ormivale/Shell/SettingsScene.hpp"
 #include "OrmivaleCore/Settings/AssistantServer.hpp"
 #include "OrmivaleCore/Settings/SettingsFile.hpp"
@@ -93,8 +94,8 @@ void OrmivaleApp::fillApplicationMenus(QMenuBar& menuBar) {
     handlers.openSettings = [this] { openSettingsWindow(); };
     handlers.quit = [] { QApplication::closeAllWindows(); };
     handlers.focusSearchField = [bar = &menuBar] {
-        QWidget* window = bar->window();
-        if (auto* field = window ? window->findChild<QLineEdit*>(QStringLiteral("searchField")) : nullptr) {
+        auto* window = qobject_cast<ExplorerWindow*>(bar->window());
+        if (QLineEdit* field = window ? window->searchField() : nullptr) {
             field->setFocus(Qt::ShortcutFocusReason);
             field->selectAll();
         }

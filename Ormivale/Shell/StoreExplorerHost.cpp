@@ -1,6 +1,5 @@
 #include "Ormivale/Shell/StoreExplorerHost.hpp"
 
-#include "AppFeature/DiskSpace/DiskSpaceWindowParts.hpp"
 #include "AppFeature/Explorer/Explorer.hpp"
 #include "AppFeature/Explorer/ExplorerState.hpp"
 #include "AppFeature/Explorer/ExplorerViewStore.hpp"
@@ -62,11 +61,7 @@ public:
 
 private:
     // The panels, legends and sheets of the other features, where the window shows them.
-    static ExplorerWindowParts windowParts() {
-        ExplorerWindowParts parts;
-        addDiskSpaceParts(parts);
-        return parts;
-    }
+    static ExplorerWindowParts windowParts() { return ExplorerWindowParts::standard(); }
 
     static Explorer::Action explorerAction(const ShellAction::AppLaunched&) { return Explorer::AppLaunched{}; }
     static Explorer::Action explorerAction(const ShellAction::FolderChosen& chosen) {

@@ -66,15 +66,16 @@ FileKind FileKindColumn::largestKind(const KindTotals& totals) {
     return best;
 }
 
-void FileKindColumn::writeNameKinds(const FileRecords& records, std::vector<uint8_t>& values, uint32_t firstRow,
+void FileKindColumn::writeNameKinds(const FileRecords& records, Column<uint8_t>& column, uint32_t firstRow,
                                     size_t partSize) {
     const size_t rows = records.count() - firstRow;
     if (rows == 0) return;
     const size_t processors = std::max(1u, std::thread::hardware_concurrency());
     const size_t parts = std::min(rows / std::max<size_t>(partSize, 1) + 1, processors);
     const FileRecords::Names names = records.names();
-    // Each part owns a disjoint range of `values` and its own lookup; only the package cache
-    // behind its lock is shared.
+    // Made writable here, once: each part then owns a disjoint range of `values` and its own
+    // lookup; only the package cache behind its lock is shared.
+    uint8_t* const values = column.writable(firstRow, rows).data() - firstRow;
     tbb::parallel_for(size_t{0}, parts, [&](size_t part) {
         KindLookup lookup;
         const size_t begin = firstRow + rows * part / parts;

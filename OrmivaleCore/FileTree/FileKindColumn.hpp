@@ -32,7 +32,9 @@ public:
     // Files their name calls `other` are read from their first bytes from this size on.
     static constexpr int64_t contentCandidateMinimumSize = 262'144;
 
-    std::vector<uint8_t> values;
+    // Shares its pages with the column it was copied from, so an edit copies only the chunks it
+    // writes.
+    Column<uint8_t> values;
     KindTotals totals{};
     std::unordered_map<uint32_t, KindTotals> folderTotals;
     ptrdiff_t storedTotalsMinimum = defaultStoredTotalsMinimum;
@@ -90,7 +92,7 @@ private:
     using Location = std::optional<FileKind>;
     using ReusedFolders = std::unordered_map<uint32_t, uint32_t>;
 
-    static void writeNameKinds(const FileRecords& records, std::vector<uint8_t>& values, uint32_t firstRow,
+    static void writeNameKinds(const FileRecords& records, Column<uint8_t>& values, uint32_t firstRow,
                                size_t partSize);
     static Location childLocation(Location location, uint32_t folder, const FileRecords& records);
     static Location location(uint32_t inside, const FileRecords& records);

@@ -139,6 +139,10 @@ ServiceError failure(std::string_view name, int code) {
         return {start + " because a folder of the Trash is a link, which Ormivale does not follow.", code};
     case EBUSY:
         return {start + " because a volume is mounted there.", code};
+    case ESTALE:
+        return {start + " because it changed since the scan and is no longer the item the map shows. Scan the "
+                        "folder again, then try again.",
+                code};
     default:
         return {start + ": " + POSIXError{code}.description() + ".", code};
     }
@@ -191,8 +195,28 @@ std::string Trash::infoContents(std::string_view path, std::chrono::system_clock
     return "[Trash Info]\nPath=" + escapedPath(path) + "\nDeletionDate=" + date + "\n";
 }
 
-Expected<URL, ServiceError> Trash::moveToTrash(const std::string& givenPath,
-                                               std::chrono::system_clock::time_point now) const {
+namespace {
+
+// Whether the item examined is still what the caller saw.
+bool meets(int parent, const std::string& name, const struct stat& item, const TrashExpectation& expected) {
+    if (expected.isDirectory && S_ISDIR(item.st_mode) != *expected.isDirectory) return false;
+    if (!expected.creationDate) return true;
+    struct statx status{};
+    if (::statx(parent, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BTIME, &status) != 0) return false;
+    // File systems that keep no creation time cannot tell; the kind and the path still hold.
+    if (!(status.stx_mask & STATX_BTIME)) return true;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(expected.creationDate->time_since_epoch());
+    return status.stx_btime.tv_sec == seconds.count();
+}
+
+bool isSameItem(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
+}
+
+} // namespace
+
+Expected<URL, ServiceError> Trash::moveToTrash(const std::string& givenPath, std::chrono::system_clock::time_point now,
+                                               const TrashExpectation& expected) const {
     const std::string path = standardizePath(givenPath);
     const std::string name = path.substr(path.find_last_of('/') + 1);
     if (givenPath.empty() || givenPath.front() != '/' || name.empty()) return Unexpected{failure(path, EINVAL)};
@@ -205,6 +229,7 @@ Expected<URL, ServiceError> Trash::moveToTrash(const std::string& givenPath,
     struct stat item{};
     if (::fstatat(parent.get(), name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
         return Unexpected{failure(name, errno)};
+    if (!meets(parent.get(), name, item, expected)) return Unexpected{failure(name, ESTALE)};
     const auto place = placeOf(parent.get(), "", AT_EMPTY_PATH);
     if (!place) return Unexpected{failure(name, errno)};
 
@@ -252,6 +277,14 @@ Expected<URL, ServiceError> Trash::moveToTrash(const std::string& givenPath,
         const auto forgetInfo = [&] { ::unlinkat(trash->info.get(), infoName.c_str(), 0); };
         if (!writeAll(info.get(), contents)) {
             const int code = errno;
+            forgetInfo();
+            return Unexpected{failure(name, code)};
+        }
+        // The item may have been replaced while its Trash was prepared.
+        struct stat current{};
+        const bool isGone = ::fstatat(parent.get(), name.c_str(), &current, AT_SYMLINK_NOFOLLOW) != 0;
+        if (isGone || !isSameItem(item, current)) {
+            const int code = isGone ? errno : ESTALE;
             forgetInfo();
             return Unexpected{failure(name, code)};
         }

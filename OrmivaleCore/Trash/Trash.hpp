@@ -12,6 +12,15 @@
 
 namespace ormivale {
 
+// What the item must still be for it to be moved: the kind the caller saw (a folder or not) and,
+// when the caller knows one, its creation time in whole seconds. An item replaced since (another
+// kind, or recreated under the same name) is left where it is.
+struct TrashExpectation {
+    std::optional<bool> isDirectory;
+    std::optional<std::chrono::system_clock::time_point> creationDate;
+    bool operator==(const TrashExpectation&) const = default;
+};
+
 // Moves items to the desktop's Trash the way every freedesktop file manager reads it: an info
 // file is made first (exclusively), then the item is renamed into the Trash without replacing
 // anything. An item on another volume goes to that volume's own Trash; nothing is ever copied
@@ -31,10 +40,12 @@ public:
     static Trash live();
 
     // Moves the item at `path` to the Trash; gives where it went. The path's last component
-    // is never followed.
+    // is never followed. The item renamed is the one examined against `expected` (same device
+    // and inode right before the rename); one that no longer meets it stays where it is.
     Expected<URL, ServiceError> moveToTrash(const std::string& path,
                                             std::chrono::system_clock::time_point now =
-                                                std::chrono::system_clock::now()) const;
+                                                std::chrono::system_clock::now(),
+                                            const TrashExpectation& expected = {}) const;
 
     // The "Path=" value of an info file: bytes other than unreserved characters and "/" as
     // %XX escapes.

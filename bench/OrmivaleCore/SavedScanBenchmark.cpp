@@ -86,7 +86,7 @@ const Sample& sample() {
         }
         if (!isWellFormed(r) || !hasSafeNames(r)) std::abort();
         const auto tree = FileTree::make(r, s.facts.rootURL, s.facts.date, std::nullopt);
-        s.kindValues = tree->kinds().values;
+        s.kindValues.assign(tree->kinds().values.begin(), tree->kinds().values.end());
         s.root = tree->root();
         return s;
     }();

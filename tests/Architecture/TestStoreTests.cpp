@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ormivale::testing {
@@ -266,6 +269,35 @@ TEST(TestStore, ARaceGivesTheFirstToEndAndCancelsTheOther) {
         EXPECT_EQ(loserSawCancellation->load(), 1);
         store.finish();
     }
+}
+
+// An effect that starts one thread of its own and waits for what it does: the thread gets its
+// turn, so the effect ends within the test's step.
+TEST(TestStore, AThreadAnEffectStartsRunsWhileTheEffectWaitsForIt) {
+    TestStore<Recorder> store(State{}, recorderWith([](const Recorder::Action& a) {
+                                  if (!std::holds_alternative<Begin>(a)) return E::none();
+                                  return E::run([](Send<Recorder::Action> send) {
+                                      std::mutex mutex;
+                                      std::condition_variable_any changed;
+                                      bool isDone = false;
+                                      std::thread helper = EffectScheduler::spawnThread([&] {
+                                          send(Note{1});
+                                          std::lock_guard lock(mutex);
+                                          isDone = true;
+                                          changed.notify_all();
+                                      });
+                                      {
+                                          std::unique_lock lock(mutex);
+                                          waitUntil(lock, changed, std::stop_token{}, [&] { return isDone; });
+                                      }
+                                      helper.join();
+                                      send(Note{2});
+                                  });
+                              }));
+    store.send(Begin{0}, [](State& s) { s.seen = {0}; });
+    store.receive(Note{1}, [](State& s) { s.seen.push_back(1); });
+    store.receive(Note{2}, [](State& s) { s.seen.push_back(2); });
+    store.finish();
 }
 
 TEST(TestStore, CancellingARaceCancelsBothChildren) {

@@ -72,12 +72,11 @@ Effect<Action> reduceAction(const Explorer&, Explorer::State& state, const Explo
 }
 
 Effect<Action> reduceAction(const Explorer&, Explorer::State& state, const Explorer::Destination& action) {
-    // The portrait and the unreadable folders have no actions; the panel's own actions are its
-    // business.
+    // Only the hidden-space panel asks something of the window; the portrait sheet's actions and
+    // the panel's own are theirs.
     const auto* presented = action.action.presentedAction();
-    if (!presented) return Effect<Action>::none();
-    const auto& panelAction = std::get<ExplorerDestination::HiddenSpace>(*presented).action;
-    const auto* delegate = std::get_if<HiddenSpaceDetail::Delegate>(&panelAction);
+    const auto* panel = presented ? std::get_if<ExplorerDestination::HiddenSpace>(presented) : nullptr;
+    const auto* delegate = panel ? std::get_if<HiddenSpaceDetail::Delegate>(&panel->action) : nullptr;
     if (!delegate) return Effect<Action>::none();
     if (const auto* shown = std::get_if<HiddenSpaceDetail::ShowInMap>(&delegate->action))
         showInMap(state, shown->url);

@@ -36,16 +36,16 @@ void moveSelection(Explorer::ArrowKey key, Explorer::State& state) {
     // step from.
     const auto frames = state.frames(*selected);
     if (frames.empty() || frames.size() != selected->size() - state.zoomPath.size() + 1) return;
-    const Rect from = frames.back();
     const Size scale = state.geometryScale();
+    // A view with no extent (its layout still to be redone) would probe one point forever.
+    if (!(scale.width > 0) || !(scale.height > 0)) return;
+    const Rect from = frames.back();
     const TreemapGeometry& layout = **state.geometry;
     // Each step moves half a layout point further out, so the walk ends once the probe leaves
-    // the layout, even when the map has no extent at all.
+    // the layout.
     for (int step = 1;; ++step) {
         const Point p = probe(from, key, 0.5 * step, scale);
-        const auto found = (!(scale.width > 0) || !(scale.height > 0))
-                               ? std::nullopt
-                               : layout.hit(Point{p.x / scale.width, p.y / scale.height});
+        const auto found = layout.hit(Point{p.x / scale.width, p.y / scale.height});
         if (!found) return;
         IndexPath path = state.zoomPath;
         path.insert(path.end(), found->path.begin(), found->path.end());

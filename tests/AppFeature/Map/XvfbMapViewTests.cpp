@@ -1,6 +1,7 @@
 #include "AppFeature/Map/PathBar.hpp"
 #include "AppFeature/Map/TreemapView.hpp"
 #include "AppFeature/Support/ExplorerRecorder.hpp"
+#include "AppFeature/Support/MapActionAnswers.hpp"
 #include "AppFeature/Support/QtTestApplication.hpp"
 #include "AppFeature/Support/WidgetTesting.hpp"
 #include "AppFeature/Support/XvfbTesting.hpp"
@@ -22,35 +23,6 @@ using testing::ExplorerRecorder;
 using testing::TemporaryFolder;
 using namespace std::chrono_literals;
 
-// Answers the map's actions the way the explorer does, so that what a person would see after
-// each input shows on the screen.
-bool answer(Explorer::State& state, const Explorer::Action& action) {
-    if (const auto* resized = std::get_if<Explorer::TreemapResized>(&action)) {
-        state.mapSize = resized->size;
-        state.layOutMap();
-    } else if (const auto* hovered = std::get_if<Explorer::TreemapHovered>(&action)) {
-        state.pointer = hovered->point;
-        if (!state.isSelectionLocked) state.itemPath = state.pathAt(hovered->point);
-    } else if (const auto* clicked = std::get_if<Explorer::TreemapClicked>(&action)) {
-        const auto path = state.pathAt(clicked->point);
-        if (state.isSelectionLocked) {
-            state.isSelectionLocked = false;
-            state.itemPath = path;
-        } else if (path) {
-            state.select(*path);
-        }
-    } else if (const auto* tapped = std::get_if<Explorer::PathBarFolderTapped>(&action)) {
-        if (tapped->depth < 0 || size_t(tapped->depth) >= state.zoomPath.size()) return false;
-        const IndexPath from = state.zoomPath;
-        state.zoomPath.resize(size_t(tapped->depth));
-        state.layOutMap();
-        state.zoomOut(from);
-    } else {
-        return false;
-    }
-    return true;
-}
-
 // The map of a real scan in a real window on an X server, driven with synthesized input.
 class XvfbMapView : public ::testing::Test {
 protected:
@@ -71,7 +43,7 @@ protected:
         auto scanned = FileScanner::liveValue().measure(URL::fileURL(folder.path(), true));
         ASSERT_TRUE(scanned);
         recorder = std::make_unique<ExplorerRecorder>(Explorer::State(std::make_shared<InMemorySharedStorage>(), *scanned, Size{}));
-        recorder->setReaction(answer);
+        recorder->setReaction(testing::answerMapActions);
 
         window.setWindowTitle(QStringLiteral("Map"));
         auto* layout = new QVBoxLayout(&window);

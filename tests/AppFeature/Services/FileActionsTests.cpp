@@ -67,7 +67,7 @@ TEST(FileActions, OpeningAnItemThatIsGoneNamesItInTheError) {
 
 TEST(FileActions, TrashingAnItemThatIsGoneChangesNothing) {
     TemporaryFolder temporary;
-    const auto trashed = FileActions::liveValue().moveToTrash(URL::fileURL(temporary / "vanished.txt", false));
+    const auto trashed = FileActions::liveValue().moveToTrash(URL::fileURL(temporary / "vanished.txt", false), {});
     ASSERT_FALSE(trashed);
     EXPECT_NE(trashed.error().description().find("no longer exists"), std::string::npos);
 }
@@ -78,7 +78,7 @@ TEST(FileActions, TheTestValueReportsEveryMemberAndFailsTheThrowingOnes) {
     IssueCapture issues;
     actions.copyPath(url);
     actions.copyText("x");
-    EXPECT_FALSE(actions.moveToTrash(url));
+    EXPECT_FALSE(actions.moveToTrash(url, {}));
     EXPECT_FALSE(actions.open(url));
     actions.reveal(url);
     EXPECT_EQ(issues.issues(),

@@ -147,12 +147,24 @@ TEST(SavedScanFiles, ASavedScanNameAlwaysEndsWithTheExtension) {
     for (const auto& example : cases) EXPECT_EQ(SavedScanFiles::withSavedScanExtension(example.given), example.saved);
 }
 
-TEST(SavedScanFiles, ReadingPassesTheReadersErrorOn) {
+// The reader's own sentence for a file it cannot read, and one of ours for a file that is gone.
+// (The explorer's tests open damaged files and folders through this reader.)
+TEST(SavedScanFiles, ReadingSaysWhyAFileCannotBeOpened) {
     TemporaryFolder temporary;
     temporary.writeFile("notes.ormivale", "plain text");
-    const auto read = SavedScanFiles::liveValue().read(URL::fileURL(temporary / "notes.ormivale", false));
-    ASSERT_FALSE(read);
-    EXPECT_EQ(read.error(), SavedScanError::notASavedScan);
+    const struct {
+        std::string name;
+        std::string expected;
+    } cases[] = {
+        {"notes.ormivale", std::string(description(SavedScanError::notASavedScan))},
+        {"vanished.ormivale", "The file \u201Cvanished.ormivale\u201D no longer exists. Choose another saved scan."},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        const auto read = SavedScanFiles::liveValue().read(URL::fileURL(temporary / example.name, false));
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().description(), example.expected);
+    }
 }
 
 TEST(SavedScanFiles, TheTestValueReportsEveryMember) {

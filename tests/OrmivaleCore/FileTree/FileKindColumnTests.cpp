@@ -8,6 +8,9 @@
 namespace ormivale {
 namespace {
 
+// The kind bytes as a saved scan holds them.
+std::vector<uint8_t> bytesOf(const FileKindColumn& column) { return {column.values.begin(), column.values.end()}; }
+
 using testing::TreeModel;
 using Kind = FileRecordKind;
 
@@ -209,7 +212,7 @@ TEST(FileKindColumn, SavedColumnsRoundTripAndRejectBadBytes) {
     const auto saved = column.savedFolderTotals();
     EXPECT_TRUE(std::is_sorted(saved.folders.begin(), saved.folders.end()));
 
-    const auto read = FileKindColumn::fromSaved(column.values, records, saved.folders, saved.totals);
+    const auto read = FileKindColumn::fromSaved(bytesOf(column), records, saved.folders, saved.totals);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->values, column.values);
     EXPECT_EQ(read->totals, column.totals);
@@ -232,16 +235,16 @@ TEST(FileKindColumn, SavedColumnsRoundTripAndRejectBadBytes) {
     } dropped[] = {{"count", saved.folders, wrongCount}, {"sum", saved.folders, wrongSum},
                    {"negative", saved.folders, negative}, {"file id", fileFolder, saved.totals}};
     for (const auto& c : dropped) {
-        const auto partial = FileKindColumn::fromSaved(column.values, records, c.folders, c.totals);
+        const auto partial = FileKindColumn::fromSaved(bytesOf(column), records, c.folders, c.totals);
         ASSERT_TRUE(partial.has_value()) << c.label;
         EXPECT_TRUE(partial->folderTotals.empty()) << c.label;
         EXPECT_EQ(partial->totals, column.totals) << c.label;
     }
 
-    auto badByte = column.values;
+    auto badByte = bytesOf(column);
     badByte[1] = 11;
     EXPECT_FALSE(FileKindColumn::fromSaved(badByte, records, {}, {}).has_value());
-    auto shortBytes = column.values;
+    auto shortBytes = bytesOf(column);
     shortBytes.pop_back();
     EXPECT_FALSE(FileKindColumn::fromSaved(shortBytes, records, {}, {}).has_value());
 

@@ -128,6 +128,37 @@ TEST(HomeTrash, NeverWritesThroughALinkPlantedInTheTrash) {
     EXPECT_EQ(namesIn(planted.temporary / "elsewhere"), std::vector<std::string>{});
 }
 
+// An item replaced since it was seen (another kind, or recreated under the same name) stays
+// where it is, and no info file is left behind.
+TEST(HomeTrash, LeavesAnItemThatIsNoLongerTheOneExpected) {
+    HomeTrash home;
+    home.temporary.writeFile("notes.txt", "notes");
+    struct statx status{};
+    ASSERT_EQ(statx(AT_FDCWD, (home.temporary / "notes.txt").c_str(), 0, STATX_BTIME, &status), 0);
+    const bool hasBirthTime = status.stx_mask & STATX_BTIME;
+    const auto born = std::chrono::system_clock::time_point(std::chrono::seconds(status.stx_btime.tv_sec));
+    const struct {
+        const char* name;
+        TrashExpectation expected;
+        bool moves;
+    } cases[] = {
+        {"a folder was expected", {true, std::nullopt}, false},
+        {"another creation time", {false, born - std::chrono::hours(24)}, !hasBirthTime},
+        {"the same file", {false, born}, true},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        auto trashed = home.trash.moveToTrash(home.temporary / "notes.txt", deletionDate, example.expected);
+        EXPECT_EQ(trashed.hasValue(), example.moves);
+        if (example.moves) break;
+        EXPECT_NE(trashed.error().description().find("changed since the scan"), std::string::npos)
+            << trashed.error().description();
+        EXPECT_EQ(testing::readFile(home.temporary / "notes.txt"), "notes");
+        EXPECT_EQ(namesIn(home.info()), std::vector<std::string>{});
+    }
+    EXPECT_FALSE(exists(home.temporary / "notes.txt"));
+}
+
 TEST(HomeTrash, KeepsTheExactBytesOfAnAwkwardName) {
     HomeTrash home;
     const std::string name = "line\nbreak \xFF\xFE.txt";

@@ -219,6 +219,21 @@ TEST_F(AlertsAndPanels, ACloseReportClosesOnlyTheFeatureItIsAbout) {
     store.finish();
 }
 
+TEST_F(AlertsAndPanels, ThePortraitSheetsChoicesReachTheSheet) {
+    Explorer::State state = wholeDisk();
+    state.destination = ExplorerDestination::State::portrait(*state.portraitSubject());
+    TestStore<Explorer> store(state, explorer);
+    store.send(Explorer::Destination{DestinationAction::presented(
+                   ExplorerDestination::Portrait{DiskPortraitSheet::ShowsChangesChanged{false}})},
+               [](auto& s) { s.destination->portrait()->showsChanges = false; });
+    // A choice that arrives after the sheet made way for the list changes nothing.
+    store.send(Explorer::UnreadableFoldersButtonTapped{},
+               [](auto& s) { s.destination = ExplorerDestination::State::unreadableFolders(); });
+    store.send(Explorer::Destination{DestinationAction::presented(
+        ExplorerDestination::Portrait{DiskPortraitSheet::ShowsChangesChanged{true}})});
+    store.finish();
+}
+
 TEST_F(AlertsAndPanels, NoPortraitWhileAScanRuns) {
     Explorer::State state = wholeDisk();
     state.scanningFolder = URL::fileURL("/media/disk", true);

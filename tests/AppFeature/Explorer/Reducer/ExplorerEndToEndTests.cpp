@@ -2,11 +2,13 @@
 #include "Architecture/Shared/SharedStorage.hpp"
 #include "Architecture/Store/RunLoopExecutor.hpp"
 #include "Architecture/Store/Store.hpp"
+#include "OrmivaleCore/Trash/Trash.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -129,6 +131,40 @@ TEST_F(ExplorerEndToEnd, AFolderThatCannotBeScannedShowsWhy) {
         EXPECT_TRUE(state().alert->message.has_value());
         store->send(Explorer::Alert{PresentationAction<ExplorerAlert::Action>::dismiss()});
     }
+}
+
+// The live Trash in a data folder of the test's own: the item leaves the disk and the map, and
+// the Trash holds it with its info file.
+TEST_F(ExplorerEndToEnd, AnItemMovedToTheTrashLeavesTheMap) {
+    const std::string dataHome = temporary / "data";
+    temporary.makeFolder("data");
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    const std::string kept = previous ? previous : "";
+    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    struct Restore {
+        bool had;
+        std::string value;
+        ~Restore() {
+            if (had) ::setenv("XDG_DATA_HOME", value.c_str(), 1);
+            else ::unsetenv("XDG_DATA_HOME");
+        }
+    } restore{previous != nullptr, kept};
+
+    const URL photos = makeFolder("Photos", 4);
+    ASSERT_TRUE(scanOf(photos));
+    const URL item = URL::fileURL(temporary / "Photos/inner/2.bin", false);
+    ASSERT_TRUE(state().root->pathTo(item).has_value());
+    const int64_t sizeBefore = state().root->size();
+
+    store->send(Explorer::Alert{PresentationAction<ExplorerAlert::Action>::presented(ExplorerAlert::MoveToTrashConfirmed{item})});
+    ASSERT_TRUE(waitFor([&] { return !state().root->pathTo(item).has_value() || state().alert.hasValue(); }));
+    ASSERT_FALSE(state().alert.hasValue()) << state().alert->message.value_or("");
+    EXPECT_LT(state().root->size(), sizeBefore);
+    EXPECT_EQ(state().root->itemCount(), 4);
+    EXPECT_FALSE(std::filesystem::exists(item.path()));
+    EXPECT_EQ(std::filesystem::file_size(dataHome + "/Trash/files/2.bin"), 4096u);
+    const std::string info = testing::readFile(dataHome + "/Trash/info/2.bin.trashinfo");
+    EXPECT_NE(info.find("Path=" + Trash::escapedPath(item.path()) + "\n"), std::string::npos) << info;
 }
 
 } // namespace

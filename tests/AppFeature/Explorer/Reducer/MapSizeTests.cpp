@@ -62,6 +62,30 @@ TEST(MapSize, ALargeMapIsLaidOutOnceAfterTheLastResizeRests) {
     store.finish();
 }
 
+// A layout that measured exactly the limit is still small; one more item makes it wait.
+TEST(MapSize, TheLiveResizeLimitIsTheLargestCountLaidOutAtOnce) {
+    const int64_t measured = (*shownMap(0).geometry)->measuredCount();
+    for (const int64_t limit : {measured, measured - 1}) {
+        SCOPED_TRACE(limit == measured ? "at the limit" : "one over the limit");
+        TestClock clock;
+        const Explorer explorer = onClock(clock);
+        TestStore<Explorer> store(shownMap(limit), explorer);
+        store.setExhaustivity(Exhaustivity::off);
+        store.send(Explorer::TreemapResized{{640, 420}});
+        if (limit == measured) {
+            EXPECT_EQ(laidOutSize(store.state()), (Size{640, 420}));
+        } else {
+            EXPECT_EQ(laidOutSize(store.state()), (Size{400, 300}));
+            clock.advance(99ms);
+            EXPECT_EQ(laidOutSize(store.state()), (Size{400, 300}));
+            clock.advance(1ms);
+            store.receive(Explorer::ResizeSettled{});
+            EXPECT_EQ(laidOutSize(store.state()), (Size{640, 420}));
+        }
+        store.finish();
+    }
+}
+
 TEST(MapSize, AResizeBackToTheLaidOutSizeSettlesWithoutALayout) {
     TestClock clock;
     const Explorer explorer = onClock(clock);

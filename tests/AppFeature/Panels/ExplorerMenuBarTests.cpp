@@ -1,0 +1,164 @@
+#include "AppFeature/Panels/ExplorerMenuBar.hpp"
+
+#include "AppFeature/Map/MapViewFixtures.hpp"
+#include "AppFeature/Support/ExplorerRecorder.hpp"
+#include "AppFeature/Support/QtTestApplication.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace ormivale {
+namespace {
+
+using testing::ExplorerRecorder;
+using testing::mapSampleTree;
+using testing::mapState;
+
+// The menu bar of a main window over a recording store, with the window in front or not.
+struct MenuFixture {
+    ExplorerRecorder recorder;
+    QMainWindow window;
+    bool isFocused = true;
+    std::vector<ShellCommand> shells;
+    int windowOpenings = 0;
+    int helpMenuFillings = 0;
+    ExplorerMenuBar* bar = nullptr;
+
+    explicit MenuFixture(Explorer::State state) : recorder(std::move(state)) {
+        MenuBarHandlers handlers;
+        handlers.openMainWindow = [this] { ++windowOpenings; };
+        handlers.about = [this] { shells.push_back(ShellCommand::about); };
+        handlers.openSettings = [this] { shells.push_back(ShellCommand::settings); };
+        handlers.quit = [this] { shells.push_back(ShellCommand::quit); };
+        handlers.focusSearchField = [this] { shells.push_back(ShellCommand::find); };
+        handlers.openHelp = [this] { shells.push_back(ShellCommand::help); };
+        handlers.fillHelpMenu = [this](QMenu&) { ++helpMenuFillings; };
+        bar = new ExplorerMenuBar(
+            *window.menuBar(), recorder.viewStore(),
+            [this]() -> std::optional<ExplorerFocusedValue> {
+                if (!isFocused) return std::nullopt;
+                return ExplorerFocusedValue::of(recorder.viewStore(), &recorder);
+            },
+            std::move(handlers));
+    }
+};
+
+Explorer::State richState() {
+    Explorer::State state = mapState(mapSampleTree());
+    state.select(IndexPath{0, 0, 0});
+    state.zoomPath = {0};
+    state.layOutMap();
+    state.highlightedKind = FileKind::images;
+    state.recentFolders = {{URL::fileURL("/home/ada/R&D", true), "R&D"}};
+    Volume disk;
+    disk.url = URL::fileURL("/media/usb", true);
+    disk.name = "USB";
+    state.volumes = {disk};
+    return state;
+}
+
+TEST(ExplorerMenuBar, EveryEnabledItemReachesItsStoreOrItsWindow) {
+    MenuFixture menus(richState());
+    EXPECT_EQ(menus.helpMenuFillings, 1);
+    const MenuBarModel model = menus.bar->model();
+    int triggered = 0;
+    for (const MenuEntry* entry : model.allEntries()) {
+        if (entry->kind != MenuEntry::Kind::item) continue;
+        SCOPED_TRACE(entry->id.toStdString());
+        QAction* action = menus.bar->action(entry->id);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), entry->title);
+        EXPECT_EQ(action->isEnabled(), entry->isEnabled);
+        EXPECT_EQ(action->shortcuts(), entry->shortcuts);
+        menus.recorder.clear();
+        menus.shells.clear();
+        action->trigger();
+        if (!entry->isEnabled) {
+            EXPECT_TRUE(menus.recorder.sent().empty() && menus.shells.empty());
+            continue;
+        }
+        ++triggered;
+        if (entry->shell) {
+            EXPECT_EQ(menus.shells, std::vector{*entry->shell});
+            EXPECT_TRUE(menus.recorder.sent().empty());
+        } else {
+            EXPECT_EQ(menus.recorder.sent(), std::vector{*entry->action});
+        }
+    }
+    EXPECT_GT(triggered, 30);
+    EXPECT_EQ(menus.windowOpenings, 0); // a window was in front
+}
+
+TEST(ExplorerMenuBar, WithoutAWindowInFrontItemsThatNeedNoMapOpenItFirst) {
+    MenuFixture menus(richState());
+    menus.isFocused = false;
+    menus.bar->refresh();
+    EXPECT_FALSE(menus.bar->action("file.scanAgain")->isEnabled());
+    EXPECT_FALSE(menus.bar->action("edit.find")->isEnabled());
+    for (const char* id : {"file.scanFolder", "file.openScan", "recent.0", "disk.0"}) {
+        SCOPED_TRACE(id);
+        menus.recorder.clear();
+        const int before = menus.windowOpenings;
+        menus.bar->action(id)->trigger();
+        EXPECT_EQ(menus.windowOpenings, before + 1);
+        EXPECT_EQ(menus.recorder.sent().size(), 1u);
+    }
+}
+
+TEST(ExplorerMenuBar, ChecksFollowTheStateNotTheClick) {
+    MenuFixture menus(richState());
+    QAction* pastWeek = menus.bar->action("filter.age.1");
+    QAction* anyTime = menus.bar->action("filter.age.0");
+    ASSERT_TRUE(pastWeek && anyTime);
+    pastWeek->trigger();
+    EXPECT_EQ(menus.recorder.sentOf<Explorer::AgeFilterChosen>(), std::vector{Explorer::AgeFilterChosen{AgeFilter::pastWeek}});
+    EXPECT_FALSE(pastWeek->isChecked()); // the recorder changed nothing
+    EXPECT_TRUE(anyTime->isChecked());
+    menus.recorder.change([](Explorer::State& s) { s.ageFilter = AgeFilter::pastWeek; });
+    EXPECT_TRUE(pastWeek->isChecked());
+    EXPECT_FALSE(anyTime->isChecked());
+}
+
+TEST(ExplorerMenuBar, ListsAndTitlesFollowTheStore) {
+    MenuFixture menus(richState());
+    QAction* recent = menus.bar->action("file.openRecent");
+    ASSERT_TRUE(recent && recent->menu());
+    EXPECT_EQ(recent->menu()->actions().first()->text(), "R&&D");
+    menus.recorder.change([](Explorer::State& s) {
+        s.recentFolders.push_back({URL::fileURL("/srv", true), "srv"});
+        s.comparison = Comparison{*s.root, URL::fileURL("/saved.ormivale", false), std::nullopt};
+    });
+    ASSERT_NE(menus.bar->action("recent.1"), nullptr);
+    EXPECT_EQ(menus.bar->action("recent.1")->text(), "srv");
+    EXPECT_EQ(menus.bar->action("file.compare")->text(), "Stop Comparing");
+    menus.recorder.change([](Explorer::State& s) { s.recentFolders.clear(); });
+    EXPECT_FALSE(menus.bar->action("file.openRecent")->isEnabled());
+    EXPECT_EQ(menus.bar->action("recent.0"), nullptr);
+}
+
+TEST(ExplorerMenuBar, ScanAgainsKeysAreInertWhileAScanRuns) {
+    MenuFixture menus(richState());
+    menus.recorder.change([](Explorer::State& s) { s.scanningFolder = URL::fileURL("/data", true); });
+    menus.window.resize(400, 300);
+    menus.window.show();
+    menus.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&menus.window));
+    QTest::keyClick(&menus.window, Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClick(&menus.window, Qt::Key_F5);
+    EXPECT_TRUE(menus.recorder.sentOf<Explorer::ScanAgainButtonTapped>().empty());
+
+    menus.recorder.change([](Explorer::State& s) { s.scanningFolder.reset(); });
+    QTest::keyClick(&menus.window, Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClick(&menus.window, Qt::Key_F5);
+    EXPECT_EQ(menus.recorder.sentOf<Explorer::ScanAgainButtonTapped>().size(), 2u);
+    menus.window.close();
+}
+
+} // namespace
+} // namespace ormivale

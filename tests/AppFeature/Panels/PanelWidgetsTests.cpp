@@ -1,0 +1,267 @@
+#include "AppFeature/Panels/LargestItemsView.hpp"
+#include "AppFeature/Panels/MapLegend.hpp"
+#include "AppFeature/Panels/SinceLastTimeBar.hpp"
+#include "AppFeature/Panels/FilterToolbarButton.hpp"
+
+#include "AppFeature/Map/MapViewFixtures.hpp"
+#include "AppFeature/Panels/PanelParts.hpp"
+#include "AppFeature/Window/ExplorerWindow.hpp"
+#include "AppFeature/Map/TreemapView.hpp"
+#include "AppFeature/Panels/PanelFixtures.hpp"
+#include "AppFeature/Support/ExplorerRecorder.hpp"
+#include "AppFeature/Support/QtTestApplication.hpp"
+#include "AppFeature/Support/WidgetTesting.hpp"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace ormivale {
+namespace {
+
+using testing::ExplorerRecorder;
+using testing::mapSampleTree;
+using testing::mapState;
+using testing::panelHome;
+
+Explorer::State homeState(bool comparing = false) {
+    const FileNode older = testing::panelHome(false);
+    const FileNode newer = testing::panelHome(true);
+    Explorer::State state = mapState(newer, Size{700, 500});
+    state.previousScan = older;
+    state.keptScanChanges = KeptScanChanges::comparing(older, newer, true);
+    if (comparing) state.comparison = Comparison{older, newer.url(), state.keptScanChanges->changes};
+    state.isShowingLargestItems.set(true);
+    state.listLargestItems();
+    state.select(IndexPath{0, 0});
+    return state;
+}
+
+TEST(MapLegendView, ChipsHighlightKindsAndHoveringTheMapRebuildsNothing) {
+    ExplorerRecorder recorder(mapState(mapSampleTree()));
+    MapLegend legend(recorder.viewStore());
+    legend.resize(600, legend.heightForWidth(600));
+    legend.show();
+    QApplication::processEvents();
+    ASSERT_EQ(legend.kindChips().size(), 3u); // images, audio, documents
+    const int builds = legend.rebuildCount();
+    QTest::mouseClick(legend.kindChips()[1], Qt::LeftButton);
+    EXPECT_EQ(recorder.sentOf<Explorer::LegendKindTapped>(), std::vector{Explorer::LegendKindTapped{FileKind::audio}});
+    // The click only asks: the chip shows the state's highlight, which has not changed.
+    EXPECT_FALSE(static_cast<QAbstractButton*>(legend.kindChips()[1])->isChecked());
+
+    for (int step = 0; step < 1000; ++step)
+        recorder.change([step](Explorer::State& s) {
+            s.pointer = Point{double(step % 700), double(step % 500)};
+            s.itemPath = s.pathAt(s.pointer);
+        });
+    EXPECT_EQ(legend.rebuildCount(), builds);
+
+    recorder.change([](Explorer::State& s) { s.highlightedKind = FileKind::audio; });
+    EXPECT_EQ(legend.rebuildCount(), builds + 1);
+    EXPECT_TRUE(static_cast<QAbstractButton*>(legend.kindChips()[1])->isChecked());
+    EXPECT_EQ(legend.kindChips()[1]->toolTip(), "Show every kind");
+}
+
+TEST(MapLegendView, ModesAndHiding) {
+    ExplorerRecorder recorder(homeState(true));
+    MapLegend automatic(recorder.viewStore());
+    MapLegend kinds(recorder.viewStore(), MapLegend::Mode::kinds);
+    MapLegend changes(recorder.viewStore(), MapLegend::Mode::changes);
+    ASSERT_TRUE(std::holds_alternative<ChangeLegendModel>(automatic.model()));
+    EXPECT_EQ(std::get<ChangeLegendModel>(automatic.model()).parts,
+              (std::vector<QString>{"1 new file, +1.3 GB", "1 file grew, +1.3 GB", "1 file shrank, \u22121.1 GB"}));
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(kinds.model()));
+    EXPECT_TRUE(kinds.isHidden());
+    EXPECT_TRUE(std::holds_alternative<ChangeLegendModel>(changes.model()));
+    recorder.change([](Explorer::State& s) { s.root.reset(); });
+    EXPECT_TRUE(automatic.isHidden());
+}
+
+TEST(LargestItemsViewTest, ClicksKeysAndTheRowMenuSendActions) {
+    ExplorerRecorder recorder(homeState());
+    LargestItemsView view(recorder.viewStore());
+    view.resize(300, 1000); // room below the rows
+    view.show();
+    QApplication::processEvents(); // the queued "appeared"
+    EXPECT_EQ(recorder.sentOf<Explorer::LargestItemsAppeared>().size(), 1u);
+    ASSERT_NE(view.list(), nullptr);
+    const auto& rows = view.model().rows;
+    ASSERT_GE(rows.size(), 3u);
+
+    QTest::mouseClick(view.list(), Qt::LeftButton, {}, view.rowRect(2).center());
+    EXPECT_EQ(recorder.sentOf<Explorer::LargestItemSelected>(), std::vector{Explorer::LargestItemSelected{rows[2].path}});
+    QTest::mouseDClick(view.list(), Qt::LeftButton, {}, view.rowRect(1).center());
+    EXPECT_EQ(recorder.sentOf<Explorer::LargestItemActivated>(), std::vector{Explorer::LargestItemActivated{rows[1].path}});
+
+    // Empty space below the rows: clears the list's selection, never activates.
+    recorder.clear();
+    const QPoint below(10, view.list()->height() - 2);
+    ASSERT_GT(below.y(), view.rowRect(int(rows.size()) - 1).bottom());
+    QTest::mouseDClick(view.list(), Qt::LeftButton, {}, below);
+    EXPECT_TRUE(recorder.sentOf<Explorer::LargestItemActivated>().empty());
+
+    // Return previews the selected row: the locked selection is listed.
+    ASSERT_TRUE(view.model().selection);
+    recorder.clear();
+    QTest::keyClick(view.list()->parentWidget(), Qt::Key_Return);
+    EXPECT_EQ(recorder.sentOf<Explorer::LargestItemActivated>(),
+              std::vector{Explorer::LargestItemActivated{*view.model().selection}});
+
+    // The row menu acts on the right-clicked row.
+    recorder.clear();
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QStringList titles;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator()) titles.append(action->text());
+        EXPECT_EQ(titles, (QStringList{"Preview", "Open", "Show in File Manager", "Copy Path", "Move to Trash"}));
+        menu->actions().last()->trigger();
+        menu->close();
+    });
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, view.rowRect(0).center(), view.list()->mapToGlobal(view.rowRect(0).center()));
+    QApplication::sendEvent(view.list(), &rightClick);
+    const std::vector<Explorer::LargestItemMenuItemChosen> trashed{{Explorer::Command::moveToTrash, rows[0].path}};
+    EXPECT_EQ(recorder.sentOf<Explorer::LargestItemMenuItemChosen>(), trashed);
+}
+
+TEST(LargestItemsViewTest, AssistiveTechnologyReadsOneElementPerRow) {
+    ExplorerRecorder recorder(homeState());
+    LargestItemsView view(recorder.viewStore());
+    view.resize(300, 600);
+    view.show();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.list()->parentWidget());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), "Largest files");
+    ASSERT_EQ(list->childCount(), int(view.model().rows.size()));
+    QAccessibleInterface* first = list->child(0);
+    EXPECT_EQ(first->role(), QAccessible::ListItem);
+    EXPECT_EQ(first->text(QAccessible::Name), "Ubuntu & Friends.iso, in Downloads");
+    EXPECT_TRUE(first->text(QAccessible::Value).startsWith("4.7 GB, "));
+    EXPECT_TRUE(first->state().selected);
+    EXPECT_FALSE(list->child(1)->state().selected);
+}
+
+TEST(LargestItemsViewTest, HoveringTheMapRebuildsNoRow) {
+    ExplorerRecorder recorder(homeState());
+    LargestItemsView view(recorder.viewStore());
+    const int builds = view.rebuildCount();
+    for (int step = 0; step < 1000; ++step)
+        recorder.change([step](Explorer::State& s) { s.pointer = Point{double(step % 700), double(step % 500)}; });
+    EXPECT_EQ(view.rebuildCount(), builds);
+    recorder.change([](Explorer::State& s) { s.select(IndexPath{1, 0}); });
+    EXPECT_EQ(view.rebuildCount(), builds + 1);
+}
+
+TEST(SinceLastTimeBarTest, ButtonsSendTheirActionsAndTheStripHidesWhenClosed) {
+    ExplorerRecorder recorder(homeState());
+    recorder.setReaction([](Explorer::State& state, const Explorer::Action& action) {
+        if (!std::holds_alternative<Explorer::SinceLastTimeCloseButtonTapped>(action)) return false;
+        state.isSinceLastTimeDismissed = true;
+        return true;
+    });
+    SinceLastTimeBar bar(recorder.viewStore());
+    bar.resize(1040, bar.sizeHint().height());
+    bar.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(bar.model());
+    ASSERT_FALSE(bar.placeButtons().empty());
+    QTest::mouseClick(bar.placeButtons()[0], Qt::LeftButton);
+    EXPECT_EQ(recorder.sentOf<Explorer::ChangedPlaceTapped>(),
+              std::vector{Explorer::ChangedPlaceTapped{bar.model()->places[0].url}});
+    ASSERT_NE(bar.showChangesButton(), nullptr);
+    EXPECT_EQ(bar.showChangesButton()->text(), "Show Changes");
+    QTest::mouseClick(bar.showChangesButton(), Qt::LeftButton);
+    EXPECT_EQ(recorder.sentOf<Explorer::ShowChangesButtonTapped>().size(), 1u);
+    QTest::mouseClick(bar.closeButton(), Qt::LeftButton);
+    EXPECT_EQ(recorder.sentOf<Explorer::SinceLastTimeCloseButtonTapped>().size(), 1u);
+    EXPECT_TRUE(bar.isHidden());
+    EXPECT_FALSE(bar.model());
+}
+
+TEST(FilterToolbarButtonTest, TheIconFollowsTheFiltersAndTheMenuSendsChoices) {
+    ExplorerRecorder recorder(Explorer::State{});
+    FilterToolbarButton button(recorder.viewStore());
+    EXPECT_FALSE(button.isEnabled());
+    EXPECT_EQ(button.accessibleDescription(), "Off");
+    recorder.change([](Explorer::State& s) {
+        s.root = mapSampleTree();
+        s.ageFilter = AgeFilter::pastWeek;
+    });
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_TRUE(button.showsFiltersOn());
+    EXPECT_EQ(button.accessibleDescription(), "On");
+    Q_EMIT button.menu()->aboutToShow();
+    for (QAction* action : button.menu()->actions())
+        if (action->text() == QLatin1String("Show All Items")) {
+            EXPECT_TRUE(action->isEnabled());
+            action->trigger();
+        }
+    EXPECT_EQ(recorder.sentOf<Explorer::FiltersCleared>().size(), 1u);
+}
+
+// The panels placed as the window places them, for a person to look at.
+class PanelHost : public QWidget {
+public:
+    explicit PanelHost(ExplorerViewStore store) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(new SinceLastTimeBar(store, this));
+        auto* row = new QHBoxLayout;
+        row->setSpacing(0);
+        auto* mapColumn = new QVBoxLayout;
+        mapColumn->setSpacing(0);
+        mapColumn->addWidget(new TreemapView(store, this), 1);
+        mapColumn->addWidget(new MapLegend(store, this));
+        row->addLayout(mapColumn, 1);
+        row->addWidget(new LargestItemsView(store, this));
+        column->addLayout(row, 1);
+    }
+};
+
+TEST(PanelScreenshots, LegendsListAndStripAtTwoWidthsInBothAppearances) {
+    for (const bool comparing : {false, true}) {
+        for (const int width : {1040, 640}) {
+            for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+                ExplorerRecorder recorder(homeState(comparing));
+                PanelHost host(recorder.viewStore());
+                host.resize(width, width == 1040 ? 680 : 420);
+                const QImage image = testing::renderWidget(
+                    host, appearance,
+                    QStringLiteral("panels-%1-%2").arg(comparing ? "changes" : "kinds").arg(width));
+                EXPECT_EQ(image.width(), width);
+                host.close();
+            }
+        }
+    }
+}
+
+TEST(PanelScreenshots, TheExplorerWindowWithItsPanels) {
+    for (const int width : {1040, 640}) {
+        for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+            ExplorerRecorder recorder(homeState(appearance == Appearance::dark));
+            ExplorerWindowParts parts;
+            addPanelParts(parts);
+            ExplorerWindow window(recorder.viewStore(), {[](const URL&) { return true; }, [] {}}, std::move(parts));
+            window.resize(width, width == 1040 ? 680 : 420);
+            const QImage image = testing::renderWidget(
+                window, appearance, QStringLiteral("panels-window-%1").arg(width));
+            EXPECT_EQ(image.width(), width);
+            window.close();
+        }
+    }
+}
+
+} // namespace
+} // namespace ormivale

@@ -1,0 +1,74 @@
+#include "AppFeature/Window/PreviewContent.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace ormivale {
+namespace {
+
+using testing::TemporaryFolder;
+
+TEST(PreviewContent, ShowsImagesTextOrFactsAndNeverRunsAnything) {
+    TemporaryFolder folder;
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString(folder.path() + "/photo.png")));
+    folder.writeFile("notes.txt", std::string("first line\nsecond line\n"));
+    folder.writeFile("long.log", std::string(100'000, 'a'));
+    folder.writeFile("program.bin", std::string("\x7f" "ELF\0\0\0binary", 13));
+    // A script is text: it is shown, never run.
+    folder.writeFile("run.sh", std::string("#!/bin/sh\ntouch " + folder.path() + "/ran\n"));
+    folder.makeFolder("Inside");
+
+    QImage image;
+    auto content = previewContent(URL::fileURL(folder.path() + "/photo.png"), &image);
+    EXPECT_EQ(content.kind, PreviewContent::Kind::image);
+    EXPECT_EQ(image.size(), QSize(40, 30));
+
+    content = previewContent(URL::fileURL(folder.path() + "/notes.txt"), nullptr);
+    EXPECT_EQ(content.kind, PreviewContent::Kind::text);
+    EXPECT_EQ(content.text, QStringLiteral("first line\nsecond line\n"));
+    EXPECT_FALSE(content.note);
+
+    content = previewContent(URL::fileURL(folder.path() + "/long.log"), nullptr);
+    EXPECT_EQ(content.kind, PreviewContent::Kind::text);
+    EXPECT_EQ(content.text.size(), PreviewContent::textLimit);
+    EXPECT_EQ(content.note, QStringLiteral("Showing the first 64 KB."));
+
+    content = previewContent(URL::fileURL(folder.path() + "/program.bin"), nullptr);
+    EXPECT_EQ(content.kind, PreviewContent::Kind::facts);
+    EXPECT_TRUE(content.text.startsWith(QStringLiteral("Name: program.bin\n")));
+    EXPECT_TRUE(content.text.contains(QStringLiteral("Size: 13 bytes")));
+
+    content = previewContent(URL::fileURL(folder.path() + "/run.sh"), nullptr);
+    EXPECT_EQ(content.kind, PreviewContent::Kind::text);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() + "/ran"));
+
+    content = previewContent(URL::fileURL(folder.path() + "/Inside", true), nullptr);
+    EXPECT_EQ(content.kind, PreviewContent::Kind::facts);
+    EXPECT_TRUE(content.text.contains(QStringLiteral("Kind: Folder")));
+
+    content = previewContent(URL::fileURL(folder.path() + "/gone.txt"), nullptr);
+    EXPECT_EQ(content.note, QStringLiteral("The item is no longer there."));
+}
+
+TEST(PreviewContent, AnImageTooLargeToDecodeShowsWhy) {
+    TemporaryFolder folder;
+    // A valid header claiming 20000 × 20000 grey pixels: 400 MB to decode, above the limit.
+    const std::string path = folder.path() + "/huge.pgm";
+    folder.writeFile("huge.pgm", std::string("P5\n20000 20000\n255\n") + std::string(20000, '\0'));
+    QImage image;
+    const auto content = previewContent(URL::fileURL(path), &image);
+    EXPECT_NE(content.kind, PreviewContent::Kind::image);
+    EXPECT_TRUE(image.isNull());
+    ASSERT_TRUE(content.note);
+    EXPECT_TRUE(content.note->startsWith(QStringLiteral("The image can’t be shown")));
+}
+
+} // namespace
+} // namespace ormivale

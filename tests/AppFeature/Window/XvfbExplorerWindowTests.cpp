@@ -1,0 +1,242 @@
+#include "AppFeature/Support/ExplorerRecorder.hpp"
+#include "AppFeature/Support/MapActionAnswers.hpp"
+#include "AppFeature/Support/QtTestApplication.hpp"
+#include "AppFeature/Support/WidgetTesting.hpp"
+#include "AppFeature/Support/XvfbTesting.hpp"
+#include "AppFeature/Window/DropTargetOverlay.hpp"
+#include "AppFeature/Window/ExplorerViewModel.hpp"
+#include "AppFeature/Window/ExplorerWindow.hpp"
+#include "AppFeature/Window/ScanPreview.hpp"
+#include "AppFeature/Window/StatusBar.hpp"
+#include "AppFeature/Window/StatusBarModel.hpp"
+#include "AppFeature/Window/WelcomeView.hpp"
+#include "AppFeature/Window/WindowFixtures.hpp"
+#include "AppFeature/Map/TreemapView.hpp"
+#include "OrmivaleCore/Scanning/FileScanner.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace ormivale {
+namespace {
+
+using testing::ExplorerRecorder;
+using testing::TemporaryFolder;
+
+// Answers the map's actions and the alert's dismissal as the explorer does.
+bool answer(Explorer::State& state, const Explorer::Action& action) {
+    if (const auto* alert = std::get_if<Explorer::Alert>(&action)) {
+        if (!alert->action.isDismiss()) return false;
+        state.alert = std::nullopt;
+        return true;
+    }
+    return testing::answerMapActions(state, action);
+}
+
+// The explorer window on a real X server, driven from the welcome view to a dropped folder.
+class XvfbExplorerWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testing::isOnX11()) GTEST_SKIP() << "needs an X server";
+        folder.makeFolder("Scanned");
+        folder.makeFolder("Scanned/Photos & Films");
+        folder.writeFile("Scanned/Photos & Films/holiday.mov", size_t(4'000'000));
+        folder.writeFile("Scanned/Photos & Films/beach.jpg", size_t(1'500'000));
+        folder.makeFolder("Scanned/Music");
+        folder.writeFile("Scanned/Music/album.flac", size_t(2'500'000));
+        folder.writeFile("Scanned/report.pdf", size_t(600'000));
+        folder.makeFolder("Dropped");
+        scanned = URL::fileURL(folder.path() + "/Scanned", true);
+
+        Explorer::State state(std::make_shared<InMemorySharedStorage>());
+        state.hasFullDiskAccess = true; // as on Linux
+        Volume system = testing::volumeNamed("System", 500'000'000'000, 120'000'000'000, "/");
+        system.isStartupDisk = true;
+        Volume usb = testing::volumeNamed("USB Stick", 64'000'000'000, 3'000'000'000, "/media/ada/USB");
+        usb.isEjectable = true;
+        state.volumes = {system, usb};
+        state.suggestedFolders = {SuggestedFolder{"Home", "user-home", URL::fileURL(folder.path(), true)},
+                                  SuggestedFolder{"Downloads", "folder-download", URL::fileURL(folder.path(), true)}};
+        state.recentFolders = {RecentFolder{scanned, "Scanned"}};
+        recorder = std::make_unique<ExplorerRecorder>(std::move(state));
+        recorder->setReaction(answer);
+        ExplorerWindow::Services services{[](const URL& url) { return FolderPicker::liveIsFolder(url); }, [] {}};
+        window = std::make_unique<ExplorerWindow>(recorder->viewStore(), services, ExplorerWindowParts::standard());
+        window->resize(1000, 640);
+        window->setPalette(testing::testPalette(Appearance::light));
+        ASSERT_TRUE(testing::showOnScreen(*window));
+    }
+
+    void screenshots(const QString& name) {
+        QTest::qWait(50);
+        testing::grabFromScreen(*window, Appearance::dark, name);
+        testing::grabFromScreen(*window, Appearance::light, name);
+    }
+
+    TemporaryFolder folder;
+    URL scanned;
+    std::unique_ptr<ExplorerRecorder> recorder;
+    std::unique_ptr<ExplorerWindow> window;
+};
+
+TEST_F(XvfbExplorerWindow, FromWelcomeThroughAScanToTheMapAnAlertAndADrop) {
+    const auto& state = recorder->state();
+    using Area = ExplorerViewModel::MapArea;
+
+    // Welcome: the start-up disk answers Return. The explorer has heard the window is active.
+    QTest::qWait(20);
+    const auto activity = recorder->sentOf<Explorer::WindowActivityChanged>();
+    ASSERT_FALSE(activity.empty());
+    EXPECT_TRUE(activity.back().isActive);
+    ASSERT_EQ(window->model().mapArea, Area::welcome);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Ormivale"));
+    EXPECT_FALSE(window->statusBar()->isVisible());
+    for (const auto command : {Explorer::Command::open, Explorer::Command::zoomIn, Explorer::Command::moveToTrash})
+        EXPECT_FALSE(window->toolbarButton(QString::fromUtf8(title(command).data()))->isEnabled());
+    EXPECT_FALSE(window->toolbarButton(QStringLiteral("Scan Again"))->isEnabled());
+    screenshots(QStringLiteral("explorer-window-welcome"));
+    recorder->change([](Explorer::State& s) { s.hasFullDiskAccess = false; });
+    screenshots(QStringLiteral("explorer-window-welcome-offering-access"));
+    recorder->change([](Explorer::State& s) { s.hasFullDiskAccess = true; });
+    auto* start = qobject_cast<QPushButton*>(window->welcome()->defaultButton());
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->accessibleName(), QStringLiteral("System, 120 GB available"));
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_EQ(recorder->sentOf<Explorer::OfferedFolderChosen>().size(), 1u);
+    EXPECT_EQ(recorder->sentOf<Explorer::OfferedFolderChosen>()[0].folder, URL::fileURL("/", true));
+
+    // A first scan: the plain indicator until the first top-level item, then the preview.
+    recorder->change([&](Explorer::State& s) {
+        s.scanningFolder = scanned;
+        s.scanProgress = ScanProgress{};
+    });
+    EXPECT_EQ(window->model().mapArea, Area::scanning);
+    EXPECT_EQ(window->toolbarButton(QStringLiteral("Stop Scan"))->accessibleName(), QStringLiteral("Stop Scan"));
+    recorder->change([&](Explorer::State& s) {
+        ScanProgress progress;
+        progress.itemCount = 5;
+        progress.byteCount = 6'500'000;
+        progress.currentFolder = URL::fileURL(folder.path() + "/Scanned/Music", true);
+        progress.topLevelItems = {{0, "Photos & Films", 5'500'000, true, false}, {1, "Music", 2'500'000, true, true},
+                                  {2, "report.pdf", 600'000, false, true}};
+        s.scanProgress = progress;
+    });
+    ASSERT_EQ(window->model().mapArea, Area::scanPreview);
+    EXPECT_TRUE(window->scanPreview()->isVisible());
+    EXPECT_EQ(window->scanPreview()->cells().size(), 3u);
+    EXPECT_TRUE(window->statusBar()->model().progress);
+    screenshots(QStringLiteral("explorer-window-scanning"));
+
+    // The finished tree: the map, its legend and the hint.
+    auto tree = FileScanner::liveValue().measure(scanned);
+    ASSERT_TRUE(tree);
+    recorder->change([&](Explorer::State& s) {
+        s.scanningFolder = std::nullopt;
+        s.scanProgress = std::nullopt;
+        s.root = *tree;
+        s.zoomPath = {};
+        s.layOutMap();
+    });
+    QTest::qWait(100);
+    ASSERT_EQ(window->model().mapArea, Area::treemap);
+    ASSERT_TRUE(state.geometry);
+    EXPECT_EQ(window->windowTitle().section(QStringLiteral("  ·  "), 0, 0), QStringLiteral("Scanned"));
+    EXPECT_EQ(window->statusBar()->model().middle, StatusBarModel::Middle::hint);
+    screenshots(QStringLiteral("explorer-window-map"));
+
+    // Scan Again: the map stays, dimmed under "Scanning again".
+    recorder->change([&](Explorer::State& s) { s.scanningFolder = scanned; });
+    EXPECT_TRUE(window->model().showsRescanOverlay);
+    EXPECT_EQ(window->model().mapArea, Area::treemap);
+    screenshots(QStringLiteral("explorer-window-scanning-again"));
+    recorder->change([&](Explorer::State& s) { s.scanningFolder = std::nullopt; });
+
+    // Selecting the largest file: its line in the status bar.
+    TreemapView* map = window->treemap();
+    const Rect largest = state.frames(IndexPath{0}).back();
+    const QPoint over(int(largest.midX()), int(largest.midY()));
+    QTest::mouseMove(map, over);
+    QTest::mouseClick(map, Qt::LeftButton, Qt::NoModifier, over);
+    QTest::qWait(50);
+    ASSERT_TRUE(state.isSelectionLocked);
+    const auto& bar = window->statusBar()->model();
+    ASSERT_EQ(bar.middle, StatusBarModel::Middle::selection);
+    EXPECT_EQ(bar.selection->name, QStringLiteral("holiday.mov"));
+    EXPECT_EQ(bar.selection->arrangement, 1);
+    EXPECT_FALSE(recorder->sentOf<Explorer::SpaceBackSubjectChanged>().empty());
+    EXPECT_TRUE(window->toolbarButton(QString::fromUtf8(title(Explorer::Command::moveToTrash).data()))->isEnabled());
+    screenshots(QStringLiteral("explorer-window-selected"));
+
+    // A confirmation: Escape answers Cancel, which only closes it.
+    recorder->change([&](Explorer::State& s) { s.alert = ExplorerAlert::confirmMoveToTrash(*s.selectedNode(), std::nullopt); });
+    QTest::qWait(100);
+    QMessageBox* sheet = window->alertSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    screenshots(QStringLiteral("explorer-window-alert"));
+    const QPointer<QMessageBox> alive(sheet);
+    QTest::keyClick(sheet, Qt::Key_Return); // nothing: the sheet holds a destructive button
+    QTest::qWait(50);
+    EXPECT_TRUE(state.alert);
+    ASSERT_TRUE(alive);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+
+    QTest::qWait(100);
+    EXPECT_FALSE(state.alert);
+    EXPECT_EQ(window->alertSheet(), nullptr);
+    const auto alerts = recorder->sentOf<Explorer::Alert>();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(alerts[0].action.isDismiss());
+
+    // A folder dragged over the window, then dropped.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(folder.path() + "/Dropped"))});
+    const QPoint middle = window->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(window->dropTarget()->isVisible());
+    screenshots(QStringLiteral("explorer-window-drop"));
+    QDropEvent drop(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_FALSE(window->dropTarget()->isVisible());
+    const auto dropped = recorder->sentOf<Explorer::URLsDropped>();
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].urls.front().path(), folder.path() + "/Dropped");
+
+    // Files alone are refused; a saved scan among them opens.
+    folder.writeFile("notes.txt", std::string("notes"));
+    folder.writeFile("Earlier.ormivale", std::string("saved"));
+    const auto dropFiles = [&](const std::vector<std::string>& names) {
+        QMimeData files;
+        QList<QUrl> urls;
+        for (const auto& name : names) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(folder.path() + "/" + name)));
+        files.setUrls(urls);
+        QDragEnterEvent over(middle, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &over);
+        QDropEvent let(middle, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &let);
+        return let.isAccepted();
+    };
+    EXPECT_FALSE(dropFiles({"notes.txt"}));
+    EXPECT_TRUE(recorder->sentOf<Explorer::SavedScanFileChosen>().empty());
+    EXPECT_TRUE(dropFiles({"notes.txt", "Earlier.ormivale"}));
+    const auto opened = recorder->sentOf<Explorer::SavedScanFileChosen>();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].file.path(), folder.path() + "/Earlier.ormivale");
+    EXPECT_EQ(recorder->sentOf<Explorer::URLsDropped>().size(), 3u);
+}
+
+} // namespace
+} // namespace ormivale
