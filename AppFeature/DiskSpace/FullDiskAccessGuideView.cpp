@@ -144,7 +144,8 @@ FullDiskAccessGuideView::FullDiskAccessGuideView(FullDiskAccessGuideViewStore st
     firstLayout->setContentsMargins(0, 0, 0, 0);
     firstLayout->addWidget(openSettings_);
     firstLayout->addStretch(1);
-    steps->addWidget(step(1, firstContent));
+    // The number stands level with the button's title, as with the texts of the other steps.
+    steps->addWidget(step(1, firstContent, Qt::AlignVCenter));
 
     auto* secondContent = new QWidget;
     auto* secondLayout = new QVBoxLayout(secondContent);
@@ -213,17 +214,17 @@ QLabel* FullDiskAccessGuideView::noticeText() const { return notice_->isVisibleT
 
 bool FullDiskAccessGuideView::isIconSwaying() const { return icon_->isSwaying(); }
 
-QWidget* FullDiskAccessGuideView::step(int number, QWidget* content) {
+QWidget* FullDiskAccessGuideView::step(int number, QWidget* content, Qt::Alignment numberAlignment) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     auto* label = new QLabel(QString::number(number));
     label->setFixedWidth(14);
-    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    label->setAlignment(Qt::AlignRight | numberAlignment);
     label->setAccessibleName(QString()); // the step's own name says it
     stepNumbers_.push_back(label);
-    layout->addWidget(label, 0, Qt::AlignTop);
+    layout->addWidget(label, 0, numberAlignment);
     layout->addWidget(content, 1);
     row->setAccessibleName(QString::fromStdString(FullDiskAccessGuideViewModel::stepLabel(number)));
     return row;

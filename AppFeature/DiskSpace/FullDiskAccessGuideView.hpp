@@ -36,6 +36,9 @@ public:
                             QWidget* parent = nullptr);
     ~FullDiskAccessGuideView() override;
 
+    // Replaces the window's values (the presenter knows them only once the view exists).
+    void setEnvironment(Environment environment) { environment_ = std::move(environment); }
+
     const FullDiskAccessGuideViewModel& model() const;
     QPushButton* openSettingsButton() const { return openSettings_; }
     QPushButton* reopenButton() const { return reopen_; }
@@ -55,7 +58,7 @@ protected:
 private:
     void apply();
     void applyColors();
-    QWidget* step(int number, QWidget* content);
+    QWidget* step(int number, QWidget* content, Qt::Alignment numberAlignment = Qt::AlignTop);
 
     // Outside the class so its header stays free of the guide's.
     struct Parts;

@@ -18,7 +18,12 @@ void HiddenSpaceDetail::State::read(const std::optional<HiddenSpace>& hiddenSpac
 }
 
 HiddenSpaceDetail HiddenSpaceDetail::liveValue() {
-    return HiddenSpaceDetail{HiddenSpaceClient::live(), HomeFolder::current(), PrivacySettings::liveValue()};
+    return HiddenSpaceDetail{HiddenSpaceClient::live(), [] { return HomeFolder::current(); }, PrivacySettings::liveValue()};
+}
+
+HiddenSpaceDetail HiddenSpaceDetail::testValue() {
+    return HiddenSpaceDetail{HiddenSpaceClient::testValue(), [] { return HomeFolder::testValue(); },
+                             PrivacySettings::testValue()};
 }
 
 Effect<HiddenSpaceDetail::Action> HiddenSpaceDetail::reduce(State& state, const Action& action) const {
@@ -33,7 +38,7 @@ Effect<HiddenSpaceDetail::Action> HiddenSpaceDetail::reduce(State& state, const 
     if (const auto* response = std::get_if<HiddenSpaceResponse>(&action)) {
         const HiddenSpaceBreakdown::Context context{
             privacySettings.canGrantFullDiskAccess() && !privacySettings.hasFullDiskAccess(), {}};
-        state.read(response->hiddenSpace, homeFolder.url(), context);
+        state.read(response->hiddenSpace, homeFolder().url(), context);
         return Effect<Action>::none();
     }
     if (const auto* tapped = std::get_if<ShowInMapButtonTapped>(&action))

@@ -12,6 +12,7 @@
 #include "OrmivaleCore/Volumes/Volume.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -97,12 +98,16 @@ struct HiddenSpaceDetail {
     enum class CancelID { read };
 
     HiddenSpaceClient hiddenSpaceClient;
-    HomeFolder homeFolder;
+    // Read when the answer arrives, for the probed folders inside it.
+    std::function<HomeFolder()> homeFolder;
     // Whether a row may offer Full Disk Access: only while the permission can be granted and is
     // not held, which on Linux is never.
     PrivacySettings privacySettings;
 
     static HiddenSpaceDetail liveValue();
+    // The client and the home folder report that a test did not set them; the privacy settings
+    // answer as their test value does (access can be granted and is not held).
+    static HiddenSpaceDetail testValue();
 
     Effect<Action> reduce(State& state, const Action& action) const;
 };

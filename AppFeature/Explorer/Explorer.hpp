@@ -75,6 +75,8 @@ struct Explorer {
     FileScanner fileScanner;
     FolderPicker folderPicker;
     FolderWatcher folderWatcher;
+    // The "Not in this map" panel's feature with its own clients.
+    HiddenSpaceDetail hiddenSpaceDetail;
     PortraitExport portraitExport;
     PrivacySettings privacySettings;
     RecentFolders recentFolders;

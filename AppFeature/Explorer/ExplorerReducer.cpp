@@ -63,10 +63,14 @@ Effect<Action> Explorer::reduce(State& state, const Action& action) const {
         return reducePresenting<Alert>(state, action, &State::alert, NoChildLogic{}, core, PresentationStyle::alert);
     };
     auto destination = [&] {
-        return reducePresenting<Destination>(state, action, &State::destination, ExplorerDestination{}, alert);
+        ExplorerDestination presented;
+        presented.hiddenSpaceDetail = [this](HiddenSpaceDetail::State& panel, const HiddenSpaceDetail::Action& panelAction) {
+            return hiddenSpaceDetail.reduce(panel, panelAction);
+        };
+        return reducePresenting<Destination>(state, action, &State::destination, presented, alert);
     };
-    return reducePresenting<FullDiskAccessGuide>(state, action, &State::fullDiskAccessGuide, NoChildLogic{},
-                                                 destination);
+    return reducePresenting<FullDiskAccessGuide>(state, action, &State::fullDiskAccessGuide,
+                                                 ormivale::FullDiskAccessGuide{privacySettings}, destination);
 }
 
 } // namespace ormivale

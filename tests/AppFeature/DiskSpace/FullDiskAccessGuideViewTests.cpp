@@ -191,6 +191,31 @@ TEST_F(GuideViewTest, AnErrorShowsItsText) {
     EXPECT_FALSE(view.reopenButton()->isVisible());
 }
 
+// Coming back from the system settings is noticed once per return; a sheet opened in a window
+// that is already active has not come back from anywhere.
+TEST_F(GuideViewTest, EachReturnToTheWindowIsReportedOnce) {
+    Recorder recorder(guide(projects, true));
+    QWidget window;
+    QWidget other;
+    other.show();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* view = new FullDiskAccessGuideView(recorder.viewStore(), testIcon(), environment(), &window);
+    view->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(recorder.sent().empty());
+
+    for (int round = 1; round <= 2; ++round) {
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QApplication::processEvents();
+        EXPECT_EQ(recorder.sent(), std::vector<Guide::Action>(size_t(round), Guide::WindowBecameActive{}));
+    }
+}
+
 TEST_F(GuideViewTest, Screenshots) {
     const struct {
         const char* name;

@@ -38,7 +38,7 @@ FileNode scannedDisk() {
 struct DetailTest : ::testing::Test {
     std::shared_ptr<std::vector<std::string>> asked = std::make_shared<std::vector<std::string>>();
     std::optional<HiddenSpace> answer;
-    Detail feature{HiddenSpaceClient::testValue(), HomeFolder(home.path()), PrivacySettings::testValue()};
+    Detail feature{HiddenSpaceClient::testValue(), [] { return HomeFolder(home.path()); }, PrivacySettings::testValue()};
 
     void SetUp() override {
         feature.hiddenSpaceClient.read = [asked = asked, this](const URL& volume) {

@@ -125,13 +125,24 @@ TEST_F(AlertsAndPanels, TheApplicationPlaceButtonsReachItsLocation) {
 TEST_F(AlertsAndPanels, TheHiddenSpacePanelOpensOnlyWithSpaceToExplain) {
     const Explorer::State ofWholeDisk = wholeDisk();
     ASSERT_EQ(ofWholeDisk.unmappedSize(), 40'000);
+    // The panel reads the volume it was opened for; here the system tells nothing about it.
+    std::vector<std::string> asked;
+    explorer.hiddenSpaceDetail.hiddenSpaceClient.read = [&](const URL& volume) {
+        asked.push_back(volume.path());
+        return std::optional<HiddenSpace>();
+    };
+    explorer.hiddenSpaceDetail.homeFolder = [] { return HomeFolder("/home/ada"); };
     TestStore<Explorer> store(ofWholeDisk, explorer);
     store.send(Explorer::HiddenSpaceButtonTapped{}, [](auto& s) {
         s.destination = ExplorerDestination::State::hiddenSpace(HiddenSpaceDetail::State(disk(), 40'000, diskVolume(100'000)));
     });
-    // The panel starts reading at once; its reading is the panel's own business.
+    // The panel starts reading at once, and shows what the system answered.
     store.receive(panelAction(HiddenSpaceDetail::Opened{}));
+    store.receive(panelAction(HiddenSpaceDetail::HiddenSpaceResponse{std::nullopt}), [](auto& s) {
+        s.destination->hiddenSpace()->status = HiddenSpaceDetail::State::Unexplained{};
+    });
     store.finish();
+    EXPECT_EQ(asked, std::vector<std::string>{"/media/disk"});
 
     const struct {
         std::string name;
