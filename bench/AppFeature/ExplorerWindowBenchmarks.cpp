@@ -2,6 +2,7 @@
 // tree of a million items (a locked selection deep in the tree, a known volume, a search
 // result), set beside one walk of that tree, which the model must never make; and the scan
 // preview's cells and painting for one progress report of 200 top-level items.
+#include "QtBenchmarks.hpp"
 #include "AppFeature/Explorer/ExplorerState.hpp"
 #include "AppFeature/Window/ScanPreview.hpp"
 #include "AppFeature/Window/StatusBarModel.hpp"
@@ -108,11 +109,4 @@ BENCHMARK(BM_ScanPreviewCellsAndPaintPerProgress)->Unit(benchmark::kMicrosecond)
 } // namespace
 } // namespace ormivale
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return ormivale::runQtBenchmarks<QApplication>(argc, argv); }

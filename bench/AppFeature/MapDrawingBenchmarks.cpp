@@ -1,4 +1,5 @@
 // Building and painting map scenes of many cells into an offscreen 1040 × 680 image.
+#include "QtBenchmarks.hpp"
 #include "AppFeature/Map/ChangeStep.hpp"
 #include "AppFeature/Map/FontMapTextMeasurer.hpp"
 #include "AppFeature/Map/MapSceneBuilder.hpp"
@@ -136,11 +137,4 @@ BENCHMARK(BM_PaintWithSearch)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillis
 } // namespace
 } // namespace ormivale
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return ormivale::runQtBenchmarks<QGuiApplication>(argc, argv); }

@@ -1,5 +1,6 @@
 // Drawing real layouts: a tree of many files laid out as the map lays it out, then the scene
 // built from the layout's walks and painted into an offscreen 1040 × 680 image.
+#include "QtBenchmarks.hpp"
 #include "AppFeature/Map/MapDrawing.hpp"
 #include "GeneratedMapTree.hpp"
 #include "OrmivaleCore/FileTree/FileNode.hpp"
@@ -47,11 +48,4 @@ BENCHMARK(BM_DrawTreeReadableWithSearch)->Arg(10'000)->Arg(50'000)->Unit(benchma
 } // namespace
 } // namespace ormivale
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return ormivale::runQtBenchmarks<QGuiApplication>(argc, argv); }

@@ -2,6 +2,7 @@
 // them (the legend and the largest-files list must not be built again: their rebuild counts are
 // reported), and one repaint of the largest-files list with 50 rows showing, beside the same
 // rows in Qt's own list widget as the peer.
+#include "QtBenchmarks.hpp"
 #include "AppFeature/Explorer/ExplorerViewStore.hpp"
 #include "AppFeature/Panels/ExplorerMenuBar.hpp"
 #include "AppFeature/Panels/LargestItemsView.hpp"
@@ -23,24 +24,6 @@ namespace ormivale {
 namespace {
 
 using bench::makeTree;
-
-struct BenchStore {
-    explicit BenchStore(Explorer::State s) : state(std::move(s)) {}
-    ExplorerViewStore viewStore() {
-        return {[this]() -> const Explorer::State& { return state; }, [](Explorer::Action) {},
-                [this](std::function<void()> changed) {
-                    const int id = next++;
-                    observers[id] = std::move(changed);
-                    return Subscription([this, id] { observers.erase(id); });
-                }};
-    }
-    void changed() {
-        for (auto& [id, observer] : observers) observer();
-    }
-    Explorer::State state;
-    std::map<int, std::function<void()>> observers;
-    int next = 0;
-};
 
 Explorer::State listedState() {
     Explorer::State state(std::make_shared<InMemorySharedStorage>(), makeTree(10'000), Size{1040, 640});
@@ -124,11 +107,4 @@ BENCHMARK(BM_QListWidgetRepaint50Rows)->Unit(benchmark::kMillisecond);
 } // namespace
 } // namespace ormivale
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return ormivale::runQtBenchmarks<QApplication>(argc, argv); }

@@ -1,6 +1,7 @@
 // The disk portrait: PNG of each shape from a large tree, cold (shares, layout and map made
 // anew) and with its parts kept, against encoding a blank image of the same size (the floor any
 // PNG export pays); and the sheet's preview redrawn at its scale from kept parts.
+#include "QtBenchmarks.hpp"
 #include "AppFeature/Portrait/DiskPortraitRenderer.hpp"
 #include "AppFeature/Portrait/DiskPortraitSheet.hpp"
 #include "GeneratedMapTree.hpp"
@@ -87,11 +88,4 @@ BENCHMARK(BM_PreviewRepaintKeptParts)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::k
 } // namespace
 } // namespace ormivale
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return ormivale::runQtBenchmarks<QGuiApplication>(argc, argv); }

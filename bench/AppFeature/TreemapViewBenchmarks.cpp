@@ -2,6 +2,7 @@
 // a hover that moves the selection outline, and a frame of the zoom animation, both drawn over
 // the cached map picture; beside them, the same hover frame when the map is drawn anew, which
 // is what every frame would cost without the cache.
+#include "QtBenchmarks.hpp"
 #include "AppFeature/Explorer/ExplorerViewStore.hpp"
 #include "AppFeature/Map/MapCanvas.hpp"
 #include "AppFeature/Map/SelectionOverlay.hpp"
@@ -26,24 +27,6 @@ using bench::makeTree;
 const QSize windowMap(1040, 640);
 
 // The smallest store a view needs: the state, changed by hand, and its observers.
-struct BenchStore {
-    explicit BenchStore(Explorer::State s) : state(std::move(s)) {}
-    ExplorerViewStore viewStore() {
-        return {[this]() -> const Explorer::State& { return state; }, [](Explorer::Action) {},
-                [this](std::function<void()> changed) {
-                    const int id = next++;
-                    observers[id] = std::move(changed);
-                    return Subscription([this, id] { observers.erase(id); });
-                }};
-    }
-    void changed() {
-        for (auto& [id, observer] : observers) observer();
-    }
-    Explorer::State state;
-    std::map<int, std::function<void()>> observers;
-    int next = 0;
-};
-
 struct MapBench {
     MapBench()
         : store(Explorer::State(std::make_shared<InMemorySharedStorage>(), makeTree(10'000),
@@ -126,11 +109,4 @@ BENCHMARK(BM_ZoomAnimationFrame)->Unit(benchmark::kMillisecond);
 } // namespace
 } // namespace ormivale
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return ormivale::runQtBenchmarks<QApplication>(argc, argv); }
