@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace ormivale {
 namespace {
 
@@ -55,6 +58,79 @@ TEST(LargestItems, AFileGoesBeforeAFolderOfTheSameSize) {
                                                      Item::file("y", 100)}));
     const FileNode root = rootOf(tree);
     EXPECT_EQ(largestItems(root, 5), (std::vector<std::vector<int>>{{1}, {0, 0, 0}}));
+}
+
+// The best-first merge written out plainly, opening every folder it reaches: what the search
+// must answer, in the same order, however it prunes.
+std::vector<std::vector<int>> largestItemsUnpruned(const FileNode& node, int limit) {
+    if (limit <= 0 || node.size() < 1) return {};
+    const auto isFolder = [](const FileNode& item) { return item.isDirectory() && !item.packageKind(); };
+    if (!isFolder(node)) return {{}};
+    struct Candidate {
+        FileNode item;
+        FileNode folder;
+        std::vector<int> folderPath;
+        int index;
+        int order;
+    };
+    const auto takenLater = [&](const Candidate& a, const Candidate& b) {
+        if (a.item.size() != b.item.size()) return a.item.size() < b.item.size();
+        if (isFolder(a.item) != isFolder(b.item)) return isFolder(a.item);
+        return isFolder(a.item) ? a.order < b.order : a.order > b.order;
+    };
+    std::vector<Candidate> queue;
+    int queued = 0;
+    const auto enqueue = [&](const FileNode& folder, std::vector<int> folderPath, int index) {
+        queue.push_back({folder.children()[static_cast<size_t>(index)], folder, std::move(folderPath), index, queued++});
+        std::push_heap(queue.begin(), queue.end(), takenLater);
+    };
+    if (!node.children().empty()) enqueue(node, {}, 0);
+    std::vector<std::vector<int>> paths;
+    while (paths.size() < static_cast<size_t>(limit) && !queue.empty()) {
+        std::pop_heap(queue.begin(), queue.end(), takenLater);
+        const Candidate c = queue.back();
+        queue.pop_back();
+        if (c.item.size() < 1) break;
+        if (c.index + 1 < static_cast<int>(c.folder.children().size())) enqueue(c.folder, c.folderPath, c.index + 1);
+        std::vector<int> path = c.folderPath;
+        path.push_back(c.index);
+        if (!isFolder(c.item)) {
+            paths.push_back(std::move(path));
+        } else if (!c.item.children().empty()) {
+            enqueue(c.item, std::move(path), 0);
+        }
+    }
+    return paths;
+}
+
+// Few distinct sizes, so that equal files and folders of the size of a file are common.
+Item randomFolder(std::mt19937& random, const std::string& name, int depth) {
+    std::vector<Item> children;
+    const int count = static_cast<int>(random() % 7);
+    for (int i = 0; i < count; ++i) {
+        const std::string childName = numbered(random() % 9 == 0 ? "bundle" : "item", i) + (random() % 9 == 0 ? ".app" : "");
+        if (depth < 5 && random() % 3 == 0) {
+            children.push_back(randomFolder(random, childName, depth + 1));
+        } else {
+            children.push_back(Item::file(childName, static_cast<int64_t>(random() % 6) * 10));
+        }
+    }
+    return Item::folder(name, std::move(children));
+}
+
+TEST(LargestItems, PruningNeverChangesTheAnswer) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 400; ++round) {
+        const auto tree = makeTree(randomFolder(random, "root", 0));
+        const FileNode root = rootOf(tree);
+        for (const int limit : {1, 2, 3, 5, 50}) {
+            ASSERT_EQ(largestItems(root, limit), largestItemsUnpruned(root, limit)) << "round " << round << " limit " << limit;
+            if (!root.children().empty()) {
+                const FileNode first = root.children()[0];
+                ASSERT_EQ(largestItems(first, limit), largestItemsUnpruned(first, limit)) << "round " << round;
+            }
+        }
+    }
 }
 
 struct Comparison {
