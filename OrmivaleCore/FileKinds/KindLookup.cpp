@@ -68,13 +68,13 @@ FileKind KindLookup::fileKindOfExtension(std::string_view extensionBytes) {
             if (slot.key == *key) return slot.kind;
         }
         const FileKind kind = compute(lowercasedExtension(extensionBytes));
-        insert(*key, kind);
+        if (usedSlots_ < maximumRemembered) insert(*key, kind);
         return kind;
     }
     std::string lowered = lowercasedExtension(extensionBytes);
     if (const auto found = kindsByText_.find(lowered); found != kindsByText_.end()) return found->second;
     const FileKind kind = compute(lowered);
-    kindsByText_.emplace(std::move(lowered), kind);
+    if (kindsByText_.size() < maximumRemembered) kindsByText_.emplace(std::move(lowered), kind);
     return kind;
 }
 

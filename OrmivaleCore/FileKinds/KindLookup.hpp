@@ -35,6 +35,10 @@ public:
 private:
     FileKind compute(std::string_view loweredExtension) const;
 
+    // A folder holds a few hundred extensions at most; names whose "extensions" are all
+    // different (generated names with dots in them) would only grow the tables, which then fall
+    // out of the cache and cost more than looking each one up afresh.
+    static constexpr size_t maximumRemembered = 4096;
     // Open addressing over the two words: a table of a few hundred extensions stays in cache.
     struct Slot {
         ExtensionKey key;

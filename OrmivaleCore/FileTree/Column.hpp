@@ -126,6 +126,19 @@ public:
         return std::span<T>(data_ + first, count);
     }
 
+    // `count` new elements at the end, not initialized, ready to be written.
+    std::span<T> extend(size_t count) {
+        const size_t first = size_;
+        reserve(size_ + count);
+        makeWritable(first, first + count);
+        size_ += count;
+        return std::span<T>(data_ + first, count);
+    }
+    // Makes the pages of elements [first, first + count) in one call, ahead of writing them
+    // all, instead of one fault per page.
+    void populate(size_t first, size_t count) {
+        if (pages_) pages_->populate(first * sizeof(T), (first + count) * sizeof(T));
+    }
     void reserve(size_t count) {
         if (count > capacity_) reallocate(count);
     }

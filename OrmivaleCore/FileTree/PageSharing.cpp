@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
 
 namespace ormivale {
@@ -17,10 +18,11 @@ struct PageSharing::Segment {
     // `filled`: the pages are about to be written whole, so they are made at once, not one
     // fault at a time.
     explicit Segment(size_t size, bool filled = false) : bytes(size) {
-        const int flags = MAP_SHARED | MAP_ANONYMOUS | (filled ? MAP_POPULATE : 0);
-        void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
+        void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (mapped == MAP_FAILED) throw std::bad_alloc();
         keeper = static_cast<std::byte*>(mapped);
+        // Made writable at once: populating a shared mapping while mapping it only reads.
+        if (filled) madvise(keeper, bytes, MADV_POPULATE_WRITE);
     }
     ~Segment() { munmap(keeper, bytes); }
     Segment(const Segment&) = delete;
@@ -66,17 +68,27 @@ PageSharing::PageSharing(const PageSharing& other) {
     if (other.chunks_.empty()) return;
     reserve(other.reserved_);
     chunks_ = other.chunks_;
+    runCount_ = other.runCount_;
     mapChunksAt(base_);
+}
+
+bool PageSharing::continuesRun(size_t index) const {
+    return index > 0 && chunks_[index]->segment == chunks_[index - 1]->segment &&
+           chunks_[index]->offset == chunks_[index - 1]->offset + chunkBytes;
+}
+
+// The chunks in [first, end) that begin a run of their own.
+size_t PageSharing::runBreaks(size_t first, size_t end) const {
+    size_t breaks = 0;
+    for (size_t index = first; index < end; ++index) breaks += !continuesRun(index);
+    return breaks;
 }
 
 void PageSharing::mapChunksAt(std::byte* target) const {
     // Runs of chunks that lie back to back in one segment are mapped with one call.
     for (size_t first = 0; first < chunks_.size();) {
         size_t end = first + 1;
-        while (end < chunks_.size() && chunks_[end]->segment == chunks_[first]->segment &&
-               chunks_[end]->offset == chunks_[end - 1]->offset + chunkBytes) {
-            ++end;
-        }
+        while (end < chunks_.size() && continuesRun(end)) ++end;
         mapAgain(chunks_[first]->segment->keeper + chunks_[first]->offset, (end - first) * chunkBytes,
                  target + first * chunkBytes);
         first = end;
@@ -85,7 +97,7 @@ void PageSharing::mapChunksAt(std::byte* target) const {
 
 PageSharing::PageSharing(PageSharing&& other) noexcept
     : base_(std::exchange(other.base_, nullptr)), reserved_(std::exchange(other.reserved_, 0)),
-      chunks_(std::move(other.chunks_)) {
+      chunks_(std::move(other.chunks_)), runCount_(std::exchange(other.runCount_, 0)) {
     other.chunks_.clear();
 }
 
@@ -93,6 +105,7 @@ PageSharing& PageSharing::operator=(PageSharing other) noexcept {
     std::swap(base_, other.base_);
     std::swap(reserved_, other.reserved_);
     std::swap(chunks_, other.chunks_);
+    std::swap(runCount_, other.runCount_);
     return *this;
 }
 
@@ -103,6 +116,7 @@ void PageSharing::release() {
     base_ = nullptr;
     reserved_ = 0;
     chunks_.clear();
+    runCount_ = 0;
 }
 
 void PageSharing::reserve(size_t bytes) {
@@ -118,6 +132,7 @@ void PageSharing::mapFresh(size_t firstChunk, size_t count) {
     for (size_t index = 0; index < count; ++index) {
         chunks_[firstChunk + index] = std::make_shared<Chunk>(segment, index * chunkBytes);
     }
+    ++runCount_;
 }
 
 void PageSharing::makeWritable(size_t from, size_t to) {
@@ -136,11 +151,34 @@ void PageSharing::makeWritable(size_t from, size_t to) {
         std::memcpy(segment->keeper, base_ + first * chunkBytes, bytes);
         mapAgain(segment->keeper, bytes, base_ + first * chunkBytes);
         madvise(base_ + first * chunkBytes, bytes, MADV_POPULATE_WRITE);
+        // Only the breaks at the copied chunks and at the chunk after them can change.
+        const size_t checkedEnd = std::min(end + 1, chunks_.size());
+        runCount_ -= runBreaks(first, checkedEnd);
         for (size_t index = first; index < end; ++index) {
             chunks_[index] = std::make_shared<Chunk>(segment, (index - first) * chunkBytes);
         }
+        runCount_ += runBreaks(first, checkedEnd);
         first = end;
     }
+    if (runCount_ > maximumRunCount) consolidate();
+}
+
+void PageSharing::consolidate() {
+    const size_t bytes = chunks_.size() * chunkBytes;
+    auto segment = std::make_shared<Segment>(bytes, true);
+    std::memcpy(segment->keeper, base_, bytes);
+    mapAgain(segment->keeper, bytes, base_);
+    for (size_t index = 0; index < chunks_.size(); ++index) {
+        chunks_[index] = std::make_shared<Chunk>(segment, index * chunkBytes);
+    }
+    runCount_ = 1;
+}
+
+void PageSharing::populate(size_t from, size_t to) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t first = from / page * page;
+    const size_t end = std::min(capacity(), to);
+    if (first < end) madvise(base_ + first, end - first, MADV_POPULATE_WRITE);
 }
 
 void PageSharing::grow(size_t bytes) {
@@ -167,6 +205,7 @@ void PageSharing::shrink(size_t bytes) {
         return;
     }
     chunks_.resize(kept);
+    runCount_ = runBreaks(0, kept);
 }
 
 } // namespace ormivale

@@ -15,7 +15,14 @@ namespace ormivale {
 // contiguous array. Not safe for concurrent writes; copying while others read is safe.
 class PageSharing {
 public:
-    static constexpr size_t chunkBytes = size_t{256} << 10;
+    // Small chunks keep an edit's copies small: refreshing one folder writes a few dozen places
+    // scattered over the columns, and each costs one chunk.
+    static constexpr size_t chunkBytes = size_t{16} << 10;
+    // Every run of chunks lying back to back in one segment is one mapping of the system's: a
+    // column whose scattered edits split it into more runs than this is copied into one segment
+    // again, so that neither the process's mappings nor the cost of copying a column grow
+    // without bound.
+    static constexpr size_t maximumRunCount = 256;
 
     PageSharing() = default;
     // Room for `bytes` (rounded up to whole chunks), all written by this column alone.
@@ -33,10 +40,14 @@ public:
     void makeWritable(size_t from, size_t to);
     // Whether the byte lies in a chunk this column may write without copying.
     bool isWritable(size_t byte) const { return chunks_[byte / chunkBytes].use_count() == 1; }
+    // Makes the pages of bytes [from, to) at once, ahead of writing them all.
+    void populate(size_t from, size_t to);
     // Room for at least `bytes`, keeping the contents; the address may change.
     void grow(size_t bytes);
     // Gives back the chunks past the first `bytes` (rounded up to whole chunks).
     void shrink(size_t bytes);
+    // The number of separately mapped runs of chunks.
+    size_t runCount() const { return runCount_; }
 
 private:
     struct Segment;
@@ -46,10 +57,15 @@ private:
     void mapChunksAt(std::byte* target) const;
     void mapFresh(size_t firstChunk, size_t count);
     void release();
+    // Whether chunk `index` continues the run of the chunk before it.
+    bool continuesRun(size_t index) const;
+    size_t runBreaks(size_t first, size_t end) const;
+    void consolidate();
 
     std::byte* base_ = nullptr;
     size_t reserved_ = 0;
     std::vector<std::shared_ptr<Chunk>> chunks_;
+    size_t runCount_ = 0;
 };
 
 } // namespace ormivale

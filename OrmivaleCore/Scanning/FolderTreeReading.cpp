@@ -16,8 +16,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_for_each.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/task_group.h>
 
@@ -603,63 +605,85 @@ FileRecords joinedRecords(Scan& scan, Block& rootBlock, std::unordered_map<uint3
     }
     const auto idOf = [](Row row) { return row.block->firstID + row.index; };
 
-    // Each column is filled block after block by a task of its own, appended into reserved room
-    // so that no page is written twice, and each block's part is released once copied.
+    // Each column is filled block after block by a task of its own, written straight into its
+    // pages, so that no page is written twice. Each block's part of the column has its pages
+    // made in one call just before it is copied, and is released once copied, so the read never
+    // holds two full copies of a column.
     FileRecords records;
-    const auto fill = [&](auto& column, size_t count, auto&& appendBlock) {
-        return [&column, count, appendBlock, &blocks] {
-            column.reserve(count);
-            for (Block* block : blocks) appendBlock(*block, column);
+    const auto rowsOf = [](const Block& block) -> size_t { return block.count; };
+    const auto fill = [&](auto& column, size_t count, auto elementsOf, auto&& fillBlock) {
+        return [&column, count, elementsOf, fillBlock, &blocks] {
+            auto into = column.extend(count).begin();
+            size_t written = column.size() - count;
+            for (Block* block : blocks) {
+                const size_t elements = elementsOf(*block);
+                column.populate(written, elements);
+                into = fillBlock(*block, into);
+                written += elements;
+            }
         };
     };
     const auto copyRows = [&](auto& column, auto Block::*part) {
-        return fill(column, rows, [part](Block& block, auto& into) {
-            into.insert(into.end(), (block.*part).data(), (block.*part).data() + block.count);
+        return fill(column, rows, rowsOf, [part](Block& block, auto into) {
+            into = std::copy_n((block.*part).data(), block.count, into);
             (block.*part).release();
+            return into;
         });
     };
     tbb::parallel_invoke(
-        fill(records.nameBytes, nameBytes,
-             [](Block& block, auto& into) {
-                 into.insert(into.end(), block.names.data(), block.names.data() + block.nameByteCount);
+        fill(records.nameBytes, nameBytes, [](const Block& block) -> size_t { return block.nameByteCount; },
+             [](Block& block, auto into) {
+                 into = std::copy_n(block.names.data(), block.nameByteCount, into);
                  block.names.release();
+                 return into;
              }),
-        fill(records.nameEnds, rows,
-             [](Block& block, auto& into) {
-                 for (uint32_t row = 0; row < block.count; ++row) into.push_back(block.firstNameByte + block.nameEnds[row]);
+        fill(records.nameEnds, rows, rowsOf,
+             [](Block& block, auto into) {
+                 for (uint32_t row = 0; row < block.count; ++row) *into++ = block.firstNameByte + block.nameEnds[row];
                  block.nameEnds.release();
+                 return into;
              }),
-        fill(records.order, rows,
-             [](Block& block, auto& into) {
-                 for (uint32_t row = 0; row < block.count; ++row) into.push_back(block.firstID + block.order[row]);
+        fill(records.order, rows, rowsOf,
+             [](Block& block, auto into) {
+                 for (uint32_t row = 0; row < block.count; ++row) *into++ = block.firstID + block.order[row];
                  block.order.release();
+                 return into;
              }),
-        fill(records.parents, rows,
-             [&](Block& block, auto& into) {
+        fill(records.parents, rows, rowsOf,
+             [&](Block& block, auto into) {
                  for (const Block::Run& run : block.runs) {
-                     into.insert(into.end(), run.count, run.parent == noRow ? FileRecords::none : idOf(run.parent));
+                     into = std::fill_n(into, run.count, run.parent == noRow ? FileRecords::none : idOf(run.parent));
                  }
+                 return into;
              }),
-        fill(records.folderRows, rows,
-             [](Block& block, auto& into) {
+        fill(records.folderRows, rows, rowsOf,
+             [](Block& block, auto into) {
                  uint32_t folder = block.firstFolder;
                  for (uint32_t row = 0; row < block.count; ++row) {
-                     into.push_back(block.kinds[row] == Kind::file ? FileRecords::none : folder++);
+                     *into++ = block.kinds[row] == Kind::file ? FileRecords::none : folder++;
                  }
+                 return into;
              }),
         copyRows(records.sizes, &Block::sizes), copyRows(records.creationTimes, &Block::creationTimes),
         copyRows(records.modificationTimes, &Block::modificationTimes));
     tbb::parallel_invoke(copyRows(records.kinds, &Block::kinds), [&] { records.folders.resize(folders); });
 
-    for (Worker& worker : scan.workers) {
+    // Every folder's facts land on its own row, so the workers' lists are written in parallel.
+    const auto sizes = records.sizes.writable(0, records.sizes.size());
+    const auto kinds = records.kinds.writable(0, records.kinds.size());
+    const auto folderTable = records.folders.writable(0, records.folders.size());
+    const auto& folderRows = std::as_const(records.folderRows);
+    tbb::parallel_for_each(scan.workers.begin(), scan.workers.end(), [&](const Worker& worker) {
         for (const FolderFacts& facts : worker.facts) {
             const uint32_t id = idOf(facts.row);
-            records.sizes[id] = facts.totals.size;
-            records.kinds[id] = facts.kind;
+            sizes[id] = facts.totals.size;
+            kinds[id] = facts.kind;
             const uint32_t firstChild = facts.firstChild == noRow ? 0 : idOf(facts.firstChild);
-            records.folders[records.folderRows[id]] =
+            folderTable[folderRows[id]] =
                 FileRecords::Folder{firstChild, facts.childCount, facts.totals.itemCount, facts.totals.unreadableFolderCount};
         }
+    });
+    for (Worker& worker : scan.workers) {
         for (const auto& [row, oldID] : worker.kept) kept.emplace(idOf(row), oldID);
         std::vector<FolderFacts>().swap(worker.facts);
     }

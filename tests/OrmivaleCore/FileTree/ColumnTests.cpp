@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -61,6 +63,51 @@ TEST(Column, ACopyAndItsSourceAreIndependent) {
             EXPECT_EQ(valuesOf(copy), valuesOf(reference));
         }
     }
+}
+
+size_t mappingCount() {
+    std::ifstream maps("/proc/self/maps");
+    size_t count = 0;
+    for (std::string line; std::getline(maps, line);) ++count;
+    return count;
+}
+
+// Edits scattered over a column, each in a copy of the one before (a tree refreshed again and
+// again in different places): every copy shows exactly its own values, and the column is joined
+// into one mapping again before its runs can pile up.
+TEST(PageSharing, ScatteredEditsNeverPileUpMappings) {
+    constexpr size_t chunks = PageSharing::maximumRunCount + 64;
+    constexpr size_t perChunkValues = PageSharing::chunkBytes / sizeof(uint64_t);
+    const auto value = [](const PageSharing& pages, size_t index) {
+        return reinterpret_cast<const uint64_t*>(pages.data())[index];
+    };
+    PageSharing pages(chunks * PageSharing::chunkBytes);
+    auto* values = reinterpret_cast<uint64_t*>(pages.data());
+    for (size_t index = 0; index < chunks * perChunkValues; ++index) values[index] = index;
+    const size_t mappingsBefore = mappingCount();
+    std::vector<uint64_t> expected(chunks);
+    for (size_t chunk = 0; chunk < chunks; ++chunk) expected[chunk] = chunk * perChunkValues;
+    std::vector<PageSharing> generations;
+    size_t largestRunCount = 0;
+    for (size_t step = 0; step < chunks; ++step) {
+        PageSharing next = pages;
+        const size_t chunk = (step * 7) % chunks; // every chunk, never two neighbours in a row
+        const size_t index = chunk * perChunkValues;
+        next.makeWritable(index * sizeof(uint64_t), (index + 1) * sizeof(uint64_t));
+        reinterpret_cast<uint64_t*>(next.data())[index] = 1'000'000 + step;
+        ASSERT_EQ(value(pages, index), expected[chunk]) << "step " << step << ": the source changed";
+        expected[chunk] = 1'000'000 + step;
+        largestRunCount = std::max(largestRunCount, next.runCount());
+        if (step % 32 == 0) generations.push_back(pages); // some older trees stay alive
+        pages = std::move(next);
+    }
+    for (size_t chunk = 0; chunk < chunks; ++chunk) {
+        ASSERT_EQ(value(pages, chunk * perChunkValues), expected[chunk]) << chunk;
+        ASSERT_EQ(value(pages, chunk * perChunkValues + 1), chunk * perChunkValues + 1) << chunk;
+    }
+    EXPECT_LE(largestRunCount, PageSharing::maximumRunCount);
+    EXPECT_LT(mappingCount(), mappingsBefore + (generations.size() + 2) * (PageSharing::maximumRunCount + 2));
+    EXPECT_EQ(value(generations.front(), 5), 5u);
 }
 
 TEST(Column, LargeColumnsSharePagesAndOutliveEachOther) {
