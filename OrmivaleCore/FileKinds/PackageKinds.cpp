@@ -10,39 +10,37 @@
 namespace ormivale {
 namespace {
 
-struct Cache {
-    // An entry holding no kind records that folders with that extension are plain folders.
-    std::unordered_map<ExtensionKey, std::optional<FileKind>> byKey;
-    std::unordered_map<std::string, std::optional<FileKind>> byText;
-};
-
 std::mutex cacheMutex;
 
-Cache& cache() {
-    static Cache instance;
+// Lowered extensions and their package kinds; an entry holding no kind records that folders
+// with that extension are plain folders.
+std::unordered_map<std::string, std::optional<FileKind>>& cache() {
+    static std::unordered_map<std::string, std::optional<FileKind>> instance;
     return instance;
 }
 
 } // namespace
 
 std::optional<FileKind> PackageKinds::kindOfExtension(std::string_view extensionBytes) {
-    const auto key = ExtensionKey::make(extensionBytes);
-    // The computation runs under the lock too, so that each extension is resolved once.
-    const std::lock_guard lock(cacheMutex);
-    Cache& entries = cache();
-    if (key) {
-        if (const auto found = entries.byKey.find(*key); found != entries.byKey.end()) return found->second;
+    if (const auto key = ExtensionKey::make(extensionBytes)) {
+        // A short ASCII extension lowers byte by byte, so the package table itself answers, with
+        // no lock: scans ask for every folder from many threads at once.
+        static const auto byKey = [] {
+            std::unordered_map<ExtensionKey, FileKind> table;
+            for (const auto& [extension, kind] : packageKindsByExtension()) table.emplace(*ExtensionKey::make(extension), kind);
+            return table;
+        }();
+        const auto found = byKey.find(*key);
+        return found == byKey.end() ? std::nullopt : std::optional<FileKind>(found->second);
     }
+    // Other text lowers by Unicode's rules, which may end in ASCII: each is resolved once, under
+    // the lock.
     std::string lowered = lowercasedExtension(extensionBytes);
-    if (!key) {
-        if (const auto found = entries.byText.find(lowered); found != entries.byText.end()) return found->second;
-    }
+    const std::lock_guard lock(cacheMutex);
+    std::unordered_map<std::string, std::optional<FileKind>>& byText = cache();
+    if (const auto found = byText.find(lowered); found != byText.end()) return found->second;
     const std::optional<FileKind> kind = fileKindFromExtension(lowered, true);
-    if (key) {
-        entries.byKey.emplace(*key, kind);
-    } else {
-        entries.byText.emplace(std::move(lowered), kind);
-    }
+    byText.emplace(std::move(lowered), kind);
     return kind;
 }
 

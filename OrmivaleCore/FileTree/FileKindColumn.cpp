@@ -3,6 +3,7 @@
 #include "OrmivaleCore/FileKinds/PackageKinds.hpp"
 
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <memory>
@@ -109,14 +110,77 @@ FileKindColumn::FileKindColumn(const FileRecords& records, ptrdiff_t storingTota
     : values(records.count(), freshByte), storedTotalsMinimum(std::max<ptrdiff_t>(storingTotalsFrom, 1)) {
     writeNameKinds(records, values, 0, nameKindPartSize);
     if (records.count() == 0) return;
-    KindLookup lookup;
     KindTotals rootTotals{};
-    visit(0, std::nullopt, records, rootTotals, {}, lookup);
+    visitInParallel(0, std::nullopt, records, rootTotals, {contentCandidates, folderTotals, itemsRead});
     totals = rootTotals;
+}
+
+void FileKindColumn::VisitPart::appendTo(VisitOutput into) {
+    into.candidates.insert(into.candidates.end(), candidates.begin(), candidates.end());
+    into.stored.merge(stored);
+    into.read += read;
+}
+
+void FileKindColumn::visitInParallel(uint32_t folder, Location location, const FileRecords& records,
+                                     KindTotals& parentTotals, VisitOutput output, int levels) {
+    const auto isLarge = [&](uint32_t id) {
+        return records.kinds[id] != Kind::file && records.folder(id).itemCount >= parallelVisitItemCount;
+    };
+    const auto run = records.children(folder);
+    std::vector<size_t> large;
+    if (levels > 0 && isLarge(folder)) {
+        for (size_t position = 0; position < run.size(); ++position) {
+            if (isLarge(run[position])) large.push_back(position);
+        }
+    }
+    if (large.empty()) {
+        KindLookup lookup;
+        visit(folder, location, records, parentTotals, {}, lookup, output);
+        return;
+    }
+    // The children between two large ones are visited here, each stretch into a part of its own;
+    // the large ones meanwhile by tasks.
+    output.read += 1;
+    const Location inside = childLocation(location, folder, records);
+    std::vector<VisitPart> stretches(large.size() + 1);
+    std::vector<VisitPart> largeParts(large.size());
+    std::vector<KindTotals> largeTotals(large.size(), KindTotals{});
+    KindTotals below{};
+    tbb::task_group group;
+    for (size_t index = 0; index < large.size(); ++index) {
+        group.run([&, index] {
+            visitInParallel(run[large[index]], inside, records, largeTotals[index], largeParts[index].output(),
+                            levels - 1);
+        });
+    }
+    KindLookup lookup;
+    size_t stretch = 0;
+    for (size_t position = 0; position < run.size(); ++position) {
+        if (stretch < large.size() && position == large[stretch]) {
+            ++stretch;
+            continue;
+        }
+        visit(run[position], inside, records, below, {}, lookup, stretches[stretch].output());
+    }
+    group.wait();
+    for (size_t index = 0; index < large.size(); ++index) {
+        stretches[index].appendTo(output);
+        largeParts[index].appendTo(output);
+        add(below, largeTotals[index]);
+    }
+    stretches.back().appendTo(output);
+    values[folder] = rawValue(largestKind(below)) | contentsFlag;
+    add(parentTotals, below);
+    if (hasStoredTotalsSize(records, folder, storedTotalsMinimum)) output.stored[folder] = below;
 }
 
 void FileKindColumn::visit(uint32_t item, Location location, const FileRecords& records, KindTotals& parentTotals,
                            const ReusedFolders& reused, KindLookup& lookup) {
+    visit(item, location, records, parentTotals, reused, lookup, {contentCandidates, folderTotals, itemsRead});
+}
+
+void FileKindColumn::visit(uint32_t item, Location location, const FileRecords& records, KindTotals& parentTotals,
+                           const ReusedFolders& reused, KindLookup& lookup, VisitOutput output) {
     // Depth first without recursion: a frame is a folder whose children are being visited.
     struct Frame {
         uint32_t id;
@@ -129,7 +193,7 @@ void FileKindColumn::visit(uint32_t item, Location location, const FileRecords& 
     std::vector<Frame> frames;
 
     const auto enter = [&](uint32_t id, Location where, KindTotals& parent) {
-        itemsRead += 1;
+        output.read += 1;
         if (records.kinds[id] == Kind::file) {
             const FileKind nameKind = kind(id);
             FileKind counted = nameKind;
@@ -139,7 +203,7 @@ void FileKindColumn::visit(uint32_t item, Location location, const FileRecords& 
                     counted = *where;
                 } else {
                     values[id] = rawValue(FileKind::other);
-                    if (records.sizes[id] >= contentCandidateMinimumSize) contentCandidates.push_back(id);
+                    if (records.sizes[id] >= contentCandidateMinimumSize) output.candidates.push_back(id);
                 }
             } else if (where == FileKind::caches) {
                 values[id] = rawValue(FileKind::caches) | locationFlag;
@@ -162,7 +226,7 @@ void FileKindColumn::visit(uint32_t item, Location location, const FileRecords& 
                 folderTotal = memoizedTotals(id, records);
             }
             add(parent, folderTotal);
-            if (hasStoredTotalsSize(records, id, storedTotalsMinimum)) folderTotals[id] = folderTotal;
+            if (hasStoredTotalsSize(records, id, storedTotalsMinimum)) output.stored[id] = folderTotal;
             return;
         }
         frames.push_back(Frame{id, childLocation(where, id, records), lookup.takeTotals(), &parent,
@@ -181,7 +245,7 @@ void FileKindColumn::visit(uint32_t item, Location location, const FileRecords& 
         frames.pop_back();
         values[done.id] = rawValue(largestKind(*done.totals)) | contentsFlag;
         add(*done.parent, *done.totals);
-        if (hasStoredTotalsSize(records, done.id, storedTotalsMinimum)) folderTotals[done.id] = *done.totals;
+        if (hasStoredTotalsSize(records, done.id, storedTotalsMinimum)) output.stored[done.id] = *done.totals;
         lookup.giveBackTotals(std::move(done.totals));
     }
 }

@@ -29,6 +29,10 @@ public:
     static constexpr uint8_t freshByte = 0x8A;
     static constexpr ptrdiff_t defaultStoredTotalsMinimum = 1024;
     static constexpr size_t defaultNameKindPartSize = 65536;
+    // A new column's pass visits folders with at least this many items below them by tasks of
+    // their own, down to `parallelVisitLevels` levels (below, and along chains of large
+    // folders, the walk is serial: it never recurses on the depth of the tree).
+    static constexpr uint32_t parallelVisitItemCount = 1 << 15;
     // Files their name calls `other` are read from their first bytes from this size on.
     static constexpr int64_t contentCandidateMinimumSize = 262'144;
 
@@ -96,9 +100,31 @@ private:
                                size_t partSize);
     static Location childLocation(Location location, uint32_t folder, const FileRecords& records);
     static Location location(uint32_t inside, const FileRecords& records);
+    // Where a kind pass puts the content candidates, the stored folder totals and its count of
+    // items read.
+    struct VisitOutput {
+        std::vector<uint32_t>& candidates;
+        std::unordered_map<uint32_t, KindTotals>& stored;
+        ptrdiff_t& read;
+    };
+    struct VisitPart {
+        std::vector<uint32_t> candidates;
+        std::unordered_map<uint32_t, KindTotals> stored;
+        ptrdiff_t read = 0;
+        VisitOutput output() { return {candidates, stored, read}; }
+        void appendTo(VisitOutput into);
+    };
+    static constexpr int parallelVisitLevels = 6;
+
     // The depth-first kind pass over the subtree of `item`, adding into `parentTotals`.
     void visit(uint32_t item, Location location, const FileRecords& records, KindTotals& parentTotals,
                const ReusedFolders& reused, KindLookup& lookup);
+    void visit(uint32_t item, Location location, const FileRecords& records, KindTotals& parentTotals,
+               const ReusedFolders& reused, KindLookup& lookup, VisitOutput output);
+    // The same pass over a freshly built folder, its large subfolders in parallel; the results
+    // are joined in the children's order, so they equal those of one depth-first walk.
+    void visitInParallel(uint32_t folder, Location location, const FileRecords& records, KindTotals& parentTotals,
+                         VisitOutput output, int levels = parallelVisitLevels);
     KindTotals memoizedTotals(uint32_t folder, const FileRecords& records);
     void addFileTotals(uint32_t item, const FileRecords& records, KindTotals& into, ptrdiff_t& read) const;
     struct FolderChange {

@@ -70,6 +70,11 @@ public:
         if (data_) munmap(data_, bytes_);
         data_ = nullptr;
     }
+    // Gives the pages back at once but keeps the range until the array is released: unmapping
+    // holds up every other thread's page faults while it runs, discarding does not.
+    void discard() {
+        if (data_) madvise(data_, bytes_, MADV_DONTNEED);
+    }
     T& operator[](size_t index) { return data_[index]; }
     const T& operator[](size_t index) const { return data_[index]; }
     T* data() { return data_; }
@@ -605,68 +610,59 @@ FileRecords joinedRecords(Scan& scan, Block& rootBlock, std::unordered_map<uint3
     }
     const auto idOf = [](Row row) { return row.block->firstID + row.index; };
 
-    // Each column is filled block after block by a task of its own, written straight into its
-    // pages, so that no page is written twice. Each block's part of the column has its pages
-    // made in one call just before it is copied, and is released once copied, so the read never
-    // holds two full copies of a column.
+    // Every block knows where its rows and names go, so the blocks are copied in parallel, each
+    // straight into the columns' pages, so that no page is written twice. A block's part of a
+    // column has its pages made in one call just before it is copied, and its own pages are
+    // given back once copied, so the read never holds two full copies of a column.
     FileRecords records;
-    const auto rowsOf = [](const Block& block) -> size_t { return block.count; };
-    const auto fill = [&](auto& column, size_t count, auto elementsOf, auto&& fillBlock) {
-        return [&column, count, elementsOf, fillBlock, &blocks] {
-            auto into = column.extend(count).begin();
-            size_t written = column.size() - count;
-            for (Block* block : blocks) {
-                const size_t elements = elementsOf(*block);
-                column.populate(written, elements);
-                into = fillBlock(*block, into);
-                written += elements;
-            }
+    const auto nameBytesOut = records.nameBytes.extend(nameBytes);
+    const auto nameEndsOut = records.nameEnds.extend(rows);
+    const auto orderOut = records.order.extend(rows);
+    const auto parentsOut = records.parents.extend(rows);
+    const auto folderRowsOut = records.folderRows.extend(rows);
+    const auto sizesOut = records.sizes.extend(rows);
+    const auto creationTimesOut = records.creationTimes.extend(rows);
+    const auto modificationTimesOut = records.modificationTimes.extend(rows);
+    const auto kindsOut = records.kinds.extend(rows);
+    const auto copyBlock = [&](Block& block) {
+        const size_t first = block.firstID;
+        const size_t count = block.count;
+        const auto copyPart = [&](auto& column, auto out, auto& part) {
+            column.populate(first, count);
+            std::copy_n(part.data(), count, out.begin() + static_cast<ptrdiff_t>(first));
+            part.discard();
         };
+        records.nameBytes.populate(block.firstNameByte, block.nameByteCount);
+        std::copy_n(block.names.data(), block.nameByteCount, nameBytesOut.begin() + block.firstNameByte);
+        block.names.discard();
+
+        records.nameEnds.populate(first, count);
+        for (uint32_t row = 0; row < count; ++row) nameEndsOut[first + row] = block.firstNameByte + block.nameEnds[row];
+        block.nameEnds.discard();
+
+        records.order.populate(first, count);
+        for (uint32_t row = 0; row < count; ++row) orderOut[first + row] = block.firstID + block.order[row];
+        block.order.discard();
+
+        records.parents.populate(first, count);
+        auto parent = parentsOut.begin() + static_cast<ptrdiff_t>(first);
+        for (const Block::Run& run : block.runs) {
+            parent = std::fill_n(parent, run.count, run.parent == noRow ? FileRecords::none : idOf(run.parent));
+        }
+
+        records.folderRows.populate(first, count);
+        uint32_t folder = block.firstFolder;
+        for (uint32_t row = 0; row < count; ++row) {
+            folderRowsOut[first + row] = block.kinds[row] == Kind::file ? FileRecords::none : folder++;
+        }
+
+        copyPart(records.sizes, sizesOut, block.sizes);
+        copyPart(records.creationTimes, creationTimesOut, block.creationTimes);
+        copyPart(records.modificationTimes, modificationTimesOut, block.modificationTimes);
+        copyPart(records.kinds, kindsOut, block.kinds);
     };
-    const auto copyRows = [&](auto& column, auto Block::*part) {
-        return fill(column, rows, rowsOf, [part](Block& block, auto into) {
-            into = std::copy_n((block.*part).data(), block.count, into);
-            (block.*part).release();
-            return into;
-        });
-    };
-    tbb::parallel_invoke(
-        fill(records.nameBytes, nameBytes, [](const Block& block) -> size_t { return block.nameByteCount; },
-             [](Block& block, auto into) {
-                 into = std::copy_n(block.names.data(), block.nameByteCount, into);
-                 block.names.release();
-                 return into;
-             }),
-        fill(records.nameEnds, rows, rowsOf,
-             [](Block& block, auto into) {
-                 for (uint32_t row = 0; row < block.count; ++row) *into++ = block.firstNameByte + block.nameEnds[row];
-                 block.nameEnds.release();
-                 return into;
-             }),
-        fill(records.order, rows, rowsOf,
-             [](Block& block, auto into) {
-                 for (uint32_t row = 0; row < block.count; ++row) *into++ = block.firstID + block.order[row];
-                 block.order.release();
-                 return into;
-             }),
-        fill(records.parents, rows, rowsOf,
-             [&](Block& block, auto into) {
-                 for (const Block::Run& run : block.runs) {
-                     into = std::fill_n(into, run.count, run.parent == noRow ? FileRecords::none : idOf(run.parent));
-                 }
-                 return into;
-             }),
-        fill(records.folderRows, rows, rowsOf,
-             [](Block& block, auto into) {
-                 uint32_t folder = block.firstFolder;
-                 for (uint32_t row = 0; row < block.count; ++row) {
-                     *into++ = block.kinds[row] == Kind::file ? FileRecords::none : folder++;
-                 }
-                 return into;
-             }),
-        copyRows(records.sizes, &Block::sizes), copyRows(records.creationTimes, &Block::creationTimes),
-        copyRows(records.modificationTimes, &Block::modificationTimes));
-    tbb::parallel_invoke(copyRows(records.kinds, &Block::kinds), [&] { records.folders.resize(folders); });
+    tbb::parallel_invoke([&] { tbb::parallel_for_each(blocks.begin(), blocks.end(), [&](Block* block) { copyBlock(*block); }); },
+                         [&] { records.folders.resize(folders); });
 
     // Every folder's facts land on its own row, so the workers' lists are written in parallel.
     const auto sizes = records.sizes.writable(0, records.sizes.size());

@@ -23,12 +23,11 @@ uint8_t byte(FileKind kind, uint8_t flags = 0) { return rawValue(kind) | flags; 
 const std::vector<std::string> folderNames = {"plain", "Caches", "x.photoslibrary", "song.logicx", "MyCacheDir", "notes."};
 const std::vector<std::string> fileNames = {"a.png", "b.mp4", "c.txt", "d.qqqq", "e", "f.mp3", "g.zip", "h.cpp", ".hidden"};
 
-TreeModel randomModel(std::mt19937& random, int items) {
-    TreeModel model;
-    const int root = model.add(-1, "root", Kind::folder);
-    std::vector<int> folders = {root};
+// Items under random folders at or below `top`, numbered from `first` so that names stay unique.
+void addRandomItems(TreeModel& model, std::mt19937& random, int top, int items, int first = 0) {
+    std::vector<int> folders = {top};
     const auto pick = [&](size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(random); };
-    for (int index = 0; index < items; ++index) {
+    for (int index = first; index < first + items; ++index) {
         const int parent = folders[pick(folders.size())];
         const std::string suffix = testing::numbered("-", index);
         if (pick(6) == 0) {
@@ -38,6 +37,11 @@ TreeModel randomModel(std::mt19937& random, int items) {
             model.add(parent, suffix + fileNames[pick(fileNames.size())], Kind::file, size);
         }
     }
+}
+
+TreeModel randomModel(std::mt19937& random, int items) {
+    TreeModel model;
+    addRandomItems(model, random, model.add(-1, "root", Kind::folder), items);
     return model;
 }
 
@@ -140,6 +144,51 @@ TEST(FileKindColumn, TotalsMatchABruteForceRecount) {
             ASSERT_EQ(tree.tree()->kindTotals(id), totals);
         }
     }
+}
+
+// A tree large enough for the first pass to visit several subfolders in parallel gives what one
+// walk gives: the same bytes and totals, and the content candidates in depth-first order.
+TEST(FileKindColumn, ALargeTreeIsVisitedInParallelLikeOneWalk) {
+    std::mt19937 random(5);
+    TreeModel model;
+    const int root = model.add(-1, "root", Kind::folder);
+    addRandomItems(model, random, root, 300);
+    model.add(root, "largest", Kind::file, int64_t{1} << 40); // a candidate before any large folder
+    int first = 300;
+    for (const char* name : {"plain", "Caches", "x.photoslibrary", "other"}) {
+        addRandomItems(model, random, model.add(root, name, Kind::folder), 40'000, first);
+        first += 40'000;
+    }
+    const auto tree = testing::buildTree(model, 0);
+    const FileRecords& records = tree.tree()->records();
+    size_t largeChildren = 0;
+    for (const uint32_t child : records.children(0)) {
+        largeChildren += records.folder(child).itemCount >= FileKindColumn::parallelVisitItemCount;
+    }
+    ASSERT_GE(largeChildren, 2u) << "the tree is too small to be visited in parallel";
+
+    const FileKindColumn column(records);
+    const Expected expected = bruteForce(records);
+    EXPECT_EQ(column.totals, expected.totals.at(0));
+    for (const auto& [id, value] : expected.bytes) ASSERT_EQ(column.values[id], value) << records.name(id);
+    for (const auto& [id, totals] : column.folderTotals) ASSERT_EQ(totals, expected.totals.at(id)) << records.name(id);
+    size_t storable = 0;
+    for (const auto& [id, totals] : expected.totals) {
+        storable += records.kinds[id] != Kind::file && records.folder(id).itemCount >= FileKindColumn::defaultStoredTotalsMinimum;
+    }
+    EXPECT_EQ(column.folderTotals.size(), storable);
+
+    std::vector<uint32_t> walked;
+    std::vector<uint32_t> pending = {0};
+    while (!pending.empty()) {
+        const uint32_t id = pending.back();
+        pending.pop_back();
+        if (expected.candidates.contains(id)) walked.push_back(id);
+        const auto children = records.children(id);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    EXPECT_EQ(column.contentCandidates, walked);
+    EXPECT_EQ(column.itemsRead, static_cast<ptrdiff_t>(records.count()));
 }
 
 TEST(FileKindColumn, DecidesKindsByNameLocationAndSize) {
