@@ -1,6 +1,7 @@
 #include "AppFeature/Explorer/Explorer.hpp"
 #include "ExplorerFixtures.hpp"
 #include "OrmivaleCore/FileTree/FileTree.hpp"
+#include "OrmivaleCore/FileTree/FileTreeInvariants.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -273,7 +274,8 @@ TEST(ExplorerDiskSpace, WhatDeletingTheSelectionWouldFree) {
 
 TEST(ExplorerDiskSpace, TheItemLimitOfTheMeasurement) {
     // Folders of exactly the limit and one more item, made without millions of rows: a root
-    // whose folder table claims the count.
+    // whose folder table claims the count, a tree no scan makes and so left unchecked.
+    const UncheckedTrees claimedCounts;
     for (const int64_t count : {Explorer::spaceBackItemLimit, Explorer::spaceBackItemLimit + 1}) {
         SCOPED_TRACE(count);
         FileRecords records = FileRecords::withRoot("data", 10, FileRecords::Kind::folder, 0, 0);
