@@ -494,7 +494,7 @@ void ExplorerWindow::applyAlert() {
     if (model.focusButton) buttons[*model.focusButton]->setFocus();
     alertBox_ = box;
     alertIdentity_ = identity;
-    connect(box, &QMessageBox::finished, this, [this, box, model, buttons] {
+    connect(box, &QMessageBox::finished, this, [this, box, model, buttons, identity] {
         if (alertBox_ != box) return;
         alertBox_ = nullptr;
         alertIdentity_ = 0;
@@ -503,7 +503,10 @@ void ExplorerWindow::applyAlert() {
             const auto& action = model.buttons[size_t(chosen - buttons.begin())].action;
             if (action) slots_->store.send(Explorer::Alert{PresentationAction<ExplorerAlert::Action>::presented(*action)});
         }
-        slots_->store.send(Explorer::Alert{PresentationAction<ExplorerAlert::Action>::dismiss()});
+        // A button's action already took this alert away, and may have raised another in its
+        // place ("… is no longer on the map"): the dismissal is only for the alert this sheet shows.
+        if (slots_->store.state().alert.identity() == identity)
+            slots_->store.send(Explorer::Alert{PresentationAction<ExplorerAlert::Action>::dismiss()});
         box->deleteLater();
     });
     box->open();

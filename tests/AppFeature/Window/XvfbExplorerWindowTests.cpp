@@ -238,5 +238,43 @@ TEST_F(XvfbExplorerWindow, FromWelcomeThroughAScanToTheMapAnAlertAndADrop) {
     EXPECT_EQ(recorder->sentOf<Explorer::URLsDropped>().size(), 3u);
 }
 
+
+TEST_F(XvfbExplorerWindow, AnAlertRaisedByAButtonOfTheSheetStays) {
+    auto tree = FileScanner::liveValue().measure(scanned);
+    ASSERT_TRUE(tree);
+    // As the explorer does: the confirmed item is gone from the map, so another alert says so.
+    recorder->setReaction([](Explorer::State& state, const Explorer::Action& action) {
+        const auto* alert = std::get_if<Explorer::Alert>(&action);
+        if (alert && alert->action.presentedAction() &&
+            std::holds_alternative<ExplorerAlert::MoveToTrashConfirmed>(*alert->action.presentedAction())) {
+            state.alert = ExplorerAlert::moveToTrashFailed(AnyError::described("\u201Creport.pdf\u201D is no longer on the map."));
+            return true;
+        }
+        return answer(state, action);
+    });
+    recorder->change([&](Explorer::State& s) {
+        s.root = *tree;
+        s.layOutMap();
+        s.alert = ExplorerAlert::confirmMoveToTrash(*tree->nodeAt(std::vector<int>{0}), std::nullopt);
+    });
+    QTest::qWait(100);
+    QMessageBox* confirmation = window->alertSheet();
+    ASSERT_NE(confirmation, nullptr);
+    QAbstractButton* moveToTrash = nullptr;
+    for (QAbstractButton* button : confirmation->buttons())
+        if (button->text() == QStringLiteral("Move to Trash")) moveToTrash = button;
+    ASSERT_NE(moveToTrash, nullptr);
+    QTest::mouseClick(moveToTrash, Qt::LeftButton);
+    QTest::qWait(100);
+
+    ASSERT_TRUE(recorder->state().alert) << "the sheet's end dismissed the alert its button raised";
+    EXPECT_EQ(recorder->state().alert->title, "Couldn\u2019t Move to Trash");
+    QMessageBox* refusal = window->alertSheet();
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_NE(refusal, confirmation);
+    EXPECT_TRUE(refusal->isVisible());
+    for (const auto& sent : recorder->sentOf<Explorer::Alert>()) EXPECT_FALSE(sent.action.isDismiss());
+}
+
 } // namespace
 } // namespace ormivale
