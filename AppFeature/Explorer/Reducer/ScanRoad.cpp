@@ -58,8 +58,11 @@ Effect<Action> chooseFolder(const Explorer& explorer) {
 Effect<Action> scanChosenFolder(const Explorer& explorer, const URL& folder, bool isScanningAgain,
                                 const std::optional<FileNode>& resuming, Explorer::State& state) {
     // Full Disk Access is offered on its own once, before the first scan that would miss
-    // protected folders; the scan waits in the guide.
-    if (!state.hasOfferedFullDiskAccess.get() && explorer.privacySettings.wouldMissProtectedFolders(folder)) {
+    // protected folders; the scan waits in the guide. Deciding that resolves the folder's links on
+    // the disk, so it is asked only while access is not held (never on Linux, which has no such
+    // permission): a scan's start must not wait for a slow mount.
+    if (!state.hasOfferedFullDiskAccess.get() && !state.hasFullDiskAccess &&
+        explorer.privacySettings.wouldMissProtectedFolders(folder)) {
         state.hasOfferedFullDiskAccess.set(true);
         state.fullDiskAccessGuide = ormivale::FullDiskAccessGuide::State(PendingScan{folder, isScanningAgain}, true,
                                                                          state.folderAwaitingFullDiskAccess);

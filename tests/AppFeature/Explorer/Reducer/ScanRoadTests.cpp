@@ -357,6 +357,23 @@ TEST_F(ScanRoad, FullDiskAccessIsOfferedOnceBeforeAScan) {
     store.skipInFlightEffects();
 }
 
+TEST_F(ScanRoad, WithAccessHeldAScanStartsWithoutAskingAboutProtectedPlaces) {
+    // The question resolves the folder's links on the disk, on the main thread.
+    int asked = 0;
+    explorer.privacySettings.wouldMissProtectedFolders = [&](const URL&) {
+        ++asked;
+        return false;
+    };
+    explorer.fileScanner.scanEvents = [](const URL&) { return finishedStream<ScanItem>({}); };
+    auto window = testing::emptyWindow();
+    window.hasFullDiskAccess = true;
+    TestStore<Explorer> store(std::move(window), explorer);
+    store.setExhaustivity(Exhaustivity::off);
+    store.send(Explorer::FolderChosen{pictures}, [&](Explorer::State& s) { s.scanningFolder = pictures; });
+    EXPECT_EQ(asked, 0);
+    store.finish();
+}
+
 TEST_F(ScanRoad, ADropScansItsFirstFolder) {
     struct Case {
         std::string name;
