@@ -19,6 +19,10 @@ std::string suggestedScanName(const Explorer::State& state) {
             break;
         }
     }
+    // A name, never a path ("/" alone) nor a hidden file (".config").
+    if (base == "/") base = "This Computer";
+    base.erase(0, base.find_first_not_of('.'));
+    if (base.empty()) base = "Scan";
     return base + "." + std::string(SavedScan::fileExtension);
 }
 
