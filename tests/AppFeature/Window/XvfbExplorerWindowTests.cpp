@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -274,6 +275,43 @@ TEST_F(XvfbExplorerWindow, AnAlertRaisedByAButtonOfTheSheetStays) {
     EXPECT_NE(refusal, confirmation);
     EXPECT_TRUE(refusal->isVisible());
     for (const auto& sent : recorder->sentOf<Explorer::Alert>()) EXPECT_FALSE(sent.action.isDismiss());
+}
+
+
+TEST_F(XvfbExplorerWindow, EscapeClearsTheSearchFieldAndStopsOnlyTheScanRunningWhenPressed) {
+    // In the search field: Escape clears it, and a scan running meanwhile goes on.
+    recorder->change([&](Explorer::State& s) {
+        s.searchText = "holiday";
+        s.scanningFolder = scanned;
+        s.scanProgress = ScanProgress{};
+    });
+    QLineEdit* search = window->searchField();
+    search->setFocus(Qt::ShortcutFocusReason);
+    QTest::qWait(20);
+    ASSERT_EQ(search->text(), QStringLiteral("holiday"));
+    QTest::keyClick(search, Qt::Key_Escape);
+    QTest::qWait(20);
+    EXPECT_TRUE(search->text().isEmpty());
+    const auto edits = recorder->sentOf<Explorer::SearchTextChanged>();
+    ASSERT_EQ(edits.size(), 1u) << "Escape left the search field as it was";
+    EXPECT_EQ(edits[0].text, "");
+    EXPECT_TRUE(recorder->sentOf<Explorer::StopScanButtonTapped>().empty());
+
+    // Anywhere else (or in the empty field) it stops the scan, at once.
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_EQ(recorder->sentOf<Explorer::StopScanButtonTapped>().size(), 1u);
+
+    // The scan ends just after the key: Escape never starts a new one (nor opens the folder panel).
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    recorder->change([&](Explorer::State& s) {
+        s.scanningFolder = std::nullopt;
+        s.scanProgress = std::nullopt;
+    });
+    QTest::qWait(250);
+    EXPECT_TRUE(recorder->sentOf<Explorer::ScanButtonTapped>().empty());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::qWait(250);
+    EXPECT_TRUE(recorder->sentOf<Explorer::ScanButtonTapped>().empty());
 }
 
 } // namespace
