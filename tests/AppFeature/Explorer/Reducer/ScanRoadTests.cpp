@@ -1,12 +1,14 @@
 #include "../ExplorerFixtures.hpp"
 #include "AppFeature/Explorer/ExplorerState.hpp"
 #include "Architecture/Testing/TestStore.hpp"
+#include "OrmivaleCore/Foundation/POSIXError.hpp"
 #include "OrmivaleCore/Text/FileSizeFormatStyle.hpp"
 #include "ReducerFixtures.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -247,6 +249,25 @@ TEST_F(ScanRoad, AFailedScanShowsWhyAndKeepsTheShownMap) {
         EXPECT_EQ(store.state().alert->title, "Couldn’t Scan Folder");
         store.finish();
     }
+}
+
+// A folder the system's policy refuses (EPERM) while access is held, as always on Linux: it is
+// unreadable, and no alert offers Full Disk Access.
+TEST_F(ScanRoad, ARefusalWithAccessHeldShowsTheFolderAsUnreadable) {
+    const URL refused = URL::fileURL("/home/ada/Locked", true);
+    explorer.fileScanner.scanEvents = [refused](const URL&) {
+        return finishedStream<ScanItem>({Unexpected(ScanFailure::failed(ScanError::fromUnderlying(refused, POSIXError{EPERM})))});
+    };
+    auto state = testing::emptyWindow();
+    state.hasFullDiskAccess = true;
+    TestStore<Explorer> store(state, explorer);
+    store.setExhaustivity(Exhaustivity::off);
+    store.send(Explorer::FolderChosen{refused});
+    store.receive<Explorer::ScanResponse>();
+    ASSERT_TRUE(store.state().alert);
+    EXPECT_EQ(store.state().alert->message.value_or(""), "Ormivale couldn\u2019t read \u201CLocked\u201D. Operation not permitted.");
+    for (const auto& button : store.state().alert->buttons) EXPECT_NE(button.label, "Set Up Full Disk Access\u2026");
+    store.finish();
 }
 
 TEST_F(ScanRoad, StopLeavesTheMapAndDropsWhatTheScanStillSends) {
