@@ -73,8 +73,9 @@ void OrmivaleApp::openHelpWindow() {
 
 HelpScene& OrmivaleApp::helpScene() {
     if (!helpScene_) {
-        helpScene_ = std::make_unique<HelpScene>(AssistantServer::bundled().has_value(),
-                                                 std::make_shared<InMemorySharedStorage>());
+        const auto& server = AssistantServer::bundled();
+        helpScene_ = std::make_unique<HelpScene>(server.has_value(), std::make_shared<InMemorySharedStorage>(),
+                                                 server ? server->path() : std::string("ormivale-mcp"));
         helpScene_->menuSearch().openWindow = [this] { openHelpWindow(); };
     }
     return *helpScene_;
