@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Architecture/Shared/SettingsFileStorage.hpp"
 #include "Ormivale/Opening/AppDelegate.hpp"
 #include "Ormivale/Shell/ExplorerHost.hpp"
 #include "Updates/SoftwareUpdater.hpp"
@@ -23,7 +24,12 @@ class HelpScene;
 class OrmivaleApp {
 public:
     struct Environment {
-        MainWindowFactory mainWindow = applicationMainWindowFactory();
+        // The settings kept across launches: the explorer's state and the Settings window hold
+        // them here, so each sees the other's changes at once. None: the settings file both
+        // programs read, at its standard place.
+        std::shared_ptr<SettingsFileStorage> settings;
+        // The explorer; none for the application's own, made over `settings`.
+        MainWindowFactory mainWindow;
         // The stored "ScanFolder" path, read once at start-up; nothing in the application writes it.
         std::function<std::optional<std::string>()> scanFolderSetting;
         AppDelegate::IsFolder isFolder = isFolderOnDisk;
@@ -31,7 +37,8 @@ public:
         UpdateFrameworkFactory updateFramework;
     };
 
-    // Starts up: the launch action, then the stored folder's scan. No window exists yet.
+    // Starts up: the launch action, then the stored folder's scan. No window exists yet; the
+    // window, whenever and however it is first shown, has the application's menus.
     explicit OrmivaleApp(Environment environment);
     ~OrmivaleApp();
 
@@ -56,7 +63,10 @@ public:
 
 private:
     HelpScene& helpScene();
+    // The kept settings, at the standard place unless the environment gave others.
+    const std::shared_ptr<SettingsFileStorage>& settings();
 
+    std::shared_ptr<SettingsFileStorage> settings_;
     std::unique_ptr<ExplorerHost> explorer_;
     std::unique_ptr<AppDelegate> appDelegate_;
     std::unique_ptr<SoftwareUpdater> updater_;
