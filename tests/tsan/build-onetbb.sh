@@ -10,16 +10,17 @@
 #
 # Usage: tests/tsan/build-onetbb.sh FOLDER
 # Installs into FOLDER/install (headers, lib/libtbb.so*, lib/cmake/TBB) and leaves nothing else
-# in FOLDER. Needs a deb-src entry for Debian's archive: one is added beside the existing entries
-# (with sudo when not root) when apt has none. JOBS sets the build's parallelism (default: nproc).
+# in FOLDER; does nothing when that install is of the installed libtbb-dev's version already.
+# Needs a deb-src entry for Debian's archive: one is added beside the existing entries (with sudo
+# when not root) when apt has none. JOBS sets the build's parallelism (default: nproc).
 set -euo pipefail
 folder="$(realpath -m "$1")"
 install="$folder/install"
 jobs="${JOBS:-$(nproc)}"
-if [ -f "$install/.built" ]; then exit 0; fi
+version="$(dpkg-query -W -f='${source:Version}' libtbb-dev)"
+if [ "$(cat "$install/.built" 2>/dev/null)" = "$version" ]; then exit 0; fi
 
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-version="$(dpkg-query -W -f='${source:Version}' libtbb-dev)"
 echo "Building oneTBB $version with ThreadSanitizer in $folder (once per build folder)" >&2
 
 # A source entry for every binary entry of Debian's archive, when apt knows no source yet.
