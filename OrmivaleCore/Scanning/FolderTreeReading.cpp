@@ -347,17 +347,8 @@ void opened(Folder* folder, size_t count) {
 
 void readSubfolder(Scan& scan, Folder* parent, size_t read);
 
-// Every task start and end goes through this counter, before a task reads what it was given:
-// the pool's own hand-offs happen inside a library that thread checkers cannot see.
-std::atomic<uint64_t> taskHandoffs{0};
-
 void start(Scan& scan, Folder* parent, size_t read) {
-    taskHandoffs.fetch_add(1, std::memory_order_release);
-    scan.group.run([&scan, parent, read] {
-        taskHandoffs.fetch_add(1, std::memory_order_acq_rel);
-        readSubfolder(scan, parent, read);
-        taskHandoffs.fetch_add(1, std::memory_order_release);
-    });
+    scan.group.run([&scan, parent, read] { readSubfolder(scan, parent, read); });
 }
 
 // Folds one finished subfolder into its parent and starts the parent's next subfolder; true
@@ -873,7 +864,6 @@ Expected<RescannedFolder, ScanFailure> rescanFolder(const URL& folder, const Fol
     case SetUp::reading:
         readSubfolder(scan, root.get(), readHere);
         scan.group.wait();
-        taskHandoffs.fetch_add(1, std::memory_order_acquire);
         break;
     }
     if (scan.failed.load()) {

@@ -16,10 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Hand-offs a thread checker can see, taken before a task reads what it was given (the pool's
-// own are inside an uninstrumented library).
-std::atomic<uint64_t> handoffs{0};
-
 // The result of reading one place again: an edit of the tree, or the URL of a folder that has
 // become a file (its parent is listed again instead).
 struct NowFile {
@@ -109,12 +105,7 @@ Expected<FileNode, ScanFailure> refreshing(const FileScanner& scanner, FileNode 
         const size_t readers = std::min(places.size(), maxSubfolderTasks());
         tbb::task_group group;
         for (size_t reader = 0; reader < readers; ++reader) {
-            handoffs.fetch_add(1, std::memory_order_release);
             group.run([&] {
-                handoffs.fetch_add(1, std::memory_order_acq_rel);
-                struct Done {
-                    ~Done() { handoffs.fetch_add(1, std::memory_order_release); }
-                } done;
                 for (size_t i = nextPlace.fetch_add(1); i < places.size(); i = nextPlace.fetch_add(1)) {
                     if (readStop.stop_requested()) return;
                     auto outcome = refreshingPlace(scanner, places[i], changed[i], whole, readStop.get_token());
@@ -131,7 +122,6 @@ Expected<FileNode, ScanFailure> refreshing(const FileScanner& scanner, FileNode 
             });
         }
         group.wait();
-        handoffs.fetch_add(1, std::memory_order_acquire);
         if (failure) return Unexpected(*failure);
         if (stop.stop_requested()) return Unexpected(ScanFailure::cancelled());
         const auto read = Clock::now();

@@ -8,7 +8,6 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -144,20 +143,13 @@ void NameQuery::forEachMatch(std::span<const uint8_t> nameBytes, std::span<const
         }
     };
 
-    std::atomic<size_t> handedOver{0};
-    std::atomic<size_t> chunksRead{0};
     for (size_t start = 0; start < rowCount;) {
         checkCancellation(stop);
         const size_t chunks = std::min((rowCount - start + chunkSize - 1) / chunkSize, processors);
-        // The pool's own hand-over of the chunks is invisible to a race checker when the
-        // library is not built for it; an atomic in our code makes both directions plain.
-        handedOver.store(start, std::memory_order_release);
         tbb::parallel_for(size_t(0), chunks, [&](size_t chunk) {
-            const size_t from = handedOver.load(std::memory_order_acquire) + chunk * chunkSize;
+            const size_t from = start + chunk * chunkSize;
             read(chunk, from, std::min(from + chunkSize, rowCount));
-            chunksRead.fetch_add(1, std::memory_order_release);
         });
-        chunksRead.load(std::memory_order_acquire);
         for (size_t chunk = 0; chunk < chunks; ++chunk) {
             for (const auto& [row, match] : slots[chunk]) body(row, match);
         }
