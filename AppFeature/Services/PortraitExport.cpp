@@ -31,6 +31,7 @@ PortraitExport PortraitExport::liveValue() {
                 .mimeTypes = {QStringLiteral("image/png")},
                 .defaultSuffix = QStringLiteral("png"),
                 .suggestedName = QString::fromStdString(suggestedName),
+                .title = QStringLiteral("Save Image"),
             });
         });
     };

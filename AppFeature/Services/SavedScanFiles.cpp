@@ -48,6 +48,7 @@ SavedScanFiles SavedScanFiles::liveValue() {
                 .defaultSuffix = QString::fromUtf8(SavedScan::fileExtension.data(),
                                                    qsizetype(SavedScan::fileExtension.size())),
                 .suggestedName = QString::fromStdString(withSavedScanExtension(suggestedName)),
+                .title = QStringLiteral("Save Scan"),
             });
             if (!url) return std::nullopt;
             const std::string name = url->lastPathComponent();
@@ -55,7 +56,7 @@ SavedScanFiles SavedScanFiles::liveValue() {
         });
     };
     files.chooseScan = [] {
-        return onMainThread([] { return FilePanels::chooseFile(QString::fromLatin1(nameFilter())); });
+        return onMainThread([] { return FilePanels::chooseFile(QString::fromLatin1(nameFilter()), QStringLiteral("Choose a Saved Scan")); });
     };
     files.read = readFile;
     files.write = [](const SavedScan& scan, const URL& url) { return scan.write(url); };

@@ -476,6 +476,12 @@ void ExplorerWindow::applyAlert() {
     box->setTextFormat(Qt::PlainText);
     box->setText(model.title);
     box->setInformativeText(model.message);
+    // The message carries folder and file names: the box would take it for markup and open its
+    // links.
+    if (auto* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        message->setTextFormat(Qt::PlainText);
+        message->setOpenExternalLinks(false);
+    }
     std::vector<QPushButton*> buttons;
     for (const auto& button : model.buttons) {
         // The button box makes its first accepting button the default when none is: an alert whose

@@ -10,6 +10,8 @@
 #include "AppFeature/Window/StatusBarModel.hpp"
 #include "AppFeature/Window/WindowIcons.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
@@ -117,6 +119,17 @@ private:
     QPushButton* scanAgain_;
 };
 
+// Assistive technology finds the bar as a status bar, and passes over the dot between its phrases.
+constexpr const char* decorationProperty = "ormivaleDecoration";
+
+QAccessibleInterface* statusBarAccessibleFactory(const QString&, QObject* object) {
+    if (!object || !object->isWidgetType()) return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (dynamic_cast<StatusBar*>(widget)) return new QAccessibleWidget(widget, QAccessible::StatusBar);
+    if (widget->property(decorationProperty).toBool()) return new QAccessibleWidget(widget, QAccessible::Separator);
+    return nullptr;
+}
+
 } // namespace
 
 struct StatusBar::Parts {
@@ -157,6 +170,11 @@ StatusBar::StatusBar(ExplorerViewStore store, const ExplorerWindowParts& parts, 
     : QWidget(parent), d_(std::make_unique<Parts>()) {
     d_->store = std::move(store);
     d_->parts = parts;
+    static const bool installed = [] {
+        QAccessible::installFactory(statusBarAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
     setAccessibleName(StatusBarModel::accessibleName);
     setFont(textStyleFont(TextStyle::caption, QApplication::font()));
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -219,7 +237,7 @@ StatusBar::StatusBar(ExplorerViewStore store, const ExplorerWindowParts& parts, 
     d.locationLabel = new ElidedLabel(Qt::ElideRight, d.selectionBox);
     d.locationLabel->setSecondary(true);
     d.dotLabel = new QLabel(QStringLiteral("·"), d.selectionBox);
-    d.dotLabel->setAccessibleName(QString());
+    d.dotLabel->setProperty(decorationProperty, true);
     d.spaceBackButton = flatButton(d.selectionBox);
     d.spaceBackBar = miniBar(d.selectionBox, int(StatusBarModel::spaceBackBarWidth));
     d.spaceBackLabel = new QLabel(d.selectionBox);
