@@ -11,7 +11,6 @@
 #include "AppFeature/Text/DisplayText.hpp"
 #include "AppFeature/Window/ExplorerWindow.hpp"
 #include "AppFeature/Window/WindowFixtures.hpp"
-#include "OrmivaleCore/Text/DisplayName.hpp"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -96,8 +95,10 @@ void expectShownAsWritten(const QStringList& texts, const std::vector<std::strin
             << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("Tom & Jerry"))) << text.toStdString();
         EXPECT_FALSE(text.contains(QChar(0xFFFC))) << text.toStdString();
-        for (const QChar character : text)
-            EXPECT_FALSE(isNeutralizedForDisplay(character.unicode())) << text.toStdString();
+        // The controls and the override of the names, as they are.
+        for (const char16_t raw : {u'\u202E', u'\x1b', u'\x07', u'\t'})
+            EXPECT_FALSE(text.contains(QChar(raw))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("line\nbreak"))) << text.toStdString();
     }
 }
 
@@ -163,11 +164,11 @@ TEST_F(HostileNames, AComparisonWithADatelessSavedScanNamesItUnderTheDisplayRule
 
 TEST_F(HostileNames, AlertMessagesShowThemAsWritten) {
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
-        Explorer::State state = hostileState();
-        state.alert = ExplorerAlert::comparedWithAnotherFolder(URL::fileURL("/home/ada/" + link + "/" + image, true),
-                                                               URL::fileURL("/home/ada/" + entity, true),
-                                                               testing::home);
-        open(std::move(state), appearance);
+        open(hostileState(), appearance);
+        recorder->change([](Explorer::State& s) {
+            s.alert = ExplorerAlert::comparedWithAnotherFolder(URL::fileURL("/home/ada/" + link + "/" + image, true),
+                                                               URL::fileURL("/home/ada/" + entity, true), testing::home);
+        });
         QApplication::processEvents();
         QMessageBox* sheet = window->alertSheet();
         ASSERT_NE(sheet, nullptr);

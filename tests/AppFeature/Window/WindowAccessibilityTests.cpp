@@ -95,7 +95,7 @@ TEST_F(WindowAccessibility, TheMapAndTheListReadEachItemsNameSizeAndKind) {
     QAccessibleInterface* map = QAccessible::queryAccessibleInterface(window->treemap());
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->role(), QAccessible::Canvas);
-    EXPECT_EQ(map->text(QAccessible::Name), QStringLiteral("site"));
+    EXPECT_EQ(map->text(QAccessible::Name), QStringLiteral("Map of site"));
     const std::vector<Node> items = childrenOf(map);
     ASSERT_GE(items.size(), 2u);
     EXPECT_EQ(items[0].name, QStringLiteral("hero.png"));
