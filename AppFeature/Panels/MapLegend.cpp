@@ -85,16 +85,28 @@ private:
 
 // A chip that does nothing when clicked (a step of the change legend, the key of smaller items)
 // is a caption to assistive technology, not a button.
-class ChipCaptionAccessible final : public QAccessibleWidget {
+class ChipAccessible final : public QAccessibleWidget {
 public:
-    explicit ChipCaptionAccessible(QWidget* chip) : QAccessibleWidget(chip, QAccessible::StaticText) {}
-    QStringList actionNames() const override { return {}; }
+    explicit ChipAccessible(Chip* chip) : QAccessibleWidget(chip, QAccessible::StaticText) {}
+    Chip* chip() const { return static_cast<Chip*>(widget()); }
+    QAccessible::Role role() const override { return chip()->isCheckable() ? QAccessible::CheckBox : QAccessible::StaticText; }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = chip()->isCheckable();
+        state.checked = chip()->isChecked();
+        return state;
+    }
+    QStringList actionNames() const override {
+        return chip()->isCheckable() ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && chip()->isCheckable()) chip()->click();
+    }
 };
 
 QAccessibleInterface* chipAccessibleFactory(const QString&, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
-    if (auto* chip = dynamic_cast<Chip*>(static_cast<QWidget*>(object)); chip && !chip->isCheckable())
-        return new ChipCaptionAccessible(chip);
+    if (auto* chip = dynamic_cast<Chip*>(static_cast<QWidget*>(object))) return new ChipAccessible(chip);
     return nullptr;
 }
 

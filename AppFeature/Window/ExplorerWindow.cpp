@@ -478,10 +478,11 @@ void ExplorerWindow::applyAlert() {
     box->setInformativeText(model.message);
     // The message carries folder and file names: the box would take it for markup and open its
     // links.
-    if (auto* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
-        message->setTextFormat(Qt::PlainText);
-        message->setOpenExternalLinks(false);
-    }
+    for (const auto* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"})
+        if (auto* label = box->findChild<QLabel*>(QLatin1String(name))) {
+            label->setTextFormat(Qt::PlainText);
+            label->setOpenExternalLinks(false);
+        }
     std::vector<QPushButton*> buttons;
     for (const auto& button : model.buttons) {
         // The button box makes its first accepting button the default when none is: an alert whose

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -119,16 +120,27 @@ private:
     QPushButton* scanAgain_;
 };
 
-// Assistive technology finds the bar as a status bar, and passes over the dot between its phrases.
-constexpr const char* decorationProperty = "ormivaleDecoration";
-
+// Assistive technology finds the bar as a status bar.
 QAccessibleInterface* statusBarAccessibleFactory(const QString&, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(object);
     if (dynamic_cast<StatusBar*>(widget)) return new QAccessibleWidget(widget, QAccessible::StatusBar);
-    if (widget->property(decorationProperty).toBool()) return new QAccessibleWidget(widget, QAccessible::Separator);
     return nullptr;
 }
+
+// The dot between two phrases: drawn, so it is no text for assistive technology to read.
+class Dot final : public QWidget {
+public:
+    explicit Dot(QWidget* parent) : QWidget(parent) {}
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(QStringLiteral("·")) + 2, fontMetrics().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("·"));
+    }
+};
 
 } // namespace
 
@@ -152,7 +164,7 @@ struct StatusBar::Parts {
     ElidedLabel* nameLabel = nullptr;
     QLabel* detailsLabel = nullptr;
     ElidedLabel* locationLabel = nullptr;
-    QLabel* dotLabel = nullptr;
+    QWidget* dotLabel = nullptr;
     QToolButton* spaceBackButton = nullptr;
     QProgressBar* spaceBackBar = nullptr;
     QLabel* spaceBackLabel = nullptr;
@@ -236,8 +248,7 @@ StatusBar::StatusBar(ExplorerViewStore store, const ExplorerWindowParts& parts, 
     d.detailsLabel->setTextFormat(Qt::PlainText);
     d.locationLabel = new ElidedLabel(Qt::ElideRight, d.selectionBox);
     d.locationLabel->setSecondary(true);
-    d.dotLabel = new QLabel(QStringLiteral("·"), d.selectionBox);
-    d.dotLabel->setProperty(decorationProperty, true);
+    d.dotLabel = new Dot(d.selectionBox);
     d.spaceBackButton = flatButton(d.selectionBox);
     d.spaceBackBar = miniBar(d.selectionBox, int(StatusBarModel::spaceBackBarWidth));
     d.spaceBackLabel = new QLabel(d.selectionBox);

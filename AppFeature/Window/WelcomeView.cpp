@@ -224,10 +224,10 @@ void WelcomeView::rebuild() {
                 button->setAutoDefault(true);
                 defaultButton_ = button;
                 QPalette palette = button->palette();
-                // Dark enough under its light text (the style's gradient lightens the top a little).
+                // Dark enough under its light text, even where the style's gradient lightens the top.
                 palette.setColor(QPalette::Button,
                                  MapPalette::backgroundFor(palette.color(QPalette::HighlightedText),
-                                                           palette.color(QPalette::Highlight), 5.0));
+                                                           palette.color(QPalette::Highlight), 10.0));
                 button->setPalette(palette);
             } else {
                 button->setAutoDefault(false);

@@ -28,8 +28,9 @@ using testing::ExplorerRecorder;
 using testing::file;
 using testing::folder;
 
-const std::string bold = "<b>Bold</b>";
-const std::string link = "<a href=#x>Click here</a>";
+// A file name holds no "/": markup in one opens tags it never closes.
+const std::string bold = "<b>Bold";
+const std::string link = "<a href=#x>Click here";
 const std::string image = "<img src=x.png> picture";
 const std::string entity = "Tom &amp; Jerry";
 const std::string override_ = "invoice\u202Efdp.exe";
@@ -149,7 +150,7 @@ TEST_F(HostileNames, TheMapPathBarListStatusBarAndTitleShowThemAsWritten) {
 }
 
 TEST_F(HostileNames, AComparisonWithADatelessSavedScanNamesItUnderTheDisplayRule) {
-    const std::string savedScan = "<i>Old</i> \u202Escan\x07";
+    const std::string savedScan = "<i>Old \u202Escan\x07";
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         Explorer::State state = hostileState();
         const FileNode older = hostileTree();
