@@ -90,7 +90,9 @@ TEST(PrivacySettings, TheLiveValueHoldsAccessSinceLinuxHasNoSuchPermission) {
         if (confined) ::setenv("SNAP", "/snap/ormivale/1", 1);
         else if (!snap) ::unsetenv("SNAP");
         const auto settings = PrivacySettings::liveValue();
-        if (confined) ASSERT_TRUE(AppEdition::live().isSandboxed);
+        if (confined) {
+            ASSERT_TRUE(AppEdition::live().isSandboxed);
+        }
         EXPECT_TRUE(settings.hasFullDiskAccess()) << confined;
         EXPECT_FALSE(settings.wouldMissProtectedFolders(URL::fileURL("/", true))) << confined;
     }
