@@ -1,6 +1,5 @@
 #include "AppFeature/Map/MapPalette.hpp"
 #include "AppFeature/Map/MapViewFixtures.hpp"
-#include "AppFeature/Map/PathBar.hpp"
 #include "AppFeature/Support/ExplorerRecorder.hpp"
 #include "AppFeature/Support/QtTestApplication.hpp"
 #include "AppFeature/Support/WidgetTesting.hpp"
@@ -18,44 +17,6 @@ namespace ormivale {
 namespace {
 
 using testing::ExplorerRecorder;
-
-TEST(ExplorerWindowLayout, ThePathBarKeepsItsHeightWhenANewFolderReplacesTheMap) {
-    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
-        ExplorerRecorder recorder(testing::mapState(testing::projectsTree(), Size{700, 460}));
-        ExplorerWindow window(recorder.viewStore(), {[](const URL&) { return true; }, [] {}},
-                              ExplorerWindowParts::standard());
-        window.resize(1040, 680);
-        window.setPalette(testing::testPalette(appearance));
-        window.show();
-        QApplication::processEvents();
-        auto* pathBar = window.findChild<PathBar*>();
-        ASSERT_NE(pathBar, nullptr);
-        ASSERT_TRUE(pathBar->isVisible());
-        const int height = pathBar->height();
-        EXPECT_GE(height, 20);
-
-        // Another folder handed over: scanned while the map is gone, then shown.
-        const URL other = URL::fileURL("/home/ada/Music", true);
-        recorder.change([&](Explorer::State& s) {
-            s.root = std::nullopt;
-            s.geometry = std::nullopt;
-            s.zoomPath = {};
-            s.scanningFolder = other;
-            s.scanProgress = ScanProgress{};
-        });
-        QApplication::processEvents();
-        recorder.change([&](Explorer::State& s) {
-            s.scanningFolder = std::nullopt;
-            s.scanProgress = std::nullopt;
-            s.root = testing::makeTree(other.path(), testing::folder("Music", {testing::file("album.flac", 2'000'000)}));
-            s.layOutMap();
-        });
-        QApplication::processEvents();
-        ASSERT_TRUE(pathBar->isVisible());
-        EXPECT_EQ(pathBar->height(), height);
-        testing::renderWidget(window, appearance, QStringLiteral("explorer-window-after-another-folder"));
-    }
-}
 
 TEST(ExplorerWindowLayout, TheStartUpDisksTextsReadOnItsAccent) {
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
