@@ -99,32 +99,40 @@ Row modelsRow() {
                std::nullopt};
 }
 
-// A folder kind that apps fill on their own, looked for in the home folder and, where it has
-// one, at a place of the whole system.
+// A folder kind that apps fill on their own, looked for in the home folder and at the places of
+// the whole system that hold it.
 struct FolderCandidate {
     const char* id;
     const char* title;
-    const char* inHome;
-    const char* absolute; // null: none
+    const char* inHome;                    // null: none
+    std::array<const char*, 2> absolutes;  // null: none
     const char* detail;
     const char* advice;
 };
 
-// Linux keeps caches in ~/.cache and /var/cache. The simulator and device-backup folders belong
-// to another system's tools; they stay probed where they are, so a tree brought from there
-// (a saved scan) still explains them.
+// What grows on a Linux system without anyone saving a file there.
 constexpr std::array folderCandidates{
-    FolderCandidate{"caches", "Caches", ".cache", "/var/cache",
+    FolderCandidate{"caches", "Caches", ".cache", {"/var/cache", nullptr},
                     "Files apps keep to start faster, and usually rebuild if deleted.",
                     "Usually nothing. Deleting caches frees space only for a while."},
-    FolderCandidate{"simulators", "Simulators", "Library/Developer/CoreSimulator", "/Library/Developer/CoreSimulator",
-                    "Simulated devices Xcode made, and the simulator OS versions it installed.",
-                    "Delete a simulator you no longer use with xcrun simctl delete and its ID in Terminal (xcrun "
-                    "simctl list shows them), or in Xcode’s Devices window before Xcode 27. Remove a simulator OS "
-                    "version in Xcode > Settings > Components."},
-    FolderCandidate{"backups", "Backups", "Library/Application Support/MobileSync/Backup", nullptr,
-                    "Backups of iPhones and iPads made with Finder.",
-                    "Manage them in Finder: select your device, then click Manage Backups."},
+    FolderCandidate{"flatpak", "Flatpak apps and runtimes", ".local/share/flatpak", {"/var/lib/flatpak", nullptr},
+                    "Apps installed with Flatpak and the runtimes they share. A runtime stays after the last app "
+                    "that needed it is gone.",
+                    "Remove runtimes no app uses with flatpak uninstall --unused in a terminal."},
+    FolderCandidate{"containers", "Container images", ".local/share/containers",
+                    {"/var/lib/docker", "/var/lib/containers"},
+                    "Images, containers and volumes that Docker or Podman keep, whether or not anything runs them.",
+                    "Remove what no container uses with docker system prune or podman system prune in a terminal."},
+    FolderCandidate{"snaps", "Snap revisions", nullptr, {"/var/lib/snapd/snaps", nullptr},
+                    "Snap packages, with earlier revisions kept so that an update can be undone.",
+                    "Keep fewer earlier revisions with sudo snap set system refresh.retain=2 in a terminal."},
+    FolderCandidate{"journal", "System journal", nullptr, {"/var/log/journal", nullptr},
+                    "The log the system keeps of what happened on this computer. It grows up to a limit the "
+                    "system sets.",
+                    "Shrink it with sudo journalctl --vacuum-size=500M in a terminal."},
+    FolderCandidate{"trash", "Trash", ".local/share/Trash", {nullptr, nullptr},
+                    "Items moved to the Trash. They take up space until the Trash is emptied.",
+                    "Empty the Trash in your file manager."},
 };
 
 std::optional<FileNode> nodeAt(const FileNode& root, const URL& url) {
@@ -151,6 +159,14 @@ HiddenSpaceBreakdown::HiddenSpaceBreakdown(int64_t unmapped, const HiddenSpace& 
         keyed.emplace_back(std::move(row), part.size);
         // A damaged answer must not wrap the sum round to a small number.
         if (__builtin_add_overflow(listed, part.size, &listed)) listed = INT64_MAX;
+    }
+    if (const auto reserved = hiddenSpace.reservedSize; reserved && *reserved > 0 && *reserved >= threshold) {
+        keyed.emplace_back(Row{"reserved", "Reserved for the system", sizeText(*reserved, context),
+                               "Free space the file system keeps back so that the system can still write when the "
+                               "disk is full. Only programs running as root can use it, so it counts as used.",
+                               std::nullopt, std::nullopt},
+                           *reserved);
+        if (__builtin_add_overflow(listed, *reserved, &listed)) listed = INT64_MAX;
     }
     int64_t remainder = 0;
     if (__builtin_sub_overflow(unmapped, listed, &remainder)) remainder = INT64_MIN;
@@ -187,8 +203,10 @@ std::vector<HiddenSpaceBreakdown::Row> HiddenSpaceBreakdown::foldersInMap(const 
                                                                           const Context& context) {
     KeyedRows keyed;
     for (const auto& candidate : folderCandidates) {
-        std::vector<URL> folders{home.appendingPath(candidate.inHome, true)};
-        if (candidate.absolute) folders.push_back(URL::fileURL(candidate.absolute, true));
+        std::vector<URL> folders;
+        if (candidate.inHome) folders.push_back(home.appendingPath(candidate.inHome, true));
+        for (const char* absolute : candidate.absolutes)
+            if (absolute) folders.push_back(URL::fileURL(absolute, true));
 
         int64_t total = 0;
         bool anyUnreadable = false;

@@ -1,6 +1,6 @@
 #include "AppFeature/Explorer/Comparison.hpp"
 
-#include "OrmivaleCore/Foundation/UTF8.hpp"
+#include "OrmivaleCore/Text/DisplayName.hpp"
 
 namespace ormivale {
 
@@ -9,7 +9,8 @@ std::string Comparison::olderScanTitle(const TextLocale& locale) const {
     std::string name = url.lastPathComponent();
     const std::string extension = url.pathExtension();
     if (!extension.empty() && name.size() > extension.size() + 1) name.resize(name.size() - extension.size() - 1);
-    return decodeUTF8Replacing(name);
+    // A file name is outside text: the title reaches legends, lists and the status bar.
+    return displayName(name);
 }
 
 bool Comparison::operator==(const Comparison& other) const {

@@ -74,7 +74,7 @@ std::optional<PortraitSubject> Explorer::State::portraitSubject(const TextLocale
     if (holder && holder->url.standardized().path() == rootPath) {
         if (holder->isStartupDisk) {
             scope = PortraitSubject::Scope::startupDisk;
-            label = holder->name == "Macintosh HD" ? "Macintosh HD" : "This Computer";
+            label = "This Computer";
         } else {
             scope = PortraitSubject::Scope::disk;
         }

@@ -11,12 +11,22 @@
 #include <unicode/unistr.h>
 
 #include <memory>
+#include <string_view>
 
 namespace ormivale {
 namespace {
 
 icu::Locale icuLocale(const std::string& identifier) {
     return identifier.empty() ? icu::Locale::getDefault() : icu::Locale(identifier.c_str());
+}
+
+// Numbers follow the locale, except that the C and POSIX locales (a process started without a
+// language, as services and containers are) choose ICU's POSIX English, which writes no grouping
+// separators: there "504,674 items" reads as plain English does.
+icu::Locale numberLocale(const std::string& identifier) {
+    const icu::Locale locale = icuLocale(identifier);
+    if (std::string_view(locale.getVariant()) != "POSIX") return locale;
+    return icu::Locale(locale.getLanguage(), locale.getCountry());
 }
 
 std::string utf8(const icu::UnicodeString& text) {
@@ -81,7 +91,7 @@ bool TextLocale::isSameYear(Date first, Date second) const {
 
 std::string TextLocale::integer(int64_t value) const {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icuLocale(locale), status));
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(numberLocale(locale), status));
     if (U_FAILURE(status) || !format) return std::to_string(value);
     icu::UnicodeString text;
     format->format(static_cast<int64_t>(value), text);
@@ -90,7 +100,7 @@ std::string TextLocale::integer(int64_t value) const {
 
 std::string TextLocale::decimal(double value, int maximumFractionDigits) const {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icuLocale(locale), status));
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(numberLocale(locale), status));
     if (U_FAILURE(status) || !format) return std::to_string(value);
     format->setMinimumFractionDigits(0);
     format->setMaximumFractionDigits(maximumFractionDigits);

@@ -39,8 +39,12 @@ public:
         switch (kind) {
         case QAccessible::Name: return element->name;
         case QAccessible::Value: return element->value;
-        case QAccessible::Help:
-        case QAccessible::Description: return element->hint;
+        case QAccessible::Help: return element->hint;
+        // A screen reader reads a list item's name and description, never its value: the size and
+        // kind go first in the description.
+        case QAccessible::Description:
+            if (element->value.isEmpty()) return element->hint;
+            return element->hint.isEmpty() ? element->value : element->value + QStringLiteral(". ") + element->hint;
         default: return {};
         }
     }

@@ -1,5 +1,9 @@
 #include "AppFeature/Map/MapPalette.hpp"
 
+#include "AppFeature/Map/LinearSRGB.hpp"
+
+#include <algorithm>
+
 namespace ormivale {
 
 namespace {
@@ -76,6 +80,22 @@ const AppearanceColor& MapPalette::dimmedDivider() { return folderEdge(); }
 const AppearanceColor& MapPalette::freeSpace() {
     static const AppearanceColor colour = AppearanceColor::fromRGB(0xFFFFFF, 0x1E1E1E);
     return colour;
+}
+
+double MapPalette::contrastRatio(const QColor& first, const QColor& second) {
+    const auto luminance = [](const QColor& colour) {
+        const LinearSRGB linear = LinearSRGB::fromEncoded(colour.redF(), colour.greenF(), colour.blueF());
+        return 0.2126 * linear.red + 0.7152 * linear.green + 0.0722 * linear.blue;
+    };
+    const double a = luminance(first), b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor MapPalette::backgroundFor(const QColor& text, QColor background, double ratio) {
+    const bool darkens = text.lightnessF() >= background.lightnessF();
+    for (int step = 0; step < 100 && contrastRatio(text, background) < ratio; ++step)
+        background = darkens ? background.darker(104) : background.lighter(104);
+    return background;
 }
 
 QColor MapPalette::secondaryText(Appearance appearance, Contrast contrast) {

@@ -31,6 +31,12 @@ public:
     enum class Contrast { standard, high };
     // The application's colour for quiet texts.
     static QColor secondaryText(Appearance appearance, Contrast contrast = Contrast::standard);
+
+    // The contrast ratio of two opaque colours, 1 to 21, by their relative luminance.
+    static double contrastRatio(const QColor& first, const QColor& second);
+    // `background`, darkened (under light text) or lightened (under dark text) in small steps
+    // until `text` on it reaches `ratio`; unchanged when it does already.
+    static QColor backgroundFor(const QColor& text, QColor background, double ratio = 4.5);
 };
 
 } // namespace ormivale

@@ -129,6 +129,8 @@ void PathBar::rebuild() {
             button->setText(segment.buttonText);
             button->setToolTip(segment.toolTip);
             button->setAccessibleName(segment.name);
+            // Assistive technology would read the tooltip's markup as it is.
+            button->setAccessibleDescription(QStringLiteral("Zoom out to ") + segment.name);
             button->setFocusPolicy(Qt::TabFocus);
             if (const QIcon icon = rootIcon(segment.iconName); !segment.iconName.isEmpty() && !icon.isNull()) {
                 button->setIcon(icon);

@@ -265,6 +265,8 @@ void TreemapView::wheelEvent(QWheelEvent* event) {
 
 void TreemapView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    // Tab is a key too: the map shows where the keyboard is.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) d_->isUsingKeys = true;
     update();
 }
 

@@ -1,6 +1,7 @@
 #include "AppFeature/Panels/ExplorerMenuBar.hpp"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
@@ -68,6 +69,7 @@ void ExplorerMenuBar::update(QMenu& menu, const std::vector<MenuEntry>& old, con
             if (QMenu* submenu = stale->menu(); submenu && submenu->parent() == &menu) submenu->deleteLater();
             else if (stale->parent() == &menu) stale->deleteLater();
         }
+        for (QActionGroup* group : menu.findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly)) group->deleteLater();
         fill(menu, entries);
         return;
     }
@@ -82,14 +84,19 @@ void ExplorerMenuBar::update(QMenu& menu, const std::vector<MenuEntry>& old, con
 }
 
 void ExplorerMenuBar::fill(QMenu& menu, const std::vector<MenuEntry>& entries) {
+    // The checkable items under a section heading are one choice: a radio group.
+    QActionGroup* choice = nullptr;
     for (const MenuEntry& entry : entries) {
         QAction* added = nullptr;
         switch (entry.kind) {
         case MenuEntry::Kind::separator:
             added = menu.addSeparator();
+            choice = nullptr;
             break;
         case MenuEntry::Kind::section:
             added = menu.addSection(entry.title);
+            choice = new QActionGroup(&menu);
+            choice->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
             break;
         case MenuEntry::Kind::submenu: {
             QMenu* submenu = menu.addMenu(entry.title);
@@ -105,6 +112,7 @@ void ExplorerMenuBar::fill(QMenu& menu, const std::vector<MenuEntry>& entries) {
         }
         actions_[entry.id] = added;
         configure(*added, entry);
+        if (choice && entry.kind == MenuEntry::Kind::item && entry.isChecked) choice->addAction(added);
     }
 }
 
@@ -130,8 +138,16 @@ void ExplorerMenuBar::perform(const QString& id) {
     const MenuEntry* entry = model_.find(id);
     if (!entry || !entry->isEnabled) return;
     if (QAction* chosen = action(id); chosen && entry->isChecked) {
-        const QSignalBlocker blocker(chosen);
-        chosen->setChecked(*entry->isChecked);
+        // In a radio group the click moved the check from its neighbour too: all of them follow the
+        // state again.
+        QActionGroup* group = chosen->actionGroup();
+        for (const auto& [otherID, other] : actions_) {
+            if (!other || (other != chosen && (!group || other->actionGroup() != group))) continue;
+            const MenuEntry* shown = model_.find(otherID);
+            if (!shown || !shown->isChecked) continue;
+            const QSignalBlocker blocker(other.data());
+            other->setChecked(*shown->isChecked);
+        }
     }
     if (entry->shell) {
         const std::function<void()>* handler = nullptr;

@@ -3,6 +3,7 @@
 #include "AppFeature/Explorer/ExplorerViewStore.hpp"
 #include "AppFeature/Panels/MenuBarModel.hpp"
 
+#include <QActionGroup>
 #include <QEvent>
 #include <QMenu>
 #include <QPainter>
@@ -83,16 +84,27 @@ void FilterToolbarButton::apply() {
 
 void FilterToolbarButton::fillMenu() {
     d_->menu->clear();
+    for (QActionGroup* old : d_->menu->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly)) delete old;
+    // Each section's choices exclude one another: a radio group.
+    QActionGroup* choice = nullptr;
     for (const MenuEntry& entry : filterMenuEntries(d_->store.state())) {
         switch (entry.kind) {
-        case MenuEntry::Kind::separator: d_->menu->addSeparator(); break;
-        case MenuEntry::Kind::section: d_->menu->addSection(entry.title); break;
+        case MenuEntry::Kind::separator:
+            d_->menu->addSeparator();
+            choice = nullptr;
+            break;
+        case MenuEntry::Kind::section:
+            d_->menu->addSection(entry.title);
+            choice = new QActionGroup(d_->menu);
+            choice->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+            break;
         case MenuEntry::Kind::submenu: break;
         case MenuEntry::Kind::item: {
             QAction* action = d_->menu->addAction(entry.title);
             action->setEnabled(entry.isEnabled);
             action->setCheckable(entry.isChecked.has_value());
             action->setChecked(entry.isChecked.value_or(false));
+            if (choice && entry.isChecked) choice->addAction(action);
             connect(action, &QAction::triggered, this, [this, sent = entry.action] {
                 if (sent) d_->store.send(*sent);
             });

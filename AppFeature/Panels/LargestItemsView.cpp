@@ -263,7 +263,8 @@ public:
         if (!isValid()) return {};
         const auto& row = list_->rows()[size_t(index_)];
         if (kind == QAccessible::Name) return row.accessibleName;
-        if (kind == QAccessible::Value) return row.accessibleValue;
+        // A screen reader reads a list item's description, not its value: both carry the size.
+        if (kind == QAccessible::Value || kind == QAccessible::Description) return row.accessibleValue;
         return {};
     }
     void setText(QAccessible::Text, const QString&) override {}

@@ -6,6 +6,8 @@
 #include "AppFeature/Panels/Swatch.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -80,6 +82,33 @@ private:
     bool highlighted_ = false;
     bool hovered_ = false;
 };
+
+// A chip that does nothing when clicked (a step of the change legend, the key of smaller items)
+// is a caption to assistive technology, not a button.
+class ChipAccessible final : public QAccessibleWidget {
+public:
+    explicit ChipAccessible(Chip* chip) : QAccessibleWidget(chip, QAccessible::StaticText) {}
+    Chip* chip() const { return static_cast<Chip*>(widget()); }
+    QAccessible::Role role() const override { return chip()->isCheckable() ? QAccessible::CheckBox : QAccessible::StaticText; }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = chip()->isCheckable();
+        state.checked = chip()->isChecked();
+        return state;
+    }
+    QStringList actionNames() const override {
+        return chip()->isCheckable() ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && chip()->isCheckable()) chip()->click();
+    }
+};
+
+QAccessibleInterface* chipAccessibleFactory(const QString&, QObject* object) {
+    if (!object || !object->isWidgetType()) return nullptr;
+    if (auto* chip = dynamic_cast<Chip*>(static_cast<QWidget*>(object))) return new ChipAccessible(chip);
+    return nullptr;
+}
 
 // The change legend's first line: the title and the counts on one line when they fit, else the
 // title above the counts, which flow in a grid.
@@ -209,6 +238,11 @@ MapLegend::MapLegend(ExplorerViewStore store, QWidget* parent) : MapLegend(std::
 
 MapLegend::MapLegend(ExplorerViewStore store, Mode mode, QWidget* parent)
     : QWidget(parent), d_(std::make_unique<Parts>()) {
+    static const bool installed = [] {
+        QAccessible::installFactory(chipAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
     d_->store = std::move(store);
     d_->mode = mode;
     auto* layout = new QVBoxLayout(this);

@@ -70,11 +70,13 @@ std::optional<URL> FilePanels::chooseSaveLocation(const Save& options) {
     else dialog.setNameFilter(options.nameFilter);
     dialog.setDefaultSuffix(options.defaultSuffix);
     dialog.selectFile(options.suggestedName);
+    if (!options.title.isEmpty()) dialog.setWindowTitle(options.title);
     return run(dialog, false);
 }
 
-std::optional<URL> FilePanels::chooseFile(const QString& nameFilter) {
+std::optional<URL> FilePanels::chooseFile(const QString& nameFilter, const QString& title) {
     QFileDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(nameFilter);
@@ -88,7 +90,7 @@ std::optional<URL> FilePanels::chooseFolder(const std::optional<URL>& startingAt
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     if (startingAt) dialog.setDirectoryUrl(desktopURL(*startingAt));
     if (!acceptLabel.isEmpty()) dialog.setLabelText(QFileDialog::Accept, acceptLabel);
-    if (!message.isEmpty()) dialog.setWindowTitle(message);
+    dialog.setWindowTitle(message.isEmpty() ? QStringLiteral("Scan Folder") : message);
     return run(dialog, true);
 }
 

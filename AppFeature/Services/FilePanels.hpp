@@ -19,11 +19,12 @@ struct FilePanels {
         QStringList mimeTypes;  // MIME types offered, or empty with nameFilter
         QString defaultSuffix;  // the panel ends every name with it (before asking to replace a file)
         QString suggestedName;
+        QString title;          // the panel's title: the name of the action it serves
     };
     static std::optional<URL> chooseSaveLocation(const Save& options);
-    static std::optional<URL> chooseFile(const QString& nameFilter);
+    static std::optional<URL> chooseFile(const QString& nameFilter, const QString& title);
     // A folder; the panel stands at `startingAt` when given, with the accept button and title
-    // given when not empty.
+    // given when not empty (else the title is "Scan Folder", the action it serves).
     static std::optional<URL> chooseFolder(const std::optional<URL>& startingAt, const QString& acceptLabel,
                                            const QString& message);
 

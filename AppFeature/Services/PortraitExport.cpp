@@ -39,6 +39,7 @@ PortraitExport PortraitExport::liveValue() {
                 .mimeTypes = {QStringLiteral("image/png")},
                 .defaultSuffix = QStringLiteral("png"),
                 .suggestedName = QString::fromStdString(suggestedName),
+                .title = QStringLiteral("Save Image"),
             });
         });
     };

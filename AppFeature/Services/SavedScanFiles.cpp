@@ -48,11 +48,12 @@ SavedScanFiles SavedScanFiles::liveValue() {
                 .defaultSuffix = QString::fromUtf8(SavedScan::fileExtension.data(),
                                                    qsizetype(SavedScan::fileExtension.size())),
                 .suggestedName = QString::fromStdString(withSavedScanExtension(suggestedName)),
+                .title = QStringLiteral("Save Scan"),
             });
         });
     };
     files.chooseScan = [] {
-        return onMainThread([] { return FilePanels::chooseFile(QString::fromLatin1(nameFilter())); });
+        return onMainThread([] { return FilePanels::chooseFile(QString::fromLatin1(nameFilter()), QStringLiteral("Choose a Saved Scan")); });
     };
     files.read = readFile;
     files.write = [](const SavedScan& scan, const URL& url) { return scan.write(url); };

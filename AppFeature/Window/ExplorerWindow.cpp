@@ -489,6 +489,13 @@ void ExplorerWindow::applyAlert() {
     box->setTextFormat(Qt::PlainText);
     box->setText(model.title);
     box->setInformativeText(model.message);
+    // The message carries folder and file names: the box would take it for markup and open its
+    // links.
+    for (const auto* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"})
+        if (auto* label = box->findChild<QLabel*>(QLatin1String(name))) {
+            label->setTextFormat(Qt::PlainText);
+            label->setOpenExternalLinks(false);
+        }
     std::vector<QPushButton*> buttons;
     for (const auto& button : model.buttons) {
         // The button box makes its first accepting button the default when none is: an alert whose

@@ -10,9 +10,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -28,6 +30,50 @@ QString localPath(const URL& url) { return QString::fromStdString(url.path()); }
 
 // The largest image the window shows at its own size; larger ones are scaled down while read.
 constexpr QSize imageRoom(1200, 900);
+
+// The image, made smaller to fit the window whatever its size, never larger than it is.
+class FittedImage final : public QLabel {
+public:
+    void setImage(QPixmap image) {
+        image_ = std::move(image);
+        update();
+    }
+    QSize sizeHint() const override { return image_.size().boundedTo(imageRoom); }
+    QSize minimumSizeHint() const override { return {1, 1}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (image_.isNull()) return;
+        QSize shown = image_.size();
+        if (shown.width() > width() || shown.height() > height()) shown.scale(size(), Qt::KeepAspectRatio);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRect(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown), image_);
+    }
+
+private:
+    QPixmap image_;
+};
+
+// Space and Escape close the preview, as Space opened it, whichever part has the focus: the text
+// would take Space to scroll a page.
+class ClosingKeys final : public QObject {
+public:
+    explicit ClosingKeys(QWidget* window) : QObject(window), window_(window) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Space || key->key() == Qt::Key_Escape) && key->modifiers() == Qt::NoModifier) {
+                window_->close();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* window_;
+};
 
 bool looksLikeText(const QByteArray& bytes) {
     if (bytes.contains('\0')) return false;
@@ -91,13 +137,18 @@ PreviewWindow::PreviewWindow(std::function<void()> closedByUser, QWidget* parent
     resize(640, 480);
     auto* layout = new QVBoxLayout(this);
     imageArea_ = new QScrollArea(this);
-    image_ = new QLabel();
-    image_->setAlignment(Qt::AlignCenter);
+    image_ = new FittedImage();
     imageArea_->setWidget(image_);
     imageArea_->setWidgetResizable(true);
-    imageArea_->setAlignment(Qt::AlignCenter);
+    imageArea_->setFrameShape(QFrame::NoFrame);
+    imageArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    imageArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text_ = new QPlainTextEdit(this);
     text_->setReadOnly(true);
+    text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    auto* closingKeys = new ClosingKeys(this);
+    for (QWidget* part : {static_cast<QWidget*>(imageArea_), static_cast<QWidget*>(text_)})
+        part->installEventFilter(closingKeys);
     note_ = new QLabel(this);
     note_->setTextFormat(Qt::PlainText);
     note_->setWordWrap(true);
@@ -141,9 +192,9 @@ void PreviewWindow::present(std::uint64_t request, PreviewContent content, const
     imageArea_->setVisible(isImage);
     text_->setVisible(!isImage);
     if (isImage) {
-        image_->setPixmap(QPixmap::fromImage(image));
+        static_cast<FittedImage*>(image_)->setImage(QPixmap::fromImage(image));
     } else {
-        image_->clear();
+        static_cast<FittedImage*>(image_)->setImage({});
         text_->setPlainText(content_->text);
     }
     note_->setVisible(content_->note.has_value());

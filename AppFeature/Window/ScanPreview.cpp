@@ -88,16 +88,25 @@ void ScanPreview::paintCells(QPainter& painter) const {
     const QFontMetricsF nameMetrics(nameFont);
     const QFontMetricsF sizeMetrics(sizeFont);
     const QColor quiet = MapPalette::secondaryText(appearance);
+    const bool isGliding = animationStep_ < 1;
     for (const auto& cell : cells_) {
         Rect frame = cell.frame;
-        if (animationStep_ < 1)
+        bool isNew = true;
+        if (isGliding)
             for (const auto& old : previous_)
-                if (old.id == cell.id) frame = between(old.frame, frame, animationStep_);
+                if (old.id == cell.id) {
+                    frame = between(old.frame, frame, animationStep_);
+                    isNew = false;
+                }
         const QRectF bounds = qt(frame);
         const double inset = previewCellInset(frame);
         QColor fill = accent;
-        fill.setAlphaF(float(previewCellOpacity(cell.isFinished, appearance == Appearance::dark)));
+        // A new item fades in where it will stand while the others glide off that place.
+        const double opacity = previewCellOpacity(cell.isFinished, appearance == Appearance::dark);
+        fill.setAlphaF(float(isGliding && isNew ? opacity * animationStep_ : opacity));
         painter.fillRect(bounds.adjusted(inset, inset, -inset, -inset), fill);
+        // Labels wait until the cells have settled: mid-glide they would run over one another.
+        if (isGliding) continue;
         ScanPreviewCell placed = cell;
         placed.frame = frame;
         const auto label = previewLabel(placed);

@@ -10,6 +10,8 @@
 #include "AppFeature/Window/StatusBarModel.hpp"
 #include "AppFeature/Window/WindowIcons.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
@@ -17,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -117,6 +120,28 @@ private:
     QPushButton* scanAgain_;
 };
 
+// Assistive technology finds the bar as a status bar.
+QAccessibleInterface* statusBarAccessibleFactory(const QString&, QObject* object) {
+    if (!object || !object->isWidgetType()) return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (dynamic_cast<StatusBar*>(widget)) return new QAccessibleWidget(widget, QAccessible::StatusBar);
+    return nullptr;
+}
+
+// The dot between two phrases: drawn, so it is no text for assistive technology to read.
+class Dot final : public QWidget {
+public:
+    explicit Dot(QWidget* parent) : QWidget(parent) {}
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(QStringLiteral("·")) + 2, fontMetrics().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("·"));
+    }
+};
+
 } // namespace
 
 struct StatusBar::Parts {
@@ -139,7 +164,7 @@ struct StatusBar::Parts {
     ElidedLabel* nameLabel = nullptr;
     QLabel* detailsLabel = nullptr;
     ElidedLabel* locationLabel = nullptr;
-    QLabel* dotLabel = nullptr;
+    QWidget* dotLabel = nullptr;
     QToolButton* spaceBackButton = nullptr;
     QProgressBar* spaceBackBar = nullptr;
     QLabel* spaceBackLabel = nullptr;
@@ -157,6 +182,11 @@ StatusBar::StatusBar(ExplorerViewStore store, const ExplorerWindowParts& parts, 
     : QWidget(parent), d_(std::make_unique<Parts>()) {
     d_->store = std::move(store);
     d_->parts = parts;
+    static const bool installed = [] {
+        QAccessible::installFactory(statusBarAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
     setAccessibleName(StatusBarModel::accessibleName);
     setFont(textStyleFont(TextStyle::caption, QApplication::font()));
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -218,8 +248,7 @@ StatusBar::StatusBar(ExplorerViewStore store, const ExplorerWindowParts& parts, 
     d.detailsLabel->setTextFormat(Qt::PlainText);
     d.locationLabel = new ElidedLabel(Qt::ElideRight, d.selectionBox);
     d.locationLabel->setSecondary(true);
-    d.dotLabel = new QLabel(QStringLiteral("·"), d.selectionBox);
-    d.dotLabel->setAccessibleName(QString());
+    d.dotLabel = new Dot(d.selectionBox);
     d.spaceBackButton = flatButton(d.selectionBox);
     d.spaceBackBar = miniBar(d.selectionBox, int(StatusBarModel::spaceBackBarWidth));
     d.spaceBackLabel = new QLabel(d.selectionBox);

@@ -23,6 +23,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace ormivale {
 namespace {
 
@@ -68,6 +71,10 @@ DiskButton::DiskButton(const DiskButtonModel& model, QWidget* parent) : QPushBut
     setAccessibleName(model.name + (model.availableSpace ? QStringLiteral(", ") + *model.availableSpace : QString()));
     setToolTip(model.help.toHtmlEscaped());
     setText(actionText(model.name)); // kept for assistive technology and keyboard users
+    // The bar is drawn inside the button, so the button tells what it shows.
+    if (model.usedFraction)
+        setAccessibleDescription(QStringLiteral("Space used: %1 percent")
+                                     .arg(int(std::lround(std::clamp(*model.usedFraction, 0.0, 1.0) * 100))));
     setMinimumWidth(diskButtonWidth);
 }
 
@@ -87,8 +94,8 @@ void DiskButton::paintEvent(QPaintEvent*) {
 
     const bool prominent = model_.isProminent;
     const QColor text = prominent ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::ButtonText);
-    QColor quiet = prominent ? text : quietColour(this);
-    if (prominent) quiet.setAlphaF(0.75f);
+    // On the accent the available space is as legible as the name: the fill is made dark enough.
+    const QColor quiet = prominent ? text : quietColour(this);
     const QRect area = rect().adjusted(10, 0, -10, 0);
     themedIcon(model_.iconName, text).paint(&painter, QRect(area.left(), area.center().y() - 10, 20, 20));
 
@@ -223,7 +230,10 @@ void WelcomeView::rebuild() {
                 button->setAutoDefault(true);
                 defaultButton_ = button;
                 QPalette palette = button->palette();
-                palette.setColor(QPalette::Button, palette.color(QPalette::Highlight));
+                // Dark enough under its light text, even where the style's gradient lightens the top.
+                palette.setColor(QPalette::Button,
+                                 MapPalette::backgroundFor(palette.color(QPalette::HighlightedText),
+                                                           palette.color(QPalette::Highlight), 10.0));
                 button->setPalette(palette);
             } else {
                 button->setAutoDefault(false);

@@ -9,7 +9,7 @@
 namespace ormivale {
 
 // Space on the scanned file system's pool that no folder of the scan shows: the pool's other
-// file systems and the scanned file system's snapshots. Only what the system can tell is given;
+// file systems, the scanned file system's snapshots and its reserved blocks. Only what the system can tell is given;
 // nothing is estimated.
 struct HiddenSpace {
     enum class Role { virtualMemory, preboot, recovery, update, other };
@@ -38,6 +38,9 @@ struct HiddenSpace {
     std::vector<Part> volumes;        // largest first
     std::vector<Snapshot> snapshots;  // in the order the system lists them
     std::optional<int64_t> purgeableSize;
+    // Free blocks the file system keeps for the superuser (statvfs's free minus available, as
+    // ext2, ext3 and ext4 reserve them): counted as used, shown by no folder.
+    std::optional<int64_t> reservedSize;
 
     // From a ZFS pool's file systems ("name<TAB>bytes used by the dataset itself" per line, as
     // `zfs list -H -p -o name,usedbydataset` prints them) and, optionally, the scanned file

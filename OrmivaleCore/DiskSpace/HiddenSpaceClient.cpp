@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include <sys/statvfs.h>
+
 namespace ormivale {
 
 namespace {
@@ -19,7 +21,16 @@ constexpr std::array snapshotlessTypes{"ext2",  "ext3",  "ext4",    "xfs",     "
 
 std::optional<HiddenSpace> HiddenSpaceClient::readLive(const URL& folder) {
     const auto mount = MountTable::mountHolding(folder.standardized().path());
-    if (!mount || mount->fileSystemType != "zfs" || !ZFSPool::isDatasetName(mount->source)) return std::nullopt;
+    if (!mount) return std::nullopt;
+    if (mount->fileSystemType != "zfs") {
+        // Other file systems tell only of the blocks they keep back for the superuser.
+        struct statvfs info {};
+        if (::statvfs(mount->mountPoint.c_str(), &info) != 0 || info.f_bfree <= info.f_bavail) return std::nullopt;
+        HiddenSpace space;
+        space.reservedSize = int64_t(info.f_bfree - info.f_bavail) * int64_t(info.f_frsize ? info.f_frsize : info.f_bsize);
+        return space;
+    }
+    if (!ZFSPool::isDatasetName(mount->source)) return std::nullopt;
     const auto datasets = ZFSPool::datasets(ZFSPool::poolOf(mount->source));
     if (!datasets) return std::nullopt;
     return HiddenSpace::fromZFS(*datasets, ZFSPool::snapshots(mount->source), mount->source);

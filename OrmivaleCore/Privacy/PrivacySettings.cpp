@@ -29,9 +29,13 @@ PrivacySettings PrivacySettings::deciding(bool isSandboxed, URL home,
 }
 
 PrivacySettings PrivacySettings::liveValue() {
-    // Linux has no such permission: what the process cannot read it is simply refused.
-    return deciding(AppEdition::live().isSandboxed, HomeFolder::current().url(),
-                    [](const URL&) { return FullDiskAccessProbe::liveStatus(); });
+    // Linux has no such permission: what the process cannot read it is simply refused. Inside a
+    // Flatpak or Snap sandbox nothing can be granted either, so the explorer never offers it and
+    // speaks of unreadable folders as it does everywhere else.
+    PrivacySettings settings = deciding(AppEdition::live().isSandboxed, HomeFolder::current().url(),
+                                        [](const URL&) { return FullDiskAccessProbe::liveStatus(); });
+    settings.hasFullDiskAccess = [] { return true; };
+    return settings;
 }
 
 PrivacySettings PrivacySettings::unimplemented() {

@@ -67,6 +67,34 @@ TEST(HiddenSpaceBreakdown, ListsTheVolumesAndWhatsLeftLargestFirst) {
     }
 }
 
+TEST(HiddenSpaceBreakdown, ReservedBlocksAreARowOfTheirOwn) {
+    struct Case {
+        std::string name;
+        std::optional<int64_t> reserved;
+        std::vector<int64_t> volumes;
+        std::vector<std::string> expected;
+    };
+    // An ext4 disk: 10 GB used that no folder shows, 8 GB of it the blocks kept for root.
+    const std::vector<Case> cases = {
+        {"reserved blocks and what's left", 8'000'000'000, {}, {"reserved 8 GB", "rest 2 GB"}},
+        {"all of it reserved", 10'000'000'000, {}, {"reserved 10 GB"}},
+        {"below a hundredth it stays in what's left", 99'999'999, {}, {"rest 10 GB"}},
+        {"none reserved", std::nullopt, {}, {"rest 10 GB"}},
+        {"beside another file system", 3'000'000'000, {5'000'000'000}, {"volume 0 5 GB", "reserved 3 GB", "rest 2 GB"}},
+    };
+    for (const auto& c : cases) {
+        HiddenSpace space;
+        space.reservedSize = c.reserved;
+        for (size_t i = 0; i < c.volumes.size(); ++i) space.volumes.push_back(dataset("pool/v" + std::to_string(i), c.volumes[i]));
+        const HiddenSpaceBreakdown breakdown(10'000'000'000, space, 0, 400'000'000'000, std::nullopt, home, english());
+        EXPECT_EQ(idsAndValues(breakdown.notInMap), c.expected) << c.name;
+        if (const Row* row = rowWithID(breakdown.notInMap, "reserved")) {
+            EXPECT_EQ(row->title, "Reserved for the system") << c.name;
+            EXPECT_FALSE(row->action) << c.name;
+        }
+    }
+}
+
 TEST(HiddenSpaceBreakdown, VolumeRowsSayWhatEachRoleHolds) {
     struct Case {
         HiddenSpace::Role role;
@@ -212,7 +240,6 @@ TEST(HiddenSpaceBreakdown, CountsPurgeableSpaceAndLocalSnapshotsAsAvailable) {
 TEST(HiddenSpaceBreakdown, ShowsTheFoldersAppsFillWhenLargeOrUnread) {
     const URL homeCache = URL::fileURL("/home/ada/.cache", true);
     const URL systemCache = URL::fileURL("/var/cache", true);
-    const URL simulators = URL::fileURL("/home/ada/Library/Developer/CoreSimulator", true);
     const auto sized = [](int64_t size) { return folder("", {file("blob", size)}); };
     struct Case {
         std::string name;
@@ -233,22 +260,33 @@ TEST(HiddenSpaceBreakdown, ShowsTheFoldersAppsFillWhenLargeOrUnread) {
          {{"/home/ada/.cache", sized(60'000'000)}, {"/var/cache", sized(60'000'000)}}, true, {"caches 120 MB"},
          {RowAction::showInMap(homeCache)}},
         {"an unread small folder is not measured and comes last",
-         {{"/home/ada/Library/Developer/CoreSimulator", unreadableFolder(5)}, {"/var/cache", sized(200'000'000)}}, true,
-         {"caches 200 MB", "simulators Not measured"}, {RowAction::showInMap(systemCache), RowAction::fullDiskAccess()}},
+         {{"/var/log/journal", unreadableFolder(5)}, {"/var/cache", sized(200'000'000)}}, true,
+         {"caches 200 MB", "journal Not measured"}, {RowAction::showInMap(systemCache), RowAction::fullDiskAccess()}},
         {"an unread folder whose kind adds up to the limit is measured",
-         {{"/home/ada/Library/Developer/CoreSimulator", unreadableFolder(40'000'000)},
-          {"/Library/Developer/CoreSimulator", sized(60'000'000)}},
-         true, {"simulators 100 MB"}, {RowAction::showInMap(URL::fileURL("/Library/Developer/CoreSimulator", true))}},
+         {{"/home/ada/.local/share/containers", unreadableFolder(40'000'000)}, {"/var/lib/docker", sized(60'000'000)}},
+         true, {"containers 100 MB"}, {RowAction::showInMap(URL::fileURL("/var/lib/docker", true))}},
+        {"both system places of a kind add up",
+         {{"/var/lib/docker", sized(60'000'000)}, {"/var/lib/containers", sized(70'000'000)}}, true,
+         {"containers 130 MB"}, {RowAction::showInMap(URL::fileURL("/var/lib/containers", true))}},
         {"measured rows largest first, unmeasured ones in their order",
-         {{"/home/ada/Library/Application Support/MobileSync/Backup", sized(300'000'000)},
+         {{"/home/ada/.local/share/Trash", sized(300'000'000)},
+          {"/var/lib/snapd/snaps", sized(400'000'000)},
           {"/var/cache", unreadableFolder(0)},
-          {"/home/ada/Library/Developer/CoreSimulator", unreadableFolder(0)},
-          {"/Library/Developer/CoreSimulator", folder("", {})}},
-         true, {"backups 300 MB", "caches Not measured", "simulators Not measured"},
-         {RowAction::showInMap(URL::fileURL("/home/ada/Library/Application Support/MobileSync/Backup", true)),
-          RowAction::fullDiskAccess(), RowAction::fullDiskAccess()}},
-        {"no permission to offer", {{"/home/ada/Library/Developer/CoreSimulator", unreadableFolder(5)}}, false,
-         {"simulators Not measured"}, {std::nullopt}},
+          {"/var/log/journal", unreadableFolder(0)},
+          {"/var/lib/flatpak", folder("", {})}},
+         true, {"snaps 400 MB", "trash 300 MB", "caches Not measured", "journal Not measured"},
+         {RowAction::showInMap(URL::fileURL("/var/lib/snapd/snaps", true)),
+          RowAction::showInMap(URL::fileURL("/home/ada/.local/share/Trash", true)), RowAction::fullDiskAccess(),
+          RowAction::fullDiskAccess()}},
+        {"Flatpak in the home folder and the system's",
+         {{"/home/ada/.local/share/flatpak", sized(80'000'000)}, {"/var/lib/flatpak", sized(900'000'000)}}, true,
+         {"flatpak 980 MB"}, {RowAction::showInMap(URL::fileURL("/var/lib/flatpak", true))}},
+        {"another system's developer and backup folders are not looked for",
+         {{"/home/ada/Library/Developer/CoreSimulator", sized(500'000'000)},
+          {"/home/ada/Library/Application Support/MobileSync/Backup", sized(500'000'000)}},
+         true, {}, {}},
+        {"no permission to offer", {{"/var/log/journal", unreadableFolder(5)}}, false,
+         {"journal Not measured"}, {std::nullopt}},
     };
     for (const auto& c : cases) {
         const auto rows = HiddenSpaceBreakdown::foldersInMap(treeHolding(c.placed), home, english(c.offersAccess));

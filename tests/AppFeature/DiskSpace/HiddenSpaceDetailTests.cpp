@@ -30,7 +30,7 @@ Volume disk(std::optional<int64_t> total, std::optional<int64_t> available) {
 
 FileNode scannedDisk() {
     return treeHolding({{"/home/ada/.cache", folder("", {file("blob", 200'000'000)})},
-                        {"/home/ada/Library/Developer/CoreSimulator", unreadableFolder(0)},
+                        {"/var/log/journal", unreadableFolder(0)},
                         {"/srv/data", file("", 1'000)}});
 }
 
@@ -64,7 +64,7 @@ TEST_F(DetailTest, OpeningReadsTheVolumeAndShowsTheBreakdown) {
     store.receive(Detail::HiddenSpaceResponse{space}, [&](Detail::State& s) { s.status = Detail::State::Read{expected}; });
     store.finish();
     EXPECT_EQ(*asked, std::vector<std::string>{"/"});
-    // The row of the unreadable simulators offers the permission, which the test settings lack.
+    // The row of the unreadable journal offers the permission, which the test settings lack.
     ASSERT_EQ(expected.inMap.size(), 2u);
     EXPECT_EQ(expected.inMap[1].action, HiddenSpaceBreakdown::RowAction::fullDiskAccess());
 }

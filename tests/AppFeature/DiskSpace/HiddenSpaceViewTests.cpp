@@ -43,7 +43,7 @@ Volume tank() {
 
 FileNode scannedDisk() {
     return treeHolding({{"/home/ada/.cache", folder("", {file("blob", 3'400'000'000)})},
-                        {"/home/ada/Library/Developer/CoreSimulator", unreadableFolder(0)},
+                        {"/var/log/journal", unreadableFolder(0)},
                         {"/srv/data", file("", 500'000'000'000)}});
 }
 
@@ -98,12 +98,12 @@ TEST(HiddenSpaceViewModel, ShowsTheStatusAndTheListsInTheBreakdownsOrder) {
     const std::vector<Case> cases = {
         {"reading", reading, Model::Body::reading, "Reading the disk…", {}, false},
         {"no answer", unexplained, Model::Body::unexplained, noAnswer,
-         {inTheMap, "  caches [Show in Map]", "  simulators [Set Up Full Disk Access…]"}, false},
+         {inTheMap, "  caches [Show in Map]", "  journal [Set Up Full Disk Access…]"}, false},
         {"no answer and no folders", unexplainedEmpty, Model::Body::unexplained, noAnswer, {}, false},
         {"an empty breakdown", emptyBreakdown, Model::Body::read, "", {"-"}, true},
         {"a full breakdown", readState(withAvailable, 3, true), Model::Body::read, "",
          {"-", "  rest [Set Up Full Disk Access…]", "  volume 0", "  volume 1", inTheMap, "  caches [Show in Map]",
-          "  simulators [Set Up Full Disk Access…]", "Counted as available", "  purgeable"},
+          "  journal [Set Up Full Disk Access…]", "Counted as available", "  purgeable"},
          true},
     };
     for (const auto& c : cases) {
@@ -235,6 +235,15 @@ TEST_F(HiddenSpaceViewTest, Screenshots) {
         Recorder noAnswer(unexplained);
         HiddenSpaceView unexplainedView(noAnswer.viewStore());
         testing::renderWidget(unexplainedView, appearance, "HiddenSpaceView-unexplained");
+
+        // An ext4 disk: the blocks kept for root are most of what no folder shows.
+        HiddenSpace ext4;
+        ext4.reservedSize = 80'000'000'000;
+        Detail::State reserved(root, 96'000'000'000, tank());
+        reserved.status = Detail::State::Read{HiddenSpaceBreakdown(reserved.unmapped, ext4, 0, 600'000'000'000, root, home, {false, {}})};
+        Recorder reservedStore(reserved);
+        HiddenSpaceView reservedView(reservedStore.viewStore());
+        testing::renderWidget(reservedView, appearance, "HiddenSpaceView-reserved");
     }
 }
 

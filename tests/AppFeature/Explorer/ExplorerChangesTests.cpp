@@ -105,6 +105,9 @@ TEST(ExplorerChanges, OlderScanTitle) {
     EXPECT_EQ((Comparison{undated, file, std::nullopt}.olderScanTitle(english)), "Home");
     EXPECT_EQ((Comparison{undated, URL::fileURL("/scans/archive.2024.ormivale"), std::nullopt}.olderScanTitle()),
               "archive.2024");
+    // A dateless title is a file name, shown under the display rule like any other.
+    EXPECT_EQ((Comparison{undated, URL::fileURL("/scans/a\nb\u202Ec\xFF.ormivale"), std::nullopt}.olderScanTitle()),
+              "a\u240Ab\uFFFDc\uFFFD");
 }
 
 TEST(ExplorerChanges, ComparisonEquality) {

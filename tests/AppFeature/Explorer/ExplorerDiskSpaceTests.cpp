@@ -111,8 +111,9 @@ TEST(ExplorerDiskSpace, PortraitSubjects) {
     } cases[] = {
         {"the start-up disk", "/", {volumeAt("/", 1, 1, true, "Root")}, true, PortraitSubject::Scope::startupDisk,
          "What this computer is made of", "This Computer \u00B7 Mar 5, 2024"},
-        {"a start-up disk named as the default", "/", {volumeAt("/", 1, 1, true, "Macintosh HD")}, true,
-         PortraitSubject::Scope::startupDisk, "What this computer is made of", "Macintosh HD \u00B7 Mar 5, 2024"},
+        // Whatever its label, the start-up disk is this computer.
+        {"a start-up disk labelled as another system's default", "/", {volumeAt("/", 1, 1, true, "Macintosh HD")}, true,
+         PortraitSubject::Scope::startupDisk, "What this computer is made of", "This Computer \u00B7 Mar 5, 2024"},
         {"another disk", "/media/Backup", {volumeAt("/"), volumeAt("/media/Backup")}, true,
          PortraitSubject::Scope::disk, "What this disk is made of", "Mar 5, 2024"},
         {"the home folder", "/home/me", {volumeAt("/", 1, 1, true)}, true, PortraitSubject::Scope::folder,

@@ -14,6 +14,8 @@ using testing::makeTree;
 
 const TextLocale english{"en_US", "UTC"};
 const TextLocale german{"de_DE", "Europe/Berlin"};
+// What a process started under LANG=C gets.
+const TextLocale posix{"en_US_POSIX", "UTC"};
 
 Item sampleItem(int64_t notesSize = 100) {
     return folder("data", {folder("photos", {file("a.jpg", 600), file("b.jpg", 300), folder("empty", {})}),
@@ -313,6 +315,7 @@ TEST(ExplorerLists, SearchStatusAndSummaries) {
         {1, english, "1 item matches, 1 KB"},
         {12'345, english, "12,345 items match, 12.3 MB"},
         {12'345, german, "12.345 items match, 12,3 MB"},
+        {12'345, posix, "12,345 items match, 12.3 MB"},
     };
     for (const auto& example : cases) EXPECT_EQ(summary(matching(example.count), example.locale), example.expected);
 
@@ -347,6 +350,7 @@ TEST(ExplorerLists, ItemCountsOfFolders) {
     const FileNode big = makeTree("/big", folder("big", many));
     EXPECT_EQ(formattedItemCount(big, english), "12,345 items");
     EXPECT_EQ(formattedItemCount(big, german), "12.345 items");
+    EXPECT_EQ(formattedItemCount(big, posix), "12,345 items");
 }
 
 TEST(ExplorerLists, KindDescriptions) {

@@ -176,6 +176,14 @@ TEST(TreemapView, KeysShowTheFocusRingAndClicksHideIt) {
     EXPECT_TRUE(map.view->isUsingKeys());
     map.press({5, 6});
     EXPECT_FALSE(map.view->isUsingKeys());
+    // Arriving by Tab (or Shift+Tab) is using the keys; a click or a program's focus is not.
+    for (const auto reason : {Qt::TabFocusReason, Qt::BacktabFocusReason, Qt::OtherFocusReason}) {
+        map.view->clearFocus();
+        map.press({5, 6});
+        QFocusEvent arrival(QEvent::FocusIn, reason);
+        map.send(std::move(arrival));
+        EXPECT_EQ(map.view->isUsingKeys(), reason != Qt::OtherFocusReason) << reason;
+    }
     map.view->setAlwaysShowsFocusRing(true);
     EXPECT_EQ(map.view->showsFocusRing(), map.view->hasFocus() && map.view->isActiveWindow());
 }

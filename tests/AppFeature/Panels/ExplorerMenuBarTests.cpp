@@ -5,6 +5,7 @@
 #include "AppFeature/Support/QtTestApplication.hpp"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
@@ -116,6 +117,13 @@ TEST(ExplorerMenuBar, ChecksFollowTheStateNotTheClick) {
     QAction* pastWeek = menus.bar->action("filter.age.1");
     QAction* anyTime = menus.bar->action("filter.age.0");
     ASSERT_TRUE(pastWeek && anyTime);
+    // Each section's choices are one radio group; the sizes are another.
+    ASSERT_NE(pastWeek->actionGroup(), nullptr);
+    EXPECT_TRUE(pastWeek->actionGroup()->isExclusive());
+    EXPECT_EQ(anyTime->actionGroup(), pastWeek->actionGroup());
+    ASSERT_NE(menus.bar->action("filter.size.0")->actionGroup(), nullptr);
+    EXPECT_NE(menus.bar->action("filter.size.0")->actionGroup(), pastWeek->actionGroup());
+    EXPECT_EQ(menus.bar->action("filter.showAll")->actionGroup(), nullptr);
     pastWeek->trigger();
     EXPECT_EQ(menus.recorder.sentOf<Explorer::AgeFilterChosen>(), std::vector{Explorer::AgeFilterChosen{AgeFilter::pastWeek}});
     EXPECT_FALSE(pastWeek->isChecked()); // the recorder changed nothing

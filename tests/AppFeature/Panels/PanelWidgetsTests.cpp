@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QActionGroup>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace ormivale {
 namespace {
@@ -201,6 +204,15 @@ TEST(FilterToolbarButtonTest, TheIconFollowsTheFiltersAndTheMenuSendsChoices) {
     EXPECT_TRUE(button.showsFiltersOn());
     EXPECT_EQ(button.accessibleDescription(), "On");
     Q_EMIT button.menu()->aboutToShow();
+    // The sizes and the ages are each a radio group.
+    std::set<QActionGroup*> groups;
+    for (QAction* action : button.menu()->actions())
+        if (action->isCheckable()) {
+            ASSERT_NE(action->actionGroup(), nullptr) << action->text().toStdString();
+            EXPECT_TRUE(action->actionGroup()->isExclusive());
+            groups.insert(action->actionGroup());
+        }
+    EXPECT_EQ(groups.size(), 2u);
     for (QAction* action : button.menu()->actions())
         if (action->text() == QLatin1String("Show All Items")) {
             EXPECT_TRUE(action->isEnabled());

@@ -165,6 +165,28 @@ TEST(PortraitExport, TheSavePanelOffersPNGWithTheSuggestedName) {
     EXPECT_EQ(types, QStringList{QStringLiteral("image/png")});
 }
 
+TEST(FilePanels, EachPanelIsTitledWithTheActionItServes) {
+    const SavedScanFiles files = SavedScanFiles::liveValue();
+    const struct {
+        const char* title;
+        std::function<void()> open;
+    } panels[] = {
+        {"Scan Folder", [] { (void)FolderPicker::live(false).chooseFolder(); }},
+        {"Save Scan", [&] { (void)files.chooseDestination("Home"); }},
+        {"Choose a Saved Scan", [&] { (void)files.chooseScan(); }},
+        {"Save Image", [] { (void)PortraitExport::liveValue().chooseDestination("Home Portrait.png"); }},
+    };
+    for (const auto& panel : panels) {
+        QString title;
+        answerNextPanel([&](QFileDialog& dialog) {
+            title = dialog.windowTitle();
+            dialog.reject();
+        });
+        panel.open();
+        EXPECT_EQ(title, QString::fromUtf8(panel.title));
+    }
+}
+
 TEST(SavedScanFiles, ASavedScanNameAlwaysEndsWithTheExtension) {
     const struct {
         const char* given;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/statvfs.h>
+
 namespace ormivale {
 namespace {
 
@@ -32,6 +34,7 @@ TEST(HiddenSpace, PoolDatasetsBesideTheScannedOne) {
          HiddenSpace{{Part{Role::other, "tank/vm disk", 6000000000}, Part{Role::other, "tank/docker", 2000000000},
                       Part{Role::other, "tank/also", 2000000000}, Part{Role::other, "tank", 98304}},
                      {},
+                     std::nullopt,
                      std::nullopt}},
         {"tank/elsewhere", std::nullopt},
     };
@@ -97,7 +100,15 @@ TEST(HiddenSpaceClient, LiveReadsOnlyWhatTheSystemTells) {
     const auto mount = MountTable::mountHolding(folder.path());
     ASSERT_TRUE(mount.has_value());
     if (mount->fileSystemType != "zfs") {
-        EXPECT_EQ(HiddenSpaceClient::live(AppEdition{false}).readVolume(URL::fileURL(folder.path())), std::nullopt);
+        // Only the blocks kept for the superuser, when the file system keeps any.
+        struct statvfs info {};
+        ASSERT_EQ(::statvfs(mount->mountPoint.c_str(), &info), 0);
+        std::optional<HiddenSpace> expected;
+        if (info.f_bfree > info.f_bavail) {
+            expected = HiddenSpace{};
+            expected->reservedSize = int64_t(info.f_bfree - info.f_bavail) * int64_t(info.f_frsize ? info.f_frsize : info.f_bsize);
+        }
+        EXPECT_EQ(HiddenSpaceClient::live(AppEdition{false}).readVolume(URL::fileURL(folder.path())), expected);
     }
     EXPECT_EQ(HiddenSpaceClient::live(AppEdition{true}).readVolume(URL::fileURL(folder.path())), std::nullopt);
     if (mount->fileSystemType == "ext4" || mount->fileSystemType == "tmpfs") {

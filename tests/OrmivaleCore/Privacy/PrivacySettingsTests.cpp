@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
@@ -82,9 +83,21 @@ TEST(PrivacySettings, OpeningTheSettingsFailsWithTheGuidingText) {
 }
 
 TEST(PrivacySettings, TheLiveValueHoldsAccessSinceLinuxHasNoSuchPermission) {
-    const auto settings = PrivacySettings::liveValue();
-    EXPECT_EQ(settings.hasFullDiskAccess(), !AppEdition::live().isSandboxed);
-    EXPECT_FALSE(settings.wouldMissProtectedFolders(URL::fileURL("/", true)));
+    // Confined (as a Snap) or not: a sandbox's limits are nothing Ormivale could offer to lift.
+    const char* snap = std::getenv("SNAP");
+    const std::string kept = snap ? snap : "";
+    for (const bool confined : {false, true}) {
+        if (confined) ::setenv("SNAP", "/snap/ormivale/1", 1);
+        else if (!snap) ::unsetenv("SNAP");
+        const auto settings = PrivacySettings::liveValue();
+        if (confined) {
+            ASSERT_TRUE(AppEdition::live().isSandboxed);
+        }
+        EXPECT_TRUE(settings.hasFullDiskAccess()) << confined;
+        EXPECT_FALSE(settings.wouldMissProtectedFolders(URL::fileURL("/", true))) << confined;
+    }
+    if (snap) ::setenv("SNAP", kept.c_str(), 1);
+    else ::unsetenv("SNAP");
 }
 
 TEST(PrivacySettings, TestFormsAnswerAsAgreed) {

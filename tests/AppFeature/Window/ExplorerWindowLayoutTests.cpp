@@ -1,0 +1,77 @@
+#include "AppFeature/Map/MapPalette.hpp"
+#include "AppFeature/Map/MapViewFixtures.hpp"
+#include "AppFeature/Support/ExplorerRecorder.hpp"
+#include "AppFeature/Support/QtTestApplication.hpp"
+#include "AppFeature/Support/WidgetTesting.hpp"
+#include "AppFeature/Window/ExplorerWindow.hpp"
+#include "AppFeature/Window/Popover.hpp"
+#include "AppFeature/Window/WelcomeView.hpp"
+#include "AppFeature/Window/WindowFixtures.hpp"
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace ormivale {
+namespace {
+
+using testing::ExplorerRecorder;
+
+TEST(ExplorerWindowLayout, TheStartUpDisksTextsReadOnItsAccent) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        Explorer::State state = testing::windowState(std::nullopt);
+        Volume system = testing::volumeNamed("System", 500'000'000'000, 75'800'000'000, "/");
+        system.isStartupDisk = true;
+        state.volumes = {system, testing::volumeNamed("Backup", 2'000'000'000'000, 900'000'000'000, "/media/ada/Backup")};
+        state.hasFullDiskAccess = true;
+        ExplorerRecorder recorder(std::move(state));
+        ExplorerWindow window(recorder.viewStore(), {[](const URL&) { return true; }, [] {}},
+                              ExplorerWindowParts::standard());
+        window.resize(1000, 640);
+        const QImage image = testing::renderWidget(window, appearance, QStringLiteral("welcome-disks"));
+        auto* disk = qobject_cast<QPushButton*>(window.welcome()->defaultButton());
+        ASSERT_NE(disk, nullptr);
+        // The fill just inside the top edge, where the style's gradient is lightest, between the
+        // icon and the texts.
+        const QPoint inside = disk->mapTo(&window, QPoint(34, 4));
+        const QColor fill = image.pixelColor(inside);
+        const QColor text = disk->palette().color(QPalette::HighlightedText);
+        EXPECT_GE(MapPalette::contrastRatio(text, fill), 4.5)
+            << testing::appearanceName(appearance) << " " << fill.name().toStdString();
+    }
+}
+
+TEST(ExplorerWindowLayout, PopoversStayOnTheScreenOfTheirControl) {
+    const QRect screen(0, 0, 1280, 1024);
+    const QRect secondScreen(1280, 0, 1920, 1080);
+    const struct {
+        const char* name;
+        QRect anchor;
+        QSize size;
+        QRect available;
+        QPoint expected;
+    } cases[] = {
+        {"above the control", {100, 1000, 80, 20}, {400, 300}, screen, {100, 696}},
+        {"below it without room above", {100, 50, 80, 20}, {400, 300}, screen, {100, 74}},
+        {"too tall for either side: up from the screen's bottom", {100, 500, 80, 20}, {400, 900}, screen, {100, 124}},
+        {"taller than the screen: from its top", {100, 500, 80, 20}, {400, 1500}, screen, {100, 0}},
+        {"pulled in from the right edge", {1200, 1000, 80, 20}, {400, 300}, screen, {880, 696}},
+        {"on the second screen", {1300, 1000, 80, 20}, {400, 300}, secondScreen, {1300, 696}},
+        {"at the second screen's right edge", {3100, 1000, 80, 20}, {400, 300}, secondScreen, {2800, 696}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Popover::placement(c.anchor, c.size, c.available), c.expected) << c.name;
+}
+
+TEST(ExplorerWindowLayout, ContrastRatios) {
+    EXPECT_NEAR(MapPalette::contrastRatio(Qt::white, Qt::black), 21.0, 1e-9);
+    EXPECT_NEAR(MapPalette::contrastRatio(Qt::white, Qt::white), 1.0, 1e-9);
+    EXPECT_NEAR(MapPalette::contrastRatio(QColor(0x76, 0x76, 0x76), Qt::white), 4.54, 0.01);
+    const QColor accent(0x30, 0x8c, 0xc6);
+    EXPECT_LT(MapPalette::contrastRatio(Qt::white, accent), 4.5);
+    EXPECT_GE(MapPalette::contrastRatio(Qt::white, MapPalette::backgroundFor(Qt::white, accent)), 4.5);
+    EXPECT_EQ(MapPalette::backgroundFor(Qt::black, Qt::white), QColor(Qt::white));
+}
+
+} // namespace
+} // namespace ormivale

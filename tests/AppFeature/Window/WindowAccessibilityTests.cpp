@@ -1,0 +1,193 @@
+// The window as assistive technology reads it: the accessibility tree Qt hands to AT-SPI, with the
+// names, roles, descriptions and actions a screen reader speaks and offers.
+
+#include "AppFeature/Explorer/KeptScanChanges.hpp"
+#include "AppFeature/Map/MapViewFixtures.hpp"
+#include "AppFeature/Map/PathBar.hpp"
+#include "AppFeature/Map/TreemapView.hpp"
+#include "AppFeature/Support/ExplorerRecorder.hpp"
+#include "AppFeature/Support/QtTestApplication.hpp"
+#include "AppFeature/Support/WidgetTesting.hpp"
+#include "AppFeature/Window/ExplorerWindow.hpp"
+#include "AppFeature/Window/StatusBar.hpp"
+#include "AppFeature/Window/WelcomeView.hpp"
+#include "AppFeature/Window/WindowFixtures.hpp"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace ormivale {
+namespace {
+
+using testing::ExplorerRecorder;
+
+struct Node {
+    QString name;
+    QString description;
+    QAccessible::Role role = QAccessible::NoRole;
+    QStringList actions;
+};
+
+Node read(QAccessibleInterface* node) {
+    Node result{node->text(QAccessible::Name), node->text(QAccessible::Description), node->role(), {}};
+    if (auto* actions = node->actionInterface()) result.actions = actions->actionNames();
+    return result;
+}
+
+// Every interface under `root`, depth first, as a screen reader walks it.
+void walk(QAccessibleInterface* root, const std::function<void(QAccessibleInterface*)>& visit, int depth = 0) {
+    if (!root || depth > 20) return;
+    visit(root);
+    for (int index = 0; index < root->childCount(); ++index) walk(root->child(index), visit, depth + 1);
+}
+
+QAccessibleInterface* find(QWidget& top, const std::function<bool(QAccessibleInterface*)>& matches) {
+    QAccessibleInterface* found = nullptr;
+    walk(QAccessible::queryAccessibleInterface(&top), [&](QAccessibleInterface* node) {
+        if (!found && matches(node)) found = node;
+    });
+    return found;
+}
+
+std::vector<Node> childrenOf(QAccessibleInterface* parent) {
+    std::vector<Node> children;
+    for (int index = 0; parent && index < parent->childCount(); ++index) children.push_back(read(parent->child(index)));
+    return children;
+}
+
+class WindowAccessibility : public ::testing::Test {
+protected:
+    void open(Explorer::State state) {
+        recorder = std::make_unique<ExplorerRecorder>(std::move(state));
+        window = std::make_unique<ExplorerWindow>(recorder->viewStore(), ExplorerWindow::Services{[](const URL&) { return true; }, [] {}},
+                                                  ExplorerWindowParts::standard());
+        window->resize(1040, 680);
+        window->setPalette(testing::testPalette(Appearance::light));
+        window->show();
+        QApplication::processEvents();
+    }
+
+    // Projects zoomed into site/, with the largest files listed and hero.png selected.
+    static Explorer::State zoomedState() {
+        Explorer::State state = testing::mapState(testing::projectsTree(), Size{700, 460});
+        state.zoomPath = {1};
+        state.layOutMap();
+        state.isShowingLargestItems.set(true);
+        state.listLargestItems();
+        state.select(IndexPath{1, 0});
+        state.isSelectionLocked = true;
+        return state;
+    }
+
+    std::unique_ptr<ExplorerRecorder> recorder;
+    std::unique_ptr<ExplorerWindow> window;
+};
+
+TEST_F(WindowAccessibility, TheMapAndTheListReadEachItemsNameSizeAndKind) {
+    open(zoomedState());
+    QAccessibleInterface* map = QAccessible::queryAccessibleInterface(window->treemap());
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->role(), QAccessible::Canvas);
+    EXPECT_EQ(map->text(QAccessible::Name), QStringLiteral("Map of site"));
+    const std::vector<Node> items = childrenOf(map);
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[0].name, QStringLiteral("hero.png"));
+    EXPECT_EQ(items[0].role, QAccessible::ListItem);
+    EXPECT_TRUE(items[0].description.startsWith(QStringLiteral("1.5 MB, "))) << items[0].description.toStdString();
+    EXPECT_TRUE(items[0].actions.contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_EQ(items[1].name, QStringLiteral("index.html"));
+    EXPECT_TRUE(items[1].description.startsWith(QStringLiteral("90 KB, "))) << items[1].description.toStdString();
+
+    QAccessibleInterface* list = find(*window, [](QAccessibleInterface* node) {
+        return node->role() == QAccessible::List && node->text(QAccessible::Name) == QStringLiteral("Largest files");
+    });
+    ASSERT_NE(list, nullptr);
+    const std::vector<Node> rows = childrenOf(list);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].role, QAccessible::ListItem);
+    EXPECT_TRUE(rows[0].name.startsWith(QStringLiteral("hero.png"))) << rows[0].name.toStdString();
+    EXPECT_TRUE(rows[0].description.contains(QStringLiteral("1.5 MB"))) << rows[0].description.toStdString();
+    EXPECT_TRUE(rows[1].description.contains(QStringLiteral("90 KB"))) << rows[1].description.toStdString();
+}
+
+TEST_F(WindowAccessibility, TheStatusBarIsOneAndItsDotIsNotRead) {
+    open(zoomedState());
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(window->statusBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->role(), QAccessible::StatusBar);
+    QStringList spoken;
+    walk(bar, [&](QAccessibleInterface* node) { spoken << node->text(QAccessible::Name); });
+    EXPECT_TRUE(spoken.contains(QStringLiteral("hero.png"))) << spoken.join(u'|').toStdString();
+    EXPECT_FALSE(spoken.contains(QStringLiteral("·"))) << spoken.join(u'|').toStdString();
+}
+
+TEST_F(WindowAccessibility, ThePathBarsEarlierFoldersAreButtonsThatZoomOut) {
+    open(zoomedState());
+    auto* pathBar = window->findChild<PathBar*>();
+    ASSERT_NE(pathBar, nullptr);
+    std::vector<Node> segments;
+    walk(QAccessible::queryAccessibleInterface(pathBar), [&](QAccessibleInterface* node) {
+        const QString name = node->text(QAccessible::Name);
+        if ((name == QStringLiteral("Projects") || name == QStringLiteral("site")) && !node->state().invisible)
+            segments.push_back(read(node));
+    });
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_EQ(segments[0].name, QStringLiteral("Projects"));
+    EXPECT_EQ(segments[0].role, QAccessible::Button);
+    EXPECT_TRUE(segments[0].actions.contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_EQ(segments[1].name, QStringLiteral("site"));
+    EXPECT_EQ(segments[1].description, QStringLiteral("Current folder"));
+    EXPECT_TRUE(segments[1].actions.isEmpty());
+
+    auto* root = pathBar->findChild<QAbstractButton*>();
+    ASSERT_NE(root, nullptr);
+    QAccessible::queryAccessibleInterface(root)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(recorder->sentOf<Explorer::PathBarFolderTapped>(), std::vector{Explorer::PathBarFolderTapped{0}});
+}
+
+TEST_F(WindowAccessibility, OnlyTheKindChipsAreButtons) {
+    // Kinds: a chip per kind highlights it; the key of smaller items only explains.
+    open(zoomedState());
+    const auto roleOf = [&](const QString& name) {
+        QAccessibleInterface* node = find(*window, [&](QAccessibleInterface* n) { return n->text(QAccessible::Name) == name; });
+        return node ? read(node) : Node{};
+    };
+    EXPECT_TRUE(roleOf(QStringLiteral("Images")).actions.contains(QAccessibleActionInterface::pressAction()));
+    const Node smaller = roleOf(QStringLiteral("Smaller items"));
+    EXPECT_EQ(smaller.role, QAccessible::StaticText);
+    EXPECT_TRUE(smaller.actions.isEmpty());
+
+    // Changes: the steps only explain the colours.
+    Explorer::State comparing = zoomedState();
+    const FileNode older = testing::projectsTree();
+    comparing.comparison = Comparison{older, URL::fileURL("/scans/Projects.ormivale"),
+                                      KeptScanChanges::comparing(older, *comparing.root, true).changes};
+    open(std::move(comparing));
+    const Node step = roleOf(QStringLiteral("Grew 1 GB or more"));
+    EXPECT_EQ(step.role, QAccessible::StaticText);
+    EXPECT_TRUE(step.actions.isEmpty());
+}
+
+TEST_F(WindowAccessibility, DiskButtonsTellTheSpaceUsed) {
+    Explorer::State state = testing::windowState(std::nullopt);
+    Volume system = testing::volumeNamed("System", 500'000'000'000, 120'000'000'000, "/");
+    system.isStartupDisk = true;
+    state.volumes = {system};
+    state.hasFullDiskAccess = true;
+    open(std::move(state));
+    auto* disk = qobject_cast<QPushButton*>(window->welcome()->defaultButton());
+    ASSERT_NE(disk, nullptr);
+    const Node read_ = read(QAccessible::queryAccessibleInterface(disk));
+    EXPECT_EQ(read_.name, QStringLiteral("System, 120 GB available"));
+    EXPECT_EQ(read_.description, QStringLiteral("Space used: 76 percent"));
+}
+
+} // namespace
+} // namespace ormivale
