@@ -3,22 +3,17 @@
 #include "AppFeature/Services/FilePanels.hpp"
 #include "AppFeature/Services/MainThread.hpp"
 #include "Architecture/Dependencies/Unimplemented.hpp"
+#include "OrmivaleCore/Foundation/FileWriting.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QSaveFile>
 
 namespace ormivale {
 
 Expected<Done, ServiceError> PortraitExport::writeAtomically(const QByteArray& data, const URL& url) {
-    QSaveFile file(FilePanels::qtPath(url));
-    if (!file.open(QIODevice::WriteOnly)) return Unexpected{ServiceError{file.errorString().toStdString(), 0}};
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return Unexpected{ServiceError{file.errorString().toStdString(), 0}};
-    }
-    if (!file.commit()) return Unexpected{ServiceError{file.errorString().toStdString(), 0}};
+    auto written = writeFileReplacing(url.path(), std::string_view(data.constData(), size_t(data.size())));
+    if (!written) return Unexpected{ServiceError{written.error().message, written.error().code}};
     return Done{};
 }
 
