@@ -83,6 +83,13 @@ bool take(OrmivaleApp& app, const InstanceRequest& request) {
     return true;
 }
 
+// What a later start hands over is answered on the server's thread: a Scan Folder request is
+// taken when its folder is one (as `AppDelegate::scanFolder` decides again when it runs), and
+// opening items always is.
+bool isTakenAtOnce(const InstanceRequest& request) {
+    return request.kind != InstanceRequest::Kind::scanFolder || isFolderOnDisk(request.items.front());
+}
+
 int runApplication(char* programName, const InstanceRequest& request) {
     // The lock decides which start is the application; later ones hand over and end.
     std::optional<InstanceLock> lock;
@@ -114,11 +121,14 @@ int runApplication(char* programName, const InstanceRequest& request) {
     QApplication application(qtArgumentCount(), qtArguments(programName));
     setUpApplication();
 
-    OrmivaleApp::Environment environment;
-    environment.scanFolderSetting = OrmivaleApp::storedScanFolder;
-    OrmivaleApp app(std::move(environment));
-
-    InstanceServer server([&app](const InstanceRequest& received) { return take(app, received); });
+    // Later starts are answered from here on, before the settings are read or anything is
+    // scanned; what they hand over waits until the application is made.
+    std::optional<OrmivaleApp> app;
+    std::vector<InstanceRequest> waiting;
+    InstanceServer server(isTakenAtOnce, [&](const InstanceRequest& received) {
+        if (app) take(*app, received);
+        else waiting.push_back(received);
+    });
     if (lock) {
         std::string message;
         if (!server.listen(lock->socketPath(), &message)) {
@@ -126,8 +136,14 @@ int runApplication(char* programName, const InstanceRequest& request) {
         }
     }
 
-    take(app, request);
-    app.openMainWindow();
+    OrmivaleApp::Environment environment;
+    environment.scanFolderSetting = OrmivaleApp::storedScanFolder;
+    app.emplace(std::move(environment));
+
+    take(*app, request);
+    for (const InstanceRequest& received : waiting) take(*app, received);
+    waiting.clear();
+    app->openMainWindow();
     return QApplication::exec();
 }
 

@@ -3,30 +3,25 @@
 #include "AppFeature/Services/FilePanels.hpp"
 #include "AppFeature/Services/MainThread.hpp"
 #include "Architecture/Dependencies/Unimplemented.hpp"
+#include "OrmivaleCore/Foundation/FileWriting.hpp"
 #include "OrmivaleCore/Foundation/UTF8.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QSaveFile>
 
 namespace ormivale {
 
 Expected<Done, ServiceError> PortraitExport::writeAtomically(const QByteArray& data, const URL& url) {
-    QSaveFile file(FilePanels::qtPath(url));
-    // A sentence, as every failure says it, around the system's own reason.
-    const auto failure = [&] {
+    auto written = writeFileReplacing(url.path(), std::string_view(data.constData(), size_t(data.size())));
+    if (!written) {
+        const FileReplacementError& error = written.error();
+        // A refusal is already a sentence; a failed system call is said as every failure says it.
+        if (error.code == 0) return Unexpected{ServiceError{error.message, 0}};
         return Unexpected{ServiceError{"The image couldn\u2019t be saved as \u201C" +
-                                           decodeUTF8Replacing(url.lastPathComponent()) + "\u201D: " +
-                                           file.errorString().toStdString() + ".",
-                                       0}};
-    };
-    if (!file.open(QIODevice::WriteOnly)) return failure();
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return failure();
+                                           decodeUTF8Replacing(url.lastPathComponent()) + "\u201D: " + error.message + ".",
+                                       error.code}};
     }
-    if (!file.commit()) return failure();
     return Done{};
 }
 

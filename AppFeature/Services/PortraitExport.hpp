@@ -19,7 +19,8 @@ struct PortraitExport {
     std::function<std::optional<URL>(const std::string& suggestedName)> chooseDestination;
     // The image as the clipboard's only content (image/png).
     std::function<void(const QByteArray& png)> copy;
-    // Writes the file whole or not at all; an existing file stays as it was on failure.
+    // Writes the file whole or not at all; an existing file stays as it was on failure, and
+    // only a regular file is replaced.
     std::function<Expected<Done, ServiceError>(const QByteArray& png, const URL& url)> write;
 
     static Expected<Done, ServiceError> writeAtomically(const QByteArray& data, const URL& url);

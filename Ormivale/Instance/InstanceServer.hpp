@@ -3,10 +3,8 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <string>
-
-class QLocalServer;
-class QLocalSocket;
 
 namespace ormivale {
 
@@ -14,13 +12,21 @@ struct InstanceRequest;
 
 // The running application's ear for later starts: reads one request per connection from
 // processes of the same user and answers whether it was taken.
+//
+// It listens and answers on a thread of its own, so a later start gets its answer at once
+// however busy the main thread is (reading a large settings file, drawing a large scan); the
+// main thread gets each taken request when it next turns to its events.
 class InstanceServer : public QObject {
     Q_OBJECT
 public:
-    // Gives a request to the application; true when it was taken.
-    using Handler = std::function<bool(const InstanceRequest&)>;
+    // Whether the application takes a request. Runs on the server's thread: it may look at the
+    // disk, never at the application.
+    using Check = std::function<bool(const InstanceRequest&)>;
+    // Gives a taken request to the application, on the thread that made the server.
+    using Handler = std::function<void(const InstanceRequest&)>;
 
-    explicit InstanceServer(Handler handler, QObject* parent = nullptr);
+    InstanceServer(Check check, Handler handler, QObject* parent = nullptr);
+    // Stops listening; no request reaches the handler afterwards.
     ~InstanceServer() override;
 
     // Listens at the path, replacing a socket left by a process that ended (the caller holds the
@@ -28,11 +34,10 @@ public:
     bool listen(const std::string& socketPath, std::string* message);
 
 private:
-    void accept();
-    void read(QLocalSocket* socket);
-
+    struct Listener;
+    Check check_;
     Handler handler_;
-    QLocalServer* server_;
+    std::unique_ptr<Listener> listener_;
 };
 
 } // namespace ormivale

@@ -8,6 +8,7 @@
 #include "AppFeature/Services/AppSettings.hpp"
 #include "AppFeature/Window/ExplorerWindow.hpp"
 #include "Ormivale/Shell/SettingsScene.hpp"
+#include "OrmivaleCore/Foundation/Log.hpp"
 #include "OrmivaleCore/Settings/AssistantServer.hpp"
 #include "OrmivaleCore/Settings/SettingsFile.hpp"
 #include "Updates/SoftwareUpdateCommands.hpp"
@@ -18,6 +19,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+
+#include <climits>
 
 namespace ormivale {
 
@@ -133,6 +136,14 @@ void OrmivaleApp::fillApplicationMenus(QMenuBar& menuBar) {
 std::optional<std::string> OrmivaleApp::storedScanFolder() {
     const auto value = SettingsFile::standard()->value("ScanFolder");
     if (!value || !value->is_string()) return std::nullopt;
+    // The system opens no path this long, so a scan of it could only fail; it is not carried
+    // into the window.
+    if (value->get_ref<const std::string&>().size() >= PATH_MAX) {
+        Log("Application").error("The ScanFolder setting is longer than any path the system opens (" +
+                                 std::to_string(value->get_ref<const std::string&>().size()) +
+                                 " bytes); it is left out");
+        return std::nullopt;
+    }
     return value->get<std::string>();
 }
 

@@ -58,7 +58,8 @@ public:
     SoftwareUpdater& updater() { return *updater_; }
     ExplorerHost& explorer() { return *explorer_; }
 
-    // The "ScanFolder" value of the settings file, when it holds a text.
+    // The "ScanFolder" value of the settings file, when it holds a text short enough to be a
+    // path the system opens.
     static std::optional<std::string> storedScanFolder();
 
 private:

@@ -18,13 +18,11 @@ struct RecentFolder {
 
     const URL& id() const { return url; }
 
-    // One entry per URL, in order, each titled against the whole list.
+    // One entry per URL, in order, each titled against the whole list: its display name, and
+    // when another folder of the list shares it, " — " and the fewest enclosing folder names,
+    // outermost first and joined by " › ", that tell them apart. The work grows with the length
+    // of the list's paths, not with the square of its count.
     static std::vector<RecentFolder> titled(const std::vector<URL>& urls, const DisplayName& displayName);
-
-    // The menu title of `url` among `urls`: its display name, and when another folder of the list
-    // shares it, " — " and the fewest enclosing folder names, outermost first and joined by
-    // " › ", that tell them apart.
-    static std::string recentFolderTitle(const URL& url, const std::vector<URL>& among, const DisplayName& displayName);
 
     // The display names of the folders enclosing the standardised URL, nearest first, ending with
     // the root folder's; the folder itself is not included.

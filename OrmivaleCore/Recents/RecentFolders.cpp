@@ -16,11 +16,24 @@ std::string RecentFolders::liveDisplayName(const std::string& path) {
     return decodeUTF8Replacing(url.lastPathComponent());
 }
 
+std::vector<URL> RecentFolders::storedFolders(SettingsFile& file, int maximumCount) {
+    const auto stored = file.value(SettingsKeys::recentFolders.name);
+    std::vector<URL> urls;
+    if (!stored || !stored->is_array()) return urls;
+    const size_t limit = size_t(std::max(maximumCount, 0));
+    for (const auto& entry : *stored) {
+        if (urls.size() >= limit) break;
+        // Entries that are not folder URLs are skipped, as the whole list's decoding does.
+        if (auto url = SettingValueCoding<std::optional<URL>>::decode(entry); url && *url) urls.push_back(std::move(**url));
+    }
+    return urls;
+}
+
 RecentFolders RecentFolders::keptIn(std::shared_ptr<SettingsFile> file) {
     RecentFolders folders;
     const auto& key = SettingsKeys::recentFolders;
     folders.add = [file](const URL& folder) {
-        std::vector<URL> urls = file->value(key);
+        std::vector<URL> urls = storedFolders(*file);
         const std::string path = folder.standardized().path();
         std::erase_if(urls, [&](const URL& url) { return url.standardized().path() == path; });
         urls.insert(urls.begin(), folder);
@@ -33,7 +46,7 @@ RecentFolders RecentFolders::keptIn(std::shared_ptr<SettingsFile> file) {
             reportRuntimeIssue("The recent folders could not be cleared: " + saved.error().description());
     };
     folders.load = [file] {
-        std::vector<URL> urls = file->value(key);
+        std::vector<URL> urls = storedFolders(*file);
         std::erase_if(urls, [](const URL& url) {
             struct stat status{};
             return ::stat(url.path().c_str(), &status) != 0;

@@ -19,7 +19,8 @@ struct RecentFolders {
 
     std::function<void(const URL& folder)> add;
     std::function<void()> clear;
-    // The recorded folders, most recent first, without those that no longer exist.
+    // The recorded folders, most recent first: of the `maximumCount()` most recent, those that
+    // still exist.
     std::function<std::vector<URL>()> load;
     std::function<int()> maximumCount;
     // How the file manager names the item at the path.
@@ -27,6 +28,9 @@ struct RecentFolders {
 
     // The list kept under the settings key "recentFolders" of `file`.
     static RecentFolders keptIn(std::shared_ptr<SettingsFile> file);
+    // The folders of that list as stored, most recent first and at most `maximumCount` of them:
+    // a list grown past its maximum elsewhere is cut when read, before any work on its entries.
+    static std::vector<URL> storedFolders(SettingsFile& file, int maximumCount = defaultMaximumCount);
     static RecentFolders liveValue();
     static RecentFolders previewValue() { return liveValue(); }
     // Every member reports that a test did not set it; `load` then gives the empty list,

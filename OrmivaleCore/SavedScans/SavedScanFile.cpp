@@ -1,5 +1,6 @@
 #include "OrmivaleCore/SavedScans/SavedScanFile.hpp"
 
+#include "OrmivaleCore/Foundation/FileWriting.hpp"
 #include "OrmivaleCore/Foundation/Log.hpp"
 #include "OrmivaleCore/SQLite/SQLiteDatabase.hpp"
 #include "OrmivaleCore/SQLite/SQLiteStatement.hpp"
@@ -15,6 +16,7 @@
 
 #include <tbb/parallel_for_each.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -32,11 +34,12 @@ const Log log("SavedScan");
 // left in it go away with this object.
 class StagingFolder {
 public:
-    static Expected<StagingFolder, POSIXError> make(const URL& destination) {
-        const std::string parent = destination.deletingLastPathComponent().path();
-        std::string pattern = (parent == "/" ? std::string() : parent) + "/.ormivale-saving-XXXXXX";
+    // `target` is an absolute path to a file.
+    static Expected<StagingFolder, POSIXError> make(const std::string& target) {
+        const size_t slash = target.find_last_of('/');
+        std::string pattern = target.substr(0, slash) + "/.ormivale-saving-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) return Unexpected{POSIXError::fromErrno()};
-        return StagingFolder(std::move(pattern), destination.lastPathComponent());
+        return StagingFolder(std::move(pattern), target.substr(slash + 1));
     }
     StagingFolder(StagingFolder&& other) noexcept
         : folder_(std::move(other.folder_)), file_(std::move(other.file_)) {
@@ -360,7 +363,10 @@ Expected<SavedScanFile::Contents, SavedScanError> readContents(SQLiteDatabase& d
 
 Expected<Done, SavedScanWriteError> SavedScanFile::write(const URL& destination, const Facts& facts,
                                                          const FileRecords& records, const KindColumns& kinds) {
-    auto staging = StagingFolder::make(destination);
+    // What stands at the destination is looked at before the work and again at the move.
+    const auto target = fileToReplace(destination.path());
+    if (!target) return Unexpected{SavedScanWriteError::replacement(target.error())};
+    auto staging = StagingFolder::make(*target);
     if (!staging) return Unexpected{SavedScanWriteError::file(staging.error())};
     if (auto written = writeDatabase(staging->file(), facts, records, kinds); !written) {
         return Unexpected{SavedScanWriteError::sqlite(written.error())};
@@ -370,12 +376,13 @@ Expected<Done, SavedScanWriteError> SavedScanFile::write(const URL& destination,
     if (auto flushed = flushToDisk(staging->file(), 0); !flushed) {
         return Unexpected{SavedScanWriteError::file(flushed.error())};
     }
-    if (rename(staging->file().c_str(), destination.path().c_str()) != 0) {
-        return Unexpected{SavedScanWriteError::file(POSIXError::fromErrno())};
+    if (auto moved = moveIntoPlace(staging->file(), *target, destination.path()); !moved) {
+        return Unexpected{SavedScanWriteError::replacement(moved.error())};
     }
     // The scan is in place; a folder that cannot be flushed only delays when the new name
     // lasts, so it is not reported as a failed save.
-    if (auto flushed = flushToDisk(destination.deletingLastPathComponent().path(), O_DIRECTORY); !flushed) {
+    const std::string folder = target->substr(0, std::max<size_t>(target->find_last_of('/'), 1));
+    if (auto flushed = flushToDisk(folder, O_DIRECTORY); !flushed) {
         log.info("The saved scan's folder could not be flushed: " + flushed.error().description());
     }
     return Done{};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrmivaleCore/Foundation/FileWriting.hpp"
 #include "OrmivaleCore/Foundation/POSIXError.hpp"
 #include "OrmivaleCore/SQLite/SQLiteError.hpp"
 
@@ -9,7 +10,8 @@
 namespace ormivale {
 
 // Why writing a saved scan failed: a file operation (the temporary folder, flushing, moving the
-// file into place), with its error number, or SQLite, with its result code.
+// file into place), with its error number (0 when something other than a file stands at the
+// destination), or SQLite, with its result code.
 struct SavedScanWriteError {
     enum class Source { file, sqlite };
 
@@ -18,6 +20,9 @@ struct SavedScanWriteError {
     std::string message;
 
     static SavedScanWriteError file(POSIXError error) { return {Source::file, error.code, error.description()}; }
+    static SavedScanWriteError replacement(const FileReplacementError& error) {
+        return {Source::file, error.code, error.message};
+    }
     static SavedScanWriteError sqlite(const SQLiteError& error) {
         return {Source::sqlite, error.code, error.description};
     }

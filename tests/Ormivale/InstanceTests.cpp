@@ -6,10 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <future>
+#include <mutex>
 
 namespace ormivale {
 namespace {
@@ -118,11 +123,16 @@ TEST(InstanceServerTest, HandsRequestsToTheRunningApplication) {
     // A socket left by an application that ended is replaced.
     temporary.writeFile("instance", "stale");
 
+    std::mutex checking; // the check runs on the server's thread
+    std::vector<InstanceRequest> checked;
     std::vector<InstanceRequest> received;
-    InstanceServer server([&](const InstanceRequest& request) {
-        received.push_back(request);
-        return request.kind == Kind::open;
-    });
+    InstanceServer server(
+        [&](const InstanceRequest& request) {
+            const std::lock_guard lock(checking);
+            checked.push_back(request);
+            return request.kind == Kind::open;
+        },
+        [&](const InstanceRequest& request) { received.push_back(request); });
     std::string message;
     ASSERT_TRUE(server.listen(socket, &message)) << message;
     struct stat status {};
@@ -133,8 +143,42 @@ TEST(InstanceServerTest, HandsRequestsToTheRunningApplication) {
     const InstanceRequest scan{Kind::scanFolder, {URL::fileURL("/home/ada/notes.txt")}};
     EXPECT_EQ(handOverServed(socket, open, std::chrono::seconds(5)), InstanceLock::HandOver::accepted);
     EXPECT_EQ(handOverServed(socket, scan, std::chrono::seconds(5)), InstanceLock::HandOver::refused);
-    ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(received[0].items.front().path(), "/home/ada/Music");
+    {
+        const std::lock_guard lock(checking);
+        EXPECT_EQ(checked, (std::vector<InstanceRequest>{open, scan}));
+    }
+    // Only what was taken reaches the application.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received, std::vector<InstanceRequest>{open});
+}
+
+// The answer never waits for the application's thread: a later start is answered while that
+// thread is busy, and the request reaches it once it turns to its events again.
+TEST(InstanceServerTest, AnswersWhileTheApplicationIsBusy) {
+    const TemporaryFolder temporary;
+    const std::string socket = InstanceLock::socketPath(temporary.path());
+    std::vector<InstanceRequest> received;
+    InstanceServer server([](const InstanceRequest&) { return true; },
+                          [&](const InstanceRequest& request) { received.push_back(request); });
+    ASSERT_TRUE(server.listen(socket, nullptr));
+
+    // A connection that never speaks holds up no one else.
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
+    ASSERT_EQ(::connect(silent, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    // This thread serves no events while the later starts wait for their answers.
+    const InstanceRequest first{Kind::open, {URL::fileURL("/home/ada/Music", true)}};
+    const InstanceRequest second{Kind::scanFolder, {URL::fileURL("/home/ada/Photos", true)}};
+    EXPECT_EQ(InstanceLock::handOver(socket, first, std::chrono::seconds(5)), InstanceLock::HandOver::accepted);
+    EXPECT_EQ(InstanceLock::handOver(socket, second, std::chrono::seconds(5)), InstanceLock::HandOver::accepted);
+    EXPECT_TRUE(received.empty());
+    ::close(silent);
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received, (std::vector<InstanceRequest>{first, second}));
 }
 
 TEST(InstanceServerTest, NoApplicationListeningGivesNoAnswer) {

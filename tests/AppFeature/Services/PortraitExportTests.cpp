@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -32,6 +34,20 @@ TEST(PortraitExport, WritesTheWholeFileOrLeavesTheOldOne) {
     const auto failed = portrait.write(QByteArray("png"), URL::fileURL(temporary / "blocked/portrait.png", false));
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().description(), "The image couldn\u2019t be saved as \u201Cportrait.png\u201D: Not a directory.");
+}
+
+TEST(PortraitExport, NeverReplacesWhatIsNotAFile) {
+    TemporaryFolder temporary;
+    const std::string pipe = temporary / "portrait.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto refused = PortraitExport::liveValue().write(QByteArray("\x89PNG new"), URL::fileURL(pipe, false));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().description(),
+              "\u201Cportrait.png\u201D is a named pipe, not a file, so Ormivale didn\u2019t replace it. Choose another name.");
+    struct stat status {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(testing::namesIn(temporary.path()), std::vector<std::string>{"portrait.png"});
 }
 
 TEST(PortraitExport, CopiesThePictureAsTheClipboardsOnlyContent) {

@@ -35,6 +35,9 @@ TEST(RecentFolderTitle, TellsNamesakesApartWithTheFewestEnclosingFolders) {
         // The nearest folders agree: one more level tells them apart.
         {{"/a/x/shared/Documents", "/b/x/shared/Documents"},
          {"Documents \u2014 a \u203A x \u203A shared", "Documents \u2014 b \u203A x \u203A shared"}},
+        // Each is told apart from all the others, at its own depth.
+        {{"/a/x/Documents", "/b/x/Documents", "/c/y/Documents", "/a/x/Documents"},
+         {"Documents \u2014 a \u203A x", "Documents \u2014 b \u203A x", "Documents \u2014 y", "Documents \u2014 a \u203A x"}},
         // A shorter list of enclosing folders differs from a longer one.
         {{"/Documents", "/x/Documents"}, {"Documents \u2014 Disk", "Documents \u2014 x"}},
         // Never more enclosing folders than there are.
@@ -52,6 +55,23 @@ TEST(RecentFolderTitle, TellsNamesakesApartWithTheFewestEnclosingFolders) {
         for (const auto& entry : RecentFolder::titled(urls, displayName)) titles.push_back(entry.title);
         EXPECT_EQ(titles, example.titles) << (example.paths.empty() ? "" : example.paths.front());
     }
+}
+
+// A long list is titled in time that grows with its length: each path's names are asked for a
+// few times, never once for every other entry.
+TEST(RecentFolderTitle, AsksForEachNameOnlyAFewTimesHoweverLongTheList) {
+    std::vector<URL> urls;
+    for (int index = 0; index < 2000; ++index) urls.push_back(folder("/home/" + std::to_string(index % 1000) + "/Documents"));
+    size_t asked = 0;
+    const auto titles = RecentFolder::titled(urls, [&](const std::string& path) {
+        ++asked;
+        return displayName(path);
+    });
+    ASSERT_EQ(titles.size(), urls.size());
+    EXPECT_EQ(titles[7].title, "Documents \u2014 7");
+    EXPECT_EQ(titles[1007].title, "Documents \u2014 7");
+    // The name of each entry, and the three enclosing names of each folder.
+    EXPECT_LE(asked, urls.size() + 1000 * 3);
 }
 
 TEST(RecentFolderTitle, ListsEnclosingFoldersNearestFirstFromTheStandardisedPath) {
@@ -89,6 +109,32 @@ TEST(RecentFoldersList, KeepsTheMostRecentFirstOnceEachAndOnlyWhatExists) {
     recents.clear();
     EXPECT_EQ(recents.load(), std::vector<URL>{});
     EXPECT_FALSE(file->value("recentFolders"));
+}
+
+// A list grown past its maximum (by hand, or by another program) is cut when read: only the
+// most recent entries are looked at, shown and kept.
+TEST(RecentFoldersList, AStoredListIsCutToItsMaximumWhenRead) {
+    TemporaryFolder temporary;
+    auto stored = nlohmann::json::array({42, "not a URL"});
+    std::vector<URL> folders;
+    for (int index = 0; index < 15; ++index) {
+        temporary.makeFolder("f" + std::to_string(index));
+        folders.push_back(folder(temporary / ("f" + std::to_string(index))));
+        stored.push_back(folders.back().absoluteString());
+    }
+    const auto file = std::make_shared<SettingsFile>(temporary / "config/settings.json");
+    ASSERT_TRUE(file->setValue("recentFolders", stored));
+    const RecentFolders recents = RecentFolders::keptIn(file);
+
+    const std::vector<URL> mostRecent(folders.begin(), folders.begin() + 10);
+    EXPECT_EQ(recents.load(), mostRecent);
+    EXPECT_EQ(RecentFolders::storedFolders(*file, 3), std::vector<URL>(folders.begin(), folders.begin() + 3));
+    EXPECT_EQ(RecentFolders::storedFolders(*file, 0), std::vector<URL>{});
+
+    recents.add(folders[12]);
+    std::vector<URL> kept{folders[12]};
+    kept.insert(kept.end(), folders.begin(), folders.begin() + 9);
+    EXPECT_EQ(file->value(SettingsKeys::recentFolders), kept);
 }
 
 TEST(RecentFoldersList, AnUnwritableSettingsFileIsReported) {
