@@ -169,7 +169,9 @@ TEST(ProgramMessageTest, DemoScriptsAreReadWithinABound) {
     TemporaryFolder temporary;
     temporary.writeFile("empty.demo", "");
     temporary.writeFile("huge.demo", std::string((size_t(1) << 20) + 1, '#'));
-    const auto empty = runOrmivale({"--demo", temporary / "empty.demo"}, noDisplay);
+    ProgramOptions nothingAtAll = noDisplay;
+    nothingAtAll.environment["QT_QPA_PLATFORM"] = std::nullopt;
+    const auto empty = runOrmivale({"--demo", temporary / "empty.demo"}, nothingAtAll);
     EXPECT_EQ(empty.exitStatus, 1);
     EXPECT_NE(empty.errors.find("no display to play the demo on"), std::string::npos) << empty.errors;
     const auto huge = runOrmivale({"--demo", temporary / "huge.demo"}, noDisplay);
