@@ -102,7 +102,7 @@ void PathBar::rebuild() {
     const QFontMetrics metrics(d_->row->font());
     const QFontMetrics currentMetrics(current);
     const int iconSide = metrics.height();
-    const int widest = metrics.averageCharWidth() * PathBarModel::segmentWidthInCharacters;
+    const int widest = metrics.horizontalAdvance(QString(PathBarModel::segmentWidthInCharacters, QLatin1Char('n')));
     for (const PathBarModel::Segment& segment : d_->model.segments) {
         if (segment.depth > 0) d_->layout->addWidget(new PathChevron(d_->row), 0, Qt::AlignVCenter);
         QWidget* widget = nullptr;

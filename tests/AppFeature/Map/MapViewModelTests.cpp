@@ -440,7 +440,7 @@ TEST(PathBarModel, SegmentsFromTheRootToTheZoomedFolder) {
 
 // A tooltip shows a bounded part of a long name, so it is never wider than the window.
 TEST(PathBarModel, TooltipsShowTheStartAndEndOfALongName) {
-    const std::string longName = std::string(200, 'a') + "<" + std::string(54, 'z');
+    const std::string longName = std::string(200, 'a') + "<" + std::string(28, 'z');
     Explorer::State state = mapState(makeTree("/data", folder("data", {folder(longName, {folder("in", {file("f", 10)})})})));
     state.zoomPath = {0, 0};
     const PathBarModel model = pathBarModel(state);

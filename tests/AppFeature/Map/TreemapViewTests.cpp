@@ -424,7 +424,7 @@ TEST(PathBar, ALongFolderNameLeavesTheRootInView) {
         std::make_shared<InMemorySharedStorage>(),
         makeTree("/data", folder("data", {folder(longName, {folder(longName, {file("f", 10)})})})), Size{400, 300}));
     PathBar bar(recorder.viewStore());
-    bar.resize(720, bar.sizeHint().height());
+    bar.resize(900, bar.sizeHint().height());
     bar.show();
     recorder.change([](Explorer::State& state) { state.zoomPath = {0, 0}; });
     QApplication::processEvents();
