@@ -8,6 +8,7 @@
 #include "Ormivale/Shell/OrmivaleApp.hpp"
 #include "OrmivaleCore/Foundation/Log.hpp"
 #include "OrmivaleCore/Home/HomeFolder.hpp"
+#include "OrmivaleCore/Text/DisplayName.hpp"
 
 #include <QApplication>
 #include <QIcon>
@@ -18,10 +19,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 
 extern char** environ;
 
@@ -150,11 +149,9 @@ int runApplication(char* programName, const InstanceRequest& request) {
 // A demo plays in a window of its own, never handed to a running Ormivale: it drives one store
 // from its first line. A script that does not parse ends before any window opens.
 int runDemoApplication(char* programName, const CommandLine::RunDemo& request) {
-    std::ifstream file(request.script.path(), std::ios::binary);
-    std::stringstream text;
-    if (!file || !(text << file.rdbuf())) {
-        std::cerr << "ormivale: can\u2019t read the demo script \u201C" << request.script.displayPath()
-                  << "\u201D: " << std::strerror(errno) << "\n";
+    const auto text = DemoScript::readingFile(request.script);
+    if (!text) {
+        std::cerr << "ormivale: " << text.error() << "\n";
         return CommandLine::cantOpen;
     }
     std::map<std::string, std::string> environment;
@@ -163,9 +160,9 @@ int runDemoApplication(char* programName, const CommandLine::RunDemo& request) {
         if (const size_t equals = entry.find('='); equals != std::string_view::npos)
             environment.emplace(entry.substr(0, equals), entry.substr(equals + 1));
     }
-    auto script = DemoScript::parsing(text.str(), request.script, HomeFolder::current().path(), environment);
+    auto script = DemoScript::parsing(text.value(), request.script, HomeFolder::current().path(), environment);
     if (!script) {
-        std::cerr << "ormivale: " << request.script.displayPath() << ": " << script.error().description() << "\n";
+        std::cerr << "ormivale: " << displayName(request.script.path()) << ": " << script.error().description() << "\n";
         return CommandLine::usageError;
     }
     if (!hasDisplay()) {
@@ -197,7 +194,8 @@ int runDemoApplication(char* programName, const CommandLine::RunDemo& request) {
     });
     session.start();
     const int status = QApplication::exec();
-    return failed ? CommandLine::cantOpen : status;
+    // Frames that could not be written leave a recording with gaps: that is no success either.
+    return failed || session.framesFailed() ? CommandLine::cantOpen : status;
 }
 
 } // namespace

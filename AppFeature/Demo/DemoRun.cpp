@@ -311,9 +311,14 @@ private:
             if (waited >= scanLimit) return Failure{"The scan didn\u2019t finish within 5 minutes."};
             sleep(pollInterval);
         }
-        const auto failed = readOnMain<bool>([](const Explorer::State& s) { return !s.root || s.alert.hasValue(); });
-        if (failed.value_or(true)) return Failure{"The scan failed. See the alert in the window."};
-        return std::nullopt;
+        // No map and no alert: no scan was ever asked for.
+        const auto outcome = readOnMain<std::optional<Failure>>([](const Explorer::State& s) -> std::optional<Failure> {
+            if (!s.root && !s.alert.hasValue()) return Failure{std::string(nothingScanned)};
+            if (!s.root || s.alert.hasValue()) return Failure{"The scan failed. See the alert in the window."};
+            return std::nullopt;
+        });
+        if (!outcome) return Failure{std::string(quitUnderTheRun)};
+        return *outcome;
     }
 
     const DemoRunEnvironment& env_;

@@ -1,16 +1,19 @@
 #include "AppFeature/Demo/DemoScript.hpp"
 
 #include "AppFeature/Text/Graphemes.hpp"
+#include "Architecture/Timing/Clock.hpp"
+#include "OrmivaleCore/Foundation/POSIXError.hpp"
+#include "OrmivaleCore/Scanning/DirectoryReading.hpp"
+#include "OrmivaleCore/Text/DisplayName.hpp"
 
 #include <QString>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <clocale>
-#include <cmath>
 #include <cstdlib>
-#include <locale.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ormivale {
 namespace {
@@ -172,18 +175,50 @@ std::string notAStepMessage(std::string_view keyword) {
     return message + ".";
 }
 
-// Seconds as the C library reads a number in the POSIX locale, whatever the process's locale is.
-std::optional<std::chrono::milliseconds> pauseDuration(const std::string& argument) {
-    if (argument.empty() || std::isspace(static_cast<unsigned char>(argument.front()))) return std::nullopt;
-    static const locale_t posix = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    char* end = nullptr;
-    const double seconds = ::strtod_l(argument.c_str(), &end, posix);
-    if (end != argument.c_str() + argument.size()) return std::nullopt;
-    if (std::isnan(seconds) || seconds < 0) return std::nullopt;
-    const double milliseconds = std::trunc(seconds * 1000);
-    // Beyond what a signed 64-bit count holds (infinity among it), no pause is meant.
-    if (!(milliseconds < 9223372036854775808.0)) return std::nullopt;
-    return std::chrono::milliseconds(static_cast<int64_t>(milliseconds));
+// The longest pause the clock can wait: its nanosecond count holds about 292 years.
+constexpr int64_t longestPauseMilliseconds =
+    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::Duration::max()).count();
+constexpr std::string_view longPauseMessage = "pause can wait 9223372036 seconds at most.";
+
+// Seconds written as a decimal number ("2", "1.5", ".25"), read with a point whatever the
+// process's locale is; other forms the C library would take (hexadecimal, exponents, "inf")
+// are not seconds a person writes.
+std::variant<std::chrono::milliseconds, std::string> pauseDuration(const std::string& argument) {
+    const size_t point = argument.find('.');
+    const std::string whole = argument.substr(0, point);
+    const std::string fraction = point == std::string::npos ? std::string() : argument.substr(point + 1);
+    const auto allDigits = [](const std::string& text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() && fraction.empty()) return std::string(pauseMessage);
+    if (!allDigits(whole) || !allDigits(fraction)) return std::string(pauseMessage);
+    // Whole milliseconds, counted in integers so that no digit is lost or rounded.
+    const std::string significant = whole.substr(std::min(whole.find_first_not_of('0'), whole.size()));
+    if (significant.size() > 10) return std::string(longPauseMessage);
+    int64_t milliseconds = 0;
+    for (const char digit : significant) milliseconds = milliseconds * 10 + (digit - '0');
+    milliseconds *= 1000;
+    int64_t scale = 100;
+    for (size_t i = 0; i < fraction.size() && scale > 0; ++i, scale /= 10) milliseconds += (fraction[i] - '0') * scale;
+    if (milliseconds > longestPauseMilliseconds) return std::string(longPauseMessage);
+    return std::chrono::milliseconds(milliseconds);
+}
+
+bool isVariableNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool isVariableNameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The first `$NAME` in the path that the environment lacks: put in place as nothing, it would
+// name another place ("$OUT/x" becoming "/x").
+std::optional<std::string> unsetVariable(std::string_view path, const std::map<std::string, std::string>& environment) {
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != '$' || i + 1 == path.size() || !isVariableNameStart(path[i + 1])) continue;
+        size_t end = i + 2;
+        while (end < path.size() && isVariableNameCharacter(path[end])) ++end;
+        std::string name(path.substr(i + 1, end - i - 1));
+        if (!environment.contains(name)) return name;
+        i = end - 1;
+    }
+    return std::nullopt;
 }
 
 // One line's step, or the message that says what is wrong with it.
@@ -214,6 +249,8 @@ public:
             if (text.empty()) {
                 return needs(keyword == "compare" ? "a saved scan" : keyword == "scan" ? "a folder" : "a file to save to");
             }
+            if (auto unset = unsetVariable(text, environment_))
+                return std::string(keyword) + " uses $" + *unset + ", which isn\u2019t set in the environment.";
             const bool isFolder = keyword == "scan";
             const URL url = fileURL(DemoScript::expand(text, home_, environment_), isFolder);
             if (keyword == "compare") return Step{Step::Compare{url}};
@@ -254,8 +291,10 @@ public:
             return Step{menu};
         }
         if (keyword == "pause") {
-            if (auto duration = pauseDuration(text)) return Step{Step::Pause{*duration}};
-            return std::string(pauseMessage);
+            auto duration = pauseDuration(text);
+            if (auto* milliseconds = std::get_if<std::chrono::milliseconds>(&duration))
+                return Step{Step::Pause{*milliseconds}};
+            return std::get<std::string>(std::move(duration));
         }
         if (keyword == "search") return Step{Step::Search{text}};
         if (keyword == "unreadable-folders") {
@@ -286,7 +325,8 @@ private:
     const std::map<std::string, std::string>& environment_;
 };
 
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Outside text (paths, titles, words of the script) in a line printed to a terminal.
+std::string inQuotes(std::string_view text) { return "\"" + displayName(text) + "\""; }
 
 std::string keyPressText(const DemoScript::KeyPress& key) {
     std::string text;
@@ -300,12 +340,16 @@ std::string keyPressText(const DemoScript::KeyPress& key) {
     }
     for (const NamedKey& named : namedKeys)
         if (named.characters == key.characters && named.keyCode == key.keyCode) return text + std::string(named.name);
-    return text + key.characters;
+    return text + displayName(key.characters);
 }
 
 } // namespace
 
-std::string DemoScriptError::description() const { return "Line " + std::to_string(line) + ": " + message; }
+// The message repeats words of the script and names from the disk: shown with the display rule,
+// so that no escape sequence among them reaches the terminal.
+std::string DemoScriptError::description() const {
+    return "Line " + std::to_string(line) + ": " + displayName(message);
+}
 
 std::optional<DemoScript::KeyPress> DemoScript::KeyPress::parsing(std::string_view text) {
     const std::string lowered = QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toStdString();
@@ -343,8 +387,8 @@ std::string DemoScript::expand(std::string_view path, std::string_view home,
     std::string withHome(path);
     if (path == "~" || path.starts_with("~/")) withHome = std::string(home) + std::string(path.substr(1));
 
-    const auto isNameStart = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
-    const auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    const auto isNameStart = isVariableNameStart;
+    const auto isNameChar = isVariableNameCharacter;
     std::string expanded;
     for (size_t i = 0; i < withHome.size();) {
         if (withHome[i] == '$' && i + 1 < withHome.size() && isNameStart(withHome[i + 1])) {
@@ -363,6 +407,8 @@ std::string DemoScript::expand(std::string_view path, std::string_view home,
 Expected<DemoScript, DemoScriptError> DemoScript::parsing(std::string_view text, const URL& relativeTo,
                                                           std::string_view home,
                                                           const std::map<std::string, std::string>& environment) {
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
     const LineReader reader(relativeTo, home, environment);
     DemoScript script;
     int number = 0;
@@ -386,6 +432,29 @@ Expected<DemoScript, DemoScriptError> DemoScript::parsing(std::string_view text,
         script.lines.push_back({number, std::get<Step>(std::move(step))});
     }
     return script;
+}
+
+Expected<std::string, std::string> DemoScript::readingFile(const URL& file) {
+    const std::string named = "the demo script \u201C" + displayName(file.path()) + "\u201D";
+    const FileDescriptor script(::open(file.path().c_str(), O_RDONLY | O_CLOEXEC));
+    if (!script) return Unexpected("can\u2019t read " + named + ": " + POSIXError{errno}.description());
+    // Read one byte past the bound, whatever the file claims to hold: a device or a pipe tells
+    // no size.
+    std::string text;
+    for (;;) {
+        const size_t start = text.size();
+        text.resize(std::min(start + 65536, maximumByteCount + 1));
+        const ssize_t count = ::read(script.get(), text.data() + start, text.size() - start);
+        if (count < 0 && errno == EINTR) {
+            text.resize(start);
+            continue;
+        }
+        if (count < 0) return Unexpected("can\u2019t read " + named + ": " + POSIXError{errno}.description());
+        text.resize(start + size_t(count));
+        if (text.size() > maximumByteCount)
+            return Unexpected(named + " is larger than 1 MiB, so it isn\u2019t read. A demo script holds one step per line.");
+        if (count == 0) return text;
+    }
 }
 
 std::string DemoScript::Step::text() const {

@@ -148,10 +148,17 @@ struct DemoScript {
 
     // Reads a script. Relative paths of scan, save-scan and compare are taken against
     // `relativeTo` (inside it when it is a folder URL, else beside it); a leading "~" is `home`;
-    // `$NAME` is the environment's value. Fails at the first line that does not parse.
+    // `$NAME` is the environment's value (a name it lacks fails the line). A UTF-8 byte-order
+    // mark at the start is skipped. Fails at the first line that does not parse.
     static Expected<DemoScript, DemoScriptError> parsing(std::string_view text, const URL& relativeTo,
                                                          std::string_view home,
                                                          const std::map<std::string, std::string>& environment);
+
+    // A script is a few lines of steps: anything longer is refused unread.
+    static constexpr size_t maximumByteCount = size_t(1) << 20;
+
+    // The text of the script file, or why it can't be read, in a sentence naming the file.
+    static Expected<std::string, std::string> readingFile(const URL& file);
 
     // "~" and `$NAME` put in place in a path.
     static std::string expand(std::string_view path, std::string_view home,

@@ -6,6 +6,7 @@
 #include "AppFeature/Demo/QtDemoDriver.hpp"
 #include "AppFeature/Explorer/ExplorerViewStore.hpp"
 #include "AppFeature/Runtime/MainThreadCall.hpp"
+#include "OrmivaleCore/Text/DisplayName.hpp"
 
 #include <QApplication>
 #include <QPointer>
@@ -25,13 +26,14 @@ struct DemoSession::Run {
     std::unique_ptr<QtDemoDriver> driver;
     std::unique_ptr<DemoRecorder> recorder;
     std::optional<DemoScriptError> error;
+    bool framesFailed = false; // read and written on the main thread only
     std::jthread thread;
 };
 
 DemoSession::DemoSession(DemoScript script, ExplorerViewStore store, std::function<QWidget*()> mainWindow,
                          Options options)
     : run_(std::make_unique<Run>(Run{std::move(script), std::move(store), std::move(mainWindow), std::move(options),
-                                     nullptr, nullptr, std::nullopt, {}})) {
+                                     nullptr, nullptr, std::nullopt, false, {}})) {
     run_->driver = std::make_unique<QtDemoDriver>(run_->mainWindow);
     if (run_->options.framesFolder)
         run_->recorder = std::make_unique<DemoRecorder>(*run_->options.framesFolder, run_->mainWindow);
@@ -46,10 +48,15 @@ DemoSession::~DemoSession() {
 
 const std::optional<DemoScriptError>& DemoSession::error() const { return run_->error; }
 
+bool DemoSession::framesFailed() const { return run_->framesFailed; }
+
 void DemoSession::start() {
     run_->thread = std::jthread([this, run = run_.get()](std::stop_token stop) {
-        auto report = [](const std::optional<std::string>& failure) {
-            if (failure) std::cerr << "ormivale: " << *failure << std::endl;
+        // On the main thread: a frame that can't be written is told, and makes the recording fail.
+        auto report = [run](const std::optional<std::string>& failure) {
+            if (!failure) return;
+            run->framesFailed = true;
+            std::cerr << "ormivale: " << displayName(*failure) << std::endl;
         };
         DemoRunEnvironment environment;
         environment.store = run->store;

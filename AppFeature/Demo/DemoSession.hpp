@@ -35,6 +35,8 @@ public:
     void start();
     // The run's error, once it has ended with one.
     const std::optional<DemoScriptError>& error() const;
+    // Whether a frame could not be written (each failure is told on standard error as it comes).
+    bool framesFailed() const;
 
 Q_SIGNALS:
     // The run ended: after quit, after its last line, or at a failure (see `error`).

@@ -426,6 +426,12 @@ struct Explorer {
         AnyError error;
         bool operator==(const MoveToApplicationsFailed&) const = default;
     };
+    // The item to confirm, read from the disk once Move to Trash was asked for.
+    struct TrashIdentityRead {
+        URL url;
+        Expected<TrashIdentity, AnyError> identity;
+        bool operator==(const TrashIdentityRead&) const = default;
+    };
     struct MoveToTrashResponse {
         Expected<URL, AnyError> result; // the URL moved
         bool operator==(const MoveToTrashResponse&) const = default;
@@ -555,7 +561,7 @@ struct Explorer {
         Alert, Destination, FullDiskAccessGuide,
         // effect responses
         AppMisplaced, ClearKeptScansFailed, ContentKindsRead, FoldersChanged, SpaceBackProgressed, SpaceBackTooLarge,
-        SpaceBackResponse, ItemRemoved, MoveToApplicationsFailed, MoveToTrashResponse, OpenFailed, OpenScanFailed,
+        SpaceBackResponse, ItemRemoved, MoveToApplicationsFailed, MoveToTrashResponse, TrashIdentityRead, OpenFailed, OpenScanFailed,
         RecentFoldersResponse, ScanAgainFolderConfirmed, ScanProgressed, ScanResponse, SearchResponse, TreeRefreshed,
         SavedScanFileChosen, SavedScanOpened, KeptScanOpened, KeptScanOutdated, KeptScanChangesFound,
         PortraitSaveFailed, ComparisonFileChosen, ComparisonOpened, ComparisonFailed, ChangesFound,

@@ -74,7 +74,8 @@ ExplorerAlert ExplorerAlert::scanFailed(const AnyError& error, bool canGrantFull
     return alert;
 }
 
-ExplorerAlert ExplorerAlert::confirmMoveToTrash(const FileNode& node, const std::optional<SpaceBack>& spaceBack) {
+ExplorerAlert ExplorerAlert::confirmMoveToTrash(const FileNode& node, const std::optional<SpaceBack>& spaceBack,
+                                                std::optional<TrashIdentity> identity) {
     std::string message = node.isDirectory()
                               ? "Everything in this folder moves to the Trash, including files the map doesn’t show: "
                                 "items too small to draw, folders Ormivale couldn’t read, and anything added since "
@@ -83,7 +84,7 @@ ExplorerAlert ExplorerAlert::confirmMoveToTrash(const FileNode& node, const std:
     if (spaceBack) message += " " + trashSummary(*spaceBack, node.size());
     return ExplorerAlert{"Move “" + node.name() + "” to the Trash?",
                          std::move(message),
-                         {Button{"Move to Trash", Role::destructive, Action(MoveToTrashConfirmed{node.url()})},
+                         {Button{"Move to Trash", Role::destructive, Action(MoveToTrashConfirmed{node.url(), identity})},
                           Button{"Cancel", Role::cancel, std::nullopt}}};
 }
 

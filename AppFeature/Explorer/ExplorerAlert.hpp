@@ -8,6 +8,7 @@
 #include "OrmivaleCore/FileTree/FileNode.hpp"
 #include "OrmivaleCore/Foundation/URL.hpp"
 #include "OrmivaleCore/Home/HomeFolder.hpp"
+#include "OrmivaleCore/Trash/Trash.hpp"
 
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@ struct ExplorerAlert {
     // --- What the buttons send ---
     struct MoveToTrashConfirmed {
         URL url;
+        // The item on disk as it was when the person was asked; none when it was not read.
+        std::optional<TrashIdentity> identity;
         bool operator==(const MoveToTrashConfirmed&) const = default;
     };
     struct SetUpFullDiskAccessButtonTapped {
@@ -71,7 +74,8 @@ struct ExplorerAlert {
     static ExplorerAlert comparedWithAnotherFolder(const URL& folder, const URL& map,
                                                    const HomeFolder& home = HomeFolder::current());
     static ExplorerAlert scanFailed(const AnyError& error, bool canGrantFullDiskAccess);
-    static ExplorerAlert confirmMoveToTrash(const FileNode& node, const std::optional<SpaceBack>& spaceBack);
+    static ExplorerAlert confirmMoveToTrash(const FileNode& node, const std::optional<SpaceBack>& spaceBack,
+                                            std::optional<TrashIdentity> identity = std::nullopt);
 
     bool operator==(const ExplorerAlert&) const = default;
     void describe(FieldPrinter& p) const { p.field("title", title).field("message", message).field("buttons", buttons); }

@@ -5,6 +5,7 @@
 
 #include "AppFeature/Map/Appearance.hpp"
 #include "AppFeature/Map/MapPalette.hpp"
+#include "AppFeature/Text/DisplayText.hpp"
 #include "AppFeature/Text/TextStyle.hpp"
 
 #include <QApplication>
@@ -98,7 +99,10 @@ void PathBar::rebuild() {
 
     QFont current = d_->row->font();
     current.setWeight(QFont::DemiBold);
-    const int iconSide = QFontMetrics(d_->row->font()).height();
+    const QFontMetrics metrics(d_->row->font());
+    const QFontMetrics currentMetrics(current);
+    const int iconSide = metrics.height();
+    const int widest = metrics.horizontalAdvance(QString(PathBarModel::segmentWidthInCharacters, QLatin1Char('n')));
     for (const PathBarModel::Segment& segment : d_->model.segments) {
         if (segment.depth > 0) d_->layout->addWidget(new PathChevron(d_->row), 0, Qt::AlignVCenter);
         QWidget* widget = nullptr;
@@ -117,7 +121,7 @@ void PathBar::rebuild() {
             }
             auto* label = new QLabel(box);
             label->setTextFormat(Qt::PlainText);
-            label->setText(segment.name);
+            label->setText(currentMetrics.elidedText(segment.name, Qt::ElideMiddle, widest));
             label->setFont(current);
             label->setAccessibleName(segment.name);
             label->setAccessibleDescription(QStringLiteral("Current folder"));
@@ -126,7 +130,8 @@ void PathBar::rebuild() {
         } else {
             auto* button = new QToolButton(d_->row);
             button->setAutoRaise(true);
-            button->setText(segment.buttonText);
+            const QString shown = metrics.elidedText(segment.name, Qt::ElideMiddle, widest);
+            button->setText(shown == segment.name ? segment.buttonText : actionText(shown));
             button->setToolTip(segment.toolTip);
             button->setAccessibleName(segment.name);
             // Assistive technology would read the tooltip's markup as it is.

@@ -1,6 +1,7 @@
 #include "AppFeature/Map/PathBarModel.hpp"
 
 #include "AppFeature/Text/DisplayText.hpp"
+#include "OrmivaleCore/Text/DisplayName.hpp"
 
 namespace ormivale {
 
@@ -29,8 +30,12 @@ PathBarModel pathBarModel(const Explorer::State& state) {
         segment.name = displayText(folder.nameBytes());
         segment.buttonText = actionText(folder.nameBytes());
         segment.isCurrent = position + 1 == folders.size();
+        // A name of 255 characters would make a tooltip wider than the window: it shows the
+        // name's start and end.
         if (!segment.isCurrent)
-            segment.toolTip = QStringLiteral("<qt>Zoom out to %1</qt>").arg(segment.name.toHtmlEscaped());
+            segment.toolTip = QStringLiteral("<qt>Zoom out to %1</qt>")
+                                  .arg(displayText(boundedForMessage(folder.nameBytes(), PathBarModel::toolTipNameLimit))
+                                           .toHtmlEscaped());
         if (position == 0) segment.iconName = rootIconName(state);
         model.segments.push_back(std::move(segment));
     }

@@ -24,6 +24,11 @@ struct PathBarModel {
 
     std::vector<Segment> segments; // empty without a tree
     static inline const QString accessibleName = QStringLiteral("Path");
+    // The most characters of a name a segment's tooltip shows.
+    static constexpr size_t toolTipNameLimit = 60;
+    // The widest a segment's name is drawn, in widths of "n": a longer name is shown
+    // shortened in the middle, so one long name cannot push the rest of the path out of the bar.
+    static constexpr int segmentWidthInCharacters = 40;
 
     bool operator==(const PathBarModel&) const = default;
 };

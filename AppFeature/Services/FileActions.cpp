@@ -63,6 +63,7 @@ FileActions FileActions::liveValue() {
         if (!trashed) return Unexpected{trashed.error()};
         return Done{};
     };
+    actions.trashIdentity = [](const URL& url) { return Trash::identity(url.path()); };
     actions.open = [](const URL& url) -> Expected<Done, OpenError> {
         // The desktop opener answers yes even for an item that is gone, and then shows its own
         // error: check first, so the user sees ours.
@@ -88,6 +89,9 @@ FileActions FileActions::testValue() {
         unimplementedFunction<Expected<Done, ServiceError>(const URL&, const TrashExpectation&)>(
             "FileActions", "moveToTrash",
             Expected<Done, ServiceError>(Unexpected{ServiceError::unimplemented("FileActions", "moveToTrash")})),
+        unimplementedFunction<Expected<TrashIdentity, ServiceError>(const URL&)>(
+            "FileActions", "trashIdentity",
+            Expected<TrashIdentity, ServiceError>(Unexpected{ServiceError::unimplemented("FileActions", "trashIdentity")})),
         [](const URL& url) -> Expected<Done, OpenError> {
             reportUnimplemented("FileActions", "open");
             return Unexpected{OpenError{url}};

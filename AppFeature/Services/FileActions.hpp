@@ -21,6 +21,8 @@ struct FileActions {
     // Done: the item is in the Trash. An error: it was not moved, also when it no longer meets
     // `expected` (it was replaced since the caller saw it).
     std::function<Expected<Done, ServiceError>(const URL& url, const TrashExpectation& expected)> moveToTrash;
+    // Which item is at the URL now, for `moveToTrash` to hold it to; an error when none is there.
+    std::function<Expected<TrashIdentity, ServiceError>(const URL& url)> trashIdentity;
     // Opens the item with its default application.
     std::function<Expected<Done, OpenError>(const URL& url)> open;
     // Shows the item selected in the file manager, or its folder when no file manager answers.
@@ -28,7 +30,8 @@ struct FileActions {
 
     static FileActions liveValue();
     static FileActions previewValue() { return liveValue(); }
-    // Every member reports that a test did not set it; `moveToTrash` and `open` then fail.
+    // Every member reports that a test did not set it; `moveToTrash`, `trashIdentity` and `open`
+    // then fail.
     static FileActions testValue();
 };
 

@@ -15,6 +15,9 @@ struct Clock {
     // Waits for the duration; false when the token was stopped first (the wait ends at once).
     std::function<bool(Duration, const std::stop_token&)> sleep;
 
+    // `start` plus `duration`, held at the clock's first or last instant instead of overflowing.
+    static Instant saturatingDeadline(Instant start, Duration duration);
+
     static Clock live();
     // Every member reports "Unimplemented: 'Clock.<member>'".
     static Clock unimplemented();

@@ -15,7 +15,7 @@ struct TestClock::Shared {
         std::unique_lock lock(mutex);
         if (token.stop_requested()) return false;
         if (duration <= Clock::Duration::zero()) return true;
-        const auto deadline = now + duration;
+        const auto deadline = Clock::saturatingDeadline(now, duration);
         const auto entry = deadlines.insert(deadline);
         const bool slept = waitUntil(lock, changed, token, [&] { return now >= deadline; });
         deadlines.erase(entry);
@@ -50,7 +50,7 @@ void TestClock::advance(Clock::Duration by) {
     auto* scheduler = EffectScheduler::current();
     if (scheduler) scheduler->settle();
     std::unique_lock lock(shared_->mutex);
-    const auto target = shared_->now + by;
+    const auto target = Clock::saturatingDeadline(shared_->now, by);
     if (scheduler) {
         // Step from deadline to deadline so what a woken sleeper does happens at its own time.
         for (;;) {

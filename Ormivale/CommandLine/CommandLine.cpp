@@ -1,5 +1,7 @@
 #include "Ormivale/CommandLine/CommandLine.hpp"
 
+#include "OrmivaleCore/Text/DisplayName.hpp"
+
 #include <cctype>
 #include <optional>
 
@@ -26,7 +28,7 @@ std::variant<URL, std::string> itemURL(const std::string& argument, std::string_
         if (auto url = URL::fromFileURLString(argument); url && url->path().find('\0') == std::string::npos) {
             return *url;
         }
-        return "can\u2019t open \u201C" + argument + "\u201D: only local files and folders can be opened";
+        return "can\u2019t open \u201C" + displayName(argument) + "\u201D: only local files and folders can be opened";
     }
     // "." and ".." are taken as written, the way a shell's `cd` does, so "ormivale ." names
     // the folder itself rather than a folder called ".".
@@ -72,7 +74,7 @@ CommandLine::Command CommandLine::parse(std::span<const std::string> arguments, 
                 if (format && *format != requested) return Invalid{"--bytes and --json can\u2019t be used together"};
                 format = requested;
             } else {
-                return Invalid{"unknown option \u201C" + argument + "\u201D"};
+                return Invalid{"unknown option \u201C" + displayName(argument) + "\u201D"};
             }
             continue;
         }

@@ -39,6 +39,9 @@ std::string FolderSize::sentence(const FileSizeFormatStyle& style) const {
 std::string FolderSize::json(const FileSizeFormatStyle& style) const {
     const nlohmann::json object{{"name", decodeUTF8Replacing(name)},
                                 {"path", decodeUTF8Replacing(path)},
+                                // The path's exact bytes, even where they are no UTF-8 and "path"
+                                // shows U+FFFD: percent escapes in a file URL keep every byte.
+                                {"url", URL::fileURL(path, true).absoluteString()},
                                 {"size", size},
                                 {"unreadableFolderCount", unreadableFolderCount},
                                 {"sentence", sentence(style)}};

@@ -27,7 +27,8 @@ struct FolderSize {
     // "<name> takes up 1.5 GB.", or the "at least" form naming the folders left out. The name
     // is made safe for a terminal: control characters and direction overrides never pass raw.
     std::string sentence(const FileSizeFormatStyle& style = FileSizeFormatStyle::file()) const;
-    // One JSON object: name, path, size, unreadableFolderCount, sentence.
+    // One JSON object: name, path, url (the path's exact bytes as a file URL), size,
+    // unreadableFolderCount, sentence.
     std::string json(const FileSizeFormatStyle& style = FileSizeFormatStyle::file()) const;
 
     // Why a measurement gave no size: a folder error, or cancellation.

@@ -1,6 +1,7 @@
 #include "OrmivaleCore/Scanning/ScanError.hpp"
 
 #include "OrmivaleCore/Foundation/UTF8.hpp"
+#include "OrmivaleCore/Text/DisplayName.hpp"
 
 #include <cerrno>
 
@@ -26,7 +27,7 @@ ScanError ScanError::fromUnderlying(const URL& url, const std::string& descripti
 }
 
 std::string ScanError::errorDescription() const {
-    const std::string name = decodeUTF8Replacing(url.lastPathComponent());
+    const std::string name = boundedForMessage(url.lastPathComponent());
     switch (kind) {
     case Case::permissionDenied:
         return "Ormivale doesn\u2019t have permission to read \u201C" + name +

@@ -2,6 +2,8 @@
 
 #include "OrmivaleCore/Foundation/UTF8.hpp"
 
+#include <vector>
+
 namespace ormivale {
 namespace {
 
@@ -57,6 +59,19 @@ std::string displayName(std::string_view utf8Bytes) {
         index += length;
     }
     return shown;
+}
+
+std::string boundedForMessage(std::string_view utf8Bytes, size_t maximumCharacters) {
+    std::string decoded = decodeUTF8Replacing(utf8Bytes);
+    // Where each character starts (the text is valid UTF-8 now).
+    std::vector<size_t> starts;
+    for (size_t index = 0; index < decoded.size(); ++index)
+        if ((static_cast<unsigned char>(decoded[index]) & 0xC0) != 0x80) starts.push_back(index);
+    if (starts.size() <= maximumCharacters || maximumCharacters < 2) return decoded;
+    const size_t kept = maximumCharacters - 1; // one character is the ellipsis
+    const size_t head = (kept + 1) / 2;
+    const size_t tail = kept - head;
+    return decoded.substr(0, starts[head]) + "\u2026" + decoded.substr(starts[starts.size() - tail]);
 }
 
 } // namespace ormivale

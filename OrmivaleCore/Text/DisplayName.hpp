@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,11 @@ char32_t displayedCharacter(char32_t character);
 // A name for display: invalid UTF-8 shows as U+FFFD, and the characters above as their
 // replacements. The text is for reading only; a path used on disk keeps its exact bytes.
 std::string displayName(std::string_view utf8Bytes);
+
+// What a message shows of a name or a path: its text decoded with replacement, and when it has
+// more than `maximumCharacters` characters, its start and end around "…" (a name or path can
+// be as long as a file system lets it, a message stays short to lay out and to read).
+constexpr size_t messageNameLimit = 160;
+std::string boundedForMessage(std::string_view utf8Bytes, size_t maximumCharacters = messageNameLimit);
 
 } // namespace ormivale

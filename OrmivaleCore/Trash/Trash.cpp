@@ -1,6 +1,7 @@
 #include "OrmivaleCore/Trash/Trash.hpp"
 
 #include "OrmivaleCore/Foundation/FileWriting.hpp"
+#include "OrmivaleCore/Foundation/POSIXError.hpp"
 #include "OrmivaleCore/Foundation/UTF8.hpp"
 #include "OrmivaleCore/Home/HomeFolder.hpp"
 #include "OrmivaleCore/Scanning/DirectoryReading.hpp"
@@ -148,13 +149,30 @@ ServiceError failure(std::string_view name, int code) {
     }
 }
 
+// The home Trash could not be made ready: say what is wrong with it, never with the item.
+ServiceError homeTrashFailure(std::string_view name, const std::string& trash, int code) {
+    struct stat status{};
+    // A link that leads nowhere (or round in a loop) reads as a missing folder.
+    const bool isLink = ::lstat(trash.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+    if (code == ELOOP || ((code == ENOENT || code == ENOTDIR) && isLink)) return failure(name, ELOOP);
+    if (code == ENOSPC || code == EDQUOT || code == EROFS) return failure(name, code);
+    return {quotedName(name) + " couldn\u2019t be moved to the Trash because Ormivale can\u2019t use the Trash folder " +
+                quotedName(trash) + ": " + POSIXError{code}.description() + ". Nothing was moved.",
+            code};
+}
+
 // The name in the Trash for the `attempt`th try: the item's own name, then with ".2", ".3", …;
 // shortened so that the info file's name still fits.
 std::string trashName(std::string_view name, int attempt) {
     const std::string suffix = attempt == 1 ? std::string() : "." + std::to_string(attempt);
     const size_t room = nameLimit - infoExtension.size() - suffix.size();
-    std::string base(name.substr(0, std::min(name.size(), room)));
-    return base + suffix;
+    size_t length = std::min(name.size(), room);
+    // Cut before a character, never inside one: back over UTF-8 continuation bytes (a name that
+    // is no UTF-8 steps back at most three bytes too, which still fits).
+    for (int step = 0; length < name.size() && step < 3 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80;
+         ++step)
+        --length;
+    return std::string(name.substr(0, length)) + suffix;
 }
 
 } // namespace
@@ -209,11 +227,47 @@ bool meets(int parent, const std::string& name, const struct stat& item, const T
     return status.stx_btime.tv_sec == seconds.count();
 }
 
+TrashIdentity identityOf(const struct statx& status) {
+    TrashIdentity identity;
+    identity.device = makedev(status.stx_dev_major, status.stx_dev_minor);
+    identity.inode = status.stx_ino;
+    identity.type = status.stx_mode & S_IFMT;
+    if (status.stx_mask & STATX_BTIME)
+        identity.creationTime = std::chrono::seconds(status.stx_btime.tv_sec) + std::chrono::nanoseconds(status.stx_btime.tv_nsec);
+    identity.size = static_cast<int64_t>(status.stx_size);
+    return identity;
+}
+
+bool readIdentity(int parent, const char* name, TrashIdentity& identity) {
+    struct statx status{};
+    if (::statx(parent, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
+        return false;
+    identity = identityOf(status);
+    return true;
+}
+
+// Whether the item is still the one the person confirmed. A folder's own size changes with its
+// entries, so only other items are held to theirs.
+bool isConfirmedItem(const TrashIdentity& now, const TrashIdentity& confirmed) {
+    if (now.device != confirmed.device || now.inode != confirmed.inode || now.type != confirmed.type) return false;
+    if (now.creationTime != confirmed.creationTime) return false;
+    return now.type == S_IFDIR || now.size == confirmed.size;
+}
+
 bool isSameItem(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
 }
 
 } // namespace
+
+Expected<TrashIdentity, ServiceError> Trash::identity(const std::string& givenPath) {
+    const std::string path = standardizePath(givenPath);
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    TrashIdentity identity;
+    if (givenPath.empty() || givenPath.front() != '/') return Unexpected{failure(path, EINVAL)};
+    if (!readIdentity(AT_FDCWD, path.c_str(), identity)) return Unexpected{failure(name, errno)};
+    return identity;
+}
 
 Expected<URL, ServiceError> Trash::moveToTrash(const std::string& givenPath, std::chrono::system_clock::time_point now,
                                                const TrashExpectation& expected) const {
@@ -229,7 +283,13 @@ Expected<URL, ServiceError> Trash::moveToTrash(const std::string& givenPath, std
     struct stat item{};
     if (::fstatat(parent.get(), name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
         return Unexpected{failure(name, errno)};
-    if (!meets(parent.get(), name, item, expected)) return Unexpected{failure(name, ESTALE)};
+    // Checked here and again right before the rename, which is the check that counts.
+    const auto stillConfirmed = [&]() {
+        if (!expected.identity) return true;
+        TrashIdentity now;
+        return readIdentity(parent.get(), name.c_str(), now) && isConfirmedItem(now, *expected.identity);
+    };
+    if (!meets(parent.get(), name, item, expected) || !stillConfirmed()) return Unexpected{failure(name, ESTALE)};
     const auto place = placeOf(parent.get(), "", AT_EMPTY_PATH);
     if (!place) return Unexpected{failure(name, errno)};
 
@@ -237,9 +297,11 @@ Expected<URL, ServiceError> Trash::moveToTrash(const std::string& givenPath, std
     std::optional<TrashFolder> trash;
     const std::string homeTrash = joined(where_.dataHome, "Trash");
     if (const auto homePlace = placeOfNearestExisting(homeTrash); homePlace && *homePlace == *place) {
-        if (!makePrivateFolders(homeTrash)) return Unexpected{failure(name, errno)};
+        if (!makePrivateFolders(homeTrash)) return Unexpected{homeTrashFailure(name, homeTrash, errno)};
+        errno = 0;
         FileDescriptor folder(::open(homeTrash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         trash = openTrashFolder(std::move(folder), homeTrash, {}, where_.user);
+        if (!trash) return Unexpected{homeTrashFailure(name, homeTrash, errno == 0 ? EACCES : errno)};
     } else {
         const std::string top = topDirectoryOf(*resolvedParent, *place);
         const FileDescriptor topDirectory(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -252,8 +314,12 @@ Expected<URL, ServiceError> Trash::moveToTrash(const std::string& givenPath, std
             trash = openTrashFolder(ownFolder(topDirectory.get(), own.c_str(), where_.user), joined(top, own), top,
                                     where_.user);
         }
+        // Neither Trash folder of the volume can be had: the item is never copied elsewhere.
+        if (!trash) {
+            const int code = errno;
+            return Unexpected{failure(name, code == EROFS || code == ENOSPC || code == EDQUOT ? code : EXDEV)};
+        }
     }
-    if (!trash) return Unexpected{failure(name, errno == 0 ? EACCES : errno)};
 
     // Info files name the item relative to the volume's top folder in a volume's Trash.
     std::string recordedPath = originalPath;
@@ -283,7 +349,7 @@ Expected<URL, ServiceError> Trash::moveToTrash(const std::string& givenPath, std
         // The item may have been replaced while its Trash was prepared.
         struct stat current{};
         const bool isGone = ::fstatat(parent.get(), name.c_str(), &current, AT_SYMLINK_NOFOLLOW) != 0;
-        if (isGone || !isSameItem(item, current)) {
+        if (isGone || !isSameItem(item, current) || !stillConfirmed()) {
             const int code = isGone ? errno : ESTALE;
             forgetInfo();
             return Unexpected{failure(name, code)};

@@ -5,6 +5,7 @@
 #include "OrmivaleCore/Foundation/URL.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,12 +13,27 @@
 
 namespace ormivale {
 
-// What the item must still be for it to be moved: the kind the caller saw (a folder or not) and,
-// when the caller knows one, its creation time in whole seconds. An item replaced since (another
-// kind, or recreated under the same name) is left where it is.
+// The item on disk as it was when a person was asked to confirm moving it: which file it is
+// (device and inode), its type, its creation time to the nanosecond where the file system keeps
+// one, and its size. Another file renamed over the name since then differs in one of them.
+struct TrashIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint32_t type = 0; // the S_IFMT bits of the mode
+    std::optional<std::chrono::nanoseconds> creationTime; // since the epoch
+    int64_t size = 0;                                      // in bytes, as the file reports it
+    bool operator==(const TrashIdentity&) const = default;
+};
+
+// What the item must still be for it to be moved: the kind the caller saw (a folder or not)
+// and, when the caller knows one, its creation time in whole seconds (what a scan keeps); and,
+// when the caller took one, the identity of the item the person confirmed. An item replaced
+// since (another kind, recreated under the same name, or another file renamed over it) is left
+// where it is.
 struct TrashExpectation {
     std::optional<bool> isDirectory;
     std::optional<std::chrono::system_clock::time_point> creationDate;
+    std::optional<TrashIdentity> identity;
     bool operator==(const TrashExpectation&) const = default;
 };
 
@@ -46,6 +62,10 @@ public:
                                             std::chrono::system_clock::time_point now =
                                                 std::chrono::system_clock::now(),
                                             const TrashExpectation& expected = {}) const;
+
+    // The identity of the item at `path` (its last component not followed); the reason, in the
+    // words moveToTrash would use, when there is none.
+    static Expected<TrashIdentity, ServiceError> identity(const std::string& path);
 
     // The "Path=" value of an info file: bytes other than unreserved characters and "/" as
     // %XX escapes.

@@ -14,18 +14,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Sleeps of both clocks end at once when their token is stopped, and say so.
+// Sleeps of both clocks end at once when their token is stopped, and say so; the longest
+// sleep the clock can count still waits rather than wrapping to a deadline already gone.
 TEST(Clock, SleepWakesOnCancellation) {
     TestClock testClock;
+    testClock.advance(1h);
     struct Case {
         const char* name;
         Clock clock;
+        Clock::Duration duration;
     };
-    for (const auto& c : {Case{"live", Clock::live()}, Case{"test", testClock.client()}}) {
+    for (const auto& c : {Case{"live", Clock::live(), 1h}, Case{"test", testClock.client(), 1h},
+                          Case{"live, longest", Clock::live(), Clock::Duration::max()},
+                          Case{"test, longest", testClock.client(), Clock::Duration::max()}}) {
         SCOPED_TRACE(c.name);
         std::stop_source source;
         std::atomic<int> result = -1;
-        std::thread sleeper([&] { result = c.clock.sleep(1h, source.get_token()) ? 1 : 0; });
+        std::thread sleeper([&] { result = c.clock.sleep(c.duration, source.get_token()) ? 1 : 0; });
         std::this_thread::sleep_for(10ms);
         source.request_stop();
         sleeper.join();

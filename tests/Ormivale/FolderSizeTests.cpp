@@ -50,6 +50,19 @@ TEST(FolderSizeTest, JSONCarriesTheNumbersAndOnlyPlainASCII) {
     EXPECT_EQ(object["name"], "caf\xC3\xA9\x1B");
     EXPECT_EQ(object["path"], "/srv/caf\xC3\xA9\x1B");
     EXPECT_EQ(object["sentence"], size.sentence(english));
+    EXPECT_EQ(object["url"], "file:///srv/caf%C3%A9%1B/");
+}
+
+// A name that is no UTF-8 shows with U+FFFD in "name" and "path"; "url" keeps its exact bytes.
+TEST(FolderSizeTest, JSONKeepsTheExactBytesOfAPathThatIsNoUTF8) {
+    const FolderSize size{"bad\xFF name", "/srv/bad\xFF name", 4096, 0};
+    const auto object = nlohmann::json::parse(size.json(english));
+    EXPECT_EQ(object["path"], "/srv/bad\uFFFD name");
+    ASSERT_TRUE(object["url"].is_string());
+    EXPECT_EQ(object["url"], "file:///srv/bad%FF%20name/");
+    const auto url = URL::fromFileURLString(object["url"].get<std::string>());
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->path(), size.path);
 }
 
 TEST(FolderSizeTest, Refusals) {

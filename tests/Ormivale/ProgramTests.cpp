@@ -142,6 +142,44 @@ TEST_F(FolderSizeProgramTest, ControlCharactersNeverReachTheTerminal) {
     for (const char c : run.output) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << int(c);
 }
 
+// Arguments and script words are outside text: an escape sequence among them shows as control
+// pictures in every message, and never reaches the terminal as it is.
+TEST(ProgramMessageTest, ArgumentsAndScriptWordsNeverSendControlsToTheTerminal) {
+    TemporaryFolder temporary;
+    const std::string hostile = "\x1B]0;owned\x07\x1B[2J";
+    temporary.writeFile(hostile + ".demo", hostile + " x\n");
+    const std::vector<std::vector<std::string>> commands{
+        {"--unknown" + hostile},
+        {"http://" + hostile},
+        {"--demo", temporary / (hostile + ".demo")},
+        {"--demo", temporary / (hostile + "missing.demo")},
+    };
+    for (const auto& arguments : commands) {
+        SCOPED_TRACE(arguments.back().substr(arguments.back().size() - 12));
+        const auto run = runOrmivale(arguments, noDisplay);
+        EXPECT_NE(run.exitStatus, 0);
+        EXPECT_NE(run.errors.find("\u241B]0;owned\u2407\u241B[2J"), std::string::npos) << run.errors;
+        for (const char c : run.errors) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << int(c);
+    }
+}
+
+// A script is read within a bound before anything else happens: an empty one parses (and then
+// needs a display like any other), one over 1 MiB is refused unread.
+TEST(ProgramMessageTest, DemoScriptsAreReadWithinABound) {
+    TemporaryFolder temporary;
+    temporary.writeFile("empty.demo", "");
+    temporary.writeFile("huge.demo", std::string((size_t(1) << 20) + 1, '#'));
+    ProgramOptions nothingAtAll = noDisplay;
+    nothingAtAll.environment["QT_QPA_PLATFORM"] = std::nullopt;
+    const auto empty = runOrmivale({"--demo", temporary / "empty.demo"}, nothingAtAll);
+    EXPECT_EQ(empty.exitStatus, 1);
+    EXPECT_NE(empty.errors.find("no display to play the demo on"), std::string::npos) << empty.errors;
+    const auto huge = runOrmivale({"--demo", temporary / "huge.demo"}, noDisplay);
+    EXPECT_EQ(huge.exitStatus, 1);
+    EXPECT_NE(huge.errors.find("huge.demo\u201D is larger than 1 MiB, so it isn\u2019t read."), std::string::npos)
+        << huge.errors;
+}
+
 // The signal is sent once the program blocks it for its watcher, so it cannot end the program
 // by its default action instead; the root folder takes long enough to read.
 bool blocksInterrupts(pid_t pid) {

@@ -63,6 +63,15 @@ timeout 60 "$program" --demo "$work/context.demo" --demo-frames "$images/shortcu
 [ "$status" = 0 ] || fail "the shortcut-menu demo ended with status $status"
 grep -qx 'Demo finished at line 6.' "$work/out.log" || fail "the shortcut-menu demo did not reach its quit line"
 
+# Frames that cannot be written (the frames folder is a file) fail the recording: it plays to its
+# quit line, tells each failure and ends with status 1.
+printf '%s\n' "pause 0.1" "quit" >"$work/unwritable.demo"
+status=0
+timeout 60 "$program" --demo "$work/unwritable.demo" --demo-frames "$work/intro.demo" \
+  >"$work/out.log" 2>"$work/err.log" || status=$?
+[ "$status" = 1 ] || fail "a demo whose frames could not be written ended with status $status, not 1"
+grep -q 'Couldn’t make the folder' "$work/err.log" || fail "the frame that could not be written was not told"
+
 # A line that cannot be played names itself, and the program ends with status 1 once closed.
 printf '%s\n' "scan Photos" "wait-for-scan" "click Videos" >"$work/broken.demo"
 "$program" --demo "$work/broken.demo" >"$work/out.log" 2>"$work/err.log" &

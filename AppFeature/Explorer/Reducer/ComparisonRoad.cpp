@@ -1,6 +1,7 @@
 #include "AppFeature/Explorer/Reducer/ComparisonRoad.hpp"
 
 #include "AppFeature/Explorer/ExplorerState.hpp"
+#include "AppFeature/Explorer/Reducer/TrashRoad.hpp"
 #include "AppFeature/Explorer/Reducer/ChangesSinceLastScan.hpp"
 #include "AppFeature/Explorer/Reducer/SameFolder.hpp"
 #include "AppFeature/Explorer/Reducer/SearchRoad.hpp"
@@ -24,7 +25,7 @@ Effect<Action> performRequest(const Explorer& explorer, const Request& request, 
     case Request::Kind::moveToTrash: {
         // Only the item still selected is offered; the confirmation's button moves it.
         const auto node = state.selectedNode();
-        if (node && node->url() == *request.url) state.alert = ExplorerAlert::confirmMoveToTrash(*node, state.spaceBackOf(*node));
+        if (node && node->url() == *request.url) return askToMoveToTrash(explorer, *request.url);
         return Effect<Action>::none();
     }
     case Request::Kind::showChangedPlace: return showPlace(explorer, *request.url, state);

@@ -1,6 +1,7 @@
 #include "AppFeature/Explorer/Reducer/SelectionCommands.hpp"
 
 #include "AppFeature/Explorer/ExplorerState.hpp"
+#include "AppFeature/Explorer/Reducer/TrashRoad.hpp"
 
 #include <algorithm>
 
@@ -75,9 +76,7 @@ Effect<Action> perform(const Explorer& explorer, Command command, Explorer::Stat
         });
     case Command::moveToTrash: {
         // Only asks; the confirmation's button moves the item.
-        const FileNode node = *state.selectedNode();
-        state.alert = ExplorerAlert::confirmMoveToTrash(node, state.spaceBackOf(node));
-        return Effect<Action>::none();
+        return askToMoveToTrash(explorer, state.selectedNode()->url());
     }
     case Command::open:
         return Effect<Action>::run([actions = explorer.fileActions, url = state.selectedNode()->url()](Send<Action> send) {

@@ -30,6 +30,23 @@ Effect<Action> removeItem(const URL& url, const std::optional<FileNode>& root) {
     });
 }
 
+Effect<Action> askToMoveToTrash(const Explorer& explorer, const URL& item) {
+    return Effect<Action>::run([actions = explorer.fileActions, item](Send<Action> send) {
+        auto identity = actions.trashIdentity(item);
+        if (identity) send(Explorer::TrashIdentityRead{item, identity.value()});
+        else send(Explorer::TrashIdentityRead{item, Unexpected(AnyError(identity.error()))});
+    });
+}
+
+Effect<Action> reduceAction(const Explorer&, Explorer::State& state, const Explorer::TrashIdentityRead& action) {
+    // The selection moved on meanwhile: the person no longer looks at that item.
+    const auto node = state.selectedNode();
+    if (!node || node->url() != action.url) return Effect<Action>::none();
+    if (!action.identity) state.alert = ExplorerAlert::moveToTrashFailed(action.identity.error());
+    else state.alert = ExplorerAlert::confirmMoveToTrash(*node, state.spaceBackOf(*node), action.identity.value());
+    return Effect<Action>::none();
+}
+
 Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state,
                             const ExplorerAlert::MoveToTrashConfirmed& action) {
     // What the map shows of the item is what the item on disk must still be.
@@ -40,7 +57,8 @@ Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state,
         state.alert = ExplorerAlert::moveToTrashFailed(noLongerOnTheMap(action.url));
         return Effect<Action>::none();
     }
-    const TrashExpectation expected{shown->isDirectory(), shown->creationDate()};
+    // What the scan saw, and the very item the person confirmed.
+    const TrashExpectation expected{shown->isDirectory(), shown->creationDate(), action.identity};
     return Effect<Action>::run([actions = explorer.fileActions, url = action.url, expected](Send<Action> send) {
         auto moved = actions.moveToTrash(url, expected);
         Explorer::MoveToTrashResponse response{url};

@@ -10,6 +10,11 @@ namespace ormivale {
 
 Effect<Explorer::Action> reduceAction(const Explorer&, Explorer::State&, const ExplorerAlert::MoveToTrashConfirmed&);
 Effect<Explorer::Action> reduceAction(const Explorer&, Explorer::State&, const Explorer::MoveToTrashResponse&);
+Effect<Explorer::Action> reduceAction(const Explorer&, Explorer::State&, const Explorer::TrashIdentityRead&);
+
+// Move to Trash was asked for the item: its identity is read from the disk, then the
+// confirmation is raised holding it, so that only that item can move.
+Effect<Explorer::Action> askToMoveToTrash(const Explorer&, const URL& item);
 Effect<Explorer::Action> reduceAction(const Explorer&, Explorer::State&, const Explorer::ItemRemoved&);
 
 // Computes the tree without the item at `url` off the main thread and sends `ItemRemoved`; no

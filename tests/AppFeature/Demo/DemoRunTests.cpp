@@ -211,7 +211,13 @@ TEST(DemoRunTest, AStepThatCannotBeDoneNamesItsLineAndSendsNothing) {
         {[] { return Explorer::State(); }, "save-scan /s.ormivale", "There\u2019s no finished scan to save. Add wait-for-scan first."},
         {scanning, "save-scan /s.ormivale", "There\u2019s no finished scan to save. Add wait-for-scan first."},
         {shown, "save-scan /data", "/data is a folder. Give a file to save to."},
-        {[] { return Explorer::State(); }, "wait-for-scan", "The scan failed. See the alert in the window."},
+        {[] { return Explorer::State(); }, "wait-for-scan", "Nothing is scanned yet. Add a scan step first."},
+        {[] {
+             Explorer::State state;
+             state.alert = ExplorerAlert::scanFailed(AnyError::described("The folder is gone."), false);
+             return state;
+         },
+         "wait-for-scan", "The scan failed. See the alert in the window."},
         {shown, "wait-for-scan", ""},
         {shown, "open-menu Fyle", "The menu bar has no Fyle menu."},
         {shown, "open-menu View > Filter", ""},

@@ -104,9 +104,19 @@ std::vector<Case> cases() {
         {"open-menu", {}, fails(1, "open-menu needs a menu, such as View > Filter.")},
         {"pause 1.5", one(Step::Pause{std::chrono::milliseconds(1500)}), {}},
         {"pause 0.0004", one(Step::Pause{std::chrono::milliseconds(0)}), {}},
-        {"pause -0", one(Step::Pause{std::chrono::milliseconds(0)}), {}},
-        {"pause 2e-1", one(Step::Pause{std::chrono::milliseconds(200)}), {}},
-        {"pause 0x10", one(Step::Pause{std::chrono::milliseconds(16000)}), {}},
+        {"pause .25", one(Step::Pause{std::chrono::milliseconds(250)}), {}},
+        {"pause 3.", one(Step::Pause{std::chrono::milliseconds(3000)}), {}},
+        {"pause 0009223372036.854", one(Step::Pause{std::chrono::milliseconds(9223372036854)}), {}},
+        // Decimal numbers only, and no longer than the clock can count in nanoseconds
+        {"pause 9223372036.855", {}, fails(1, "pause can wait 9223372036 seconds at most.")},
+        {"pause 9300000000", {}, fails(1, "pause can wait 9223372036 seconds at most.")},
+        {"pause 123456789012345678901234567890", {}, fails(1, "pause can wait 9223372036 seconds at most.")},
+        {"pause 0x3", {}, fails(1, "pause needs a number of seconds.")},
+        {"pause 2e-1", {}, fails(1, "pause needs a number of seconds.")},
+        {"pause -0", {}, fails(1, "pause needs a number of seconds.")},
+        {"pause +1", {}, fails(1, "pause needs a number of seconds.")},
+        {"pause .", {}, fails(1, "pause needs a number of seconds.")},
+        {"pause 1.2.3", {}, fails(1, "pause needs a number of seconds.")},
         {"pause 1,5", {}, fails(1, "pause needs a number of seconds.")},
         {"pause -1", {}, fails(1, "pause needs a number of seconds.")},
         {"pause abc", {}, fails(1, "pause needs a number of seconds.")},
@@ -120,7 +130,12 @@ std::vector<Case> cases() {
         {"save-scan out/today.ormivale", one(Step::SaveScan{URL::fileURL("/demos/out/today.ormivale", false)}), {}},
         {"save-scan", {}, fails(1, "save-scan needs a file to save to.")},
         {"scan     ~/Movies", one(Step::Scan{URL::fileURL("/home/me/Movies", true)}), {}},
-        {"scan ~/$DEMO/x", one(Step::Scan{URL::fileURL("/home/me/x", true)}), {}},
+        {"scan $EMPTY/x", one(Step::Scan{URL::fileURL("/x", true)}), {}}, // set, even if to nothing
+        // A variable the environment lacks stops the parse rather than vanish from the path
+        {"scan ~/$DEMO/x", {}, fails(1, "scan uses $DEMO, which isn’t set in the environment.")},
+        {"scan $PROJECTS/", {}, fails(1, "scan uses $PROJECTS, which isn’t set in the environment.")},
+        {"save-scan $PLACE/$OUT/x.ormivale", {}, fails(1, "save-scan uses $OUT, which isn’t set in the environment.")},
+        {"compare $1/old.ormivale", one(Step::Compare{URL::fileURL("/demos/$1/old.ormivale", false)}), {}},
         {"scan $PLACE/../y/./z", one(Step::Scan{URL::fileURL("/srv/y/z", true)}), {}},
         {"scan ${HOME}", one(Step::Scan{URL::fileURL("/demos/${HOME}", true)}), {}},
         {"scan ~me/a", one(Step::Scan{URL::fileURL("/demos/~me/a", true)}), {}},
@@ -136,6 +151,10 @@ std::vector<Case> cases() {
         // Unicode spaces trim, a no-break space does not separate the keyword
         {"\xE3\x80\x80" "quit\xC2\xA0", one(Step::Quit{}), {}},
         {"search\xC2\xA0x", {}, fails(1, "search\xC2\xA0x" + notAStep)},
+        // A byte-order mark that an editor put at the start is no part of the first keyword
+        {"\xEF\xBB\xBFquit\n", one(Step::Quit{}), {}},
+        {"\xEF\xBB\xBF", {}, {}},
+        {"quit\n\xEF\xBB\xBFquit", {}, fails(2, "\xEF\xBB\xBFquit" + notAStep)},
     };
 }
 
@@ -189,6 +208,34 @@ TEST(DemoScriptTest, ErrorsAndStepsReadAsARunPrintsThem) {
         {{Step::WaitForScan{}}, "waitForScan"},
     };
     for (const auto& example : texts) EXPECT_EQ(example.step.text(), example.text);
+}
+
+// Words of the script and names from the disk reach a terminal only through the display rule:
+// an escape sequence among them shows as its control pictures and cannot retitle or clear it.
+TEST(DemoScriptTest, MessagesShowControlCharactersAsPictures) {
+    const std::string hostile = "\x1B]0;owned\x07\x1B[2J\xE2\x80\xAE";
+    const std::string shown = "\u241B]0;owned\u2407\u241B[2J\uFFFD";
+    const auto parsed = DemoScript::parsing(hostile + " x", URL::fileURL("/demos/intro.demo", false), "/home/me", {});
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.error().description(), "Line 1: " + shown + notAStep);
+    EXPECT_EQ((Step{Step::Click{hostile}}).text(), "click(\"" + shown + "\")");
+    EXPECT_EQ((Step{Step::Scan{URL::fileURL("/data/" + hostile, true)}}).text(), "scan(\"/data/" + shown + "\")");
+}
+
+// A script is read whole only up to a bound, whatever the file claims; an empty one is a script.
+TEST(DemoScriptTest, ReadsAScriptFileUpToOneMebibyte) {
+    testing::TemporaryFolder folder;
+    folder.writeFile("empty.demo", "");
+    folder.writeFile("largest.demo", std::string(DemoScript::maximumByteCount, '\n'));
+    folder.writeFile("too large.demo", std::string(DemoScript::maximumByteCount + 1, '\n'));
+    EXPECT_EQ(DemoScript::readingFile(URL::fileURL(folder / "empty.demo")).value(), "");
+    EXPECT_EQ(DemoScript::readingFile(URL::fileURL(folder / "largest.demo")).value().size(), DemoScript::maximumByteCount);
+    const std::string tooLarge = " is larger than 1 MiB, so it isn\u2019t read. A demo script holds one step per line.";
+    EXPECT_EQ(DemoScript::readingFile(URL::fileURL(folder / "too large.demo")).error(),
+              "the demo script \u201C" + folder / "too large.demo" + "\u201D" + tooLarge);
+    EXPECT_EQ(DemoScript::readingFile(URL::fileURL("/dev/zero")).error(), "the demo script \u201C/dev/zero\u201D" + tooLarge);
+    EXPECT_TRUE(DemoScript::readingFile(URL::fileURL(folder / "missing.demo")).error().starts_with(
+        "can\u2019t read the demo script \u201C" + folder / "missing.demo" + "\u201D: "));
 }
 
 } // namespace

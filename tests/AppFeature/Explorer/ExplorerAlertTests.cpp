@@ -111,7 +111,7 @@ TEST(ExplorerAlert, ConfirmMoveToTrash) {
     EXPECT_EQ(forFile.message, "You can put it back from the Trash.");
     EXPECT_EQ(labels(forFile), (std::vector<std::string>{"Move to Trash", "Cancel"}));
     EXPECT_EQ(forFile.buttons[0].role, Role::destructive);
-    EXPECT_EQ(forFile.buttons[0].action, ExplorerAlert::Action(ExplorerAlert::MoveToTrashConfirmed{text.url()}));
+    EXPECT_EQ(forFile.buttons[0].action, ExplorerAlert::Action(ExplorerAlert::MoveToTrashConfirmed{text.url(), std::nullopt}));
     EXPECT_EQ(forFile.buttons[1].role, Role::cancel);
     EXPECT_EQ(forFile.buttons[1].action, std::nullopt);
 

@@ -438,6 +438,18 @@ TEST(PathBarModel, SegmentsFromTheRootToTheZoomedFolder) {
     }
 }
 
+// A tooltip shows a bounded part of a long name, so it is never wider than the window.
+TEST(PathBarModel, TooltipsShowTheStartAndEndOfALongName) {
+    const std::string longName = std::string(200, 'a') + "<" + std::string(28, 'z');
+    Explorer::State state = mapState(makeTree("/data", folder("data", {folder(longName, {folder("in", {file("f", 10)})})})));
+    state.zoomPath = {0, 0};
+    const PathBarModel model = pathBarModel(state);
+    ASSERT_EQ(model.segments.size(), 3u);
+    EXPECT_EQ(model.segments[1].name, QString::fromStdString(longName));
+    EXPECT_EQ(model.segments[1].toolTip, "<qt>Zoom out to " + QString(30, 'a') + QChar(0x2026) + "&lt;" +
+                                             QString(28, 'z') + "</qt>");
+}
+
 TEST(PathBarModel, TheRootIconTellsWhatWasScanned) {
     Volume disk;
     disk.url = URL::fileURL("/data", true);

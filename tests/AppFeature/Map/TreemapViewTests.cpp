@@ -425,5 +425,30 @@ TEST(PathBar, SegmentsAndWhatClickingThemSends) {
     QApplication::processEvents();
 }
 
+// A folder name of 255 characters is shown shortened in the middle: the root stays in the bar.
+TEST(PathBar, ALongFolderNameLeavesTheRootInView) {
+    const std::string longName(255, 'n');
+    ExplorerRecorder recorder(Explorer::State(
+        std::make_shared<InMemorySharedStorage>(),
+        makeTree("/data", folder("data", {folder(longName, {folder(longName, {file("f", 10)})})})), Size{400, 300}));
+    PathBar bar(recorder.viewStore());
+    bar.resize(900, bar.sizeHint().height());
+    bar.show();
+    recorder.change([](Explorer::State& state) { state.zoomPath = {0, 0}; });
+    QApplication::processEvents();
+    EXPECT_EQ(bar.horizontalScrollBar()->maximum(), 0) << "the whole path fits";
+    const auto& segments = bar.segmentWidgets();
+    ASSERT_EQ(segments.size(), 3u);
+    auto* middle = qobject_cast<QToolButton*>(segments[1]);
+    ASSERT_NE(middle, nullptr);
+    EXPECT_TRUE(middle->text().contains(QChar(0x2026))) << middle->text().toStdString();
+    EXPECT_EQ(middle->accessibleName(), QString::fromStdString(longName));
+    auto* current = segments.back()->findChild<QLabel*>();
+    ASSERT_NE(current, nullptr);
+    EXPECT_TRUE(current->text().contains(QChar(0x2026)));
+    EXPECT_EQ(current->accessibleName(), QString::fromStdString(longName));
+    testing::saveTestImage(bar.grab().toImage(), QStringLiteral("path-bar-long-name"));
+}
+
 } // namespace
 } // namespace ormivale

@@ -79,7 +79,7 @@ TEST(ScanPreviewModel, AssistiveTechnologyHearsTheFirstThree) {
 
 TEST(AlertSheetModel, ReturnEscapeAndFocus) {
     using Role = ExplorerAlert::Role;
-    const ExplorerAlert::Action trash = ExplorerAlert::MoveToTrashConfirmed{URL::fileURL("/home/ada/x")};
+    const ExplorerAlert::Action trash = ExplorerAlert::MoveToTrashConfirmed{URL::fileURL("/home/ada/x"), std::nullopt};
     const struct {
         const char* name;
         std::vector<ExplorerAlert::Button> buttons;

@@ -1,4 +1,5 @@
 #include "OrmivaleCore/Scanning/ScanError.hpp"
+#include "OrmivaleCore/Text/DisplayName.hpp"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,18 @@ TEST(ScanError, Messages) {
          "manager\u2019s Properties window, or choose another folder."},
     };
     for (const auto& c : cases) EXPECT_EQ(c.error.errorDescription(), c.message);
+}
+
+// A name of any length (here a mebibyte, as a settings file may hold) shows its start and end in
+// a message of bounded length, cut between characters.
+TEST(ScanError, MessagesShowABoundedPartOfALongName) {
+    const std::string name = std::string(600'000, 'a') + std::string(600'000, 'b') + "\u20AC\u20AC";
+    const std::string shown = std::string(80, 'a') + "\u2026" + std::string(77, 'b') + "\u20AC\u20AC";
+    EXPECT_EQ(ScanError::unreadable(URL::fileURL("/" + name, true), "Input/output error.").errorDescription(),
+              "Ormivale couldn\u2019t read \u201C" + shown + "\u201D. Input/output error.");
+    const std::string longest(messageNameLimit, 'n');
+    EXPECT_EQ(ScanError::tooManyNames(URL::fileURL("/" + longest, true)).errorDescription(),
+              "\u201C" + longest + "\u201D holds too many items for one scan. Scan a folder inside it instead.");
 }
 
 TEST(ScanError, Equality) {

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -142,9 +143,9 @@ TEST(HomeTrash, LeavesAnItemThatIsNoLongerTheOneExpected) {
         TrashExpectation expected;
         bool moves;
     } cases[] = {
-        {"a folder was expected", {true, std::nullopt}, false},
-        {"another creation time", {false, born - std::chrono::hours(24)}, !hasBirthTime},
-        {"the same file", {false, born}, true},
+        {"a folder was expected", {true, std::nullopt, std::nullopt}, false},
+        {"another creation time", {false, born - std::chrono::hours(24), std::nullopt}, !hasBirthTime},
+        {"the same file", {false, born, std::nullopt}, true},
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.name);
@@ -157,6 +158,98 @@ TEST(HomeTrash, LeavesAnItemThatIsNoLongerTheOneExpected) {
         EXPECT_EQ(namesIn(home.info()), std::vector<std::string>{});
     }
     EXPECT_FALSE(exists(home.temporary / "notes.txt"));
+}
+
+// What the person confirmed is what moves: another file renamed over the name after the
+// confirmation was raised stays where it is, whatever second it was made in.
+TEST(HomeTrash, MovesOnlyTheItemThePersonConfirmed) {
+    HomeTrash home;
+    const std::string victim = home.temporary / "victim.bin";
+    const auto confirm = [&](const std::string& contents) {
+        home.temporary.writeFile("victim.bin", contents);
+        auto identity = Trash::identity(victim);
+        EXPECT_TRUE(identity) << identity.error().description();
+        return TrashExpectation{false, std::nullopt, identity.value()};
+    };
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;
+        std::string left; // what stays at the name; empty: the item moved
+    } cases[] = {
+        {"another file renamed over it",
+         [&] {
+             home.temporary.writeFile("other.bin", "other");
+             ASSERT_EQ(::rename((home.temporary / "other.bin").c_str(), victim.c_str()), 0);
+         },
+         "other"},
+        {"a folder in its place",
+         [&] {
+             ASSERT_EQ(::unlink(victim.c_str()), 0);
+             home.temporary.makeFolder("victim.bin");
+         },
+         "folder"},
+        {"the same file, grown", [&] { std::ofstream(victim, std::ios::app) << " and more"; }, "victim and more"},
+        {"the same file", [] {}, ""},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        const TrashExpectation expected = confirm("victim");
+        example.meanwhile();
+        auto trashed = home.trash.moveToTrash(victim, deletionDate, expected);
+        if (example.left.empty()) {
+            ASSERT_TRUE(trashed) << trashed.error().description();
+            EXPECT_EQ(testing::readFile(home.files() + "/victim.bin"), "victim");
+            continue;
+        }
+        ASSERT_FALSE(trashed);
+        EXPECT_EQ(trashed.error().code, ESTALE);
+        if (example.left == "folder") {
+            ASSERT_EQ(::rmdir(victim.c_str()), 0);
+        } else {
+            EXPECT_EQ(testing::readFile(victim), example.left);
+        }
+        EXPECT_EQ(namesIn(home.info()), std::vector<std::string>{});
+    }
+    EXPECT_EQ(Trash::identity(home.temporary / "vanished.bin").error().code, ENOENT);
+}
+
+// A Trash folder that can't be used is named as the cause: the item is there and stays.
+TEST(HomeTrash, BlamesTheTrashFolderNotTheItem) {
+    const struct {
+        const char* name;
+        std::function<void(const HomeTrash&)> prepare;
+        uid_t user;
+        std::string says;
+    } cases[] = {
+        {"a link to nowhere",
+         [](const HomeTrash& home) {
+             home.temporary.makeFolder("data");
+             ASSERT_EQ(symlink((home.temporary / "nowhere").c_str(), (home.temporary / "data/Trash").c_str()), 0);
+         },
+         geteuid(), "because a folder of the Trash is a link, which Ormivale does not follow."},
+        {"a file in its place",
+         [](const HomeTrash& home) {
+             home.temporary.makeFolder("data");
+             home.temporary.writeFile("data/Trash", "");
+         },
+         geteuid(), "because Ormivale can\u2019t use the Trash folder \u201C"},
+        {"another user's folders", [](const HomeTrash&) {}, geteuid() + 1,
+         "because Ormivale can\u2019t use the Trash folder \u201C"},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        HomeTrash home;
+        example.prepare(home);
+        home.temporary.writeFile("notes.txt", "notes");
+        const Trash trash(Trash::Where{home.temporary / "data", example.user});
+        auto trashed = trash.moveToTrash(home.temporary / "notes.txt", deletionDate);
+        ASSERT_FALSE(trashed);
+        const std::string description = trashed.error().description();
+        EXPECT_NE(description.find(example.says), std::string::npos) << description;
+        EXPECT_EQ(description.find("no longer exists"), std::string::npos) << description;
+        EXPECT_EQ(description.find("permission to move it"), std::string::npos) << description;
+        EXPECT_EQ(testing::readFile(home.temporary / "notes.txt"), "notes");
+    }
 }
 
 TEST(HomeTrash, KeepsTheExactBytesOfAnAwkwardName) {
@@ -180,6 +273,22 @@ TEST(HomeTrash, ShortensANameThatWouldNotFitWithItsInfoExtension) {
     EXPECT_EQ(trashed->lastPathComponent(), std::string(245, 'n'));
     EXPECT_EQ(testing::readFile(home.info() + "/" + std::string(245, 'n') + ".trashinfo"),
               Trash::infoContents(home.temporary / name, deletionDate));
+}
+
+// 85 euro signs are 255 bytes: the name in the Trash ends before a whole character.
+TEST(HomeTrash, ShortensALongNameBeforeACharacterNeverInsideIt) {
+    HomeTrash home;
+    std::string name;
+    for (int i = 0; i < 85; ++i) name += "\u20AC";
+    home.temporary.writeFile(name, "euros");
+    std::string shortened;
+    for (int i = 0; i < 81; ++i) shortened += "\u20AC";
+
+    auto trashed = home.trash.moveToTrash(home.temporary / name, deletionDate);
+    ASSERT_TRUE(trashed) << trashed.error().description();
+    EXPECT_EQ(trashed->lastPathComponent(), shortened);
+    EXPECT_EQ(namesIn(home.info()), std::vector<std::string>{shortened + ".trashinfo"});
+    EXPECT_EQ(testing::readFile(home.files() + "/" + shortened), "euros");
 }
 
 TEST(HomeTrash, TrashesALinkAsTheLinkAndLeavesItsTargetAlone) {
@@ -284,6 +393,28 @@ TEST(VolumeTrash, UsesTheVolumesOwnTrashNeverACopy) {
         REQUIRE_IN_CHILD(third->path() == volume + "/.Trash/" + user + "/files/c.txt");
         REQUIRE_IN_CHILD(testing::readFile(volume + "/.Trash/" + user + "/info/c.txt.trashinfo") ==
                 Trash::infoContents("c.txt", deletionDate));
+        return 0;
+    }));
+}
+
+// A volume whose Trash can't be had (here: its user's folder belongs to someone else) says so,
+// rather than blaming the person's permission to move the item.
+TEST(VolumeTrash, AVolumeWithNoUsableTrashSaysSo) {
+    TemporaryFolder temporary;
+    temporary.makeFolder("volume");
+    const std::string volume = temporary / "volume";
+    const Trash trash(Trash::Where{temporary / "data", geteuid() + 1});
+
+    PrivateMounts::expectPassed(PrivateMounts::run([&]() -> int {
+        if (!PrivateMounts::mountMemoryVolume(volume, 64)) return PrivateMounts::unavailable;
+        REQUIRE_IN_CHILD(std::ofstream(volume + "/kept.txt") << "kept");
+        auto trashed = trash.moveToTrash(volume + "/kept.txt", deletionDate);
+        REQUIRE_IN_CHILD(!trashed.hasValue());
+        REQUIRE_IN_CHILD(trashed.error().code == EXDEV);
+        REQUIRE_IN_CHILD(trashed.error().description() ==
+                         "\u201Ckept.txt\u201D couldn\u2019t be moved to the Trash because its volume has no Trash that "
+                         "Ormivale can use. Nothing was deleted.");
+        REQUIRE_IN_CHILD(testing::readFile(volume + "/kept.txt") == "kept");
         return 0;
     }));
 }

@@ -222,10 +222,10 @@ TEST_F(ComparisonRoad, TheTrashRequestAsksOnlyForTheSelectedItem) {
     for (const auto& url : {notes.url(), URL::fileURL("/home/ada/Projects/src", true)}) {
         SCOPED_TRACE(url.path());
         auto s = state;
+        // The selected item's identity is read first; the confirmation follows it.
         auto effect = performRequest(explorer, Explorer::Request::moveToTrash(url), s);
-        EXPECT_TRUE(effect.isNone());
-        if (url == notes.url()) EXPECT_EQ(s.alert, ExplorerAlert::confirmMoveToTrash(notes, std::nullopt));
-        else EXPECT_FALSE(s.alert.hasValue());
+        EXPECT_EQ(effect.isNone(), url != notes.url());
+        EXPECT_FALSE(s.alert.hasValue());
     }
 }
 

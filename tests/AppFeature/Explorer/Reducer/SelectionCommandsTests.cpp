@@ -99,12 +99,37 @@ TEST_F(SelectionCommands, AnItemNoApplicationOpensEndsInAnAlert) {
     store.finish();
 }
 
+// The command only asks, and the question holds the item on disk as it was when asked (read off
+// the main thread first), so that confirming can move nothing else.
 TEST_F(SelectionCommands, MoveToTrashOnlyAsksFirst) {
-    TestStore<Explorer> store(locked({0, 1}), explorer);
-    store.send(Explorer::CommandInvoked{Command::moveToTrash}, [](auto& s) {
-        s.alert = ExplorerAlert::confirmMoveToTrash(*s.selectedNode(), std::nullopt);
-    });
-    store.finish();
+    const URL photo = URL::fileURL("/data/photos/c.jpg");
+    const TrashIdentity identity{64769, 1234, 0100000, std::chrono::nanoseconds(1'700'000'000'123'456'789), 2000};
+    const ServiceError gone{"\u201Cc.jpg\u201D couldn\u2019t be moved to the Trash because it no longer exists.", ENOENT};
+    for (const bool isThere : {true, false}) {
+        SCOPED_TRACE(isThere ? "there" : "gone");
+        explorer.fileActions.trashIdentity = [&](const URL& url) -> Expected<TrashIdentity, ServiceError> {
+            EXPECT_EQ(url, photo);
+            if (isThere) return identity;
+            return Unexpected{gone};
+        };
+        TestStore<Explorer> store(locked({0, 1}), explorer);
+        store.send(Explorer::CommandInvoked{Command::moveToTrash});
+        if (isThere) {
+            store.receive(Explorer::TrashIdentityRead{photo, identity}, [&](auto& s) {
+                s.alert = ExplorerAlert::confirmMoveToTrash(*s.selectedNode(), std::nullopt, identity);
+            });
+            const auto& button = store.state().alert->buttons.front();
+            EXPECT_EQ(button.action, ExplorerAlert::Action(ExplorerAlert::MoveToTrashConfirmed{photo, identity}));
+        } else {
+            store.receive(Explorer::TrashIdentityRead{photo, Unexpected(AnyError(gone))},
+                          [&](auto& s) { s.alert = ExplorerAlert::moveToTrashFailed(AnyError(gone)); });
+        }
+        store.finish();
+    }
+    // The person moved on before the item was read: nothing is asked.
+    TestStore<Explorer> movedOn(locked({2}), explorer);
+    movedOn.send(Explorer::TrashIdentityRead{photo, identity});
+    movedOn.finish();
 }
 
 TEST_F(SelectionCommands, PreviewOpensOnTheLockedItemAndCloses) {

@@ -26,8 +26,9 @@ FileNode projectsTree() {
                                                          file("notes.txt", 1000)}));
 }
 
-Explorer::Action confirmed(const URL& url) {
-    return Explorer::Alert{PresentationAction<ExplorerAlert::Action>::presented(ExplorerAlert::MoveToTrashConfirmed{url})};
+Explorer::Action confirmed(const URL& url, std::optional<TrashIdentity> identity = std::nullopt) {
+    return Explorer::Alert{
+        PresentationAction<ExplorerAlert::Action>::presented(ExplorerAlert::MoveToTrashConfirmed{url, identity})};
 }
 
 struct Trashed {
@@ -83,7 +84,8 @@ TEST_F(TrashRoad, AConfirmedItemLeavesTheMap) {
         TestStore<Explorer> store(confirming(c.zoom, c.locked), explorer);
         store.setExhaustivity(Exhaustivity::off);
         // Confirming changes nothing until the Trash answers; the presentation closes the alert.
-        store.send(confirmed(c.item), [](Explorer::State& s) { s.alert = std::nullopt; });
+        const TrashIdentity identity{1, 2, 0100000, std::nullopt, 3000};
+        store.send(confirmed(c.item, identity), [](Explorer::State& s) { s.alert = std::nullopt; });
         store.receive(Explorer::MoveToTrashResponse{c.item});
         store.receive<Explorer::ItemRemoved>();
         ASSERT_TRUE(store.state().root.has_value());
@@ -97,6 +99,8 @@ TEST_F(TrashRoad, AConfirmedItemLeavesTheMap) {
         ASSERT_EQ(trashed->calls.size(), 1u);
         EXPECT_EQ(trashed->calls[0].first.path(), c.item.path());
         EXPECT_EQ(trashed->calls[0].second.isDirectory, c.isDirectory);
+        // The Trash holds the item to what the person confirmed.
+        EXPECT_EQ(trashed->calls[0].second.identity, identity);
     }
 }
 
