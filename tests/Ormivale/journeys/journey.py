@@ -264,8 +264,10 @@ class Journey:
     def path(self, *parts):
         return os.path.join(self.root, *parts)
 
-    def start(self, *arguments, label="ormivale"):
-        app = Ormivale(self, list(arguments), label)
+    def start(self, *arguments, label="ormivale", slow_source=False):
+        """Starts the program; with slow_source, reading any file whose path holds "slow-source"
+        takes a minute, as on a hung mount."""
+        app = Ormivale(self, list(arguments), label, slow_source)
         self.running.append(app)
         return app
 
@@ -299,7 +301,7 @@ class Journey:
 class Ormivale:
     """One start of the real program in the journey's home."""
 
-    def __init__(self, journey, arguments, label):
+    def __init__(self, journey, arguments, label, slow_source=False):
         self.journey = journey
         self.label = label
         self.arguments = arguments
@@ -309,7 +311,12 @@ class Ormivale:
         self.log = open(self.log_path, "wb")
         self.out = open(self.out_path, "wb")
         self.started = time.monotonic()
-        self.process = subprocess.Popen([journey.program, *arguments], env=journey.home.env, stdout=self.out,
+        env = dict(journey.home.env)
+        if slow_source:
+            library = os.environ.get("JOURNEY_SLOW_SOURCE")
+            check(library, "JOURNEY_SLOW_SOURCE names no slow-source library")
+            env["LD_PRELOAD"] = library
+        self.process = subprocess.Popen([journey.program, *arguments], env=env, stdout=self.out,
                                         stderr=self.log, cwd=journey.root)
         self.pid = self.process.pid
         self.a11y = Accessibility(self.pid)
@@ -353,7 +360,7 @@ class Ormivale:
 
     def window_ids(self, title=None):
         arguments = ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.pid)]
-        arguments += ["--name", title if title is not None else ""]
+        arguments += ["--name", title if title is not None else ".*"]
         done = subprocess.run(arguments, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         return [line for line in done.stdout.decode().split() if line]
 
@@ -426,6 +433,17 @@ class Ormivale:
         x, y = Accessibility.center(entry["node"])
         self.click(x, y, button, repeat)
         return entry
+
+    def press_in_dialog(self, button):
+        """Presses a button of the open dialog or alert through its accessible action."""
+        def find():
+            for dialog in self.a11y.find(lambda e: e["showing"] and e["role"] in ("dialog", "alert")):
+                for entry in self.a11y.nodes(dialog["node"]):
+                    if entry["role"] == "push button" and entry["name"].replace("&", "") == button:
+                        return entry
+            return None
+        entry = wait_until(find, 10, f"{self.label}: no dialog with a button {button!r}")
+        Atspi.Action.do_action(entry["node"], 0)
 
     def choose_menu(self, *titles):
         """Clicks through the menu bar as a person would: the menu's title, then each item."""

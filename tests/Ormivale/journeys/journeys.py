@@ -358,7 +358,7 @@ def move_to_trash(journey):
     app.key(window, "Delete")
     app.wait_for_text("Move “victim.bin” to the Trash?")
     journey.screenshot("confirm")
-    app.click_node(lambda e: e["role"] == "push button" and e["name"] == "Move to Trash", "the Move to Trash button")
+    app.press_in_dialog("Move to Trash")
     trashed = os.path.join(journey.home.trash, "files", "victim.bin")
     wait_until(lambda: os.path.exists(trashed), 10, "victim.bin is not in the Trash")
     check(not os.path.exists(os.path.join(folder, "victim.bin")), "victim.bin is still in its folder")
@@ -377,13 +377,13 @@ def move_to_trash(journey):
     write_file(os.path.join(replaced, "inside.bin"), 1000)
     app.key(window, "Delete")
     app.wait_for_text("Move “replaced.bin” to the Trash?")
-    app.click_node(lambda e: e["role"] == "push button" and e["name"] == "Move to Trash", "the Move to Trash button")
+    app.press_in_dialog("Move to Trash")
     app.wait_for_text("“replaced.bin” couldn’t be moved to the Trash|“replaced.bin” is no longer on the map")
     journey.screenshot("refused")
     check(os.path.isdir(replaced) and os.path.exists(os.path.join(replaced, "inside.bin")),
           "the replaced item did not stay where it is")
     check(not os.path.exists(os.path.join(journey.home.trash, "files", "replaced.bin")), "the replaced item is in the Trash")
-    app.key(None, "Return")
+    app.press_in_dialog("OK")
     app.quit(window)
 
 
@@ -425,8 +425,9 @@ def search_escape_and_help(journey):
 
 # --- Preview stays out of the way ------------------------------------------------------------
 
-def big_png(path, width=6000, height=6000):
-    subprocess.run(["convert", "-size", f"{width}x{height}", "gradient:red-blue", path], check=True)
+def big_png(path, width=7000, height=7000):
+    subprocess.run(["convert", "-size", f"{width}x{height}", "gradient:red-blue", "-depth", "8", "PNG24:" + path],
+                   check=True)
 
 
 def answers_keys(app, window, journey, label):
@@ -446,28 +447,29 @@ def preview_stays_responsive(journey):
     folder = journey.path("Pictures")
     os.makedirs(folder)
     big_png(os.path.join(folder, "huge.png"))
-    write_file(os.path.join(folder, "slow.txt"), 3_000_000)
+    write_file(os.path.join(folder, "slow-source.txt"), 3_000_000)
     write_file(os.path.join(folder, "filler.bin"), 500_000)
-    app = journey.start(folder)
+    app = journey.start(folder, slow_source=True)
     window = app.window("^Pictures( |$)")
     app.wait_for_drawings(1)
 
     lock(app, window, "huge.png")
-    app.key(window, "ctrl+y")
+    app.choose_menu("Selection", "Preview")
     answers_keys(app, window, journey, "a preview of a large image")
-    app.window("Preview", timeout=15)
+    preview = app.window("Preview", timeout=15)
+    app.wait_for_text("^huge.png — Preview")
+    check(not [t for t in app.texts() if "can’t be shown" in t], f"the image is not shown: {app.texts()[:60]}")
     journey.screenshot("large-image")
-    app.key(window, "ctrl+y")
+    app.key(preview, "Escape")
+    wait_until(lambda: not app.window_ids("Preview"), 5, "the preview did not close")
 
-    # The file becomes a pipe nobody writes to: reading it never ends.
-    lock(app, window, "slow.txt")
-    os.remove(os.path.join(folder, "slow.txt"))
-    os.mkfifo(os.path.join(folder, "slow.txt"))
-    app.key(window, "ctrl+y")
-    answers_keys(app, window, journey, "a preview of a pipe")
-    journey.screenshot("pipe")
-    status, took = app.quit(window)
-    check(took <= QUIT_BOUND, f"quitting with a preview of a pipe open took {took:.1f} s")
+    # A file whose reading takes a minute, as on a hung mount.
+    lock(app, window, "slow-source.txt")
+    app.choose_menu("Selection", "Preview")
+    answers_keys(app, window, journey, "a preview of a file on a slow source")
+    journey.screenshot("slow-source")
+    status, took = app.quit(window, timeout=20)
+    check(took <= QUIT_BOUND, f"quitting with a preview of a slow source open took {took:.1f} s")
 
 
 # --- Quitting never hangs --------------------------------------------------------------------
@@ -491,17 +493,15 @@ def quit_promptly(journey):
     _, took = app.quit(window, timeout=20)
     check(took <= QUIT_BOUND, f"quitting during a save took {took:.1f} s")
 
-    # During a preview that never finishes reading.
-    folder = journey.path("Pipe")
-    write_file(os.path.join(folder, "stream.txt"), 1_000_000)
+    # During a preview that waits on its source.
+    folder = journey.path("Mount")
+    write_file(os.path.join(folder, "slow-source.txt"), 1_000_000)
     write_file(os.path.join(folder, "other.bin"), 1_000_000)
-    app = journey.start(folder, label="previewing")
-    window = app.window("^Pipe( |$)")
+    app = journey.start(folder, label="previewing", slow_source=True)
+    window = app.window("^Mount( |$)")
     app.wait_for_drawings(1)
-    lock(app, window, "stream.txt")
-    os.remove(os.path.join(folder, "stream.txt"))
-    os.mkfifo(os.path.join(folder, "stream.txt"))
-    app.key(window, "ctrl+y")
+    lock(app, window, "slow-source.txt")
+    app.choose_menu("Selection", "Preview")
     time.sleep(0.5)
     _, took = app.quit(window, timeout=20)
     check(took <= QUIT_BOUND, f"quitting during a preview took {took:.1f} s")
