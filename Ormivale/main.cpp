@@ -79,7 +79,7 @@ bool take(OrmivaleApp& app, const InstanceRequest& request) {
     if (request.kind == InstanceRequest::Kind::scanFolder) return app.appDelegate().scanFolder(request.items.front());
     app.appDelegate().open(request.items);
     // A start without items still asks for the window.
-    if (request.items.empty()) app.explorer().openMainWindow();
+    if (request.items.empty()) app.openMainWindow();
     return true;
 }
 

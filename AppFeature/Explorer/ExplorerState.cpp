@@ -28,8 +28,6 @@ Explorer::State::State(std::shared_ptr<SharedStorage> settings, std::optional<Fi
     layOutMap();
 }
 
-Explorer::State::State() : State(std::make_shared<InMemorySharedStorage>()) {}
-
 bool isSameFileNode(const FileNode& a, const FileNode& b) {
     if (a.isIdentical(b)) return true;
     const FileTree& left = *a.tree();

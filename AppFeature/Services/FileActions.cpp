@@ -10,6 +10,7 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -24,6 +25,17 @@ void putOnClipboard(const QString& text) {
     });
 }
 
+// Plain text of the exact bytes: a path whose names are not UTF-8 is pasted as the same path.
+void putBytesOnClipboard(const std::string& bytes) {
+    onMainThread([&] {
+        auto* clipboard = QGuiApplication::clipboard();
+        if (!clipboard) return;
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/plain"), QByteArray::fromStdString(bytes));
+        clipboard->setMimeData(data, QClipboard::Clipboard);
+    });
+}
+
 bool exists(const URL& url) {
     struct stat status{};
     return ::lstat(url.path().c_str(), &status) == 0;
@@ -35,7 +47,7 @@ bool showInFileManager(const URL& url) {
     if (!bus.isConnected()) return false;
     QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                                        "org.freedesktop.FileManager1", "ShowItems");
-    call << QStringList{QUrl::fromLocalFile(FilePanels::qtPath(url)).toString(QUrl::FullyEncoded)} << QString();
+    call << QStringList{QString::fromLatin1(QByteArray::fromStdString(url.absoluteString()))} << QString();
     const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
     return reply.type() == QDBusMessage::ReplyMessage;
 }
@@ -44,7 +56,7 @@ bool showInFileManager(const URL& url) {
 
 FileActions FileActions::liveValue() {
     FileActions actions;
-    actions.copyPath = [](const URL& url) { putOnClipboard(FilePanels::qtPath(url)); };
+    actions.copyPath = [](const URL& url) { putBytesOnClipboard(url.path()); };
     actions.copyText = [](const std::string& text) { putOnClipboard(QString::fromStdString(text)); };
     actions.moveToTrash = [](const URL& url, const TrashExpectation& expected) -> Expected<Done, ServiceError> {
         auto trashed = Trash::live().moveToTrash(url.path(), std::chrono::system_clock::now(), expected);
@@ -56,13 +68,15 @@ FileActions FileActions::liveValue() {
         // error: check first, so the user sees ours.
         if (!exists(url)) return Unexpected{OpenError{url}};
         const bool opened =
-            onMainThread([&] { return QDesktopServices::openUrl(QUrl::fromLocalFile(FilePanels::qtPath(url))); });
+            onMainThread([&] { return QDesktopServices::openUrl(FilePanels::desktopURL(url)); });
         if (!opened) return Unexpected{OpenError{url}};
         return Done{};
     };
     actions.reveal = [](const URL& url) {
         if (showInFileManager(url)) return;
-        onMainThread([&] { QDesktopServices::openUrl(QUrl::fromLocalFile(FilePanels::qtPath(url.deletingLastPathComponent()))); });
+        onMainThread([&] {
+            QDesktopServices::openUrl(FilePanels::desktopURL(url.deletingLastPathComponent().withDirectoryFlag(true)));
+        });
     };
     return actions;
 }

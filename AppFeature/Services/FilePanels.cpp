@@ -8,17 +8,25 @@ namespace ormivale {
 
 namespace {
 
+// The chosen item by its URL: a panel of the desktop names an item that is not UTF-8 by its
+// escaped bytes, which its decoded file name would lose.
 std::optional<URL> run(QFileDialog& dialog, bool isDirectory) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return FilePanels::fileURL(dialog.selectedFiles().constFirst(), isDirectory);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) return std::nullopt;
+    return FilePanels::fileURL(dialog.selectedUrls().constFirst(), isDirectory);
 }
 
 } // namespace
 
-std::optional<URL> FilePanels::fileURL(const QString& path, bool isDirectory) {
-    if (path.isEmpty()) return std::nullopt;
-    const QByteArray bytes = QFile::encodeName(path);
-    return URL::fileURL(std::string_view(bytes.constData(), size_t(bytes.size())), isDirectory);
+std::optional<URL> FilePanels::fileURL(const QUrl& url, bool isDirectory) {
+    if (!url.isLocalFile()) return std::nullopt;
+    // Escapes that are not UTF-8 stay escaped in a QUrl; the encoded form gives them back.
+    const auto parsed = URL::fromFileURLString(url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toEncoded().toStdString());
+    if (!parsed || parsed->path().find('\0') != std::string::npos) return std::nullopt;
+    return parsed->withDirectoryFlag(isDirectory);
+}
+
+QUrl FilePanels::desktopURL(const URL& url) {
+    return QUrl::fromEncoded(QByteArray::fromStdString(url.absoluteString()), QUrl::StrictMode);
 }
 
 QString FilePanels::qtPath(const URL& url) {
@@ -49,7 +57,7 @@ std::optional<URL> FilePanels::chooseFolder(const std::optional<URL>& startingAt
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    if (startingAt) dialog.setDirectory(qtPath(*startingAt));
+    if (startingAt) dialog.setDirectoryUrl(desktopURL(*startingAt));
     if (!acceptLabel.isEmpty()) dialog.setLabelText(QFileDialog::Accept, acceptLabel);
     if (!message.isEmpty()) dialog.setWindowTitle(message);
     return run(dialog, true);

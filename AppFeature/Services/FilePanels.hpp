@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <optional>
 #include <string>
@@ -26,8 +27,13 @@ struct FilePanels {
     static std::optional<URL> chooseFolder(const std::optional<URL>& startingAt, const QString& acceptLabel,
                                            const QString& message);
 
-    // A path from a panel as the file system spells it.
-    static std::optional<URL> fileURL(const QString& path, bool isDirectory);
+    // An item a panel, the desktop or a drop names by its URL, with the exact bytes of its
+    // path (percent-escapes keep names that are not UTF-8); none for anything not local.
+    static std::optional<URL> fileURL(const QUrl& url, bool isDirectory);
+    // The URL the desktop (panels, openers, the file manager) is given for an item: the
+    // percent-escaped bytes of its path, never a decoded text.
+    static QUrl desktopURL(const URL& url);
+    // The path as Qt's file classes take it; a name that is not UTF-8 does not survive it.
     static QString qtPath(const URL& url);
 };
 

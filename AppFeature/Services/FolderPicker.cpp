@@ -11,9 +11,11 @@
 namespace ormivale {
 
 
+// The one rule of every way a folder comes in: a link to a folder is taken as the folder, as a
+// file manager takes it (the scan reads the folder the link names, under the link's path).
 bool FolderPicker::liveIsFolder(const URL& url) {
     struct stat status{};
-    return ::lstat(url.path().c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return ::stat(url.path().c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 FolderPicker FolderPicker::liveValue() { return live(AppEdition::live().isSandboxed); }

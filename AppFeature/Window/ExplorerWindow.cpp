@@ -572,11 +572,21 @@ void ExplorerWindow::dragLeaveEvent(QDragLeaveEvent* event) {
     setDropTargeted(false);
 }
 
+std::vector<URL> ExplorerWindow::droppedItems(const QMimeData& data) {
+    std::vector<URL> urls;
+    for (QByteArray line : data.data(QStringLiteral("text/uri-list")).split('\n')) {
+        if (line.endsWith('\r')) line.chop(1);
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        // Only local items; an escaped NUL would name another place at the first system call.
+        const auto url = URL::fromFileURLString(std::string_view(line.constData(), size_t(line.size())));
+        if (url && url->path().find('\0') == std::string::npos) urls.push_back(*url);
+    }
+    return urls;
+}
+
 void ExplorerWindow::dropEvent(QDropEvent* event) {
     setDropTargeted(false);
-    std::vector<URL> urls;
-    for (const QUrl& dropped : event->mimeData()->urls())
-        if (dropped.isLocalFile()) urls.push_back(URL::fileURL(dropped.toLocalFile().toStdString()));
+    std::vector<URL> urls = droppedItems(*event->mimeData());
     if (urls.empty()) return;
     slots_->store.send(Explorer::URLsDropped{urls});
     const bool hasFolder = std::any_of(urls.begin(), urls.end(), [this](const URL& url) {

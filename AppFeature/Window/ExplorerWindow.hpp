@@ -6,8 +6,10 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLineEdit;
+class QMimeData;
 class QMessageBox;
 class QToolButton;
 
@@ -60,6 +62,10 @@ public:
 
     // Called once per layout the map draws (the application logs it).
     void setMapDrawn(std::function<void()> drawn) { mapDrawn_ = std::move(drawn); }
+
+    // The local items of a drag, by the exact bytes of their paths (read from the escaped URI
+    // list, never from decoded file names).
+    static std::vector<URL> droppedItems(const QMimeData& data);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -1,13 +1,13 @@
 #include "Ormivale/Opening/AppDelegate.hpp"
 
+#include "AppFeature/Services/FolderPicker.hpp"
 #include "Ormivale/Shell/ExplorerHost.hpp"
 #include "OrmivaleCore/Foundation/Log.hpp"
 #include "OrmivaleCore/SavedScans/SavedScan.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace ormivale {
 namespace {
@@ -26,10 +26,7 @@ bool isSavedScanFile(const URL& url, const AppDelegate::IsFolder& isFolder) {
     return lowercased(url.pathExtension()) == SavedScan::fileExtension && !isFolder(url);
 }
 
-bool isFolderOnDisk(const URL& url) {
-    struct stat status {};
-    return ::stat(url.path().c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
+bool isFolderOnDisk(const URL& url) { return FolderPicker::liveIsFolder(url); }
 
 AppDelegate::AppDelegate(ExplorerHost& explorer, IsFolder isFolder)
     : explorer_(explorer), isFolder_(std::move(isFolder)) {}
@@ -52,9 +49,18 @@ void AppDelegate::setMainWindowOpener(std::function<void()> opener) {
     if (mainWindowRequested_) showMainWindow();
 }
 
-bool AppDelegate::scanFirstFolder(const std::vector<URL>& urls) {
-    const auto folder = std::find_if(urls.begin(), urls.end(), isFolder_);
-    if (folder == urls.end()) return false;
+bool AppDelegate::scanFirstFolder(const std::vector<URL>& items) {
+    // A folder named without its trailing slash is still a folder: it enters as one, so that it
+    // is the same place as the folder scanned and kept before.
+    std::vector<URL> urls;
+    std::optional<URL> folder;
+    urls.reserve(items.size());
+    for (const URL& url : items) {
+        const bool isFolder = isFolder_(url);
+        urls.push_back(isFolder ? url.withDirectoryFlag(true) : url);
+        if (isFolder && !folder) folder = urls.back();
+    }
+    if (!folder) return false;
     explorer_.send({ShellAction::URLsDropped{urls}});
     log.debug("Scanning " + folder->displayPath() + " and showing the explorer window");
     showMainWindow();

@@ -30,7 +30,7 @@ public:
     bool isMainWindowRequested() const { return mainWindowRequested_; }
 
 private:
-    bool scanFirstFolder(const std::vector<URL>& urls);
+    bool scanFirstFolder(const std::vector<URL>& items);
     void showMainWindow();
 
     ExplorerHost& explorer_;
@@ -42,7 +42,7 @@ private:
 // A saved scan by its name (any case of the extension), unless it is a folder.
 bool isSavedScanFile(const URL& url, const AppDelegate::IsFolder& isFolder);
 
-// Whether the path names a folder, following links.
+// Whether the path names a folder, following links: the one rule of every door.
 bool isFolderOnDisk(const URL& url);
 
 } // namespace ormivale

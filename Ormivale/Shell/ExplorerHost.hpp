@@ -12,6 +12,8 @@ class QWidget;
 
 namespace ormivale {
 
+class SettingsFileStorage;
+
 // The one explorer of the process and its main window, as the application drives them: it
 // sends actions and opens the window (or brings it forward). Lives as long as the process.
 class ExplorerHost {
@@ -20,7 +22,7 @@ public:
     virtual void send(const ShellAction& action) = 0;
     virtual void openMainWindow() = 0;
     // The application's own menus (Settings, Help, updates), added to the main window's menu
-    // bar whenever the window is made.
+    // bar whenever the window is made, and at once to a window already shown.
     virtual void setApplicationMenus(std::function<void(QMenuBar&)> fill) = 0;
     // How the window opens the Help window ("How Ormivale works" on the welcome view).
     virtual void setOpenHelp(std::function<void()> openHelp) { (void)openHelp; }
@@ -34,7 +36,7 @@ public:
 // Makes the explorer with no tree shown; no window exists until `openMainWindow`.
 using MainWindowFactory = std::function<std::unique_ptr<ExplorerHost>()>;
 
-// The explorer and main window the application runs.
-MainWindowFactory applicationMainWindowFactory();
+// The explorer and main window the application runs, its kept settings in `settings`.
+MainWindowFactory applicationMainWindowFactory(std::shared_ptr<SettingsFileStorage> settings);
 
 } // namespace ormivale

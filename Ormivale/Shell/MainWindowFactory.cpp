@@ -1,8 +1,12 @@
 #include "Ormivale/Shell/StoreExplorerHost.hpp"
 #include "Ormivale/Shell/ExplorerHost.hpp"
 
+#include "Architecture/Shared/SettingsFileStorage.hpp"
+
 namespace ormivale {
 
-MainWindowFactory applicationMainWindowFactory() { return [] { return makeStoreExplorerHost(); }; }
+MainWindowFactory applicationMainWindowFactory(std::shared_ptr<SettingsFileStorage> settings) {
+    return [settings = std::move(settings)] { return makeStoreExplorerHost(settings); };
+}
 
 } // namespace ormivale

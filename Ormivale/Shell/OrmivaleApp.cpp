@@ -23,9 +23,14 @@ namespace ormivale {
 OrmivaleApp::OrmivaleApp(Environment environment) {
     // The delegate is made first but needs the explorer to send to; the explorer exists before
     // any action is sent, as the store does.
-    explorer_ = environment.mainWindow();
+    settings_ = std::move(environment.settings);
+    explorer_ = environment.mainWindow ? environment.mainWindow() : applicationMainWindowFactory(settings_)();
     appDelegate_ = std::make_unique<AppDelegate>(*explorer_, std::move(environment.isFolder));
     updater_ = std::make_unique<SoftwareUpdater>(environment.information, environment.updateFramework);
+    // The menu bar belongs to the window from its first showing, also when something asks the
+    // explorer for its window before the application does.
+    explorer_->setApplicationMenus([this](QMenuBar& menuBar) { fillApplicationMenus(menuBar); });
+    explorer_->setOpenHelp([this] { openHelpWindow(); });
 
     explorer_->send({ShellAction::AppLaunched{}});
     if (!environment.scanFolderSetting) return;
@@ -37,8 +42,6 @@ OrmivaleApp::OrmivaleApp(Environment environment) {
 OrmivaleApp::~OrmivaleApp() = default;
 
 void OrmivaleApp::openMainWindow() {
-    explorer_->setApplicationMenus([this](QMenuBar& menuBar) { fillApplicationMenus(menuBar); });
-    explorer_->setOpenHelp([this] { openHelpWindow(); });
     explorer_->openMainWindow();
     ExplorerHost* explorer = explorer_.get();
     appDelegate_->setMainWindowOpener([explorer] { explorer->openMainWindow(); });
@@ -47,7 +50,7 @@ void OrmivaleApp::openMainWindow() {
 void OrmivaleApp::openSettingsWindow() {
     if (!settingsWindow_) {
         const auto& server = AssistantServer::bundled();
-        auto dependencies = settingsViewDependencies(*updater_, AppSettings::live(),
+        auto dependencies = settingsViewDependencies(*updater_, AppSettings::in(settings_),
                                                      server ? std::optional(server->path()) : std::nullopt);
         settingsWindow_ = new SettingsView(std::move(dependencies));
         settingsWindow_->setAttribute(Qt::WA_DeleteOnClose);
@@ -75,12 +78,10 @@ HelpScene& OrmivaleApp::helpScene() {
 }
 
 void OrmivaleApp::fillApplicationMenus(QMenuBar& menuBar) {
-    // An explorer without a store of its own (a test's recorder) gets menus that read an empty
-    // explorer and send nowhere.
-    static Explorer::State noExplorer;
-    const ExplorerViewStore store = explorer_->viewStore().value_or(ExplorerViewStore{
-        [] () -> const Explorer::State& { return noExplorer; }, [](Explorer::Action) {},
-        [](std::function<void()>) { return Subscription(); }});
+    // The menus read the explorer and send to it: an explorer without a store has none.
+    const auto viewStore = explorer_->viewStore();
+    if (!viewStore) return;
+    const ExplorerViewStore store = *viewStore;
     // The menu bar belongs to the main window, the one explorer window: its menus are in front
     // exactly when that window is.
     const void* identity = explorer_.get();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Architecture/Shared/SettingsFileStorage.hpp"
 #include "Ormivale/Opening/AppDelegate.hpp"
 #include "Ormivale/Shell/ExplorerHost.hpp"
 #include "Updates/SoftwareUpdater.hpp"
@@ -23,7 +24,11 @@ class HelpScene;
 class OrmivaleApp {
 public:
     struct Environment {
-        MainWindowFactory mainWindow = applicationMainWindowFactory();
+        // The settings kept across launches: the explorer's state and the Settings window hold
+        // them here, so each sees the other's changes at once.
+        std::shared_ptr<SettingsFileStorage> settings = SettingsFileStorage::standard();
+        // The explorer; none for the application's own, made over `settings`.
+        MainWindowFactory mainWindow;
         // The stored "ScanFolder" path, read once at start-up; nothing in the application writes it.
         std::function<std::optional<std::string>()> scanFolderSetting;
         AppDelegate::IsFolder isFolder = isFolderOnDisk;
@@ -31,7 +36,8 @@ public:
         UpdateFrameworkFactory updateFramework;
     };
 
-    // Starts up: the launch action, then the stored folder's scan. No window exists yet.
+    // Starts up: the launch action, then the stored folder's scan. No window exists yet; the
+    // window, whenever and however it is first shown, has the application's menus.
     explicit OrmivaleApp(Environment environment);
     ~OrmivaleApp();
 
@@ -57,6 +63,7 @@ public:
 private:
     HelpScene& helpScene();
 
+    std::shared_ptr<SettingsFileStorage> settings_;
     std::unique_ptr<ExplorerHost> explorer_;
     std::unique_ptr<AppDelegate> appDelegate_;
     std::unique_ptr<SoftwareUpdater> updater_;

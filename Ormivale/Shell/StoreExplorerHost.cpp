@@ -6,6 +6,7 @@
 #include "AppFeature/Runtime/QtMainExecutor.hpp"
 #include "AppFeature/Services/FolderPicker.hpp"
 #include "AppFeature/Window/ExplorerWindow.hpp"
+#include "Architecture/Shared/SettingsFileStorage.hpp"
 #include "Architecture/Store/Store.hpp"
 #include "OrmivaleCore/Foundation/Log.hpp"
 
@@ -21,8 +22,8 @@ const Log log("Application");
 
 class StoreExplorerHost final : public ExplorerHost {
 public:
-    StoreExplorerHost()
-        : store_(Explorer::State{}, Explorer::liveValue(), std::make_shared<QtMainExecutor>()) {}
+    explicit StoreExplorerHost(std::shared_ptr<SettingsFileStorage> settings)
+        : store_(Explorer::State(std::move(settings)), Explorer::liveValue(), std::make_shared<QtMainExecutor>()) {}
 
     ~StoreExplorerHost() override {
         // The window's views hold the store; they go first.
@@ -33,7 +34,11 @@ public:
         std::visit([this](const auto& value) { store_.send(explorerAction(value)); }, action.value);
     }
 
-    void setApplicationMenus(std::function<void(QMenuBar&)> fill) override { fillMenus_ = std::move(fill); }
+    void setApplicationMenus(std::function<void(QMenuBar&)> fill) override {
+        fillMenus_ = std::move(fill);
+        // A window shown before the menus were handed over gets them now, once.
+        if (window_ && !hasMenus_ && fillMenus_) fillMenuBar();
+    }
     void setOpenHelp(std::function<void()> openHelp) override { openHelp_ = std::move(openHelp); }
 
     std::optional<ExplorerViewStore> viewStore() override { return ExplorerViewStore::of(store_); }
@@ -53,7 +58,8 @@ public:
             closeWindow->setShortcut(QKeySequence::Close);
             QObject::connect(closeWindow, &QAction::triggered, window_, &QWidget::close);
             window_->addAction(closeWindow);
-            if (fillMenus_) fillMenus_(*window_->menuBar());
+            hasMenus_ = false;
+            if (fillMenus_) fillMenuBar();
         }
         window_->show();
         window_->raise();
@@ -61,6 +67,11 @@ public:
     }
 
 private:
+    void fillMenuBar() {
+        fillMenus_(*window_->menuBar());
+        hasMenus_ = true;
+    }
+
     // The panels, legends and sheets of the other features, where the window shows them.
     static ExplorerWindowParts windowParts() { return ExplorerWindowParts::standard(); }
 
@@ -78,11 +89,14 @@ private:
     Store<Explorer> store_;
     QPointer<ExplorerWindow> window_;
     std::function<void(QMenuBar&)> fillMenus_;
+    bool hasMenus_ = false; // whether the window's menu bar holds the application's menus
     std::function<void()> openHelp_;
 };
 
 } // namespace
 
-std::unique_ptr<ExplorerHost> makeStoreExplorerHost() { return std::make_unique<StoreExplorerHost>(); }
+std::unique_ptr<ExplorerHost> makeStoreExplorerHost(std::shared_ptr<SettingsFileStorage> settings) {
+    return std::make_unique<StoreExplorerHost>(std::move(settings));
+}
 
 } // namespace ormivale

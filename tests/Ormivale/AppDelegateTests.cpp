@@ -18,6 +18,10 @@ const URL saved = URL::fileURL("/home/ada/March.ormivale");
 const URL shouting = URL::fileURL("/home/ada/MARCH.ORMIVALE");
 const URL folderNamedLikeAScan = URL::fileURL("/home/ada/Backups.ormivale");
 
+// Folders named without their trailing slash, as the command line and the desktop give them,
+// enter as folder URLs: the explorer finds their kept scans under that name.
+URL asFolder(const URL& url) { return url.withDirectoryFlag(true); }
+
 AppDelegate::IsFolder folders(std::set<std::string> paths) {
     return [paths](const URL& url) { return paths.contains(url.path()); };
 }
@@ -36,8 +40,9 @@ TEST(AppDelegateTest, OpenedItems) {
         {"a saved scan wins over a folder", {music, saved}, {savedScan(saved)}},
         {"the first saved scan", {saved, shouting}, {savedScan(saved)}},
         {"an extension in capitals", {shouting}, {savedScan(shouting)}},
-        {"a folder named like a saved scan is a folder", {folderNamedLikeAScan}, {dropped({folderNamedLikeAScan})}},
-        {"every item goes with the folders", {notes, photos, music}, {dropped({notes, photos, music})}},
+        {"a folder named like a saved scan is a folder", {folderNamedLikeAScan}, {dropped({asFolder(folderNamedLikeAScan)})}},
+        {"every item goes with the folders", {notes, photos, music}, {dropped({notes, asFolder(photos), asFolder(music)})}},
+        {"a folder already named as one", {asFolder(music)}, {dropped({asFolder(music)})}},
         {"only plain files", {notes}, {}},
         {"nothing", {}, {}},
     };
@@ -62,7 +67,7 @@ TEST(AppDelegateTest, ScanFolderCommandTakesOnlyAFolder) {
     EXPECT_TRUE(record.sent.empty());
     EXPECT_FALSE(delegate.isMainWindowRequested());
     EXPECT_TRUE(delegate.scanFolder(music));
-    EXPECT_EQ(record.sent, std::vector<ShellAction>{dropped({music})});
+    EXPECT_EQ(record.sent, std::vector<ShellAction>{dropped({asFolder(music)})});
 }
 
 TEST(AppDelegateTest, ItemsBeforeTheWindowAreSentAtOnceAndTheWindowFollows) {
@@ -70,7 +75,7 @@ TEST(AppDelegateTest, ItemsBeforeTheWindowAreSentAtOnceAndTheWindowFollows) {
     RecordingExplorerHost host(record);
     AppDelegate delegate(host, onDisk);
     delegate.open({music});
-    EXPECT_EQ(record.sent, std::vector<ShellAction>{dropped({music})});
+    EXPECT_EQ(record.sent, std::vector<ShellAction>{dropped({asFolder(music)})});
     EXPECT_TRUE(delegate.isMainWindowRequested());
     EXPECT_EQ(record.windowOpenings, 0);
 
@@ -124,7 +129,7 @@ TEST(OrmivaleAppTest, AFolderOpenedAtLaunchWaitsForTheWindowOnly) {
     environment.isFolder = onDisk;
     OrmivaleApp app(std::move(environment));
     app.appDelegate().open({music});
-    EXPECT_EQ(record.sent.back(), dropped({music}));
+    EXPECT_EQ(record.sent.back(), dropped({asFolder(music)}));
     EXPECT_EQ(record.windowOpenings, 0);
     app.openMainWindow();
     // Once for the scene itself, once for the request that waited.

@@ -162,13 +162,16 @@ Effect<Action> reduceAction(const Explorer& explorer, Explorer::State&, const Ex
     return chooseFolder(explorer);
 }
 
+// A folder enters as a folder URL, however it was named: its kept scan, its recent entry and
+// the shown tree all name it so.
 Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, const Explorer::FolderChosen& action) {
-    return scanChosenFolder(explorer, action.folder, false, std::nullopt, state);
+    return scanChosenFolder(explorer, action.folder.withDirectoryFlag(true), false, std::nullopt, state);
 }
 
 Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, const Explorer::URLsDropped& action) {
     for (const auto& url : action.urls)
-        if (explorer.folderPicker.isFolder(url)) return scanChosenFolder(explorer, url, false, std::nullopt, state);
+        if (explorer.folderPicker.isFolder(url))
+            return scanChosenFolder(explorer, url.withDirectoryFlag(true), false, std::nullopt, state);
     return Effect<Action>::none();
 }
 

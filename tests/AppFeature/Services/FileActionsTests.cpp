@@ -20,12 +20,15 @@ using testing::TemporaryFolder;
 
 TEST(FileActions, CopiesThePlainPathAloneOntoTheClipboard) {
     const FileActions actions = FileActions::liveValue();
+    // The plain text is the path's exact bytes, also where a name is not UTF-8 (a program
+    // asking for text as a string sees that byte replaced).
     const struct {
         std::string given;
         QString onClipboard;
     } cases[] = {
         {"/home/me/two words/caf\xC3\xA9.txt", QStringLiteral("/home/me/two words/caf\u00E9.txt")},
         {"/home/me/100%.txt", QStringLiteral("/home/me/100%.txt")},
+        {"/home/me/caf\xE9/list.txt", QStringLiteral("/home/me/caf\uFFFD/list.txt")},
     };
     for (const auto& example : cases) {
         auto* previous = new QMimeData;
@@ -34,6 +37,7 @@ TEST(FileActions, CopiesThePlainPathAloneOntoTheClipboard) {
         actions.copyPath(URL::fileURL(example.given, false));
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->data(QStringLiteral("text/plain")), QByteArray::fromStdString(example.given));
         EXPECT_EQ(data->text(), example.onClipboard);
         EXPECT_FALSE(data->hasFormat(QStringLiteral("image/png")));
     }

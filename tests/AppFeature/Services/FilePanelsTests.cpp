@@ -1,3 +1,4 @@
+#include "AppFeature/Services/FilePanels.hpp"
 #include "AppFeature/Services/FolderPicker.hpp"
 #include "AppFeature/Services/PortraitExport.hpp"
 #include "AppFeature/Services/SavedScanFiles.hpp"
@@ -183,16 +184,45 @@ TEST(FolderPicker, TellsFoldersFromEverythingElse) {
     temporary.makeFolder("folder");
     temporary.makeFolder("App.app");
     temporary.writeFile("file.txt", "x");
+    // A link to a folder opens the folder, as in a file manager; other links are not folders.
     ASSERT_EQ(symlink((temporary / "folder").c_str(), (temporary / "link").c_str()), 0);
+    ASSERT_EQ(symlink((temporary / "file.txt").c_str(), (temporary / "file link").c_str()), 0);
+    ASSERT_EQ(symlink((temporary / "missing").c_str(), (temporary / "dangling link").c_str()), 0);
     const struct {
         std::string path;
         bool isFolder;
     } cases[] = {
-        {temporary / "folder", true},   {temporary / "App.app", true}, {temporary / "file.txt", false},
-        {temporary / "link", false},    {temporary / "missing", false},
+        {temporary / "folder", true},        {temporary / "App.app", true},          {temporary / "file.txt", false},
+        {temporary / "link", true},          {temporary / "file link", false},       {temporary / "dangling link", false},
+        {temporary / "missing", false},
     };
     const FolderPicker picker = FolderPicker::liveValue();
     for (const auto& example : cases) EXPECT_EQ(picker.isFolder(URL::fileURL(example.path)), example.isFolder) << example.path;
+}
+
+// Panels, openers and the file manager are given, and give back, the escaped bytes of a path:
+// a name that is not UTF-8 comes back as the same name.
+TEST(FilePanels, DesktopURLsKeepTheExactBytesOfAPath) {
+    const struct {
+        URL url;
+        const char* encoded;
+    } cases[] = {
+        {URL::fileURL("/home/ada/caf\xE9", true), "file:///home/ada/caf%E9/"},
+        {URL::fileURL("/home/ada/caf\xC3\xA9 #1?.txt", false), "file:///home/ada/caf%C3%A9%20%231%3F.txt"},
+        {URL::fileURL("/home/ada/100%", false), "file:///home/ada/100%25"},
+        {URL::fileURL("/", true), "file:///"},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.encoded);
+        const QUrl desktop = FilePanels::desktopURL(example.url);
+        EXPECT_EQ(desktop.toEncoded(), QByteArray(example.encoded));
+        EXPECT_EQ(FilePanels::fileURL(desktop, example.url.hasDirectoryPath()), example.url);
+        // As a desktop panel hands it over, a text parsed into a URL.
+        EXPECT_EQ(FilePanels::fileURL(QUrl(QString::fromLatin1(example.encoded)), example.url.hasDirectoryPath()),
+                  example.url);
+    }
+    EXPECT_EQ(FilePanels::fileURL(QUrl(QStringLiteral("https://example.org/a")), false), std::nullopt);
+    EXPECT_EQ(FilePanels::fileURL(QUrl(QStringLiteral("file:///a%00b")), false), std::nullopt);
 }
 
 TEST(FolderPicker, OutsideASandboxConfirmsTheSameFolderWithoutAPanel) {

@@ -381,6 +381,32 @@ TEST_F(ScanRoad, ADropScansItsFirstFolder) {
     }
 }
 
+TEST_F(ScanRoad, AFolderNamedWithoutItsSlashFindsTheScanKeptUnderItsName) {
+    // Kept scans are named after the scanned tree's folder URL, which always ends in a slash.
+    const URL cacheFolder = URL::fileURL("/home/ada/.cache/ormivale/Scans", true);
+    const URL named = pictures.withDirectoryFlag(false);
+    const std::vector<std::pair<std::string, Explorer::Action>> ways = {
+        {"chosen", Explorer::FolderChosen{named}},
+        {"dropped or opened with the program", Explorer::URLsDropped{{named}}},
+    };
+    explorer.folderPicker.isFolder = [](const URL& url) { return url.path() == pictures.path(); };
+    explorer.fileScanner.scanEvents = [](const URL&) { return finishedStream<ScanItem>({}); };
+    for (const auto& [name, action] : ways) {
+        SCOPED_TRACE(name);
+        std::vector<URL> lookedUp;
+        explorer.scanCache.load = [&lookedUp](const URL& folder) {
+            lookedUp.push_back(folder);
+            return std::optional<SavedScan>();
+        };
+        TestStore<Explorer> store(testing::emptyWindow(), explorer);
+        store.setExhaustivity(Exhaustivity::off);
+        store.send(action, [](Explorer::State& s) { s.scanningFolder = pictures; });
+        store.finish();
+        ASSERT_EQ(lookedUp.size(), 1u);
+        EXPECT_EQ(ScanCache::file(lookedUp[0], cacheFolder), ScanCache::file(freshPictures().url(), cacheFolder));
+    }
+}
+
 TEST_F(ScanRoad, KindsOfAReplacedTreeAreIgnored) {
     auto state = testing::emptyWindow();
     state.root = freshPictures();
