@@ -109,7 +109,11 @@ QKeyCombination QtDemoDriver::keyCombination(const DemoScript::KeyPress& key) {
 }
 
 std::optional<std::string> QtDemoDriver::sendKey(const DemoScript::KeyPress& key) {
-    QWidget* target = QApplication::activeWindow();
+    // An open menu, then a sheet or an alert, takes the keys: the window under it would drop them
+    // (without a window manager the sheet is not always made the active window).
+    QWidget* target = QApplication::activePopupWidget();
+    if (!target || !target->isVisible()) target = QApplication::activeModalWidget();
+    if (!target || !target->isVisible()) target = QApplication::activeWindow();
     if (!target) target = visibleMainWindow();
     if (!target) {
         for (QWidget* window : QApplication::topLevelWidgets()) {

@@ -31,17 +31,31 @@ QStringList wordsOf(const QString& query) {
 
 std::u16string searchKey(const QString& text) { return LocalizedContainment::key(text.toStdString()); }
 
+// The path as a shell takes it in a command to copy: quoted when it holds anything but plain
+// path characters.
+QString shellWord(const std::string& path) {
+    const QString text = QString::fromUtf8(path);
+    const bool isPlain = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c.unicode() < 128 && c.isLetterOrNumber()) || QStringLiteral("/._-+,:@").contains(c);
+    });
+    if (isPlain) return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
 } // namespace
 
-HelpCatalog::HelpCatalog(std::vector<HelpTopic> shown, HelpShortcuts shortcuts)
+HelpCatalog::HelpCatalog(std::vector<HelpTopic> shown, HelpShortcuts shortcuts, const std::string& assistantServer)
     : shown_(std::move(shown)), shortcuts_(std::move(shortcuts)) {
+    const QString serverWord = shellWord(assistantServer);
     for (const HelpQuestion& entry : HelpQuestion::all())
         questions_.push_back({QString::fromUtf8(entry.question), shortcuts_.resolvingKeys(entry.answer)});
 
     for (const HelpTopic topic : allHelpTopics) {
         auto& paragraphs = paragraphs_[indexOf(topic)];
         for (const std::string_view source : helpTopicParagraphSources(topic))
-            paragraphs.push_back(shortcuts_.resolvingKeys(source));
+            paragraphs.push_back(shortcuts_.resolvingKeys(source).replace(QStringLiteral("{assistantServer}"), serverWord));
 
         const QString title = QString::fromUtf8(helpTopicTitle(topic));
         QStringList pieces{title};

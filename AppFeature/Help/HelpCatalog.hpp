@@ -16,7 +16,10 @@ namespace ormivale {
 // may be searched from any thread.
 class HelpCatalog {
 public:
-    HelpCatalog(std::vector<HelpTopic> shown, HelpShortcuts shortcuts);
+    // `assistantServer` is the path of the installed assistant server, which the pages name where
+    // they say "{assistantServer}".
+    HelpCatalog(std::vector<HelpTopic> shown, HelpShortcuts shortcuts,
+                const std::string& assistantServer = "ormivale-mcp");
 
     const std::vector<HelpTopic>& shown() const { return shown_; }
     bool isShown(HelpTopic topic) const;

@@ -8,8 +8,10 @@
 
 namespace ormivale {
 
-HelpScene::HelpScene(bool hasAssistantServer, const std::shared_ptr<SharedStorage>& memory)
-    : catalog_(shownHelpTopics(hasAssistantServer), HelpShortcuts(explorerCommandKeys())), values_(memory),
+HelpScene::HelpScene(bool hasAssistantServer, const std::shared_ptr<SharedStorage>& memory,
+                     const std::string& assistantServer)
+    : catalog_(shownHelpTopics(hasAssistantServer), HelpShortcuts(explorerCommandKeys()), assistantServer),
+      values_(memory),
       jobContext_(std::make_unique<QObject>()),
       menuSearch_(catalog_, values_, [context = jobContext_.get()](std::function<void()> job) {
           QMetaObject::invokeMethod(context, std::move(job), Qt::QueuedConnection);

@@ -5,6 +5,7 @@
 #include "AppFeature/Help/HelpSharedValues.hpp"
 
 #include <memory>
+#include <string>
 
 class QAction;
 class QMenu;
@@ -19,7 +20,9 @@ class HelpView;
 class HelpScene {
 public:
     // `memory`: the application's in-memory shared values.
-    HelpScene(bool hasAssistantServer, const std::shared_ptr<SharedStorage>& memory);
+    // `assistantServer`: the installed assistant server's path, which the assistants page names.
+    HelpScene(bool hasAssistantServer, const std::shared_ptr<SharedStorage>& memory,
+              const std::string& assistantServer = "ormivale-mcp");
     ~HelpScene();
 
     const HelpCatalog& catalog() const { return catalog_; }

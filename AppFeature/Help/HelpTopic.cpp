@@ -158,8 +158,8 @@ constexpr std::string_view assistants[] = {
     "To connect an assistant, choose **Ormivale > Settings…**, turn on **Let AI assistants read scan results**, and "
     "click **Copy Setup**. Paste the setup into the list of MCP servers in your assistant’s settings, next to any "
     "servers the list already holds, then quit and reopen the assistant. Every assistant that uses the Model Context "
-    "Protocol takes the same command. For Claude Code, run `claude mcp add ormivale -- /usr/bin/ormivale-mcp`, with "
-    "the path to ormivale-mcp on your computer: it sits beside the ormivale program.",
+    "Protocol takes the same command. For Claude Code, run `claude mcp add ormivale -- {assistantServer}`; "
+    "ormivale-mcp sits beside the ormivale program.",
     "The assistant reads scans you saved with **File > Save Scan…** ({saveScan}), and sees each folder as it was when "
     "you saved it. Scan and save again to let it see the disk as it is now; save one scan now and another later to "
     "let it see what changed.",

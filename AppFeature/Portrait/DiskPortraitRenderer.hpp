@@ -47,6 +47,8 @@ public:
     std::optional<QByteArray> png(const DiskPortraitImage& image);
 
     size_t cachedCount() const { return entries_.size(); }
+    // Forgets every prepared subject, and with them the trees they hold.
+    void clear() { entries_.clear(); }
 
     // The renderer the application's sheet and `DiskPortrait::png` share.
     static DiskPortraitRenderer& shared();

@@ -98,6 +98,13 @@ void PortraitPreview::setImage(const DiskPortraitImage& image) {
     update();
 }
 
+void PortraitPreview::clear() {
+    image_.reset();
+    cachedImage_.reset();
+    cached_ = QImage();
+    update();
+}
+
 QRectF PortraitPreview::imageFrame() const {
     if (!image_) return {};
     const QSizeF size = DiskPortrait::canvasSize(image_->format) * DiskPortraitSheet::previewScale(image_->format);
@@ -216,7 +223,14 @@ Appearance DiskPortraitSheetView::windowAppearance() const { return appearanceOf
 void DiskPortraitSheetView::stateChanged() {
     const auto& state = store_.state();
     const DiskPortraitSheet::State* sheet = state.destination.hasValue() ? state.destination->portrait() : nullptr;
-    if (!sheet) return;
+    if (!sheet) {
+        // The sheet is closed: its tree, the preview's and the renderer's prepared parts go.
+        if (!sheet_) return;
+        sheet_.reset();
+        preview_->clear();
+        renderer_.clear();
+        return;
+    }
     sheet_ = *sheet;
     apply();
 }

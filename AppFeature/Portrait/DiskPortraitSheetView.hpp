@@ -32,6 +32,8 @@ public:
     PortraitPreview(DiskPortraitRenderer& renderer, QWidget* parent = nullptr);
 
     void setImage(const DiskPortraitImage& image);
+    // Shows nothing and lets the image's tree go.
+    void clear();
     // Where the scaled image sits in the widget.
     QRectF imageFrame() const;
 
@@ -84,7 +86,7 @@ private:
     ExplorerViewStore store_;
     DiskPortraitRenderer& renderer_;
     Renderer png_;
-    // The last presented sheet: kept while the window ends the presentation.
+    // The presented sheet; none once the presentation ended, so that no tree outlives it.
     std::optional<DiskPortraitSheet::State> sheet_;
     Subscription subscription_;
 

@@ -1,8 +1,10 @@
 #include "AppFeature/Services/FilePanels.hpp"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace ormivale {
 
@@ -14,6 +16,28 @@ std::optional<URL> run(QFileDialog& dialog, bool isDirectory) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) return std::nullopt;
     return FilePanels::fileURL(dialog.selectedUrls().constFirst(), isDirectory);
 }
+
+// A save panel whose name always ends with its suffix before the panel looks for the file, so
+// that its own question about replacing an existing file concerns the file that is written.
+// (The panel alone adds the suffix only to a name without any dot: "Projects v1.2" would lose it.)
+class SuffixedSaveDialog final : public QFileDialog {
+public:
+    SuffixedSaveDialog(QWidget* parent, QString suffix) : QFileDialog(parent), suffix_(std::move(suffix)) {}
+
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        if (!suffix_.isEmpty() && chosen.size() == 1) {
+            const QFileInfo file(chosen.constFirst());
+            const QString ending = QLatin1Char('.') + suffix_;
+            if (!file.isDir() && !(file.fileName().size() > ending.size() && file.fileName().endsWith(ending)))
+                selectFile(file.absoluteFilePath() + ending);
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    QString suffix_;
+};
 
 } // namespace
 
@@ -34,7 +58,11 @@ QString FilePanels::qtPath(const URL& url) {
 }
 
 std::optional<URL> FilePanels::chooseSaveLocation(const Save& options) {
-    QFileDialog dialog(QApplication::activeWindow());
+    SuffixedSaveDialog dialog(QApplication::activeWindow(), options.defaultSuffix);
+    // The desktop's own panel would check for an existing file before the suffix is added.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The process may have started in a folder the user cannot write ("/" from the desktop).
+    dialog.setDirectory(QDir::homePath());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!options.mimeTypes.isEmpty()) dialog.setMimeTypeFilters(options.mimeTypes);

@@ -17,7 +17,7 @@ struct FilePanels {
     struct Save {
         QString nameFilter;     // "Name (*.ext)", or empty with mimeTypes
         QStringList mimeTypes;  // MIME types offered, or empty with nameFilter
-        QString defaultSuffix;  // appended by the panel when the name has none
+        QString defaultSuffix;  // the panel ends every name with it (before asking to replace a file)
         QString suggestedName;
     };
     static std::optional<URL> chooseSaveLocation(const Save& options);

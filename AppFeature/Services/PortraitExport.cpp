@@ -3,6 +3,7 @@
 #include "AppFeature/Services/FilePanels.hpp"
 #include "AppFeature/Services/MainThread.hpp"
 #include "Architecture/Dependencies/Unimplemented.hpp"
+#include "OrmivaleCore/Foundation/UTF8.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -13,12 +14,19 @@ namespace ormivale {
 
 Expected<Done, ServiceError> PortraitExport::writeAtomically(const QByteArray& data, const URL& url) {
     QSaveFile file(FilePanels::qtPath(url));
-    if (!file.open(QIODevice::WriteOnly)) return Unexpected{ServiceError{file.errorString().toStdString(), 0}};
+    // A sentence, as every failure says it, around the system's own reason.
+    const auto failure = [&] {
+        return Unexpected{ServiceError{"The image couldn\u2019t be saved as \u201C" +
+                                           decodeUTF8Replacing(url.lastPathComponent()) + "\u201D: " +
+                                           file.errorString().toStdString() + ".",
+                                       0}};
+    };
+    if (!file.open(QIODevice::WriteOnly)) return failure();
     if (file.write(data) != data.size()) {
         file.cancelWriting();
-        return Unexpected{ServiceError{file.errorString().toStdString(), 0}};
+        return failure();
     }
-    if (!file.commit()) return Unexpected{ServiceError{file.errorString().toStdString(), 0}};
+    if (!file.commit()) return failure();
     return Done{};
 }
 

@@ -42,16 +42,13 @@ SavedScanFiles SavedScanFiles::liveValue() {
     SavedScanFiles files;
     files.chooseDestination = [](const std::string& suggestedName) {
         return onMainThread([&]() -> std::optional<URL> {
-            auto url = FilePanels::chooseSaveLocation({
+            return FilePanels::chooseSaveLocation({
                 .nameFilter = QString::fromLatin1(nameFilter()),
                 .mimeTypes = {},
                 .defaultSuffix = QString::fromUtf8(SavedScan::fileExtension.data(),
                                                    qsizetype(SavedScan::fileExtension.size())),
                 .suggestedName = QString::fromStdString(withSavedScanExtension(suggestedName)),
             });
-            if (!url) return std::nullopt;
-            const std::string name = url->lastPathComponent();
-            return url->deletingLastPathComponent().appendingPathComponent(withSavedScanExtension(name), false);
         });
     };
     files.chooseScan = [] {

@@ -16,11 +16,13 @@
 #include "AppFeature/Window/WelcomeView.hpp"
 #include "AppFeature/Window/WindowIcons.hpp"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -154,6 +156,7 @@ struct ExplorerWindow::Slots {
 
     QToolBar* toolbar = nullptr;
     QToolButton* scan = nullptr;
+    QAction* stopScanKey = nullptr;
     QToolButton* scanAgain = nullptr;
     std::vector<QToolButton*> focus;
     std::vector<QToolButton*> zoom;
@@ -297,6 +300,15 @@ void ExplorerWindow::buildToolbar() {
         slots_->store.send(slots_->store.state().isScanning() ? Explorer::Action(Explorer::StopScanButtonTapped{})
                                                 : Explorer::Action(Explorer::ScanButtonTapped{}));
     });
+    // Escape stops the scan running when the key is pressed; a button's shortcut would click it
+    // 100 ms later and could start a new scan if this one ended meanwhile.
+    s.stopScanKey = new QAction(this);
+    s.stopScanKey->setShortcut(QKeySequence(Qt::Key_Escape));
+    s.stopScanKey->setEnabled(false);
+    connect(s.stopScanKey, &QAction::triggered, this, [this] {
+        if (slots_->store.state().isScanning()) slots_->store.send(Explorer::StopScanButtonTapped{});
+    });
+    addAction(s.stopScanKey);
     s.scanAgain = button(Qt::ToolButtonIconOnly);
     connect(s.scanAgain, &QToolButton::clicked, this, [this] { slots_->store.send(Explorer::ScanAgainButtonTapped{}); });
     s.toolbar->addSeparator();
@@ -334,6 +346,7 @@ void ExplorerWindow::buildToolbar() {
     search_->setMinimumWidth(140);
     connect(search_, &QLineEdit::textEdited, this,
             [this](const QString& text) { slots_->store.send(Explorer::SearchTextChanged{text.toStdString()}); });
+    search_->installEventFilter(this);
     s.toolbar->addWidget(search_);
     s.largest = button(Qt::ToolButtonIconOnly);
     s.largest->setCheckable(true);
@@ -357,7 +370,7 @@ void ExplorerWindow::applyToolbar() {
     };
     const ExplorerToolbarModel* before = s.hasToolbarModel ? &s.toolbarModel : nullptr;
     show(s.scan, model.scan, before ? &before->scan : nullptr);
-    s.scan->setShortcut(model.isScanning ? QKeySequence(Qt::Key_Escape) : QKeySequence());
+    s.stopScanKey->setEnabled(model.isScanning);
     show(s.scanAgain, model.scanAgain, before ? &before->scanAgain : nullptr);
     for (size_t index = 0; index < s.focus.size(); ++index)
         show(s.focus[index], model.focus[index].second, before ? &before->focus[index].second : nullptr);
@@ -494,7 +507,7 @@ void ExplorerWindow::applyAlert() {
     if (model.focusButton) buttons[*model.focusButton]->setFocus();
     alertBox_ = box;
     alertIdentity_ = identity;
-    connect(box, &QMessageBox::finished, this, [this, box, model, buttons] {
+    connect(box, &QMessageBox::finished, this, [this, box, model, buttons, identity] {
         if (alertBox_ != box) return;
         alertBox_ = nullptr;
         alertIdentity_ = 0;
@@ -503,7 +516,10 @@ void ExplorerWindow::applyAlert() {
             const auto& action = model.buttons[size_t(chosen - buttons.begin())].action;
             if (action) slots_->store.send(Explorer::Alert{PresentationAction<ExplorerAlert::Action>::presented(*action)});
         }
-        slots_->store.send(Explorer::Alert{PresentationAction<ExplorerAlert::Action>::dismiss()});
+        // A button's action already took this alert away, and may have raised another in its
+        // place ("… is no longer on the map"): the dismissal is only for the alert this sheet shows.
+        if (slots_->store.state().alert.identity() == identity)
+            slots_->store.send(Explorer::Alert{PresentationAction<ExplorerAlert::Action>::dismiss()});
         box->deleteLater();
     });
     box->open();
@@ -538,6 +554,18 @@ void ExplorerWindow::resizeEvent(QResizeEvent* event) {
 }
 
 bool ExplorerWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Escape in a search field holding text clears it (before Stop Scan can take the key).
+    if (watched == search_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !search_->text().isEmpty()) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress) {
+                search_->clear();
+                slots_->store.send(Explorer::SearchTextChanged{std::string()});
+            }
+            return true;
+        }
+    }
     if (watched == slots_->treemapPage && event->type() == QEvent::Resize)
         rescanOverlay_->setGeometry(slots_->treemapPage->rect());
     // Notes the first drawing of each layout, which tests and people reading the log wait for.

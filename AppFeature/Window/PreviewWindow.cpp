@@ -6,6 +6,7 @@
 #include "OrmivaleCore/Text/FileSizeFormatStyle.hpp"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -13,14 +14,20 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStringDecoder>
 #include <QVBoxLayout>
+
+#include <thread>
 
 namespace ormivale {
 namespace {
 
 QString localPath(const URL& url) { return QString::fromStdString(url.path()); }
+
+// The largest image the window shows at its own size; larger ones are scaled down while read.
+constexpr QSize imageRoom(1200, 900);
 
 bool looksLikeText(const QByteArray& bytes) {
     if (bytes.contains('\0')) return false;
@@ -77,9 +84,9 @@ PreviewContent previewContent(const URL& url, QImage* image) {
     return content;
 }
 
-PreviewWindow::PreviewWindow(std::function<void()> closedByUser, QWidget* parent)
+PreviewWindow::PreviewWindow(std::function<void()> closedByUser, QWidget* parent, Reader read)
     : QWidget(parent, Qt::Window), closedByUser_(std::move(closedByUser)),
-      content_(std::make_unique<PreviewContent>()) {
+      read_(read ? std::move(read) : Reader(previewContent)), content_(std::make_unique<PreviewContent>()) {
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(640, 480);
     auto* layout = new QVBoxLayout(this);
@@ -102,21 +109,41 @@ PreviewWindow::PreviewWindow(std::function<void()> closedByUser, QWidget* parent
 PreviewWindow::~PreviewWindow() = default;
 
 void PreviewWindow::show(const URL& url) {
-    if (path_ == url.path() && isVisible()) return;
+    if (path_ == url.path() && (isVisible() || isReading_)) return;
     path_ = url.path();
-    QImage image;
-    *content_ = previewContent(url, &image);
+    isReading_ = true;
+    const std::uint64_t request = ++request_;
+    // A thread of its own, never waited for: a read stuck on a hung mount must not hold up the
+    // window, nor the application's end.
+    std::thread([read = read_, url, request, window = QPointer<PreviewWindow>(this)] {
+        QImage image;
+        PreviewContent content = read(url, &image);
+        if (image.width() > imageRoom.width() || image.height() > imageRoom.height())
+            image = image.scaled(imageRoom, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QCoreApplication* application = QCoreApplication::instance();
+        if (application == nullptr) return;
+        QMetaObject::invokeMethod(
+            application,
+            [window, request, content = std::move(content), image = std::move(image)]() mutable {
+                if (window) window->present(request, std::move(content), image);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void PreviewWindow::present(std::uint64_t request, PreviewContent content, const QImage& image) {
+    // Another item was asked for meanwhile, or none.
+    if (request != request_ || !path_) return;
+    isReading_ = false;
+    *content_ = std::move(content);
     setWindowTitle(content_->title + QStringLiteral(" — Preview"));
     const bool isImage = content_->kind == PreviewContent::Kind::image;
     imageArea_->setVisible(isImage);
     text_->setVisible(!isImage);
     if (isImage) {
-        const QSize room = QSize(1200, 900);
-        QPixmap pixmap = QPixmap::fromImage(image);
-        if (pixmap.width() > room.width() || pixmap.height() > room.height())
-            pixmap = pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        image_->setPixmap(pixmap);
+        image_->setPixmap(QPixmap::fromImage(image));
     } else {
+        image_->clear();
         text_->setPlainText(content_->text);
     }
     note_->setVisible(content_->note.has_value());
@@ -127,6 +154,8 @@ void PreviewWindow::show(const URL& url) {
 
 void PreviewWindow::dismiss() {
     path_.reset();
+    isReading_ = false;
+    ++request_;
     if (!isVisible()) return;
     isDismissing_ = true;
     close();

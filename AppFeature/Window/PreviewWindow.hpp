@@ -3,11 +3,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <optional>
 
+class QImage;
 class QLabel;
 class QPlainTextEdit;
 class QScrollArea;
@@ -18,26 +20,38 @@ struct PreviewContent;
 struct URL;
 
 // An in-application window bound to the item the explorer previews. Closing it tells
-// `closedByUser`, which sends the change to the store.
+// `closedByUser`, which sends the change to the store. The item is read and decoded off the main
+// thread (a slow or hung mount never freezes the window); the window shows what was read only
+// while that item is still the one asked for.
 class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
-    PreviewWindow(std::function<void()> closedByUser, QWidget* parent = nullptr);
+    // Reads what the preview shows of an item; called on a thread of its own.
+    using Reader = std::function<PreviewContent(const URL&, QImage*)>;
+
+    PreviewWindow(std::function<void()> closedByUser, QWidget* parent = nullptr, Reader read = {});
     ~PreviewWindow() override;
 
+    // Starts reading the item; the window shows once it was read.
     void show(const URL& url);
     // Closes because the state no longer previews anything.
     void dismiss();
-    // The previewed item's path while the window shows one.
+    // The previewed item's path while the window shows one or reads one.
     const std::optional<std::string>& path() const { return path_; }
     const PreviewContent& content() const { return *content_; }
+    bool isReading() const { return isReading_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void present(std::uint64_t request, PreviewContent content, const QImage& image);
+
     std::function<void()> closedByUser_;
+    Reader read_;
+    std::uint64_t request_ = 0;
+    bool isReading_ = false;
     std::optional<std::string> path_;
     std::unique_ptr<PreviewContent> content_;
     QLabel* image_;

@@ -157,6 +157,12 @@ void WelcomeView::apply() {
     if (d_->isBuilt && model == d_->model) return;
     d_->model = std::move(model);
     rebuild();
+    // The full layout was just measured (a disk came or went): when it does not fit, the compact
+    // one shows now, not at the next resize.
+    if (!compact && isWelcomeCompact(d_->fullHeight, viewport()->height())) {
+        d_->model = welcomeModel(state, true);
+        rebuild();
+    }
 }
 
 void WelcomeView::resizeEvent(QResizeEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Architecture/Effects/CurrentEffect.hpp"
 #include "Architecture/Effects/Effect.hpp"
 #include "Architecture/Runtime/EffectScheduler.hpp"
 #include "Architecture/Runtime/Waiting.hpp"
@@ -194,6 +195,7 @@ private:
         auto work = [self, body = typename Effect<Action>::Body(body), scope, done = std::move(done)]() mutable {
             {
                 auto token = scope->source.get_token();
+                const CurrentEffectScope current(token);
                 Send<Action> send([self, token](Action&& action) { self->deliver_(std::move(action), token); }, token,
                                   [] { reportRuntimeIssue("An effect dismissed a feature that is not presented."); });
                 body(std::move(send));

@@ -2,6 +2,7 @@
 
 #include "AppFeature/Help/HelpMenuSearchField.hpp"
 #include "AppFeature/Help/HelpScene.hpp"
+#include "AppFeature/Help/HelpShortcut.hpp"
 #include "AppFeature/Help/HelpView.hpp"
 #include "AppFeature/Panels/ExplorerMenuBar.hpp"
 #include "AppFeature/Services/AppSettings.hpp"
@@ -57,6 +58,11 @@ void OrmivaleApp::openSettingsWindow() {
         settingsWindow_->setWindowTitle(QStringLiteral("Settings"));
         // Closing the main window ends the application even while Settings is open.
         settingsWindow_->setAttribute(Qt::WA_QuitOnClose, false);
+        // Help opens from any window, this one without a menu bar included.
+        auto* help = new QAction(settingsWindow_);
+        help->setShortcuts(menuItemShortcut("help")->keys);
+        QObject::connect(help, &QAction::triggered, settingsWindow_, [this] { openHelpWindow(); });
+        settingsWindow_->addAction(help);
     }
     settingsWindow_->show();
     settingsWindow_->raise();
@@ -70,8 +76,9 @@ void OrmivaleApp::openHelpWindow() {
 
 HelpScene& OrmivaleApp::helpScene() {
     if (!helpScene_) {
-        helpScene_ = std::make_unique<HelpScene>(AssistantServer::bundled().has_value(),
-                                                 std::make_shared<InMemorySharedStorage>());
+        const auto& server = AssistantServer::bundled();
+        helpScene_ = std::make_unique<HelpScene>(server.has_value(), std::make_shared<InMemorySharedStorage>(),
+                                                 server ? server->path() : std::string("ormivale-mcp"));
         helpScene_->menuSearch().openWindow = [this] { openHelpWindow(); };
     }
     return *helpScene_;

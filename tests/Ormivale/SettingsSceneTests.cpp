@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 #include <map>
 
@@ -65,6 +66,25 @@ TEST(SettingsSceneTest, OneSettingsWindowAtMost) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (qobject_cast<SettingsView*>(widget)) widget->close();
     }
+}
+
+TEST(SettingsSceneTest, F1InSettingsOpensHelp) {
+    testing::RecordingExplorerHost::Record record;
+    OrmivaleApp::Environment environment;
+    environment.mainWindow = [&] { return std::make_unique<testing::RecordingExplorerHost>(record); };
+    OrmivaleApp app(std::move(environment));
+    app.openSettingsWindow();
+    QWidget* settings = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<SettingsView*>(widget) && widget->isVisible()) settings = widget;
+    ASSERT_NE(settings, nullptr);
+    QApplication::setActiveWindow(settings);
+    QTest::keyClick(settings, Qt::Key_F1);
+    int help = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        help += widget->isVisible() && widget->windowTitle() == QStringLiteral("Ormivale Help");
+    EXPECT_EQ(help, 1);
+    for (QWidget* widget : QApplication::topLevelWidgets()) widget->close();
 }
 
 // Every action of the menu bar by its text, menus included.

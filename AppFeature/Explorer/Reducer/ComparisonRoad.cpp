@@ -58,6 +58,8 @@ Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, co
         state.alert = ExplorerAlert::comparedWithAnotherFolder(older.url(), state.root->url());
         return Effect<Action>::none();
     }
+    // The file the map shows is the map itself: there is nothing to compare.
+    if (state.savedScanURL && isSameSavedScanFile(*state.savedScanURL, action.from)) return Effect<Action>::none();
     state.comparison = Comparison{older, action.from, std::nullopt};
     if (!state.highlightedKind) return compare(state);
     // The map draws changes, not kinds: the highlight goes and the other filters search again.

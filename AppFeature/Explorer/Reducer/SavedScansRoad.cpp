@@ -19,6 +19,10 @@ std::string suggestedScanName(const Explorer::State& state) {
             break;
         }
     }
+    // A name, never a path ("/" alone) nor a hidden file (".config").
+    if (base == "/") base = "This Computer";
+    base.erase(0, base.find_first_not_of('.'));
+    if (base.empty()) base = "Scan";
     return base + "." + std::string(SavedScan::fileExtension);
 }
 
@@ -45,6 +49,9 @@ Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, co
     if (state.root) unwatched.push_back(state.root->url());
     if (state.scanningFolder) unwatched.push_back(*state.scanningFolder);
 
+    // A comparison with the very file now opened would compare the scan with itself: it ends.
+    const bool endsComparison = state.comparison && isSameSavedScanFile(state.comparison->url, action.from);
+    if (endsComparison) state.comparison.reset();
     state.keepChanges([](const URL&) { return false; });
     state.displayDepth = state.defaultDisplayDepth.get();
     state.isRefreshing = false;
@@ -67,6 +74,7 @@ Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, co
     std::vector<Effect<Action>> effects;
     effects.push_back(search(explorer, state, std::nullopt, true));
     effects.push_back(compare(state));
+    if (endsComparison) effects.push_back(Effect<Action>::cancel(Explorer::CancelID::compare));
     for (const auto& folder : unwatched) effects.push_back(Effect<Action>::cancel(Explorer::CancelID::watch(folder)));
     effects.push_back(Effect<Action>::cancel(Explorer::CancelID::refresh));
     return Effect<Action>::merge(std::move(effects));

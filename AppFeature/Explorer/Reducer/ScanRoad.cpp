@@ -8,7 +8,10 @@
 #include "AppFeature/Explorer/Reducer/SearchRoad.hpp"
 #include "AppFeature/Explorer/Reducer/Stopwatch.hpp"
 #include "AppFeature/Explorer/Reducer/VolumesRoad.hpp"
+#include "OrmivaleCore/Foundation/POSIXError.hpp"
 #include "OrmivaleCore/Text/FileSizeFormatStyle.hpp"
+
+#include <cerrno>
 
 namespace ormivale {
 
@@ -40,6 +43,15 @@ bool sendCatchUp(const Expected<std::optional<FileNode>, ScanFailure>& caughtUp,
     return true;
 }
 
+// With access held (always so on Linux, which has no such permission) a refusal by the system's
+// policy is no matter of Full Disk Access: the folder is simply unreadable, and nothing offers to
+// set that access up.
+AnyError withAccessHeld(const AnyError& error, bool hasFullDiskAccess) {
+    const auto* scanError = error.as<ScanError>();
+    if (!hasFullDiskAccess || !scanError || scanError->kind != ScanError::Case::protectedByMacOS) return error;
+    return AnyError(ScanError::unreadable(scanError->url, POSIXError{EPERM}.description() + "."));
+}
+
 } // namespace
 
 std::optional<URL> scannedVolumeURL(const Explorer::State& state, const URL& tree) {
@@ -58,8 +70,11 @@ Effect<Action> chooseFolder(const Explorer& explorer) {
 Effect<Action> scanChosenFolder(const Explorer& explorer, const URL& folder, bool isScanningAgain,
                                 const std::optional<FileNode>& resuming, Explorer::State& state) {
     // Full Disk Access is offered on its own once, before the first scan that would miss
-    // protected folders; the scan waits in the guide.
-    if (!state.hasOfferedFullDiskAccess.get() && explorer.privacySettings.wouldMissProtectedFolders(folder)) {
+    // protected folders; the scan waits in the guide. Deciding that resolves the folder's links on
+    // the disk, so it is asked only while access is not held (never on Linux, which has no such
+    // permission): a scan's start must not wait for a slow mount.
+    if (!state.hasOfferedFullDiskAccess.get() && !state.hasFullDiskAccess &&
+        explorer.privacySettings.wouldMissProtectedFolders(folder)) {
         state.hasOfferedFullDiskAccess.set(true);
         state.fullDiskAccessGuide = ormivale::FullDiskAccessGuide::State(PendingScan{folder, isScanningAgain}, true,
                                                                          state.folderAwaitingFullDiskAccess);
@@ -245,7 +260,8 @@ Effect<Action> reduceAction(const Explorer&, Explorer::State& state, const Explo
 
 Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, const Explorer::ScanResponse& action) {
     if (!action.result) {
-        state.alert = ExplorerAlert::scanFailed(action.result.error(), explorer.privacySettings.canGrantFullDiskAccess());
+        state.alert = ExplorerAlert::scanFailed(withAccessHeld(action.result.error(), state.hasFullDiskAccess),
+                                                explorer.privacySettings.canGrantFullDiskAccess());
         state.isScanningAgain = false;
         state.scanProgress.reset();
         auto stopWatching = stopWatchingScannedFolder(state);
@@ -271,7 +287,7 @@ Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, co
 
     const auto scannedFolder = state.scanningFolder;
     std::optional<URL> replacedFolder;
-    if (state.root && state.root->url() != treeURL) replacedFolder = state.root->url();
+    if (state.root && !isSameFolder(state.root->url(), treeURL)) replacedFolder = state.root->url();
     if (scannedFolder)
         state.addRecentFolder(*scannedFolder, explorer.recentFolders.maximumCount(), explorer.recentFolders.displayName);
     state.isScanningAgain = false;

@@ -1,6 +1,7 @@
 #include "AppFeature/Explorer/Reducer/TrashRoad.hpp"
 
 #include "AppFeature/Explorer/ExplorerState.hpp"
+#include "AppFeature/Explorer/Reducer/SameFolder.hpp"
 #include "AppFeature/Explorer/Reducer/ChangesSinceLastScan.hpp"
 #include "AppFeature/Explorer/Reducer/SearchRoad.hpp"
 #include "AppFeature/Explorer/Reducer/VolumesRoad.hpp"
@@ -76,7 +77,7 @@ Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, co
     state.comparison.reset();
     state.isRefreshing = false;
     const URL removedRoot = action.from.url();
-    auto stopWatch = state.scanningFolder && *state.scanningFolder == removedRoot
+    auto stopWatch = state.scanningFolder && isSameFolder(*state.scanningFolder, removedRoot)
                          ? Effect<Action>::none()
                          : Effect<Action>::cancel(Explorer::CancelID::watch(removedRoot));
     return Effect<Action>::merge({std::move(stopWatch), Effect<Action>::cancel(Explorer::CancelID::refresh),

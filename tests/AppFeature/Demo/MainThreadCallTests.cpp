@@ -1,4 +1,4 @@
-#include "AppFeature/Demo/MainThreadCall.hpp"
+#include "AppFeature/Runtime/MainThreadCall.hpp"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -133,6 +134,30 @@ TEST(QtDemoDriverTest, KeyPressesFireShortcutsAfterTheEventsThatWaitAlready) {
     };
     for (const auto& example : keys)
         EXPECT_EQ(QtDemoDriver::keyCombination(example.key), example.expected) << example.key.characters;
+}
+
+TEST(QtDemoDriverTest, KeyPressesReachASheetOverTheWindow) {
+    QMainWindow window;
+    window.resize(400, 300);
+    ASSERT_TRUE(showActive(window));
+    QDialog sheet(&window);
+    sheet.setWindowModality(Qt::WindowModal);
+    auto* field = new QLineEdit(&sheet);
+    new QVBoxLayout(&sheet);
+    sheet.layout()->addWidget(field);
+    sheet.open();
+    field->setFocus();
+    settle();
+    // As without a window manager: the window under the sheet stays the active one.
+    QApplication::setActiveWindow(&window);
+    settle();
+
+    QtDemoDriver driver([&] { return &window; });
+    EXPECT_EQ(driver.sendKey(KeyPress{"a", 0, 0}), std::nullopt);
+    settle();
+    EXPECT_EQ(field->text(), QStringLiteral("a")) << "the key went to the window the sheet blocks";
+    sheet.close();
+    settle();
 }
 
 TEST(QtDemoDriverTest, MakesAnOrdinaryWindowKeyButNeverADialog) {

@@ -1,3 +1,5 @@
+#include "AppFeature/Help/ExplorerCommandKeys.hpp"
+#include "AppFeature/Help/HelpCatalog.hpp"
 #include "AppFeature/Help/HelpQuestion.hpp"
 #include "AppFeature/Help/HelpTopic.hpp"
 
@@ -35,6 +37,25 @@ TEST(HelpTopic, TheAssistantsPageIsOfferedOnlyWithTheServer) {
     auto expected = withServer;
     std::erase(expected, HelpTopic::assistants);
     EXPECT_EQ(shownHelpTopics(false), expected);
+}
+
+// The command to paste names the assistant server where it is installed, quoted for the shell.
+TEST(HelpTopic, TheAssistantsPageNamesTheInstalledServer) {
+    const struct {
+        std::string installed;
+        QString command;
+    } cases[] = {
+        {"/home/ada/.local/bin/ormivale-mcp", QStringLiteral("`claude mcp add ormivale -- /home/ada/.local/bin/ormivale-mcp`")},
+        {"/opt/Ada's Tools/ormivale-mcp", QStringLiteral("`claude mcp add ormivale -- '/opt/Ada'\\''s Tools/ormivale-mcp'`")},
+    };
+    for (const auto& example : cases) {
+        const HelpCatalog catalog(shownHelpTopics(true), HelpShortcuts(explorerCommandKeys()), example.installed);
+        QString page;
+        for (const QString& paragraph : catalog.paragraphs(HelpTopic::assistants)) page += paragraph;
+        EXPECT_TRUE(page.contains(example.command)) << page.toStdString();
+        EXPECT_FALSE(page.contains(QStringLiteral("/usr/bin"))) << page.toStdString();
+        EXPECT_FALSE(page.contains(QLatin1Char('{'))) << page.toStdString();
+    }
 }
 
 // People read these pages on Linux: no sentence may send them to a facility it does not have.

@@ -220,5 +220,31 @@ TEST(DiskPortraitSheetView, ThePreviewIsCentredAtItsScale) {
     EXPECT_TRUE(preview->accessibleDescription().contains(QStringLiteral("Mostly Video, 44 percent")));
 }
 
+
+TEST(DiskPortraitSheetView, AClosedSheetKeepsNoTree) {
+    testing::useTestStyle();
+    std::weak_ptr<const FileTree> tree;
+    auto recorder = [&] {
+        const PortraitSubject subject = testing::portraitFixtureSubject(true);
+        tree = subject.root.tree();
+        auto presenting = testing::presentingPortrait(subject);
+        presenting.change([](Explorer::State& s) { s.root.reset(); });
+        return presenting;
+    }();
+    DiskPortraitRenderer renderer;
+    DiskPortraitSheetView sheet(recorder.viewStore(), renderer);
+    sheet.show();
+    QApplication::processEvents();
+    sheet.repaint();
+    ASSERT_GT(renderer.cachedCount(), 0u);
+
+    recorder.change([](Explorer::State& s) { s.destination = std::nullopt; });
+    sheet.hide();
+    QApplication::processEvents();
+    EXPECT_FALSE(sheet.image());
+    EXPECT_EQ(renderer.cachedCount(), 0u);
+    EXPECT_TRUE(tree.expired()) << "the closed sheet still holds the portrait's tree";
+}
+
 } // namespace
 } // namespace ormivale

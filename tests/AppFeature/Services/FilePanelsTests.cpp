@@ -6,9 +6,12 @@
 #include "Support/IssueCapture.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -60,6 +63,34 @@ TEST(SavedScanFiles, TheSavePanelOffersTheSuggestedNameAndGivesAScanFile) {
         static_cast<QDialog&>(dialog).accept(); // the panel's own check runs, as for the button
     });
     EXPECT_EQ(files.chooseDestination("Disk"), URL::fileURL(temporary / "Backup.ormivale", false));
+}
+
+// The panel ends the name with the extension before it looks for the file, so that its own
+// question about replacing a file concerns the file that is written; it starts in the home folder.
+TEST(SavedScanFiles, TheSavePanelAsksBeforeReplacingTheFileItWouldWrite) {
+    TemporaryFolder temporary;
+    temporary.writeFile("Projects v1.2.ormivale", "kept");
+    const SavedScanFiles files = SavedScanFiles::liveValue();
+    QString standsAt;
+    bool askedToReplace = false;
+    answerNextPanel([&](QFileDialog& dialog) {
+        standsAt = dialog.directory().absolutePath();
+        dialog.selectFile(QString::fromStdString(temporary / "Projects v1.2"));
+        // The question comes up inside the panel's check: it is answered No, and the panel stays.
+        QTimer::singleShot(50, &dialog, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* question = qobject_cast<QMessageBox*>(widget);
+                if (question == nullptr || !question->isVisible()) continue;
+                askedToReplace = question->text().contains(QStringLiteral("Projects v1.2.ormivale"));
+                question->button(QMessageBox::No)->click();
+            }
+            QTimer::singleShot(20, &dialog, &QFileDialog::reject);
+        });
+        static_cast<QDialog&>(dialog).accept();
+    });
+    EXPECT_EQ(files.chooseDestination("Projects"), std::nullopt) << "the existing file was chosen without asking";
+    EXPECT_TRUE(askedToReplace);
+    EXPECT_EQ(standsAt, QDir::homePath());
 }
 
 TEST(SavedScanFiles, TheOpenPanelOffersOnlyScansAndGivesTheChosenOne) {

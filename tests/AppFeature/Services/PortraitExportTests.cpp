@@ -31,7 +31,7 @@ TEST(PortraitExport, WritesTheWholeFileOrLeavesTheOldOne) {
     temporary.writeFile("blocked", "a file where a folder should be");
     const auto failed = portrait.write(QByteArray("png"), URL::fileURL(temporary / "blocked/portrait.png", false));
     ASSERT_FALSE(failed);
-    EXPECT_FALSE(failed.error().description().empty());
+    EXPECT_EQ(failed.error().description(), "The image couldn\u2019t be saved as \u201Cportrait.png\u201D: Not a directory.");
 }
 
 TEST(PortraitExport, CopiesThePictureAsTheClipboardsOnlyContent) {

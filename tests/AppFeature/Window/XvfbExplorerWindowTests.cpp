@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -236,6 +237,81 @@ TEST_F(XvfbExplorerWindow, FromWelcomeThroughAScanToTheMapAnAlertAndADrop) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].file.path(), folder.path() + "/Earlier.ormivale");
     EXPECT_EQ(recorder->sentOf<Explorer::URLsDropped>().size(), 3u);
+}
+
+
+TEST_F(XvfbExplorerWindow, AnAlertRaisedByAButtonOfTheSheetStays) {
+    auto tree = FileScanner::liveValue().measure(scanned);
+    ASSERT_TRUE(tree);
+    // As the explorer does: the confirmed item is gone from the map, so another alert says so.
+    recorder->setReaction([](Explorer::State& state, const Explorer::Action& action) {
+        const auto* alert = std::get_if<Explorer::Alert>(&action);
+        if (alert && alert->action.presentedAction() &&
+            std::holds_alternative<ExplorerAlert::MoveToTrashConfirmed>(*alert->action.presentedAction())) {
+            state.alert = ExplorerAlert::moveToTrashFailed(AnyError::described("\u201Creport.pdf\u201D is no longer on the map."));
+            return true;
+        }
+        return answer(state, action);
+    });
+    recorder->change([&](Explorer::State& s) {
+        s.root = *tree;
+        s.layOutMap();
+        s.alert = ExplorerAlert::confirmMoveToTrash(*tree->nodeAt(std::vector<int>{0}), std::nullopt);
+    });
+    QTest::qWait(100);
+    QMessageBox* confirmation = window->alertSheet();
+    ASSERT_NE(confirmation, nullptr);
+    QAbstractButton* moveToTrash = nullptr;
+    for (QAbstractButton* button : confirmation->buttons())
+        if (button->text() == QStringLiteral("Move to Trash")) moveToTrash = button;
+    ASSERT_NE(moveToTrash, nullptr);
+    QTest::mouseClick(moveToTrash, Qt::LeftButton);
+    QTest::qWait(100);
+
+    ASSERT_TRUE(recorder->state().alert) << "the sheet's end dismissed the alert its button raised";
+    EXPECT_EQ(recorder->state().alert->title, "Couldn\u2019t Move to Trash");
+    QMessageBox* refusal = window->alertSheet();
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_NE(refusal, confirmation);
+    EXPECT_TRUE(refusal->isVisible());
+    for (const auto& sent : recorder->sentOf<Explorer::Alert>()) EXPECT_FALSE(sent.action.isDismiss());
+}
+
+
+TEST_F(XvfbExplorerWindow, EscapeClearsTheSearchFieldAndStopsOnlyTheScanRunningWhenPressed) {
+    // In the search field: Escape clears it, and a scan running meanwhile goes on.
+    recorder->change([&](Explorer::State& s) {
+        s.searchText = "holiday";
+        s.scanningFolder = scanned;
+        s.scanProgress = ScanProgress{};
+    });
+    QLineEdit* search = window->searchField();
+    search->setFocus(Qt::ShortcutFocusReason);
+    QTest::qWait(20);
+    ASSERT_EQ(search->text(), QStringLiteral("holiday"));
+    QTest::keyClick(search, Qt::Key_Escape);
+    QTest::qWait(20);
+    EXPECT_TRUE(search->text().isEmpty());
+    const auto edits = recorder->sentOf<Explorer::SearchTextChanged>();
+    ASSERT_EQ(edits.size(), 1u) << "Escape left the search field as it was";
+    EXPECT_EQ(edits[0].text, "");
+    EXPECT_TRUE(recorder->sentOf<Explorer::StopScanButtonTapped>().empty());
+
+    // Anywhere else (or in the empty field) it stops the scan, at once.
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_EQ(recorder->sentOf<Explorer::StopScanButtonTapped>().size(), 1u);
+
+    // The scan ends just after the key: Escape never starts a new one (nor opens the folder panel).
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    recorder->change([&](Explorer::State& s) {
+        s.scanningFolder = std::nullopt;
+        s.scanProgress = std::nullopt;
+    });
+    QTest::qWait(250);
+    EXPECT_TRUE(recorder->sentOf<Explorer::ScanButtonTapped>().empty());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::qWait(250);
+    EXPECT_TRUE(recorder->sentOf<Explorer::ScanButtonTapped>().empty());
 }
 
 } // namespace

@@ -71,6 +71,46 @@ TEST_F(ComparisonRoad, ASavedScanOfTheSameFolderIsComparedInTheBackground) {
     store.finish();
 }
 
+// A comparison needs two scans: the file the map shows, opened while comparing with it or chosen
+// to compare with, ends the comparison.
+TEST_F(ComparisonRoad, AComparisonWhoseTwoSidesAreOneFileEnds) {
+    const FileNode older = projectsThen();
+    const URL sameFileSpelledOtherwise = URL::fileURL("/home/ada/./Projects.ormivale", false);
+
+    // Comparing with the file, then opening that same file.
+    {
+        auto state = showingProjects();
+        state.comparison = Comparison{older, savedFile, std::nullopt};
+        TestStore<Explorer> store(state, explorer);
+        store.setExhaustivity(Exhaustivity::off);
+        store.send(Explorer::SavedScanOpened{SavedScan(older, *older.scanDate()), sameFileSpelledOtherwise});
+        EXPECT_FALSE(store.state().comparison) << "the scan is compared with itself";
+        store.skipInFlightEffects();
+    }
+    // Showing the file, then comparing with it.
+    {
+        auto state = showingProjects();
+        state.root = older;
+        state.savedScanURL = savedFile;
+        state.layOutMap();
+        TestStore<Explorer> store(state, explorer);
+        store.send(Explorer::ComparisonOpened{SavedScan(older, *older.scanDate()), sameFileSpelledOtherwise});
+        EXPECT_FALSE(store.state().comparison);
+        store.finish();
+    }
+    // Another file of the same folder is still compared with.
+    {
+        auto state = showingProjects();
+        state.comparison = Comparison{older, savedFile, std::nullopt};
+        TestStore<Explorer> store(state, explorer);
+        store.setExhaustivity(Exhaustivity::off);
+        store.send(Explorer::SavedScanOpened{SavedScan(projectsNow(), marchFifth()),
+                                             URL::fileURL("/home/ada/Projects later.ormivale", false)});
+        EXPECT_TRUE(store.state().comparison);
+        store.skipInFlightEffects();
+    }
+}
+
 // Only the folder is compared: a scan of another folder, of a subfolder or of the enclosing
 // folder is refused, and a comparison already shown stays.
 TEST_F(ComparisonRoad, ASavedScanOfAnotherFolderIsRefused) {

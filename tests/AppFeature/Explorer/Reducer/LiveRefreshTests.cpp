@@ -213,5 +213,30 @@ TEST_F(LiveRefresh, StoppingAScanOfTheShownFolderKeepsItsWatchAndChanges) {
     }
 }
 
+
+// A folder opened under another spelling ("/home/ada/./Pictures") and scanned again under its
+// clean path keeps its watch.
+TEST_F(LiveRefresh, AScanAgainUnderTheCleanPathKeepsTheWatch) {
+    const URL spelled = URL::fileURL("/home/ada/./Pictures", true);
+    const auto shownUnder = [&](const URL& url) {
+        auto shown = state;
+        shown.root = makeTree(url.path(), folder("Pictures", {folder("Trips", {file("rome.jpg", 4000)}), file("cat.png", 1000)}));
+        shown.layOutMap();
+        return shown;
+    };
+
+    auto rescanned = shownUnder(spelled);
+    rescanned.scanningFolder = pictures;
+    rescanned.isScanningAgain = true;
+    const auto finished = explorer.reduce(rescanned, Explorer::ScanResponse{shownPictures()});
+    EXPECT_FALSE(finished.cancels(Explorer::CancelID::watch(pictures))) << "the finished scan stopped its own watch";
+
+    // The shown folder went to the Trash while a scan of it, spelled otherwise, runs.
+    auto trashed = shownUnder(spelled);
+    trashed.scanningFolder = pictures;
+    const auto removed = explorer.reduce(trashed, Explorer::ItemRemoved{spelled, *trashed.root, std::nullopt});
+    EXPECT_FALSE(removed.cancels(Explorer::CancelID::watch(pictures))) << "the running scan lost its watch";
+}
+
 } // namespace
 } // namespace ormivale

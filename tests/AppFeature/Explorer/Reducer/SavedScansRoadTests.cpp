@@ -146,6 +146,7 @@ TEST_F(SavedScansRoad, TheSavePanelSuggestsTheFolderOrVolumeName) {
         std::string name;
         std::vector<Volume> volumes;
         std::string suggested;
+        std::optional<FileNode> root = std::nullopt;
     };
     Volume disk;
     disk.url = URL::fileURL("/home/ada/Projects/", true);
@@ -156,6 +157,11 @@ TEST_F(SavedScansRoad, TheSavePanelSuggestsTheFolderOrVolumeName) {
     const std::vector<Case> cases = {
         {"a folder", {other}, "Projects.ormivale"},
         {"a volume's root", {other, disk}, "Work Disk.ormivale"},
+        // Never a path nor a hidden file.
+        {"the whole disk, its volume unlisted", {other}, "This Computer.ormivale",
+         makeTree("/", folder("/", {file("vmlinuz", 9000)}), marchFifth())},
+        {"a hidden folder", {other}, "config.ormivale",
+         makeTree("/home/ada/.config", folder(".config", {file("settings.json", 100)}), marchFifth())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,6 +172,12 @@ TEST_F(SavedScansRoad, TheSavePanelSuggestsTheFolderOrVolumeName) {
         };
         auto state = showingProjects();
         state.volumes = c.volumes;
+        if (c.root) {
+            state = testing::emptyWindow();
+            state.volumes = c.volumes;
+            state.root = c.root;
+            state.layOutMap();
+        }
         TestStore<Explorer> store(state, explorer);
         store.send(Explorer::SaveScanMenuItemChosen{});
         store.finish();

@@ -1,12 +1,14 @@
 #include "../ExplorerFixtures.hpp"
 #include "AppFeature/Explorer/ExplorerState.hpp"
 #include "Architecture/Testing/TestStore.hpp"
+#include "OrmivaleCore/Foundation/POSIXError.hpp"
 #include "OrmivaleCore/Text/FileSizeFormatStyle.hpp"
 #include "ReducerFixtures.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -249,6 +251,25 @@ TEST_F(ScanRoad, AFailedScanShowsWhyAndKeepsTheShownMap) {
     }
 }
 
+// A folder the system's policy refuses (EPERM) while access is held, as always on Linux: it is
+// unreadable, and no alert offers Full Disk Access.
+TEST_F(ScanRoad, ARefusalWithAccessHeldShowsTheFolderAsUnreadable) {
+    const URL refused = URL::fileURL("/home/ada/Locked", true);
+    explorer.fileScanner.scanEvents = [refused](const URL&) {
+        return finishedStream<ScanItem>({Unexpected(ScanFailure::failed(ScanError::fromUnderlying(refused, POSIXError{EPERM})))});
+    };
+    auto state = testing::emptyWindow();
+    state.hasFullDiskAccess = true;
+    TestStore<Explorer> store(state, explorer);
+    store.setExhaustivity(Exhaustivity::off);
+    store.send(Explorer::FolderChosen{refused});
+    store.receive<Explorer::ScanResponse>();
+    ASSERT_TRUE(store.state().alert);
+    EXPECT_EQ(store.state().alert->message.value_or(""), "Ormivale couldn\u2019t read \u201CLocked\u201D. Operation not permitted.");
+    for (const auto& button : store.state().alert->buttons) EXPECT_NE(button.label, "Set Up Full Disk Access\u2026");
+    store.finish();
+}
+
 TEST_F(ScanRoad, StopLeavesTheMapAndDropsWhatTheScanStillSends) {
     const FileNode tree = freshPictures();
     auto sleeper = clock.client();
@@ -355,6 +376,23 @@ TEST_F(ScanRoad, FullDiskAccessIsOfferedOnceBeforeAScan) {
     EXPECT_FALSE(store.state().fullDiskAccessGuide.hasValue());
     EXPECT_TRUE(store.state().isScanning());
     store.skipInFlightEffects();
+}
+
+TEST_F(ScanRoad, WithAccessHeldAScanStartsWithoutAskingAboutProtectedPlaces) {
+    // The question resolves the folder's links on the disk, on the main thread.
+    int asked = 0;
+    explorer.privacySettings.wouldMissProtectedFolders = [&](const URL&) {
+        ++asked;
+        return false;
+    };
+    explorer.fileScanner.scanEvents = [](const URL&) { return finishedStream<ScanItem>({}); };
+    auto window = testing::emptyWindow();
+    window.hasFullDiskAccess = true;
+    TestStore<Explorer> store(std::move(window), explorer);
+    store.setExhaustivity(Exhaustivity::off);
+    store.send(Explorer::FolderChosen{pictures}, [&](Explorer::State& s) { s.scanningFolder = pictures; });
+    EXPECT_EQ(asked, 0);
+    store.finish();
 }
 
 TEST_F(ScanRoad, ADropScansItsFirstFolder) {

@@ -74,14 +74,27 @@ TEST_F(SearchRoad, TheSameTextAgainDoesNotRestartTheDelay) {
 }
 
 TEST_F(SearchRoad, ALongerQueryNarrowsAndAShorterOneSearchesEverythingAgain) {
+    // The earlier result of "ro" is planted without rock.mp3: a search that narrows it cannot find
+    // rock.mp3, one that starts over does.
+    ItemSearch planted = *found("rome");
+    planted.filter = found("ro")->filter;
+    state.searchText = "ro";
+    state.lastSearch = SharedConst<ItemSearch>(planted);
+    state.searchResults = SharedConst<ItemSet>(planted.items);
     TestStore<Explorer> store(state, explorer);
     store.setExhaustivity(Exhaustivity::off);
-    const std::vector<std::pair<std::string, int>> typed = {{"ro", 2}, {"rom", 1}, {"rome ", 1}, {"ro", 2}, {"o", 2}};
+    const std::vector<std::pair<std::string, int>> typed = {
+        {"roc", 0},   // narrowed: only rome.mp3 was tested
+        {"ro", 2},    // shorter: everything again
+        {"rock", 1},  // narrowed from the full "ro"
+        {"rock ", 1}, // a trailing space narrows too
+        {"o", 2},
+    };
     for (const auto& [text, count] : typed) {
         SCOPED_TRACE(text);
         store.send(Explorer::SearchTextChanged{text});
         clock.advance(searchDelay);
-        store.receive<Explorer::SearchResponse>(showing(text));
+        store.receive<Explorer::SearchResponse>();
         EXPECT_EQ(store.state().searchResults.value()->count(), count);
     }
     store.finish();

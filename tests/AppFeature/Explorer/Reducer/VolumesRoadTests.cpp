@@ -82,17 +82,34 @@ TEST_F(VolumesRoad, TheFreeSpaceCellFollowsTheScannedVolume) {
 }
 
 TEST_F(VolumesRoad, NewFreeSpaceMovesAnUnlockedSelectionWithThePointer) {
+    const std::vector<Volume> volumes = {volume("/media/disk", 1'000'000)};
+    // The map as the new free space lays it out, beside the one shown now.
+    auto shown = wholeDisk();
+    auto relaidOut = shown;
+    relaidOut.volumes = volumes;
+    relaidOut.layOutMap();
+    // A place of the pointer over one item now and over another (or the free space) after.
+    std::optional<Point> moved;
+    for (double y = 1; y < shown.mapSize.height && !moved; y += 4) {
+        for (double x = 1; x < shown.mapSize.width && !moved; x += 4) {
+            shown.pointer = relaidOut.pointer = Point{x, y};
+            shown.selectItemUnderPointer();
+            relaidOut.selectItemUnderPointer();
+            if (shown.itemPath && shown.itemPath != relaidOut.itemPath) moved = Point{x, y};
+        }
+    }
+    ASSERT_TRUE(moved) << "the new free space should move some item away from under the pointer";
+
     auto state = wholeDisk();
-    state.pointer = Point{2, 2};
+    state.pointer = *moved;
     state.selectItemUnderPointer();
-    const auto before = state.itemPath;
+    relaidOut.pointer = *moved;
+    relaidOut.selectItemUnderPointer();
     TestStore<Explorer> store(state, explorer);
     store.setExhaustivity(Exhaustivity::off);
-    const std::vector<Volume> volumes = {volume("/media/disk", 1'000'000)};
     store.send(Explorer::VolumesResponse{volumes});
-    Explorer::State expected = store.state();
-    expected.selectItemUnderPointer();
-    EXPECT_EQ(store.state().itemPath, expected.itemPath);
+    EXPECT_NE(store.state().itemPath, state.itemPath);
+    EXPECT_EQ(store.state().itemPath, relaidOut.itemPath);
     store.finish();
 }
 

@@ -1,0 +1,110 @@
+#include "AppFeature/Window/PreviewContent.hpp"
+#include "AppFeature/Window/PreviewWindow.hpp"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace ormivale {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A reader standing for a slow disk: each item is read only once the test lets it go.
+class HeldReader {
+public:
+    PreviewWindow::Reader reader() {
+        return [this](const URL& url, QImage*) {
+            std::unique_lock lock(mutex_);
+            onMainThread_ = onMainThread_ || QThread::currentThread() == QCoreApplication::instance()->thread();
+            ++started_;
+            changed_.notify_all();
+            const bool released = changed_.wait_for(lock, 5s, [&] { return released_.contains(url.path()); });
+            heldUpTheCaller_ = heldUpTheCaller_ || !released;
+            PreviewContent content;
+            content.kind = PreviewContent::Kind::text;
+            content.title = QString::fromStdString(url.lastPathComponent());
+            content.text = QStringLiteral("read ") + content.title;
+            return content;
+        };
+    }
+    void release(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        released_[path] = true;
+        changed_.notify_all();
+    }
+    bool waitForStarts(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 5s, [&] { return started_ >= count; });
+    }
+    bool heldUpTheCaller() const { return heldUpTheCaller_; }
+    bool ranOnMainThread() const { return onMainThread_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<std::string, bool> released_;
+    int started_ = 0;
+    bool heldUpTheCaller_ = false;
+    bool onMainThread_ = false;
+};
+
+void processEventsUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!done() && std::chrono::steady_clock::now() < deadline) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+TEST(PreviewWindow, ReadsOffTheMainThreadAndShowsOnlyTheItemStillAskedFor) {
+    HeldReader disk;
+    PreviewWindow window([] {}, nullptr, disk.reader());
+    const URL first = URL::fileURL("/slow/first.png");
+    const URL second = URL::fileURL("/slow/second.txt");
+
+    // Asking returns at once; the window waits for the read.
+    window.show(first);
+    disk.release(first.path());
+    EXPECT_FALSE(disk.heldUpTheCaller()) << "the item was read while the window waited";
+    processEventsUntil([&] { return window.isVisible(); });
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_FALSE(disk.ranOnMainThread());
+    EXPECT_EQ(window.content().text, QStringLiteral("read first.png"));
+
+    // The second item is asked for, then the preview ends before it was read: nothing shows.
+    window.dismiss();
+    window.show(second);
+    ASSERT_TRUE(disk.waitForStarts(2));
+    window.dismiss();
+    disk.release(second.path());
+    QCoreApplication::processEvents();
+    QThread::msleep(50);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.isVisible()) << "a read that ended after the preview closed opened it again";
+    EXPECT_EQ(window.content().text, QStringLiteral("read first.png"));
+
+    // An earlier item read late never replaces the one asked for since.
+    const URL third = URL::fileURL("/slow/third.txt");
+    const URL fourth = URL::fileURL("/slow/fourth.txt");
+    window.show(third);
+    window.show(fourth);
+    ASSERT_TRUE(disk.waitForStarts(4));
+    disk.release(fourth.path());
+    processEventsUntil([&] { return window.isVisible(); });
+    EXPECT_EQ(window.content().text, QStringLiteral("read fourth.txt"));
+    disk.release(third.path());
+    QThread::msleep(50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.content().text, QStringLiteral("read fourth.txt"));
+    EXPECT_EQ(window.path(), fourth.path());
+}
+
+} // namespace
+} // namespace ormivale
