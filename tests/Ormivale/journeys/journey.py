@@ -7,7 +7,6 @@ import json
 import os
 import re
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
@@ -49,7 +48,7 @@ class Display:
     def __init__(self, size="1280x800"):
         read, write = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", size + "x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
@@ -159,8 +158,19 @@ class Accessibility:
     def __init__(self, pid):
         self.pid = pid
 
-    def application(self):
+    @staticmethod
+    def desktop():
+        """The desktop with its applications as they are now: the client learns of new ones from
+        signals, handled only while its main context runs, and keeps what it learnt in a cache."""
+        context = GLib.MainContext.default()
+        while context.pending():
+            context.iteration(False)
         desktop = Atspi.get_desktop(0)
+        desktop.clear_cache()
+        return desktop
+
+    def application(self):
+        desktop = self.desktop()
         for index in range(desktop.get_child_count()):
             app = desktop.get_child_at_index(index)
             try:
@@ -172,7 +182,7 @@ class Accessibility:
 
     @staticmethod
     def pids():
-        desktop = Atspi.get_desktop(0)
+        desktop = Accessibility.desktop()
         found = []
         for index in range(desktop.get_child_count()):
             try:
@@ -241,7 +251,6 @@ class Accessibility:
 
     @staticmethod
     def center(node):
-        component = node.get_component_iface()
         extents = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
         return extents.x + extents.width // 2, extents.y + extents.height // 2
 
@@ -447,9 +456,8 @@ class Ormivale:
 
     def choose_menu(self, *titles):
         """Clicks through the menu bar as a person would: the menu's title, then each item."""
-        for depth, title in enumerate(titles):
-            role = "menu" if depth == 0 else None
-            self.click_node(lambda e, t=title, r=role: e["name"] == t and (r is None or e["role"] in ("menu", "menu item")),
+        for title in titles:
+            self.click_node(lambda e, t=title: e["name"] == t and e["role"] in ("menu", "menu item"),
                             f"menu item {title!r}")
             time.sleep(0.2)
 

@@ -3,8 +3,10 @@
 import os
 import re
 import shutil
+import struct
 import subprocess
 import time
+import zlib
 
 from journey import JourneyFailed, check, make_tree, wait_until, write_file
 
@@ -76,7 +78,7 @@ def save_reopen_compare(journey):
     # Save Scan… suggests a name that already ends in .ormivale, beside nothing hidden.
     saved = journey.path("Projects.ormivale")
     app.key(window, "ctrl+s")
-    dialog = app.window("Save")
+    app.window("Save")
     journey.screenshot("save-panel")
     suggested = file_dialog_field(app)["text"]
     check(suggested == "Projects.ormivale", f"Save Scan… suggested {suggested!r}, not 'Projects.ormivale'")
@@ -187,17 +189,17 @@ def levels_and_kept_settings(journey):
     journey.screenshot("second-launch")
     again.quit(window)
 
-    # A new scan draws two levels: a/b is on the map, a/b/c is not.
+    # A new scan draws two levels: a click at the middle of a/b/c lands on a/b, drawn whole, where
+    # with more levels it would land on a/b/c/d.bin.
     script = journey.path("levels.demo")
     with open(script, "w") as file:
-        file.write(f"scan {tree}\nwait-for-scan\nclick a/b\nclick a/b/c\n")
+        file.write(f"scan {tree}\nwait-for-scan\nclick a/b/c\npause 30\nquit\n")
     demo = journey.start("--demo", script, label="levels")
-    wait_until(lambda: "Line 4:" in demo.stderr() or not demo.alive(), 30, "the levels demo did not reach line 4")
-    check("Line 3:" not in demo.stderr(), f"a/b is not drawn with two levels: {demo.stderr()[-800:]}")
-    check("isn’t drawn on the map" in demo.stderr(), f"a/b/c is drawn with two levels: {demo.stderr()[-800:]}")
+    wait_until(lambda: "Demo line 4" in demo.stdout() or not demo.alive(), 30, "the levels demo did not reach line 4")
+    check(demo.alive(), f"the levels demo stopped: {demo.stderr()[-800:]}")
+    demo.wait_for_text(r"^in .*/Deep/a$")
     journey.screenshot("two-levels")
-    demo.key(demo.window("^Deep( |$)"), "ctrl+w")
-    demo.wait(10)
+    demo.kill()
 
 
 # --- No folder: the menu bar and every window it reaches -------------------------------------
@@ -205,10 +207,14 @@ def levels_and_kept_settings(journey):
 def no_folder_menus(journey):
     app = journey.start()
     window = app.window("^Ormivale( |$)")
-    time.sleep(0.5)
-    bar = [e["name"] for e in app.a11y.nodes() if e["role"] == "menu" and e["showing"]]
-    for title in ("Ormivale", "File", "Edit", "View", "Selection", "Help"):
-        check(title in bar, f"the menu bar has no {title} menu: {bar}")
+    titles = ("Ormivale", "File", "Edit", "View", "Selection", "Help")
+
+    def menus():
+        return [e["name"] for e in app.a11y.nodes() if e["role"] == "menu item" and e["showing"]]
+    try:
+        wait_until(lambda: all(title in menus() for title in titles), 10, "")
+    except JourneyFailed:
+        raise JourneyFailed(f"the menu bar has not every menu of {titles}: {menus()}")
     journey.screenshot("welcome")
 
     # Each item reaches its window, through the menus and through its keys.
@@ -426,8 +432,17 @@ def search_escape_and_help(journey):
 # --- Preview stays out of the way ------------------------------------------------------------
 
 def big_png(path, width=7000, height=7000):
-    subprocess.run(["convert", "-size", f"{width}x{height}", "gradient:red-blue", "-depth", "8", "PNG24:" + path],
-                   check=True)
+    """An 8-bit RGB PNG of about 150 MB of pixels, written directly: decoding it takes a while."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    row = b"\x00" + b"".join(bytes((x * 7 % 256, x % 256, 128)) for x in range(width))
+    compressor = zlib.compressobj(1)
+    data = b"".join(compressor.compress(row) for _ in range(height)) + compressor.flush()
+    with open(path, "wb") as file:
+        file.write(b"\x89PNG\r\n\x1a\n")
+        file.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        file.write(chunk(b"IDAT", data))
+        file.write(chunk(b"IEND", b""))
 
 
 def answers_keys(app, window, journey, label):
