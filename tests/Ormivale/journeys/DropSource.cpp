@@ -1,7 +1,7 @@
 // A drag source for the journeys: a small window that, when pressed, drags the file URL of its
 // argument (the exact bytes of the path, percent-encoded) as a file manager would. The journey
 // presses it with xdotool, moves the pointer to the target and releases. Prints the action the
-// target accepted ("copy", "move", "link" or "ignored") and ends.
+// target accepted ("copy", "move", "link" or "ignored"), and ends a few seconds later.
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
@@ -37,7 +37,8 @@ protected:
                                                       : "ignored";
         std::printf("%s\n", name);
         std::fflush(stdout);
-        QTimer::singleShot(0, qApp, &QApplication::quit);
+        // The target asks for the data once the drop has landed: the source stays to answer.
+        QTimer::singleShot(5000, qApp, &QApplication::quit);
     }
 
 private:

@@ -6,6 +6,7 @@ and screenshots written into the build folder."""
 import json
 import os
 import re
+import select
 import shutil
 import subprocess
 import tempfile
@@ -269,6 +270,7 @@ class Journey:
         self.root = tempfile.mkdtemp(prefix=f"ormivale-journey-{name}-")
         self.home = Home(self.root)
         self.running = []
+        self.helpers = []
 
     def path(self, *parts):
         return os.path.join(self.root, *parts)
@@ -303,6 +305,10 @@ class Journey:
     def close(self, keep):
         for app in self.running:
             app.kill()
+        for helper in self.helpers:
+            if helper.poll() is None:
+                helper.kill()
+            helper.wait()
         if not keep:
             shutil.rmtree(self.root, ignore_errors=True)
 
@@ -490,12 +496,11 @@ class Ormivale:
                 time.sleep(0.1)
             time.sleep(0.3)
             subprocess.run(["xdotool", "mouseup", "1"], check=True, timeout=10)
-            out, _ = source.communicate(timeout=10)
-            return out.decode().strip()
+            ready, _, _ = select.select([source.stdout], [], [], 10)
+            check(ready, "the drag did not end")
+            return source.stdout.readline().decode().strip()
         finally:
-            if source.poll() is None:
-                source.kill()
-                source.wait()
+            self.journey.helpers.append(source)
 
     def quit(self, window=None, timeout=5):
         """Ctrl+Q, and the time until the process ended."""
