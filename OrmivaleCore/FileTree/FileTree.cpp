@@ -1,5 +1,7 @@
 #include "OrmivaleCore/FileTree/FileTree.hpp"
 
+#include "OrmivaleCore/FileTree/FileTreeInvariants.hpp"
+
 namespace ormivale {
 
 std::atomic<uint64_t> FileTree::lastGeneration{0};
@@ -30,8 +32,10 @@ std::shared_ptr<const FileTree> FileTree::make(std::shared_ptr<const FileRecords
                                                std::shared_ptr<const FileKindColumn> kinds, URL rootURL,
                                                std::optional<Date> scanDate,
                                                std::optional<ChangeHistoryMark> changesSince, uint64_t generation) {
-    return std::make_shared<const FileTree>(Token{}, std::move(records), std::move(kinds), std::move(rootURL),
-                                            scanDate, std::move(changesSince), generation);
+    auto tree = std::make_shared<const FileTree>(Token{}, std::move(records), std::move(kinds), std::move(rootURL),
+                                                 scanDate, std::move(changesSince), generation);
+    if (const MadeTreeCheck check = madeTreeCheck()) check(*tree);
+    return tree;
 }
 
 KindTotals FileTree::kindTotals(uint32_t item) const {

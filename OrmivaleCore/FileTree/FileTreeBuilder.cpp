@@ -1,6 +1,7 @@
 #include "OrmivaleCore/FileTree/FileTreeBuilder.hpp"
 
 #include "OrmivaleCore/FileTree/FileTree.hpp"
+#include "OrmivaleCore/FileTree/FileTreeInvariants.hpp"
 
 namespace ormivale {
 
@@ -37,11 +38,16 @@ std::unordered_map<uint32_t, uint32_t> FileTreeBuilder::keptFolders() const {
 
 FileNode FileTreeBuilder::build() {
     FileRecords records;
+    bool keptAny = false;
     {
         const std::lock_guard lock(recordsMutex_);
         records = std::move(records_);
         records_ = FileRecords{};
+        keptAny = !keptFolders_.empty();
     }
+    // Kept folders stand without their entries until the tree is grafted into the older one.
+    std::optional<UncheckedTrees> partial;
+    if (keptAny) partial.emplace();
     // A finished scan keeps no growth room: the columns are trimmed once here.
     records.trimCapacity();
     const auto tree = FileTree::make(std::move(records), rootURL_, std::chrono::system_clock::now(), changesSince_);

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include <sqlite3.h>
+
 namespace ormivale {
 
 Expected<std::vector<uint32_t>, SavedScanError> ColumnReader::narrowed(std::span<const int64_t> values) {
@@ -61,17 +63,32 @@ Expected<size_t, SavedScanError> ColumnReader::acceptedByteCount(std::string_vie
 
 Expected<Done, SavedScanError> ColumnReader::copyParts(std::string_view name, std::span<std::byte> destination) {
     if (!parts_.bindText(name, 1)) return Unexpected{SavedScanError::damaged};
+    sqlite3* database = sqlite3_db_handle(parts_.handle());
+    sqlite3_blob* blob = nullptr;
+    const auto failed = [&] {
+        sqlite3_blob_close(blob);
+        (void)parts_.reset();
+        return Unexpected{SavedScanError::damaged};
+    };
     size_t copied = 0;
     while (true) {
         auto row = parts_.step();
-        if (!row) return Unexpected{SavedScanError::damaged};
+        if (!row) return failed();
         if (!*row) break;
-        if (parts_.columnType(0) != SQLiteStatement::ValueType::blob) return Unexpected{SavedScanError::damaged};
-        const auto part = parts_.blob(0);
-        if (part.size() > destination.size() - copied) return Unexpected{SavedScanError::damaged};
-        if (!part.empty()) std::memcpy(destination.data() + copied, part.data(), part.size());
-        copied += part.size();
+        if (parts_.integer(1) != 1) return failed(); // not a blob
+        const int64_t length = parts_.integer(2);
+        if (length < 0 || static_cast<uint64_t>(length) > destination.size() - copied) return failed();
+        if (length == 0) continue;
+        const int64_t rowid = parts_.integer(0);
+        const int opened = blob ? sqlite3_blob_reopen(blob, rowid)
+                                : sqlite3_blob_open(database, "main", "columns", "bytes", rowid, 0, &blob);
+        if (opened != SQLITE_OK || sqlite3_blob_bytes(blob) != length ||
+            sqlite3_blob_read(blob, destination.data() + copied, static_cast<int>(length), 0) != SQLITE_OK) {
+            return failed();
+        }
+        copied += static_cast<size_t>(length);
     }
+    sqlite3_blob_close(blob);
     (void)parts_.reset();
     if (copied != destination.size()) return Unexpected{SavedScanError::damaged};
     return Done{};

@@ -23,9 +23,6 @@ bool isWellFormed(const FileRecords& records) {
         if (end < previousEnd) return false;
         previousEnd = end;
     }
-    for (size_t i = 1; i < n; ++i) {
-        if (records.parents[i] >= i) return false;
-    }
 
     std::vector<bool> claimed(n, false);
     std::vector<bool> usedRows(records.folders.size(), false);
@@ -73,7 +70,17 @@ bool isWellFormed(const FileRecords& records) {
         }
         reached += folder.childCount;
     }
+    // Every item is listed once, in its parent's run. With every parent first that makes one
+    // tree. Without, rows listing each other in a loop would still need each folder's item count
+    // to exceed the next one's all the way round, which the counts checked above rule out.
     return reached == n;
+}
+
+bool parentsComeFirst(const FileRecords& records) {
+    for (size_t i = 1; i < records.parents.size(); ++i) {
+        if (records.parents[i] >= i) return false;
+    }
+    return true;
 }
 
 bool hasSafeNames(const FileRecords& records) {

@@ -2,6 +2,7 @@
 
 #include "OrmivaleCore/FileTree/FileKindColumn.hpp"
 #include "OrmivaleCore/FileTree/FileTree.hpp"
+#include "OrmivaleCore/SavedScans/FileRecordsValidation.hpp"
 
 namespace ormivale {
 
@@ -44,6 +45,13 @@ Expected<SavedScan, SavedScanError> SavedScan::read(const URL& url) {
                                            FileKindColumn::defaultStoredTotalsMinimum);
     if (!kinds) return Unexpected{SavedScanError::damaged};
     const SavedScanFile::Facts& facts = contents->facts;
+    if (!parentsComeFirst(contents->records)) {
+        // Written by an earlier version, whose full reads could leave a folder's entries before
+        // the folder itself: renumbered into the order every tree keeps.
+        FileRecords renumbered = contents->records.compacted();
+        kinds = kinds->compacted(contents->records, renumbered);
+        contents->records = std::move(renumbered);
+    }
     auto tree = FileTree::make(std::move(contents->records), facts.rootURL, facts.date, facts.changesSince,
                                std::move(kinds));
     return SavedScan(ReadTag{}, tree->root(), facts.date, facts.scanTime);

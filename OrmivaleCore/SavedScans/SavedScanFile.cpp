@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <tbb/parallel_for_each.h>
+
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -243,8 +246,35 @@ Expected<Done, SavedScanError> checkSchema(SQLiteDatabase& database) {
 // The latest date a system clock can hold, with room to spare, in seconds either side of 1970.
 constexpr double dateLimitSeconds = 9.0e9;
 
-Expected<SavedScanFile::Contents, SavedScanError> readContents(SQLiteDatabase& database, int64_t version,
-                                                               uint64_t fileSize) {
+// Copies the tree columns measured on the main connection, each on a connection of its own to
+// the same descriptor, in parallel: reading a saved scan should cost about what reading the file
+// costs, and one connection copies one page at a time.
+Expected<Done, SavedScanError> copyInParallel(std::vector<ColumnReader::DeferredCopy>& copies, int descriptor,
+                                              uint64_t itemCount, uint64_t fileSize) {
+    std::atomic<bool> failed{false};
+    tbb::parallel_for_each(copies.begin(), copies.end(), [&](const ColumnReader::DeferredCopy& copy) {
+        if (failed.load(std::memory_order_relaxed)) return;
+        auto database = SQLiteDatabase::openImmutable(descriptor);
+        if (!database) {
+            failed = true;
+            return;
+        }
+        guardReadingConnection(**database);
+        auto summary = (*database)->statement(std::string(SavedScanFormat::selectColumnSummary));
+        auto parts = (*database)->statement(std::string(SavedScanFormat::selectColumnParts));
+        if (!summary || !parts || !(*database)->execute("BEGIN;")) {
+            failed = true;
+            return;
+        }
+        ColumnReader reader(*summary, *parts, itemCount, fileSize);
+        if (!reader.copyDeferred(copy)) failed = true;
+    });
+    if (failed) return Unexpected{SavedScanError::damaged};
+    return Done{};
+}
+
+Expected<SavedScanFile::Contents, SavedScanError> readContents(SQLiteDatabase& database, int descriptor,
+                                                               int64_t version, uint64_t fileSize) {
     if (auto schema = checkSchema(database); !schema) return Unexpected{schema.error()};
 
     SavedScanFile::Contents contents;
@@ -279,6 +309,9 @@ Expected<SavedScanFile::Contents, SavedScanError> readContents(SQLiteDatabase& d
 
     FileRecords& records = contents.records;
     ColumnReader reader(*summary, *parts, itemCount, fileSize);
+    std::vector<ColumnReader::DeferredCopy> copies;
+    // A first version's folder table is rebuilt from the kinds, which must be read by then.
+    if (version > 1) reader.deferCopies(&copies);
     records.forEachSharedColumn(reader);
     if (version == 1) {
         std::vector<uint32_t> firstChildren, childCounts, itemCounts, unreadableFolderCounts;
@@ -296,6 +329,9 @@ Expected<SavedScanFile::Contents, SavedScanError> readContents(SQLiteDatabase& d
     }
     reader("fileKinds", contents.kindValues);
     if (reader.error()) return Unexpected{*reader.error()};
+    if (auto copied = copyInParallel(copies, descriptor, itemCount, fileSize); !copied) {
+        return Unexpected{copied.error()};
+    }
 
     // Stored totals are an optional speed-up: a file without them, or with totals that do not
     // read cleanly, is still whole.
@@ -364,7 +400,7 @@ Expected<SavedScanFile::Contents, SavedScanError> SavedScanFile::read(const URL&
     if (version > SavedScanFormat::version) return Unexpected{SavedScanError::newerVersion};
     if (version < 1) return Unexpected{SavedScanError::damaged};
 
-    auto contents = readContents(database, version, opened->size());
+    auto contents = readContents(database, opened->descriptor(), version, opened->size());
     if (!contents) log.debug("A saved scan could not be read: " + database.currentError().description);
     return contents;
 }

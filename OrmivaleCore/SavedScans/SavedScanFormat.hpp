@@ -62,6 +62,9 @@ inline constexpr std::string_view selectColumnSummary =
     "  count(*), coalesce(sum(length(bytes)), 0), min(element_size), max(element_size),\n"
     "  coalesce(max(length(bytes)), 0)\n"
     "FROM columns WHERE name = ?";
-inline constexpr std::string_view selectColumnParts = "SELECT bytes FROM columns WHERE name = ? ORDER BY part";
+// Each part's row, whether it holds a blob, and its length: the bytes themselves are read with
+// SQLite's blob reads, straight into the column they fill.
+inline constexpr std::string_view selectColumnParts =
+    "SELECT rowid, typeof(bytes) = 'blob', length(bytes) FROM columns WHERE name = ? ORDER BY part";
 
 } // namespace ormivale::SavedScanFormat

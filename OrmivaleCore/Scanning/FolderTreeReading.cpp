@@ -1,6 +1,7 @@
 #include "OrmivaleCore/Scanning/FolderTreeReading.hpp"
 
 #include "OrmivaleCore/FileTree/FileTree.hpp"
+#include "OrmivaleCore/FileTree/FileTreeInvariants.hpp"
 #include "OrmivaleCore/Foundation/SystemMemory.hpp"
 
 #include <algorithm>
@@ -37,14 +38,15 @@ const std::set<std::string>& volumeAliases() {
 
 struct Block;
 
-// A row while the tree is read: the block that holds it and its place there. Ids are given only
-// once every block's size is known.
+// A row while the tree is read: the block that holds it, its place there and the run (one
+// folder's entries) it belongs to. Ids are given only once every run's size is known.
 struct Row {
     Block* block = nullptr;
     uint32_t index = 0;
+    uint32_t run = 0;
     bool operator==(const Row&) const = default;
 };
-constexpr Row noRow{nullptr, 0};
+constexpr Row noRow{nullptr, 0, 0};
 
 // An array in pages of its own, mapped when made and unmapped when released: only the pages
 // written are ever resident, and a released array goes back to the system at once instead of
@@ -92,6 +94,11 @@ struct Block {
         uint32_t first = 0;
         uint32_t count = 0;
         Row parent = noRow;
+        uint32_t folderCount = 0; // rows that are not files
+        // Given when the blocks are joined.
+        uint32_t firstID = FileRecords::none;
+        uint32_t firstNameByte = 0;
+        uint32_t firstFolder = 0;
     };
 
     explicit Block(uint32_t capacity, size_t longestName = NAME_MAX)
@@ -111,10 +118,10 @@ struct Block {
     PageArray<uint32_t> modificationTimes;
     PageArray<uint32_t> order; // rows of this block, written when the run's folder is finished
     std::vector<Run> runs;
-    // Given when the blocks are joined.
-    uint32_t firstID = 0;
-    uint32_t firstNameByte = 0;
-    uint32_t firstFolder = 0;
+
+    // Where run `run`'s names start in `names`.
+    uint32_t nameStart(const Run& run) const { return run.first == 0 ? 0 : nameEnds[run.first - 1]; }
+    uint32_t nameEnd(const Run& run) const { return nameEnds[run.first + run.count - 1]; }
 };
 
 // Room for this many rows in a new block, unless one folder needs more.
@@ -300,10 +307,11 @@ std::optional<Row> appendEntries(Scan& scan, const FolderListing& listing, Row p
     }
     if (rows == 0) return noRow;
     Block& block = blockWithRoom(scan, scan.localWorker(), rows, listing.nameBytes.size());
-    const Row first{&block, block.count};
+    const Row first{&block, block.count, static_cast<uint32_t>(block.runs.size())};
     const uint32_t nameBase = block.nameByteCount;
     std::copy(listing.nameBytes.begin(), listing.nameBytes.end(), block.names.data() + nameBase);
     block.nameByteCount += static_cast<uint32_t>(listing.nameBytes.size());
+    uint32_t folders = 0;
     for (size_t index = 0; index < rows; ++index) {
         const FolderListing::Item& item = listing.items[index];
         const size_t row = first.index + index;
@@ -313,14 +321,15 @@ std::optional<Row> appendEntries(Scan& scan, const FolderListing& listing, Row p
         block.creationTimes[row] = item.creationTime;
         block.modificationTimes[row] = item.modificationTime;
         block.order[row] = static_cast<uint32_t>(row);
-        if (item.kind != Kind::file) ++block.folderCount;
+        if (item.kind != Kind::file) ++folders;
     }
     block.count += static_cast<uint32_t>(rows);
-    block.runs.push_back(Block::Run{first.index, static_cast<uint32_t>(rows), parent});
+    block.folderCount += folders;
+    block.runs.push_back(Block::Run{first.index, static_cast<uint32_t>(rows), parent, folders});
     return first;
 }
 
-Row entryRow(Row first, size_t index) { return Row{first.block, first.index + static_cast<uint32_t>(index)}; }
+Row entryRow(Row first, size_t index) { return Row{first.block, first.index + static_cast<uint32_t>(index), first.run}; }
 
 // A subfolder that will not be listed: protected, unreadable or taken over.
 void recordUnlisted(Scan& scan, Row row, Kind kind, Totals totals) {
@@ -588,81 +597,151 @@ void readSubfolder(Scan& scan, Folder* parent, size_t read) {
     }
 }
 
-// Joins the blocks into the tree's columns: each block's rows get the next ids, runs keep their
-// order, and every finished folder's facts land on its row. The columns are made one at a time
-// and each block's part of a column is released once copied, so the read never holds two full
-// copies of the tree.
+// Gives every run its ids, its place in the name column and its first folder row. A run comes
+// after the run that holds its parent row, as the file format and every edit of the tree expect
+// (a parent's id below its children's). Threads append to blocks of their own, so a folder's
+// entries can lie in a block made before the block that holds the folder's own row: runs are
+// taken block by block as they lie, and a run whose parent has no id yet waits until it has
+// one, so that most blocks keep one range of ids.
+struct JoinedSizes {
+    uint64_t rows = 0;
+    uint64_t nameBytes = 0;
+    uint64_t folders = 0;
+};
+
+JoinedSizes placeRuns(const std::vector<Block*>& blocks) {
+    constexpr uint32_t none = FileRecords::none;
+    struct PlacedRun {
+        Block* block;
+        Block::Run* run;
+    };
+    std::unordered_map<const Block*, uint32_t> firstRunOfBlock;
+    firstRunOfBlock.reserve(blocks.size());
+    std::vector<PlacedRun> runs;
+    for (Block* block : blocks) {
+        firstRunOfBlock.emplace(block, static_cast<uint32_t>(runs.size()));
+        for (Block::Run& run : block->runs) runs.push_back(PlacedRun{block, &run});
+    }
+    // Runs waiting for their parent's run, as lists threaded through `nextWaiting`.
+    std::vector<uint32_t> firstWaiting(runs.size(), none);
+    std::vector<uint32_t> nextWaiting(runs.size(), none);
+    std::vector<uint32_t> ready;
+    JoinedSizes sizes;
+    for (uint32_t index = 0; index < runs.size(); ++index) {
+        const Row parent = runs[index].run->parent;
+        if (parent != noRow && parent.block->runs[parent.run].firstID == none) {
+            const uint32_t parentIndex = firstRunOfBlock.at(parent.block) + parent.run;
+            nextWaiting[index] = std::exchange(firstWaiting[parentIndex], index);
+            continue;
+        }
+        ready.push_back(index);
+        while (!ready.empty()) {
+            const uint32_t placed = ready.back();
+            ready.pop_back();
+            const auto [block, run] = runs[placed];
+            run->firstID = static_cast<uint32_t>(sizes.rows);
+            run->firstNameByte = static_cast<uint32_t>(sizes.nameBytes);
+            run->firstFolder = static_cast<uint32_t>(sizes.folders);
+            sizes.rows += run->count;
+            sizes.nameBytes += block->nameEnd(*run) - block->nameStart(*run);
+            sizes.folders += run->folderCount;
+            for (uint32_t waiting = firstWaiting[placed]; waiting != none; waiting = nextWaiting[waiting]) {
+                ready.push_back(waiting);
+            }
+        }
+    }
+    return sizes;
+}
+
+uint32_t idOf(Row row) {
+    const Block::Run& run = row.block->runs[row.run];
+    return run.firstID + (row.index - run.first);
+}
+
+// Joins the blocks into the tree's columns: every run gets its ids (`placeRuns`) and every
+// finished folder's facts land on its row. Consecutive runs of a block with consecutive ids
+// are copied as one segment, so a block is mostly one copy per column.
 FileRecords joinedRecords(Scan& scan, Block& rootBlock, std::unordered_map<uint32_t, uint32_t>& kept) {
     std::vector<Block*> blocks;
     blocks.reserve(scan.blocks.size() + 1);
     blocks.push_back(&rootBlock);
     for (const auto& block : scan.blocks) blocks.push_back(block.get());
-    uint64_t rows = 0;
-    uint64_t nameBytes = 0;
-    uint64_t folders = 0;
-    for (Block* block : blocks) {
-        block->firstID = static_cast<uint32_t>(rows);
-        block->firstNameByte = static_cast<uint32_t>(nameBytes);
-        block->firstFolder = static_cast<uint32_t>(folders);
-        rows += block->count;
-        nameBytes += block->nameByteCount;
-        folders += block->folderCount;
-    }
-    const auto idOf = [](Row row) { return row.block->firstID + row.index; };
+    const JoinedSizes joined = placeRuns(blocks);
 
-    // Every block knows where its rows and names go, so the blocks are copied in parallel, each
-    // straight into the columns' pages, so that no page is written twice. A block's part of a
-    // column has its pages made in one call just before it is copied, and its own pages are
-    // given back once copied, so the read never holds two full copies of a column.
+    // Blocks are copied in parallel, each straight into the columns' pages, so that no page is
+    // written twice. A segment's part of a column has its pages made in one call just before it
+    // is copied, and a block's own pages are given back once copied, so the read never holds
+    // two full copies of a column.
     FileRecords records;
-    const auto nameBytesOut = records.nameBytes.extend(nameBytes);
-    const auto nameEndsOut = records.nameEnds.extend(rows);
-    const auto orderOut = records.order.extend(rows);
-    const auto parentsOut = records.parents.extend(rows);
-    const auto folderRowsOut = records.folderRows.extend(rows);
-    const auto sizesOut = records.sizes.extend(rows);
-    const auto creationTimesOut = records.creationTimes.extend(rows);
-    const auto modificationTimesOut = records.modificationTimes.extend(rows);
-    const auto kindsOut = records.kinds.extend(rows);
-    const auto copyBlock = [&](Block& block) {
-        const size_t first = block.firstID;
-        const size_t count = block.count;
-        const auto copyPart = [&](auto& column, auto out, auto& part) {
-            column.populate(first, count);
-            std::copy_n(part.data(), count, out.begin() + static_cast<ptrdiff_t>(first));
-            part.discard();
-        };
-        records.nameBytes.populate(block.firstNameByte, block.nameByteCount);
-        std::copy_n(block.names.data(), block.nameByteCount, nameBytesOut.begin() + block.firstNameByte);
-        block.names.discard();
+    const auto nameBytesOut = records.nameBytes.extend(joined.nameBytes);
+    const auto nameEndsOut = records.nameEnds.extend(joined.rows);
+    const auto orderOut = records.order.extend(joined.rows);
+    const auto parentsOut = records.parents.extend(joined.rows);
+    const auto folderRowsOut = records.folderRows.extend(joined.rows);
+    const auto sizesOut = records.sizes.extend(joined.rows);
+    const auto creationTimesOut = records.creationTimes.extend(joined.rows);
+    const auto modificationTimesOut = records.modificationTimes.extend(joined.rows);
+    const auto kindsOut = records.kinds.extend(joined.rows);
+    const auto copySegment = [&](Block& block, const Block::Run* begin, const Block::Run* end) {
+        const Block::Run& head = *begin;
+        const uint32_t first = head.first; // in the block
+        const uint32_t count = end[-1].first + end[-1].count - first;
+        const uint32_t id = head.firstID;
+        const uint32_t nameStart = block.nameStart(head);
+        const uint32_t nameByteCount = block.nameEnd(end[-1]) - nameStart;
 
-        records.nameEnds.populate(first, count);
-        for (uint32_t row = 0; row < count; ++row) nameEndsOut[first + row] = block.firstNameByte + block.nameEnds[row];
-        block.nameEnds.discard();
+        records.nameBytes.populate(head.firstNameByte, nameByteCount);
+        std::copy_n(block.names.data() + nameStart, nameByteCount, nameBytesOut.begin() + head.firstNameByte);
 
-        records.order.populate(first, count);
-        for (uint32_t row = 0; row < count; ++row) orderOut[first + row] = block.firstID + block.order[row];
-        block.order.discard();
-
-        records.parents.populate(first, count);
-        auto parent = parentsOut.begin() + static_cast<ptrdiff_t>(first);
-        for (const Block::Run& run : block.runs) {
-            parent = std::fill_n(parent, run.count, run.parent == noRow ? FileRecords::none : idOf(run.parent));
-        }
-
-        records.folderRows.populate(first, count);
-        uint32_t folder = block.firstFolder;
+        records.nameEnds.populate(id, count);
         for (uint32_t row = 0; row < count; ++row) {
-            folderRowsOut[first + row] = block.kinds[row] == Kind::file ? FileRecords::none : folder++;
+            nameEndsOut[id + row] = head.firstNameByte + (block.nameEnds[first + row] - nameStart);
         }
 
+        // A run's order holds rows of the same run, so the segment's shift applies to both sides.
+        records.order.populate(id, count);
+        for (uint32_t row = 0; row < count; ++row) orderOut[id + row] = id + (block.order[first + row] - first);
+
+        records.parents.populate(id, count);
+        auto parent = parentsOut.begin() + static_cast<ptrdiff_t>(id);
+        for (const Block::Run* run = begin; run != end; ++run) {
+            parent = std::fill_n(parent, run->count, run->parent == noRow ? FileRecords::none : idOf(run->parent));
+        }
+
+        records.folderRows.populate(id, count);
+        uint32_t folder = head.firstFolder;
+        for (uint32_t row = 0; row < count; ++row) {
+            folderRowsOut[id + row] = block.kinds[first + row] == Kind::file ? FileRecords::none : folder++;
+        }
+
+        const auto copyPart = [&](auto& column, auto out, auto& part) {
+            column.populate(id, count);
+            std::copy_n(part.data() + first, count, out.begin() + static_cast<ptrdiff_t>(id));
+        };
         copyPart(records.sizes, sizesOut, block.sizes);
         copyPart(records.creationTimes, creationTimesOut, block.creationTimes);
         copyPart(records.modificationTimes, modificationTimesOut, block.modificationTimes);
         copyPart(records.kinds, kindsOut, block.kinds);
     };
+    const auto copyBlock = [&](Block& block) {
+        const Block::Run* runs = block.runs.data();
+        const size_t runCount = block.runs.size();
+        for (size_t begin = 0; begin < runCount;) {
+            size_t end = begin + 1;
+            while (end < runCount && runs[end].firstID == runs[end - 1].firstID + runs[end - 1].count) ++end;
+            copySegment(block, runs + begin, runs + end);
+            begin = end;
+        }
+        block.names.discard();
+        block.nameEnds.discard();
+        block.order.discard();
+        block.sizes.discard();
+        block.creationTimes.discard();
+        block.modificationTimes.discard();
+        block.kinds.discard();
+    };
     tbb::parallel_invoke([&] { tbb::parallel_for_each(blocks.begin(), blocks.end(), [&](Block* block) { copyBlock(*block); }); },
-                         [&] { records.folders.resize(folders); });
+                         [&] { records.folders.resize(joined.folders); });
 
     // Every folder's facts land on its own row, so the workers' lists are written in parallel.
     const auto sizes = records.sizes.writable(0, records.sizes.size());
@@ -777,11 +856,11 @@ Expected<RescannedFolder, ScanFailure> rescanFolder(const URL& folder, const Fol
     rootBlock.order[0] = 0;
     rootBlock.count = 1;
     rootBlock.folderCount = 1;
-    rootBlock.runs.push_back(Block::Run{0, 1, noRow});
+    rootBlock.runs.push_back(Block::Run{0, 1, noRow, 1});
     scan.nameByteCount.store(rootName.size());
 
     auto root = std::make_unique<Folder>();
-    root->row = Row{&rootBlock, 0};
+    root->row = Row{&rootBlock, 0, 0};
     root->descriptor = descriptor;
     size_t readHere = 0;
     switch (setUp(scan, root.get(), listing, skipping.position(folder), reusing ? 0 : -1, reusing, readHere)) {
@@ -806,7 +885,10 @@ Expected<RescannedFolder, ScanFailure> rescanFolder(const URL& folder, const Fol
     std::unordered_map<uint32_t, uint32_t> kept;
     FileRecords records = joinedRecords(scan, rootBlock, kept);
     scan.blocks.clear();
+    std::optional<UncheckedTrees> partial;
+    if (!kept.empty()) partial.emplace(); // taken-over folders stand without entries until grafted
     FileNode scanned = FileTree::make(std::move(records), rootURL, std::chrono::system_clock::now(), mark)->root();
+    partial.reset();
     // A full read frees many transient buffers at once: hand them back to the system.
     if (!reusing) returnFreedMemoryToSystem();
     return RescannedFolder(std::move(scanned), std::move(kept));

@@ -2,11 +2,16 @@
 // Each benchmark reports MB/s of the file and its peak memory against the tree's own bytes
 // plus SQLite's page cache ("memoryRatio", 1.0 means nothing beyond them). Plain writes and
 // reads of a file of the same size in the same run are the baseline.
+//
+// `SavedScanBenchmark save FOLDER FILE` scans a folder and saves the scan; `SavedScanBenchmark
+// read FILE` reads a saved scan whole, as opening it does: bench/saved-scan-ratio.py times both
+// against peer tools' exports and imports of the same folder.
 
 #include "OrmivaleCore/FileTree/FileKindColumn.hpp"
 #include "OrmivaleCore/FileTree/FileTree.hpp"
 #include "OrmivaleCore/SavedScans/FileRecordsValidation.hpp"
 #include "OrmivaleCore/SavedScans/SavedScan.hpp"
+#include "OrmivaleCore/Scanning/FileScanner.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -228,6 +234,35 @@ void plainReadOfTheSameBytes(benchmark::State& state) {
 }
 BENCHMARK(plainReadOfTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+int saveScanOf(const char* folder, const char* file) {
+    const auto root = FileScanner::measure(URL::fileURL(folder, true), nullptr);
+    if (!root) return 1;
+    const auto written = SavedScan(root.value(), std::chrono::system_clock::now()).write(URL::fileURL(file));
+    if (!written) {
+        std::fprintf(stderr, "%s\n", written.error().description().c_str());
+        return 1;
+    }
+    std::printf("items %td\nbytes %.0f\n", root.value().itemCount(), fileBytes(file));
+    return 0;
+}
+
+int readScan(const char* file) {
+    const auto read = SavedScan::read(URL::fileURL(file));
+    if (!read) {
+        std::fprintf(stderr, "%s\n", std::string(description(read.error())).c_str());
+        return 1;
+    }
+    std::printf("items %td\n", read->root().itemCount());
+    return 0;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "save") == 0) return saveScanOf(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "read") == 0) return readScan(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

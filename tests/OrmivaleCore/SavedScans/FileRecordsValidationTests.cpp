@@ -55,7 +55,7 @@ TEST(FileRecordsValidation, RejectsBrokenStructure) {
         {"the root has a parent", [](FileRecords& r) { r.parents[0] = 1; }},
         {"names end before the name bytes do", [](FileRecords& r) { r.nameBytes.push_back('x'); }},
         {"name ends decrease", [](FileRecords& r) { r.nameEnds = {4, 6, 5, 7}; }},
-        {"a parent after its child", [](FileRecords& r) { r.parents[1] = 3; }},
+        {"an item naming a parent that does not list it", [](FileRecords& r) { r.parents[1] = 3; }},
         {"a cycle of parents", [](FileRecords& r) { r.parents[1] = 3, r.parents[3] = 1; }},
         {"an item its own parent", [](FileRecords& r) { r.parents[2] = 2; }},
         {"a folder row out of range", [](FileRecords& r) { r.folderRows[1] = 2; }},

@@ -111,12 +111,16 @@ inline std::shared_ptr<const FileTree> makeTree(Item root, std::optional<uint64_
         folder.childCount = static_cast<uint32_t>(item->children.size());
         r.folders[r.folderRows[id]] = folder;
     }
-    // Item counts bottom-up: children always have larger ids than their parents.
+    // Item and unreadable-folder counts bottom-up: children always have larger ids than their
+    // parents, and an unreadable folder counts itself.
     FileRecords& r = rows.records;
-    for (size_t id = r.sizes.size(); id-- > 1;) {
-        const uint32_t parent = r.parents[id];
-        FileRecords::Folder& folder = r.folders[r.folderRows[parent]];
-        folder.itemCount += r.folder(static_cast<uint32_t>(id)).itemCount + 1;
+    for (size_t id = r.sizes.size(); id-- > 0;) {
+        if (isUnreadableKind(r.kinds[id])) r.folders[r.folderRows[id]].unreadableFolderCount += 1;
+        if (id == 0) break;
+        const FileRecords::Folder child = r.folder(static_cast<uint32_t>(id));
+        FileRecords::Folder& folder = r.folders[r.folderRows[r.parents[id]]];
+        folder.itemCount += child.itemCount + 1;
+        folder.unreadableFolderCount += child.unreadableFolderCount;
     }
     return withKinds(std::move(rows), scanDate, generation);
 }
