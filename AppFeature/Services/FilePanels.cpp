@@ -44,7 +44,8 @@ private:
 std::optional<URL> FilePanels::fileURL(const QUrl& url, bool isDirectory) {
     if (!url.isLocalFile()) return std::nullopt;
     // Escapes that are not UTF-8 stay escaped in a QUrl; the encoded form gives them back.
-    const auto parsed = URL::fromFileURLString(url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toEncoded().toStdString());
+    const QByteArray encoded = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toEncoded();
+    const auto parsed = URL::fromFileURLString(std::string_view(encoded.constData(), size_t(encoded.size())));
     if (!parsed || parsed->path().find('\0') != std::string::npos) return std::nullopt;
     return parsed->withDirectoryFlag(isDirectory);
 }

@@ -25,7 +25,7 @@ OrmivaleApp::OrmivaleApp(Environment environment) {
     // The delegate is made first but needs the explorer to send to; the explorer exists before
     // any action is sent, as the store does.
     settings_ = std::move(environment.settings);
-    explorer_ = environment.mainWindow ? environment.mainWindow() : applicationMainWindowFactory(settings_)();
+    explorer_ = environment.mainWindow ? environment.mainWindow() : applicationMainWindowFactory(settings())();
     appDelegate_ = std::make_unique<AppDelegate>(*explorer_, std::move(environment.isFolder));
     updater_ = std::make_unique<SoftwareUpdater>(environment.information, environment.updateFramework);
     // The menu bar belongs to the window from its first showing, also when something asks the
@@ -51,7 +51,7 @@ void OrmivaleApp::openMainWindow() {
 void OrmivaleApp::openSettingsWindow() {
     if (!settingsWindow_) {
         const auto& server = AssistantServer::bundled();
-        auto dependencies = settingsViewDependencies(*updater_, AppSettings::in(settings_),
+        auto dependencies = settingsViewDependencies(*updater_, AppSettings::in(settings()),
                                                      server ? std::optional(server->path()) : std::nullopt);
         settingsWindow_ = new SettingsView(std::move(dependencies));
         settingsWindow_->setAttribute(Qt::WA_DeleteOnClose);
@@ -72,6 +72,11 @@ void OrmivaleApp::openSettingsWindow() {
 void OrmivaleApp::openHelpWindow() {
     helpScene().openWindow();
     if (helpScene_->window()) helpScene_->window()->setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+const std::shared_ptr<SettingsFileStorage>& OrmivaleApp::settings() {
+    if (!settings_) settings_ = SettingsFileStorage::standard();
+    return settings_;
 }
 
 HelpScene& OrmivaleApp::helpScene() {

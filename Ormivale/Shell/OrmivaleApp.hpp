@@ -25,8 +25,9 @@ class OrmivaleApp {
 public:
     struct Environment {
         // The settings kept across launches: the explorer's state and the Settings window hold
-        // them here, so each sees the other's changes at once.
-        std::shared_ptr<SettingsFileStorage> settings = SettingsFileStorage::standard();
+        // them here, so each sees the other's changes at once. None: the settings file both
+        // programs read, at its standard place.
+        std::shared_ptr<SettingsFileStorage> settings;
         // The explorer; none for the application's own, made over `settings`.
         MainWindowFactory mainWindow;
         // The stored "ScanFolder" path, read once at start-up; nothing in the application writes it.
@@ -62,6 +63,8 @@ public:
 
 private:
     HelpScene& helpScene();
+    // The kept settings, at the standard place unless the environment gave others.
+    const std::shared_ptr<SettingsFileStorage>& settings();
 
     std::shared_ptr<SettingsFileStorage> settings_;
     std::unique_ptr<ExplorerHost> explorer_;

@@ -41,9 +41,10 @@ start() {
   pid=$!
 }
 
-# The visible window of the program with exactly this title (every condition must hold).
+# The visible window of the program with this title, and the map's subtitle after it when it
+# shows one (every condition must hold, not any one of them).
 window_titled() {
-  timeout 20 xdotool search --sync --all --onlyvisible --pid "$pid" --name "^$1\$" | head -n 1
+  timeout 20 xdotool search --sync --all --onlyvisible --pid "$pid" --name "^$1(  ·  .*)?\$" | head -n 1
 }
 
 press() {
