@@ -3,6 +3,7 @@ cache, runtime folder and Trash, the real program started in it, its windows fou
 xdotool, its texts read through the accessibility tree (AT-SPI), input sent as a person would
 and screenshots written into the build folder."""
 
+import ctypes
 import json
 import os
 import re
@@ -41,6 +42,43 @@ def wait_until(predicate, timeout, what, interval=0.05):
 
 def run(arguments, **options):
     return subprocess.run(arguments, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **options)
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def close_window(window):
+    """Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW);
+    xdotool's windowclose would destroy it under the program instead."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(_Event)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    check(display, "can't open the display to close a window")
+    try:
+        event = _Event()
+        event.client.type = 33  # ClientMessage
+        event.client.window = int(window)
+        event.client.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.client.format = 32
+        event.client.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.client.data[1] = 0  # CurrentTime
+        x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
+        x11.XFlush(display)
+    finally:
+        x11.XCloseDisplay(display)
 
 
 class Display:
@@ -209,6 +247,7 @@ class Accessibility:
             "showing": states.contains(Atspi.StateType.SHOWING),
             "enabled": states.contains(Atspi.StateType.ENABLED),
             "checked": states.contains(Atspi.StateType.CHECKED),
+            "selected": states.contains(Atspi.StateType.SELECTED),
         }
 
     def nodes(self, root=None, limit=4000):
@@ -395,6 +434,9 @@ class Ormivale:
         return names
 
     def focus(self, window):
+        # Without a window manager nothing raises a window that is clicked or activated.
+        subprocess.run(["xdotool", "windowraise", window], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=10)
         subprocess.run(["xdotool", "windowactivate", "--sync", window], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=10)
         subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=10)

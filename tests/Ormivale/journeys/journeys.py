@@ -8,7 +8,7 @@ import subprocess
 import time
 import zlib
 
-from journey import JourneyFailed, check, make_tree, wait_until, write_file
+from journey import Accessibility, JourneyFailed, check, close_window, make_tree, wait_until, write_file
 
 # A generous bound for "ends at once": the point is that nothing hangs.
 QUIT_BOUND = 3.0
@@ -27,11 +27,18 @@ def map_item(app, name):
 
 
 def lock(app, window, name):
-    """Clicks the item on the map, which locks the selection on it."""
+    """Clicks the item on the map, which locks the selection on it (a click on another item while
+    one is locked first unlocks, so a second click may be needed)."""
     app.focus(window)
-    from journey import Accessibility
-    x, y = Accessibility.center(map_item(app, name)["node"])
-    app.click(x, y)
+    for _ in range(2):
+        x, y = Accessibility.center(map_item(app, name)["node"])
+        app.click(x, y)
+        try:
+            wait_until(lambda: map_item(app, name)["selected"], 2, "")
+            return
+        except JourneyFailed:
+            continue
+    raise JourneyFailed(f"clicking {name} on the map did not select it")
 
 
 def file_dialog_field(app):
@@ -68,6 +75,20 @@ def tool_text(answer):
 
 # --- Scan, save, quit; reopen; compare; the assistant server ---------------------------------
 
+def expect_opened(app, name):
+    """The window of a saved scan of the folder `name`, or the failure its alert tells."""
+    def outcome():
+        if app.window_ids(f"^{re.escape(name)}( |$)"):
+            return "opened"
+        return next((text for text in app.texts() if "Couldn’t" in text or "can’t" in text), None)
+    said = wait_until(outcome, 20, f"{app.label}: no window shows {name}; titles: {app.titles()}")
+    if said != "opened":
+        texts = app.texts()
+        start = texts.index(said) if said in texts else 0
+        raise JourneyFailed(f"{app.label}: the saved scan did not open: {' / '.join(texts[start:start + 3])}")
+    return app.window(f"^{re.escape(name)}( |$)")
+
+
 def save_reopen_compare(journey):
     tree = make_tree(journey.path("Projects"))
     app = journey.start(tree)
@@ -89,7 +110,7 @@ def save_reopen_compare(journey):
 
     # A second start with the saved file shows it.
     reopened = journey.start(saved, label="reopened")
-    window = reopened.window("^Projects")
+    window = expect_opened(reopened, "Projects")
     reopened.wait_for_drawings(1)
     reopened.wait_for_text(r"^Map of Projects")
     check(not [t for t in reopened.texts() if "Couldn’t" in t], f"reopening shows a failure: {reopened.texts()[:40]}")
@@ -117,7 +138,7 @@ def save_reopen_compare(journey):
         demo = journey.start("--demo", script, label="save-include")
         check(demo.wait(120) == 0, f"saving a scan of /usr/include failed: {demo.stderr()[-1500:]}")
         opened = journey.start(system_saved, label="reopen-include")
-        window = opened.window("^include")
+        window = expect_opened(opened, "include")
         opened.wait_for_drawings(1)
         opened.wait_for_text(r"^Map of include")
         check(not [t for t in opened.texts() if "Couldn’t" in t],
@@ -217,36 +238,45 @@ def no_folder_menus(journey):
         raise JourneyFailed(f"the menu bar has not every menu of {titles}: {menus()}")
     journey.screenshot("welcome")
 
-    # Each item reaches its window, through the menus and through its keys.
+    # Each item reaches its window, through its keys and through the menus.
     reached = [
         (("Ormivale", "About Ormivale"), None, "^About Ormivale$"),
-        (("Ormivale", "Settings…"), "ctrl+comma", "^Settings$"),
         (("Help", "Ormivale Help"), "F1", "^Ormivale Help$"),
-        (("File", "Scan Folder…"), "ctrl+o", "Scan|Choose|Folder"),
+        (("File", "Scan Folder…"), "ctrl+o", "Scan|Choose|Folder|Find Directory"),
         (("File", "Open Scan…"), "ctrl+shift+o", "Open"),
+        (("Ormivale", "Settings…"), "ctrl+comma", "^Settings$"),
     ]
     for menu, keys, title in reached:
-        for way in ("menu", "keys"):
+        for way in ("keys", "menu"):
             if way == "keys" and keys is None:
                 continue
-            app.focus(window)
-            if way == "menu":
-                app.choose_menu(*menu)
-            else:
+            if way == "keys":
                 app.key(window, keys)
+            else:
+                app.focus(window)
+                app.choose_menu(*menu)
             opened = app.window(title, timeout=10)
             journey.screenshot(f"{menu[-1].strip('…').replace(' ', '-').lower()}-by-{way}")
-            app.key(opened, "Escape" if title not in ("^Ormivale Help$", "^Settings$") else "ctrl+w")
+            close_window(opened)
             wait_until(lambda t=title: not app.window_ids(t), 5, f"the window {title!r} did not close")
 
-    # Open Recent and Scan Disk open their submenus; Quit ends the program.
+    # Open Recent and Scan Disk open their submenus; Ctrl+Q ends the program.
     for submenu in ("Open Recent", "Scan Disk"):
         app.focus(window)
         app.choose_menu("File", submenu)
         journey.screenshot(submenu.replace(" ", "-").lower())
         app.key(None, "Escape", "Escape")
-    status, took = app.quit(window)
+    status, _ = app.quit(window)
     check(status == 0, f"Ctrl+Q ended with status {status}")
+
+    # Quit through the menu, with Settings open.
+    app = journey.start(label="again")
+    window = app.window("^Ormivale( |$)")
+    app.key(window, "ctrl+comma")
+    app.window("^Settings$", timeout=10)
+    app.focus(window)
+    app.choose_menu("Ormivale", "Quit Ormivale")
+    check(app.wait(QUIT_BOUND) == 0, "Quit Ormivale ended with another status than 0")
 
 
 # --- Kept maps and the strip of changes ------------------------------------------------------
@@ -418,7 +448,7 @@ def search_escape_and_help(journey):
     app.key(window, "F1")
     help_window = app.window("^Ormivale Help$", timeout=10)
     journey.screenshot("help-from-main")
-    app.key(help_window, "ctrl+w")
+    close_window(help_window)
     wait_until(lambda: not app.window_ids("^Ormivale Help$"), 5, "Help did not close")
 
     app.key(window, "ctrl+comma")
@@ -477,8 +507,12 @@ def preview_stays_responsive(journey):
     journey.screenshot("large-image")
     app.key(preview, "Escape")
     wait_until(lambda: not app.window_ids("Preview"), 5, "the preview did not close")
+    app.quit(window)
 
     # A file whose reading takes a minute, as on a hung mount.
+    app = journey.start(folder, label="slow-source", slow_source=True)
+    window = app.window("^Pictures( |$)")
+    app.wait_for_drawings(1)
     lock(app, window, "slow-source.txt")
     app.choose_menu("Selection", "Preview")
     answers_keys(app, window, journey, "a preview of a file on a slow source")
