@@ -12,6 +12,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+import urllib.parse
 
 import gi
 
@@ -163,12 +164,14 @@ class Home:
             json.dump(values, file)
 
     def opened(self):
-        """What xdg-open was given, argument by argument, as bytes."""
+        """The paths xdg-open was given, argument by argument, as bytes (file URLs decoded)."""
         try:
             with open(self.opened_log, "rb") as file:
-                return [item for item in file.read().split(b"\0") if item]
+                items = [item for item in file.read().split(b"\0") if item]
         except FileNotFoundError:
             return []
+        return [urllib.parse.unquote_to_bytes(item[len(b"file://"):]) if item.startswith(b"file://") else item
+                for item in items]
 
     @property
     def trash(self):

@@ -357,11 +357,9 @@ def link_and_odd_names(journey):
         file.write(b"x" * 2_000_000)
     with open(os.path.join(odd, b"plain.bin"), "wb") as file:
         file.write(b"x" * 500_000)
-    # Dropped on the window from the file manager.
-    action = app.drop(window, odd)
-    check(action != "ignored", "the window refused the dropped folder")
+    # Named on the command line of a later start, which hands it to the window.
+    check(journey.start(os.fsdecode(odd), label="hand-over-not-utf8").wait(20) == 0, "the second start did not hand over")
     window = app.window("^Caf")
-    app.wait_for_drawings(2)
     map_item(app, "plain.bin")
     journey.screenshot("not-utf8")
     lock(app, window, "Ol")  # shown with a replacement character
@@ -376,6 +374,15 @@ def link_and_odd_names(journey):
     app.key(window, "ctrl+shift+r")  # Show in File Manager: without a file manager, the folder opens
     wait_until(lambda: any(item.rstrip(b"/").endswith(odd) for item in journey.home.opened()), 5,
                f"Show in File Manager gave the opener {journey.home.opened()!r}, not {odd!r}")
+
+    # Dropped on the window from the file manager.
+    check(journey.start(target, label="hand-over-real").wait(20) == 0, "the third start did not hand over")
+    window = app.window("^(Real|Linked)( |$)")
+    action = app.drop(window, odd)
+    check(action != "ignored", "the window refused the dropped folder")
+    window = app.window("^Caf")
+    map_item(app, "plain.bin")
+    journey.screenshot("not-utf8-dropped")
     app.quit(window)
 
 
