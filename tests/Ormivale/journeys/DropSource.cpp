@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     const QByteArray path(argv[1]);
     QApplication application(argc, argv);
     DropSource source(path);
-    source.move(0, 0);
+    source.move(1180, 700); // beside the program's window, in a corner of the screen
     source.show();
     return QApplication::exec();
 }

@@ -254,7 +254,8 @@ class Accessibility:
         }
 
     def nodes(self, root=None, limit=4000):
-        """Every node below the root (the application), breadth first, as described dicts."""
+        """The nodes below the root (the application), breadth first, as described dicts; what
+        does not show is listed but not entered (closed menus, hidden panels)."""
         start = root if root is not None else self.application()
         if start is None:
             return []
@@ -263,7 +264,10 @@ class Accessibility:
             node = queue.pop(0)
             try:
                 node.clear_cache()
-                found.append(self.describe(node))
+                entry = self.describe(node)
+                found.append(entry)
+                if not entry["showing"] and node is not start and entry["role"] != "application":
+                    continue
                 count = node.get_child_count()
                 for index in range(min(count, 400)):
                     child = node.get_child_at_index(index)
@@ -535,8 +539,12 @@ class Ormivale:
             values = dict(line.split("=") for line in geometry.split())
             x = int(values["X"]) + int(values["WIDTH"]) // 2
             y = int(values["Y"]) + int(values["HEIGHT"]) // 2
+            start = subprocess.run(["xdotool", "getmouselocation", "--shell"], stdout=subprocess.PIPE,
+                                   check=True).stdout.decode()
+            here = dict(line.split("=") for line in start.split())
+            x0, y0 = int(here["X"]), int(here["Y"])
             for step in range(1, 6):
-                subprocess.run(["xdotool", "mousemove", str(40 + (x - 40) * step // 5), str(40 + (y - 40) * step // 5)],
+                subprocess.run(["xdotool", "mousemove", str(x0 + (x - x0) * step // 5), str(y0 + (y - y0) * step // 5)],
                                check=True, timeout=10)
                 time.sleep(0.1)
             time.sleep(0.3)
