@@ -421,12 +421,17 @@ def move_to_trash(journey):
     app.key(window, "Delete")
     app.wait_for_text("Move “replaced.bin” to the Trash?")
     app.press_in_dialog("Move to Trash")
-    app.wait_for_text("“replaced.bin” couldn’t be moved to the Trash|“replaced.bin” is no longer on the map")
+    refusal = "“replaced.bin” couldn’t be moved to the Trash|“replaced.bin” is no longer on the map"
+    app.wait_for_text(refusal)
+    time.sleep(0.5)
+    app.wait_for_text(refusal, timeout=1)  # and it stays until dismissed
     journey.screenshot("refused")
     check(os.path.isdir(replaced) and os.path.exists(os.path.join(replaced, "inside.bin")),
           "the replaced item did not stay where it is")
     check(not os.path.exists(os.path.join(journey.home.trash, "files", "replaced.bin")), "the replaced item is in the Trash")
     app.press_in_dialog("OK")
+    wait_until(lambda: not app.a11y.find(lambda e: e["showing"] and e["role"] in ("dialog", "alert")), 5,
+               "the alert did not close")
     app.quit(window)
 
 
