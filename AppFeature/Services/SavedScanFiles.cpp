@@ -4,6 +4,7 @@
 #include "AppFeature/Services/MainThread.hpp"
 #include "Architecture/Dependencies/Unimplemented.hpp"
 #include "OrmivaleCore/Foundation/UTF8.hpp"
+#include "OrmivaleCore/SavedScans/SavedScanList.hpp"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -30,6 +31,16 @@ Expected<SavedScan, ServiceError> SavedScanFiles::readFile(const URL& url) {
 }
 
 
+namespace {
+
+// The assistant server lists the saved scans the application saved or opened last; a list that
+// cannot be written loses nothing but that convenience.
+void recordInSavedScanList(const URL& file) {
+    if (const auto listFile = SavedScanList::defaultFilePath()) (void)SavedScanList(*listFile).record(file);
+}
+
+} // namespace
+
 const char* SavedScanFiles::nameFilter() { return "Ormivale Scans (*.ormivale)"; }
 
 std::string SavedScanFiles::withSavedScanExtension(const std::string& name) {
@@ -55,8 +66,16 @@ SavedScanFiles SavedScanFiles::liveValue() {
     files.chooseScan = [] {
         return onMainThread([] { return FilePanels::chooseFile(QString::fromLatin1(nameFilter()), QStringLiteral("Choose a Saved Scan")); });
     };
-    files.read = readFile;
-    files.write = [](const SavedScan& scan, const URL& url) { return scan.write(url); };
+    files.read = [](const URL& url) {
+        auto scan = readFile(url);
+        if (scan) recordInSavedScanList(url);
+        return scan;
+    };
+    files.write = [](const SavedScan& scan, const URL& url) {
+        auto written = scan.write(url);
+        if (written) recordInSavedScanList(url);
+        return written;
+    };
     return files;
 }
 

@@ -50,7 +50,7 @@ wait_for_drawings() {
 "$program" "$work/First" 2>"$work/first.log" &
 first_pid=$!
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$first_pid" --name '^First$' | head -n 1) ||
+window=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$first_pid" --name '^First( |$)' | head -n 1) ||
   fail "no window titled First"
 wait_for_drawings 1
 geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
@@ -59,9 +59,9 @@ import -window root "$images/ormivale-window-first.png"
 
 timeout 20 "$program" "$work/Second" || fail "the second start did not hand over (status $?)"
 kill -0 "$first_pid" || fail "the first start ended"
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$first_pid" --name '^Second$' | head -n 1) ||
+window=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$first_pid" --name '^Second( |$)' | head -n 1) ||
   fail "the first start does not show Second"
-for id in $(xdotool search --onlyvisible --name '^(First|Second)$'); do
+for id in $(xdotool search --all --onlyvisible --name '^(First|Second)( |$)'); do
   [ "$(xdotool getwindowpid "$id")" = "$first_pid" ] || fail "a window of another process"
 done
 wait_for_drawings 2
@@ -69,7 +69,7 @@ import -window root "$images/ormivale-window-second.png"
 
 # The Scan Folder command goes to the running window too, and takes only folders.
 timeout 20 "$program" --scan-folder "$work/First/Music" || fail "--scan-folder did not hand over"
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$first_pid" --name '^Music$' | head -n 1) ||
+window=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$first_pid" --name '^Music( |$)' | head -n 1) ||
   fail "the first start does not show Music"
 wait_for_drawings 3
 status=0
@@ -79,7 +79,7 @@ status=0
 # Help opens beside the main window (F1) and does not keep the application running.
 xdotool windowfocus --sync "$window"
 xdotool key F1
-timeout 20 xdotool search --sync --onlyvisible --pid "$first_pid" --name '^Ormivale Help$' >/dev/null ||
+timeout 20 xdotool search --all --sync --onlyvisible --pid "$first_pid" --name '^Ormivale Help$' >/dev/null ||
   fail "F1 did not open the Help window"
 sleep 0.5
 import -window root "$images/ormivale-window-help.png"
@@ -101,7 +101,7 @@ mkdir -p "$XDG_CONFIG_HOME/ormivale"
 printf '{"ScanFolder": "%s"}\n' "$work/Second" >"$XDG_CONFIG_HOME/ormivale/settings.json"
 "$program" 2>"$work/first.log" &
 first_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$first_pid" --name '^Second$' | head -n 1) ||
+window=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$first_pid" --name '^Second( |$)' | head -n 1) ||
   fail "a start without items does not show the stored folder"
 wait_for_drawings 1
 xdotool windowfocus --sync "$window"
