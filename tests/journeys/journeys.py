@@ -243,7 +243,7 @@ def no_folder_menus(journey):
         (("Ormivale", "About Ormivale"), None, "^About Ormivale$"),
         (("Help", "Ormivale Help"), "F1", "^Ormivale Help$"),
         (("File", "Scan Folder…"), "ctrl+o", "Scan|Choose|Folder|Find Directory"),
-        (("File", "Open Scan…"), "ctrl+shift+o", "Open"),
+        (("File", "Open Scan…"), "ctrl+shift+o", "^Choose a Saved Scan$"),
         (("Ormivale", "Settings…"), "ctrl+comma", "^Settings$"),
     ]
     for menu, keys, title in reached:
@@ -375,14 +375,20 @@ def link_and_odd_names(journey):
     wait_until(lambda: any(item.rstrip(b"/").endswith(odd) for item in journey.home.opened()), 5,
                f"Show in File Manager gave the opener {journey.home.opened()!r}, not {odd!r}")
 
-    # Dropped on the window from the file manager.
+    # Dropped on the window from the file manager. Qt's own drag and drop between programs turns
+    # a byte that is not UTF-8 into U+FFFD on its way, whatever either side does, so the drop is
+    # of a folder whose accented name is UTF-8.
     check(journey.start(target, label="hand-over-real").wait(20) == 0, "the third start did not hand over")
     window = app.window("^(Real|Linked)( |$)")
-    action = app.drop(window, odd)
+    accented = os.path.join(os.fsencode(journey.root), "Crème".encode())
+    os.makedirs(accented)
+    with open(os.path.join(accented, b"plain.bin"), "wb") as file:
+        file.write(b"x" * 500_000)
+    action = app.drop(window, accented)
     check(action != "ignored", "the window refused the dropped folder")
-    window = app.window("^Caf")
+    window = app.window("^Crème")
     map_item(app, "plain.bin")
-    journey.screenshot("not-utf8-dropped")
+    journey.screenshot("accented-dropped")
     app.quit(window)
 
 
