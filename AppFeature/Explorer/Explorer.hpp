@@ -458,6 +458,9 @@ struct Explorer {
     };
     struct ScanResponse {
         Expected<FileNode, AnyError> result; // the finished tree's root
+        // The tree's folder with its links resolved, found off the main thread: a slow mount
+        // must not hold up the window.
+        std::optional<std::string> resolvedPath = std::nullopt;
         bool operator==(const ScanResponse&) const = default;
     };
     struct SearchResponse {
@@ -485,7 +488,10 @@ struct Explorer {
     };
     struct KeptScanOpened {
         SavedScan scan;
-        bool operator==(const KeptScanOpened& other) const { return isSameSavedScan(scan, other.scan); }
+        std::optional<std::string> resolvedPath = std::nullopt; // as in ScanResponse
+        bool operator==(const KeptScanOpened& other) const {
+            return isSameSavedScan(scan, other.scan) && resolvedPath == other.resolvedPath;
+        }
     };
     struct KeptScanOutdated {
         bool operator==(const KeptScanOutdated&) const = default;

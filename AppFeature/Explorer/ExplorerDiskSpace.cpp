@@ -65,7 +65,8 @@ int64_t Explorer::State::mapFreeSpace() const {
 std::optional<PortraitSubject> Explorer::State::portraitSubject(const TextLocale& locale, const HomeFolder& home) const {
     if (!root) return std::nullopt;
     const URL rootURL = root->url();
-    const std::string resolved = resolvingSymlinks(rootURL.path()).value_or(rootURL.path());
+    // Resolved off the main thread when the scan ended; a saved scan's folder is taken as named.
+    const std::string resolved = resolvedRootPath.value_or(rootURL.path());
     const auto holder = volume(URL::fileURL(resolved, true));
     const std::string rootPath = standardizePath(resolved);
 

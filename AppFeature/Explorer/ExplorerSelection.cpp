@@ -55,7 +55,10 @@ void Explorer::State::showTreeZoomedInto(const std::optional<FileNode>& tree, co
         if (const auto item = root->nodeAt(*itemPath)) selectedURL = item->url();
 
     root = tree;
-    if (!tree) scannedVolumeURL.reset();
+    if (!tree) {
+        scannedVolumeURL.reset();
+        resolvedRootPath.reset();
+    }
 
     zoomPath = {};
     if (zoomURL && tree)

@@ -55,7 +55,8 @@ bool Explorer::State::operator==(const State& other) const {
         isKeptScanOutdated != other.isKeptScanOutdated || isResumingKeptScan != other.isResumingKeptScan ||
         highlightedKind != other.highlightedKind || sizeFilter != other.sizeFilter || ageFilter != other.ageFilter ||
         isSearching != other.isSearching || searchText != other.searchText || scanningFolder != other.scanningFolder ||
-        savedScanURL != other.savedScanURL || scannedVolumeURL != other.scannedVolumeURL) {
+        savedScanURL != other.savedScanURL || scannedVolumeURL != other.scannedVolumeURL ||
+        resolvedRootPath != other.resolvedRootPath) {
         return false;
     }
     if (alert != other.alert || destination != other.destination || fullDiskAccessGuide != other.fullDiskAccessGuide)
@@ -121,6 +122,7 @@ void Explorer::State::describe(FieldPrinter& p) const {
     p.field("searchResultCount", searchResults ? std::optional<int>((*searchResults)->count()) : std::nullopt);
     p.field("hasLastSearch", lastSearch.has_value()).field("searchText", searchText);
     p.field("selectionFocusDepth", selectionFocusDepth).field("scannedVolumeURL", path(scannedVolumeURL));
+    p.field("resolvedRootPath", resolvedRootPath ? *resolvedRootPath : std::string("none"));
     std::vector<std::string> volumeURLs;
     for (const auto& volume : volumes) volumeURLs.push_back(volume.url.displayPath());
     std::vector<std::string> suggestedTitles;

@@ -107,6 +107,8 @@ struct Explorer::State {
     std::string searchText;
     std::optional<int> selectionFocusDepth; // the selection is itemPath cut to this many positions
     std::optional<URL> scannedVolumeURL;
+    // The scanned folder with its links resolved, when the scan found it.
+    std::optional<std::string> resolvedRootPath;
     std::vector<Volume> volumes;
     std::vector<SuggestedFolder> suggestedFolders;
     IndexPath zoomPath;

@@ -62,7 +62,8 @@ Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, co
     state.quickLookURL.reset();
     state.root = kept;
     state.savedScanURL.reset();
-    state.scannedVolumeURL = scannedVolumeURL(state, kept.url());
+    state.scannedVolumeURL = scannedVolumeURL(state, kept.url(), action.resolvedPath);
+    state.resolvedRootPath = action.resolvedPath;
     state.selectionFocusDepth.reset();
     state.zoomPath.clear();
     state.layOutMap();

@@ -66,6 +66,7 @@ Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, co
     state.savedScanURL = action.from;
     state.scanProgress.reset();
     state.scannedVolumeURL.reset();
+    state.resolvedRootPath.reset();
     state.scanningFolder.reset();
     state.selectionFocusDepth.reset();
     state.zoomPath.clear();

@@ -35,7 +35,7 @@ bool sendCatchUp(const Expected<std::optional<FileNode>, ScanFailure>& caughtUp,
     }
     if (!caughtUp.value()) return false;
     const FileNode& tree = *caughtUp.value();
-    send(Explorer::ScanResponse{tree});
+    send(Explorer::ScanResponse{tree, resolvingSymlinks(tree.url().path())});
     auto kinds = scanner.readContentKinds(tree, send.stopToken());
     if (kinds) send(Explorer::ContentKindsRead{*kinds});
     // No time of its own: the cache keeps the last full scan's, the next catch-up's limit.
@@ -54,9 +54,9 @@ AnyError withAccessHeld(const AnyError& error, bool hasFullDiskAccess) {
 
 } // namespace
 
-std::optional<URL> scannedVolumeURL(const Explorer::State& state, const URL& tree) {
-    URL resolved = tree;
-    if (auto path = resolvingSymlinks(tree.path())) resolved = URL::fileURL(*path, tree.hasDirectoryPath());
+std::optional<URL> scannedVolumeURL(const Explorer::State& state, const URL& tree,
+                                    const std::optional<std::string>& resolvedPath) {
+    const URL resolved = resolvedPath ? URL::fileURL(*resolvedPath, tree.hasDirectoryPath()) : tree;
     if (auto volume = state.volume(resolved)) return volume->url;
     return std::nullopt;
 }
@@ -121,7 +121,7 @@ Effect<Action> scanEvents(const Explorer& explorer, const URL& folder, const std
         const auto& stop = send.stopToken();
         if (opensKeptScan) {
             if (auto kept = cache.load(folder)) {
-                send(Explorer::KeptScanOpened{*kept});
+                send(Explorer::KeptScanOpened{*kept, resolvingSymlinks(kept->root().url().path())});
                 std::optional<Clock::Duration> limit;
                 if (kept->scanTime()) limit = std::chrono::duration_cast<Clock::Duration>(*kept->scanTime());
                 if (sendCatchUp(resume(kept->root(), limit, scanner, watcher, clock, stop), scanner, cache, send)) return;
@@ -150,7 +150,7 @@ Effect<Action> scanEvents(const Explorer& explorer, const URL& folder, const std
             } else if (value.isFinished()) {
                 scanTime = stopwatch.elapsed();
                 last = value.root();
-                send(Explorer::ScanResponse{*last});
+                send(Explorer::ScanResponse{*last, resolvingSymlinks(last->url().path())});
             } else if (value.isContentKindsRead()) {
                 last = value.root();
                 send(Explorer::ContentKindsRead{*last});
@@ -313,7 +313,8 @@ Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, co
     state.root = tree;
     state.savedScanURL.reset();
     state.scanProgress.reset();
-    state.scannedVolumeURL = scannedVolumeURL(state, treeURL);
+    state.scannedVolumeURL = scannedVolumeURL(state, treeURL, action.resolvedPath);
+    state.resolvedRootPath = action.resolvedPath;
     state.scanningFolder.reset();
     state.zoomPath = zoomedURL ? tree.pathTo(*zoomedURL).value_or(IndexPath{}) : IndexPath{};
     std::optional<IndexPath> lockedPath = lockedURL ? tree.pathTo(*lockedURL) : std::nullopt;

@@ -40,7 +40,9 @@ Effect<Explorer::Action> scanEvents(const Explorer& explorer, const URL& folder,
                                     const std::optional<FileNode>& resuming, bool opensKeptScan);
 // The mount point of the volume holding the tree at `tree` (links resolved), among the
 // volumes last read; none when no mounted volume holds it.
-std::optional<URL> scannedVolumeURL(const Explorer::State& state, const URL& tree);
+// The volume holding the scanned folder, by its path with links resolved when known.
+std::optional<URL> scannedVolumeURL(const Explorer::State& state, const URL& tree,
+                                    const std::optional<std::string>& resolvedPath);
 // Notes a scanned folder in the recent folders, stopping a load of the list still running.
 Effect<Explorer::Action> noteRecentFolder(const Explorer& explorer, const std::optional<URL>& folder);
 

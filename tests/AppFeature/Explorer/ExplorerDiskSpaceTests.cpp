@@ -149,6 +149,7 @@ TEST(ExplorerDiskSpace, APortraitThroughALinkToAMountIsADiskPortrait) {
     const std::string mountPath = *resolvingSymlinks(mount.string());
     Explorer::State state = stateWith(makeTree(link.string(), folder("link", {file("a", 1)})));
     state.volumes = {volumeAt("/"), volumeAt(mountPath)};
+    state.resolvedRootPath = mountPath; // as the scan found it, off the main thread
     const auto subject = state.portraitSubject(english, HomeFolder("/home/me"));
     ASSERT_TRUE(subject);
     EXPECT_EQ(subject->scope, PortraitSubject::Scope::disk);

@@ -4,11 +4,13 @@
 #include "OrmivaleCore/Foundation/POSIXError.hpp"
 #include "OrmivaleCore/Text/FileSizeFormatStyle.hpp"
 #include "ReducerFixtures.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,38 @@ TEST_F(ScanRoad, AFullScanShowsTheTreeThenKeepsIt) {
     // The scan's own watch goes on; the finished tree starts no second one.
     EXPECT_EQ(recorded->watchedFolders(), std::vector<URL>{pictures});
     EXPECT_EQ(recorded->recents, std::vector<URL>{pictures});
+}
+
+// A scan of a link to a folder on another disk counts on that disk. The link is resolved by the
+// scan's effect, off the main thread, and the reducer only reads the answer: a slow mount must not
+// hold up the window.
+TEST_F(ScanRoad, AScannedLinkFindsItsDiskByThePathResolvedOffTheMainThread) {
+    testing::TemporaryFolder temporary;
+    temporary.makeFolder("disk");
+    const std::string disk = temporary / "disk";
+    const std::string link = temporary / "link";
+    ASSERT_EQ(::symlink(disk.c_str(), link.c_str()), 0);
+    const URL linkURL = URL::fileURL(link, true);
+    const FileNode tree = makeTree(link, folder("link", {file("a.bin", 4000)}), marchFifth());
+    explorer.fileScanner.scanEvents = [tree](const URL&) { return fullScan(tree); };
+    Explorer::State start = testing::emptyWindow();
+    Volume other;
+    other.url = URL::fileURL(disk, true);
+    other.name = "disk";
+    Volume startup;
+    startup.url = URL::fileURL("/", true);
+    startup.name = "This Computer";
+    start.volumes = {startup, other};
+    TestStore<Explorer> store(start, explorer);
+    store.setExhaustivity(Exhaustivity::off);
+
+    store.send(Explorer::FolderChosen{linkURL});
+    store.receive<Explorer::ScanResponse>([&](Explorer::State& s) {
+        s.root = tree;
+        s.scannedVolumeURL = other.url;
+        s.resolvedRootPath = disk;
+    });
+    store.finish();
 }
 
 TEST_F(ScanRoad, AKeptScanShowsAtOnceThenAFullScanReplacesIt) {
