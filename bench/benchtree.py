@@ -1,5 +1,5 @@
 """The arguments every tree benchmark script takes, and the shared tree they measure."""
-import argparse, os, subprocess, sys
+import argparse, os, subprocess, sys, time
 
 here = os.path.dirname(os.path.abspath(__file__))
 
@@ -29,3 +29,14 @@ def built(args, *relative):
     if not os.access(program, os.X_OK):
         sys.exit(f"build first: {program} is missing")
     return program
+
+
+def timed(command):
+    """Runs the command; its wall time and standard output, or the end of the script, saying
+    why, when it fails."""
+    start = time.perf_counter()
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    elapsed = time.perf_counter() - start
+    if result.returncode != 0:
+        sys.exit(f"failed: {' '.join(command)}: {result.stderr.strip()}")
+    return elapsed, result.stdout

@@ -8,9 +8,9 @@ Usage: bench/saved-scan-ratio.py TREE [--build build/release] [--runs 5] [--make
 Every command runs as a whole process, once per round, interleaved; each figure is the median
 of --runs rounds. ncdu and gdu are measured only when installed.
 """
-import os, shutil, statistics, subprocess, sys, tempfile, time
+import os, shutil, statistics, tempfile
 
-from benchtree import built, ensure_tree, tree_arguments
+from benchtree import built, ensure_tree, timed, tree_arguments
 
 args = tree_arguments()
 program = built(args, "bench", "SavedScanBenchmark")
@@ -18,15 +18,6 @@ ensure_tree(args)
 tree = args.tree
 folder = tempfile.mkdtemp(prefix="ormivale-saved-scan-ratio-")
 saved = os.path.join(folder, "tree.ormivale")
-
-
-def timed(command):
-    start = time.perf_counter()
-    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    elapsed = time.perf_counter() - start
-    if result.returncode != 0:
-        sys.exit(f"failed: {' '.join(command)}: {result.stderr.strip()}")
-    return elapsed, result.stdout
 
 
 timed(["du", "-s", tree])  # warm the cache

@@ -11,23 +11,14 @@ allows. All tools run in this one invocation on a warm cache, interleaved round 
 a change of load touches them alike; each figure is the median of --runs rounds. gdu and ncdu
 are measured only when installed. Prints medians, ratios and peak memory.
 """
-import os, shutil, statistics, subprocess, sys, time
+import os, shutil, statistics, subprocess, sys
 
-from benchtree import built, ensure_tree, tree_arguments
+from benchtree import built, ensure_tree, timed, tree_arguments
 
 args = tree_arguments()
 program = built(args, "bench", "FolderScanBenchmark")
 tree = args.tree
 ensure_tree(args)
-
-
-def timed(command):
-    start = time.perf_counter()
-    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    elapsed = time.perf_counter() - start
-    if result.returncode != 0:
-        sys.exit(f"failed: {' '.join(command)}")
-    return elapsed, result.stdout
 
 
 def interleaved_medians(runs):
