@@ -2,6 +2,10 @@
 
 #include "../ExplorerFixtures.hpp"
 
+namespace ormivale {
+template class TestStore<Explorer>;
+} // namespace ormivale
+
 namespace ormivale::testing {
 
 ScanProgress progress(int64_t items) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppFeature/Explorer/ExplorerState.hpp"
+#include "Architecture/Testing/TestStore.hpp"
 #include "Architecture/Timing/TestClock.hpp"
 #include "OrmivaleCore/Foundation/AsyncStream.hpp"
 
@@ -10,6 +11,12 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+// The explorer's test store is instantiated once, in ReducerFixtures.cpp: instantiated in every
+// test file, it made each of them take half a minute to compile.
+namespace ormivale {
+extern template class TestStore<Explorer>;
+} // namespace ormivale
 
 namespace ormivale::testing {
 
