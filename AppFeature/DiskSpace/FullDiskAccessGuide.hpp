@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppFeature/Explorer/PendingScan.hpp"
+#include "AppFeature/DiskSpace/PendingScan.hpp"
 #include "Architecture/Effects/Effect.hpp"
 #include "Architecture/Shared/Shared.hpp"
 #include "Architecture/Testing/FieldPrinter.hpp"

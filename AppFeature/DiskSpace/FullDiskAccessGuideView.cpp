@@ -1,6 +1,6 @@
 #include "AppFeature/DiskSpace/FullDiskAccessGuideView.hpp"
 
-#include "AppFeature/DiskSpace/ChildViewStore.hpp"
+#include "AppFeature/DiskSpace/DiskSpaceViewStores.hpp"
 #include "AppFeature/DiskSpace/FullDiskAccessGuideViewModel.hpp"
 #include "AppFeature/DiskSpace/PanelText.hpp"
 #include "AppFeature/Text/DisplayText.hpp"

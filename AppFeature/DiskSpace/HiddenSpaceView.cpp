@@ -1,6 +1,6 @@
 #include "AppFeature/DiskSpace/HiddenSpaceView.hpp"
 
-#include "AppFeature/DiskSpace/ChildViewStore.hpp"
+#include "AppFeature/DiskSpace/DiskSpaceViewStores.hpp"
 #include "AppFeature/DiskSpace/HiddenSpaceViewModel.hpp"
 #include "AppFeature/DiskSpace/PanelText.hpp"
 #include "AppFeature/Map/Appearance.hpp"

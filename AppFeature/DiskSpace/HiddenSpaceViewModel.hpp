@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppFeature/DiskSpace/HiddenSpaceDetail.hpp"
-#include "AppFeature/Explorer/TextLocale.hpp"
+#include "AppFeature/Text/TextLocale.hpp"
 
 #include <optional>
 #include <string>

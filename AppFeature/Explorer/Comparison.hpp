@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppFeature/Explorer/SharedConst.hpp"
-#include "AppFeature/Explorer/TextLocale.hpp"
+#include "AppFeature/Text/TextLocale.hpp"
 #include "Architecture/Testing/FieldPrinter.hpp"
 #include "OrmivaleCore/Comparison/ScanChanges.hpp"
 #include "OrmivaleCore/FileTree/FileNode.hpp"

@@ -13,7 +13,7 @@
 #include "AppFeature/Explorer/MapZoom.hpp"
 #include "AppFeature/Explorer/SharedConst.hpp"
 #include "AppFeature/Explorer/SizeFilter.hpp"
-#include "AppFeature/Explorer/TextLocale.hpp"
+#include "AppFeature/Text/TextLocale.hpp"
 #include "AppFeature/Portrait/PortraitSubject.hpp"
 #include "Architecture/Composition/Presented.hpp"
 #include "Architecture/Shared/Shared.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppFeature/Explorer/ExplorerState.hpp"
-#include "AppFeature/Explorer/TextLocale.hpp"
+#include "AppFeature/Text/TextLocale.hpp"
 
 #include <QString>
 

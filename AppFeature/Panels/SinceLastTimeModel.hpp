@@ -2,7 +2,7 @@
 
 #include "AppFeature/Explorer/ExplorerState.hpp"
 #include "AppFeature/Explorer/KeptScanChanges.hpp"
-#include "AppFeature/Explorer/TextLocale.hpp"
+#include "AppFeature/Text/TextLocale.hpp"
 #include "AppFeature/Map/ChangeStep.hpp"
 #include "OrmivaleCore/Foundation/URL.hpp"
 #include "OrmivaleCore/Home/HomeFolder.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppFeature/Explorer/TextLocale.hpp"
+#include "AppFeature/Text/TextLocale.hpp"
 #include "AppFeature/Map/Appearance.hpp"
 #include "AppFeature/Map/MapScene.hpp"
 #include "AppFeature/Portrait/DiskPortraitImage.hpp"

@@ -1,6 +1,5 @@
 #include "AppFeature/Portrait/DiskPortraitSheetView.hpp"
 
-#include "AppFeature/Explorer/Explorer.hpp"
 #include "AppFeature/Map/MapPalette.hpp"
 #include "AppFeature/Portrait/DiskPortrait.hpp"
 #include "AppFeature/Portrait/DiskPortraitRenderer.hpp"
@@ -137,15 +136,13 @@ void PortraitPreview::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
 }
 
-DiskPortraitSheetView::DiskPortraitSheetView(ExplorerViewStore store, QWidget* parent)
+DiskPortraitSheetView::DiskPortraitSheetView(PortraitSheetViewStore store, QWidget* parent)
     : DiskPortraitSheetView(std::move(store), DiskPortraitRenderer::shared(), parent) {}
 
-DiskPortraitSheetView::DiskPortraitSheetView(ExplorerViewStore store, DiskPortraitRenderer& renderer, QWidget* parent)
+DiskPortraitSheetView::DiskPortraitSheetView(PortraitSheetViewStore store, DiskPortraitRenderer& renderer, QWidget* parent)
     : QWidget(parent), store_(std::move(store)), renderer_(renderer),
       png_([&renderer](const DiskPortraitImage& image) { return renderer.png(image); }) {
-    const auto& state = store_.state();
-    if (state.destination.hasValue())
-        if (const auto* sheet = state.destination->portrait()) sheet_ = *sheet;
+    if (const auto* sheet = store_.state()) sheet_ = *sheet;
     setWindowTitle(QStringLiteral("Disk Portrait"));
     build();
     apply();
@@ -221,8 +218,7 @@ void DiskPortraitSheetView::setPNGRenderer(Renderer renderer) { png_ = std::move
 Appearance DiskPortraitSheetView::windowAppearance() const { return appearanceOf(palette()); }
 
 void DiskPortraitSheetView::stateChanged() {
-    const auto& state = store_.state();
-    const DiskPortraitSheet::State* sheet = state.destination.hasValue() ? state.destination->portrait() : nullptr;
+    const DiskPortraitSheet::State* sheet = store_.state();
     if (!sheet) {
         // The sheet is closed: its tree, the preview's and the renderer's prepared parts go.
         if (!sheet_) return;
@@ -257,21 +253,18 @@ void DiskPortraitSheetView::apply() {
     preview_->setImage(*image());
 }
 
-void DiskPortraitSheetView::sendToSheet(DiskPortraitSheet::Action action) {
-    using Presentation = PresentationAction<ExplorerDestination::Action>;
-    store_.send(Explorer::Destination{Presentation::presented(ExplorerDestination::Portrait{std::move(action)})});
-}
+void DiskPortraitSheetView::sendToSheet(DiskPortraitSheet::Action action) { store_.send(std::move(action)); }
 
 void DiskPortraitSheetView::exportImage(bool save) {
     const auto current = image();
     if (!current) return;
     const auto png = png_(*current);
     if (!png) return;
-    if (save) store_.send(Explorer::PortraitSaveImageButtonTapped{bytes(*png)});
-    else store_.send(Explorer::PortraitCopyImageButtonTapped{bytes(*png)});
+    if (save) store_.saveImage(bytes(*png));
+    else store_.copyImage(bytes(*png));
 }
 
-void DiskPortraitSheetView::finish() { store_.send(Explorer::PortraitPresentationChanged{false}); }
+void DiskPortraitSheetView::finish() { store_.done(); }
 
 void DiskPortraitSheetView::keyPressEvent(QKeyEvent* event) {
     // Return is Done, whichever control has the focus, in the window's sheet or on its own.

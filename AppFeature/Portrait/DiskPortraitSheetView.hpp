@@ -2,17 +2,20 @@
 
 // The meta-object compiler cannot read the C++20 concepts these bring in; it needs none of them.
 #ifndef Q_MOC_RUN
-#include "AppFeature/Explorer/ExplorerViewStore.hpp"
 #include "AppFeature/Map/Appearance.hpp"
 #include "AppFeature/Portrait/DiskPortraitImage.hpp"
 #include "AppFeature/Portrait/DiskPortraitSheet.hpp"
+#include "Architecture/Store/ChildViewStore.hpp"
 #include "Architecture/Store/Subscription.hpp"
 #endif
 
 #include <QWidget>
 #include <QImage>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -50,16 +53,26 @@ private:
     double cachedRatio_ = 0;
 };
 
+// What the sheet holds of the window's store: the presented sheet (null once it is closed), its
+// actions, and what its buttons ask of the window.
+struct PortraitSheetViewStore : ChildViewStore<DiskPortraitSheet::State, DiskPortraitSheet::Action> {
+    // Save Image… and Copy Image, with the PNG of the image shown.
+    std::function<void(std::vector<uint8_t> png)> saveImage;
+    std::function<void(std::vector<uint8_t> png)> copyImage;
+    // Done: the sheet asks to be closed.
+    std::function<void()> done;
+};
+
 // The contents of the sheet the explorer window presents for a disk portrait: the preview, the
 // shape and appearance pickers, the changes toggle, and Save Image…, Copy Image and Done. Its
-// choices live in the explorer's presented portrait; the view shows them and sends what the
+// choices live in the presented sheet's state; the view shows them and sends what the
 // person does. The window puts it in its sheet and closes that when the presentation ends.
 class DiskPortraitSheetView : public QWidget {
     Q_OBJECT
 public:
-    explicit DiskPortraitSheetView(ExplorerViewStore store, QWidget* parent = nullptr);
+    explicit DiskPortraitSheetView(PortraitSheetViewStore store, QWidget* parent = nullptr);
     // Draws with `renderer` instead of the application's shared one.
-    DiskPortraitSheetView(ExplorerViewStore store, DiskPortraitRenderer& renderer, QWidget* parent = nullptr);
+    DiskPortraitSheetView(PortraitSheetViewStore store, DiskPortraitRenderer& renderer, QWidget* parent = nullptr);
     ~DiskPortraitSheetView() override;
 
     // The one image the preview, Save Image… and Copy Image use now; none when the store never
@@ -83,7 +96,7 @@ private:
     void finish();
     Appearance windowAppearance() const;
 
-    ExplorerViewStore store_;
+    PortraitSheetViewStore store_;
     DiskPortraitRenderer& renderer_;
     Renderer png_;
     // The presented sheet; none once the presentation ended, so that no tree outlives it.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppFeature/Explorer/TextLocale.hpp"
+#include "AppFeature/Text/TextLocale.hpp"
 #include "Architecture/Testing/FieldPrinter.hpp"
 #include "OrmivaleCore/FileKinds/FileKind.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppFeature/Explorer/TextLocale.hpp"
+#include "AppFeature/Text/TextLocale.hpp"
 #include "AppFeature/Portrait/DiskPortrait.hpp"
 #include "AppFeature/Portrait/KindShare.hpp"
 #include "AppFeature/Portrait/PortraitSubject.hpp"

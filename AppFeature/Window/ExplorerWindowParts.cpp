@@ -1,12 +1,13 @@
 #include "AppFeature/Window/ExplorerWindowParts.hpp"
 
-#include "AppFeature/DiskSpace/DiskSpaceWindowParts.hpp"
+#include "AppFeature/Window/DiskSpaceWindowParts.hpp"
 #include "AppFeature/Explorer/ExplorerViewStore.hpp"
 #include "AppFeature/Panels/FilterToolbarButton.hpp"
 #include "AppFeature/Panels/LargestItemsView.hpp"
 #include "AppFeature/Panels/MapLegend.hpp"
 #include "AppFeature/Panels/SinceLastTimeBar.hpp"
 #include "AppFeature/Portrait/DiskPortraitSheetView.hpp"
+#include "AppFeature/Window/ExplorerChildStores.hpp"
 
 namespace ormivale {
 
@@ -28,7 +29,7 @@ ExplorerWindowParts ExplorerWindowParts::standard() {
         return new FilterToolbarButton(std::move(store), parent);
     };
     parts.portraitSheet = [](ExplorerViewStore store, QWidget* parent) -> QWidget* {
-        return new DiskPortraitSheetView(std::move(store), parent);
+        return new DiskPortraitSheetView(portraitSheetViewStore(std::move(store)), parent);
     };
     addDiskSpaceParts(parts);
     return parts;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppFeature/Explorer/TextLocale.hpp"
+#include "AppFeature/Text/TextLocale.hpp"
 #include "OrmivaleCore/Geometry/Rect.hpp"
 #include "OrmivaleCore/Scanning/ScanProgress.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "AppFeature/DiskSpace/SpaceBackSubject.hpp"
 #include "AppFeature/Explorer/ExplorerState.hpp"
-#include "AppFeature/Explorer/TextLocale.hpp"
+#include "AppFeature/Text/TextLocale.hpp"
 #include "AppFeature/Window/StatusTextMeasurer.hpp"
 #include "OrmivaleCore/Home/HomeFolder.hpp"
 

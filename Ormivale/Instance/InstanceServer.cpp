@@ -24,7 +24,7 @@ namespace {
 
 const Log log("SingleInstance");
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // A request is a short line; anything longer is not from us.
 constexpr size_t requestByteLimit = 1 << 20;
@@ -41,7 +41,7 @@ bool isFromThisUser(int descriptor) {
 struct Connection {
     int descriptor;
     std::string received;
-    Clock::time_point deadline;
+    SteadyClock::time_point deadline;
 };
 
 } // namespace
@@ -66,14 +66,14 @@ struct InstanceServer::Listener {
         std::vector<Connection> connections;
         while (true) {
             std::vector<pollfd> waiting{{wake, POLLIN, 0}, {socket, POLLIN, 0}};
-            auto nearest = Clock::time_point::max();
+            auto nearest = SteadyClock::time_point::max();
             for (const Connection& connection : connections) {
                 waiting.push_back({connection.descriptor, POLLIN, 0});
                 nearest = std::min(nearest, connection.deadline);
             }
             int timeout = -1;
             if (!connections.empty()) {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(nearest - Clock::now());
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(nearest - SteadyClock::now());
                 timeout = int(std::clamp<int64_t>(left.count(), 0, 60'000));
             }
             if (::poll(waiting.data(), waiting.size(), timeout) < 0 && errno != EINTR) {
@@ -83,14 +83,14 @@ struct InstanceServer::Listener {
             if (waiting[0].revents != 0) break;
             const size_t polled = connections.size();
             if (waiting[1].revents & POLLIN) accept(connections);
-            const auto now = Clock::now();
+            const auto now = SteadyClock::now();
             for (size_t index = 0; index < polled; ++index) {
                 const short events = waiting[index + 2].revents;
                 if (events != 0 && !read(connections[index], answer)) connections[index].deadline = {};
                 if (now >= connections[index].deadline) connections[index].deadline = {};
             }
             std::erase_if(connections, [](const Connection& connection) {
-                if (connection.deadline != Clock::time_point{}) return false;
+                if (connection.deadline != SteadyClock::time_point{}) return false;
                 ::close(connection.descriptor);
                 return true;
             });
@@ -107,7 +107,7 @@ struct InstanceServer::Listener {
                 ::close(descriptor);
                 continue;
             }
-            connections.push_back({descriptor, {}, Clock::now() + requestPatience});
+            connections.push_back({descriptor, {}, SteadyClock::now() + requestPatience});
         }
     }
 

@@ -12,7 +12,7 @@
 namespace ormivale {
 namespace {
 
-const Log log("OpenFolder");
+const Log openLog("OpenFolder");
 
 std::string lowercased(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -62,7 +62,7 @@ bool AppDelegate::scanFirstFolder(const std::vector<URL>& items) {
     }
     if (!folder) return false;
     explorer_.send({ShellAction::URLsDropped{urls}});
-    log.debug("Scanning " + folder->displayPath() + " and showing the explorer window");
+    openLog.debug("Scanning " + folder->displayPath() + " and showing the explorer window");
     showMainWindow();
     return true;
 }

@@ -25,7 +25,7 @@ struct SmallestOnTop {
     }
 };
 
-bool isPlainFolder(const FileNode& node) {
+bool isFolderNotPackage(const FileNode& node) {
     return node.tree()->records().kinds[node.id()] == FileRecords::Kind::folder && !node.packageKind();
 }
 
@@ -92,7 +92,7 @@ ScanChanges::LargestChangesSearch ScanChanges::largestChangesSearch(const FileNo
             kept.push({size, admitted++, std::move(childPath)});
             continue;
         }
-        if (!isPlainFolder(child)) continue;
+        if (!isFolderNotPackage(child)) continue;
         const int64_t previous = previousSizes_[id];
         if (previous != addedMarker && !changedFolders_.contains(id)) continue;
         if (kept.size() >= capacity && kept.top().bytes >= std::max({records.sizes[id], previous, int64_t(0)})) continue;

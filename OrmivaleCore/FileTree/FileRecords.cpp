@@ -10,7 +10,7 @@ namespace ormivale {
 
 namespace {
 
-constexpr std::array<uint8_t, 5> cache = {'c', 'a', 'c', 'h', 'e'};
+constexpr std::array<uint8_t, 5> cacheWord = {'c', 'a', 'c', 'h', 'e'};
 constexpr uint64_t maximumRows = 0xFFFFFFFF; // ids stay below the "none" marker
 
 uint32_t clampedCount(int64_t value) {
@@ -71,14 +71,14 @@ URL FileRecords::url(uint32_t id, const URL& rootURL) const {
 
 bool FileRecords::nameContainsCache(uint32_t id) const {
     const std::string_view name = nameBytesOf(id);
-    if (name.size() < cache.size()) return false;
-    for (size_t start = 0; start + cache.size() <= name.size(); ++start) {
+    if (name.size() < cacheWord.size()) return false;
+    for (size_t start = 0; start + cacheWord.size() <= name.size(); ++start) {
         size_t matched = 0;
-        while (matched < cache.size() &&
-               (static_cast<uint8_t>(name[start + matched]) | 0x20) == cache[matched]) {
+        while (matched < cacheWord.size() &&
+               (static_cast<uint8_t>(name[start + matched]) | 0x20) == cacheWord[matched]) {
             ++matched;
         }
-        if (matched == cache.size()) return true;
+        if (matched == cacheWord.size()) return true;
     }
     return false;
 }

@@ -45,7 +45,7 @@ JSON toolDefinition(std::string_view name, std::string_view title, std::string_v
     };
 }
 
-const Log& log() {
+const Log& toolsLog() {
     static const Log instance("Tools");
     return instance;
 }
@@ -117,10 +117,10 @@ std::optional<ToolResult> ScanTools::call(std::string_view name, const JSON& arg
     } catch (const ToolError& error) {
         return ToolResult::failure(error.message);
     } catch (const std::bad_alloc&) {
-        log().error("A tool ran out of memory.");
+        toolsLog().error("A tool ran out of memory.");
         return ToolResult::failure("Ormivale ran out of memory while answering. Ask about a smaller folder.");
     } catch (const std::exception& exception) {
-        log().error(std::string("A tool failed: ") + exception.what());
+        toolsLog().error(std::string("A tool failed: ") + exception.what());
         return ToolResult::failure("Ormivale couldn’t answer because of an unexpected error.");
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppFeature/Explorer/Explorer.hpp"
-#include "AppFeature/Explorer/PendingScan.hpp"
+#include "AppFeature/DiskSpace/PendingScan.hpp"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppFeature/DiskSpace/ChildViewStore.hpp"
+#include "AppFeature/DiskSpace/DiskSpaceViewStores.hpp"
 
 #include <functional>
 #include <map>

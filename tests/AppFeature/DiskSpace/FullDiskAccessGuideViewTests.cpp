@@ -3,7 +3,7 @@
 #include "AppFeature/Support/QtTestApplication.hpp"
 #include "AppFeature/Support/WidgetTesting.hpp"
 #include "Architecture/Shared/SharedStorage.hpp"
-#include "AppFeature/DiskSpace/ChildViewStore.hpp"
+#include "AppFeature/DiskSpace/DiskSpaceViewStores.hpp"
 #include "ChildRecorder.hpp"
 
 #include <QApplication>

@@ -16,7 +16,7 @@ using testing::unreadableFolder;
 using Row = HiddenSpaceBreakdown::Row;
 using RowAction = HiddenSpaceBreakdown::RowAction;
 
-const URL home = URL::fileURL("/home/ada", true);
+const URL homeURL = URL::fileURL("/home/ada", true);
 
 HiddenSpaceBreakdown::Context english(bool offersFullDiskAccess = true) {
     return HiddenSpaceBreakdown::Context{offersFullDiskAccess, TextLocale{"en_US", "UTC"}};
@@ -60,7 +60,7 @@ TEST(HiddenSpaceBreakdown, ListsTheVolumesAndWhatsLeftLargestFirst) {
     for (const auto& c : cases) {
         HiddenSpace space;
         for (size_t i = 0; i < c.volumes.size(); ++i) space.volumes.push_back(dataset("pool/v" + std::to_string(i), c.volumes[i]));
-        const HiddenSpaceBreakdown breakdown(c.unmapped, space, 0, 1'000'000, std::nullopt, home, english());
+        const HiddenSpaceBreakdown breakdown(c.unmapped, space, 0, 1'000'000, std::nullopt, homeURL, english());
         EXPECT_EQ(idsAndValues(breakdown.notInMap), c.expected) << c.name;
         EXPECT_TRUE(breakdown.inMap.empty()) << c.name;
         EXPECT_TRUE(breakdown.available.empty()) << c.name;
@@ -86,7 +86,7 @@ TEST(HiddenSpaceBreakdown, ReservedBlocksAreARowOfTheirOwn) {
         HiddenSpace space;
         space.reservedSize = c.reserved;
         for (size_t i = 0; i < c.volumes.size(); ++i) space.volumes.push_back(dataset("pool/v" + std::to_string(i), c.volumes[i]));
-        const HiddenSpaceBreakdown breakdown(10'000'000'000, space, 0, 400'000'000'000, std::nullopt, home, english());
+        const HiddenSpaceBreakdown breakdown(10'000'000'000, space, 0, 400'000'000'000, std::nullopt, homeURL, english());
         EXPECT_EQ(idsAndValues(breakdown.notInMap), c.expected) << c.name;
         if (const Row* row = rowWithID(breakdown.notInMap, "reserved")) {
             EXPECT_EQ(row->title, "Reserved for the system") << c.name;
@@ -117,7 +117,7 @@ TEST(HiddenSpaceBreakdown, VolumeRowsSayWhatEachRoleHolds) {
     for (const auto& c : cases) {
         HiddenSpace space;
         space.volumes = {HiddenSpace::Part{c.role, "tank/home", 2'000'000'000}};
-        const HiddenSpaceBreakdown breakdown(2'000'000'000, space, 0, 0, std::nullopt, home, english());
+        const HiddenSpaceBreakdown breakdown(2'000'000'000, space, 0, 0, std::nullopt, homeURL, english());
         ASSERT_EQ(breakdown.notInMap.size(), 1u) << c.title;
         EXPECT_EQ(breakdown.notInMap[0], (Row{"volume 0", c.title, "2 GB", c.detail, c.advice, std::nullopt}));
     }
@@ -168,7 +168,7 @@ TEST(HiddenSpaceBreakdown, WhatsLeftNamesItsSnapshotsAndModelsAndOffersAccessFor
         const FileNode root = testing::treeHolding(placed);
         HiddenSpace space;
         space.snapshots = c.snapshots;
-        const HiddenSpaceBreakdown breakdown(5'000, space, c.unreadable, 1'000'000, root, home, english(c.offersAccess));
+        const HiddenSpaceBreakdown breakdown(5'000, space, c.unreadable, 1'000'000, root, homeURL, english(c.offersAccess));
         const Row* rest = rowWithID(breakdown.notInMap, "rest");
         ASSERT_TRUE(rest) << c.name;
         EXPECT_EQ(rest->title, "What’s left") << c.name;
@@ -193,7 +193,7 @@ TEST(HiddenSpaceBreakdown, CountsOnlyEmptyUnreadableModelFoldersRightInTheAssets
     EXPECT_EQ(HiddenSpaceBreakdown::appleIntelligenceModelCount(root), 2);
     EXPECT_EQ(HiddenSpaceBreakdown::appleIntelligenceModelCount(treeHolding({{"/System/Library/Other", model()}})), 0);
 
-    const HiddenSpaceBreakdown breakdown(5'000, HiddenSpace{}, 2, 0, root, home, english());
+    const HiddenSpaceBreakdown breakdown(5'000, HiddenSpace{}, 2, 0, root, homeURL, english());
     ASSERT_FALSE(breakdown.notInMap.empty());
     EXPECT_EQ(breakdown.notInMap.back(),
               (Row{"models", "Apple Intelligence models", "Protected by macOS",
@@ -226,13 +226,13 @@ TEST(HiddenSpaceBreakdown, CountsPurgeableSpaceAndLocalSnapshotsAsAvailable) {
         HiddenSpace space;
         space.purgeableSize = c.purgeable;
         space.snapshots = c.snapshots;
-        const HiddenSpaceBreakdown breakdown(1'000, space, 0, 1'000'000, std::nullopt, home, english());
+        const HiddenSpaceBreakdown breakdown(1'000, space, 0, 1'000'000, std::nullopt, homeURL, english());
         EXPECT_EQ(idsAndValues(breakdown.available), c.expected) << c.name;
     }
     HiddenSpace space;
     space.purgeableSize = 20'000;
     space.snapshots = {tm(true)};
-    const HiddenSpaceBreakdown breakdown(1'000, space, 0, 1'000'000, std::nullopt, home, english());
+    const HiddenSpaceBreakdown breakdown(1'000, space, 0, 1'000'000, std::nullopt, homeURL, english());
     EXPECT_EQ(breakdown.available[0].advice, "Nothing. macOS frees this on its own.");
     EXPECT_EQ(breakdown.available[1].advice, "Nothing. They go away after your next backup, or when space runs low.");
 }
@@ -256,7 +256,7 @@ TEST(HiddenSpaceBreakdown, ShowsTheFoldersAppsFillWhenLargeOrUnread) {
         {"both caches add up and the larger is shown",
          {{"/home/ada/.cache", sized(60'000'000)}, {"/var/cache", sized(90'000'000)}}, true, {"caches 150 MB"},
          {RowAction::showInMap(systemCache)}},
-        {"equal caches: the home folder's is shown",
+        {"equal caches: the homeURL folder's is shown",
          {{"/home/ada/.cache", sized(60'000'000)}, {"/var/cache", sized(60'000'000)}}, true, {"caches 120 MB"},
          {RowAction::showInMap(homeCache)}},
         {"an unread small folder is not measured and comes last",
@@ -278,7 +278,7 @@ TEST(HiddenSpaceBreakdown, ShowsTheFoldersAppsFillWhenLargeOrUnread) {
          {RowAction::showInMap(URL::fileURL("/var/lib/snapd/snaps", true)),
           RowAction::showInMap(URL::fileURL("/home/ada/.local/share/Trash", true)), RowAction::fullDiskAccess(),
           RowAction::fullDiskAccess()}},
-        {"Flatpak in the home folder and the system's",
+        {"Flatpak in the homeURL folder and the system's",
          {{"/home/ada/.local/share/flatpak", sized(80'000'000)}, {"/var/lib/flatpak", sized(900'000'000)}}, true,
          {"flatpak 980 MB"}, {RowAction::showInMap(URL::fileURL("/var/lib/flatpak", true))}},
         {"another system's developer and backup folders are not looked for",
@@ -289,19 +289,19 @@ TEST(HiddenSpaceBreakdown, ShowsTheFoldersAppsFillWhenLargeOrUnread) {
          {"journal Not measured"}, {std::nullopt}},
     };
     for (const auto& c : cases) {
-        const auto rows = HiddenSpaceBreakdown::foldersInMap(treeHolding(c.placed), home, english(c.offersAccess));
+        const auto rows = HiddenSpaceBreakdown::foldersInMap(treeHolding(c.placed), homeURL, english(c.offersAccess));
         EXPECT_EQ(idsAndValues(rows), c.expected) << c.name;
         std::vector<std::optional<RowAction>> actions;
         for (const auto& row : rows) actions.push_back(row.action);
         EXPECT_EQ(actions, c.actions) << c.name;
     }
 
-    const auto unread = HiddenSpaceBreakdown::foldersInMap(treeHolding({{"/var/cache", unreadableFolder(0)}}), home, english());
+    const auto unread = HiddenSpaceBreakdown::foldersInMap(treeHolding({{"/var/cache", unreadableFolder(0)}}), homeURL, english());
     ASSERT_EQ(unread.size(), 1u);
     EXPECT_EQ(unread[0].advice, "Give Ormivale Full Disk Access to measure them.");
-    const auto linux = HiddenSpaceBreakdown::foldersInMap(treeHolding({{"/var/cache", unreadableFolder(0)}}), home, english(false));
+    const auto linux = HiddenSpaceBreakdown::foldersInMap(treeHolding({{"/var/cache", unreadableFolder(0)}}), homeURL, english(false));
     EXPECT_EQ(linux[0].advice, "Ormivale couldn’t read them, so their size isn’t known.");
-    const auto measured = HiddenSpaceBreakdown::foldersInMap(treeHolding({{"/var/cache", sized(100'000'000)}}), home, english());
+    const auto measured = HiddenSpaceBreakdown::foldersInMap(treeHolding({{"/var/cache", sized(100'000'000)}}), homeURL, english());
     EXPECT_EQ(measured[0], (Row{"caches", "Caches", "100 MB", "Files apps keep to start faster, and usually rebuild if deleted.",
                                 "Usually nothing. Deleting caches frees space only for a while.",
                                 RowAction::showInMap(systemCache)}));
@@ -309,9 +309,9 @@ TEST(HiddenSpaceBreakdown, ShowsTheFoldersAppsFillWhenLargeOrUnread) {
 
 TEST(HiddenSpaceBreakdown, TheTreeGivesTheFoldersInTheMapAndWithoutOneThereAreNone) {
     const FileNode root = treeHolding({{"/home/ada/.cache", folder("", {file("blob", 150'000'000)})}});
-    const HiddenSpaceBreakdown withTree(1'000, HiddenSpace{}, 0, 0, root, home, english());
+    const HiddenSpaceBreakdown withTree(1'000, HiddenSpace{}, 0, 0, root, homeURL, english());
     EXPECT_EQ(idsAndValues(withTree.inMap), std::vector<std::string>{"caches 150 MB"});
-    const HiddenSpaceBreakdown withoutTree(1'000, HiddenSpace{}, 0, 0, std::nullopt, home, english());
+    const HiddenSpaceBreakdown withoutTree(1'000, HiddenSpace{}, 0, 0, std::nullopt, homeURL, english());
     EXPECT_TRUE(withoutTree.inMap.empty());
     EXPECT_EQ(idsAndValues(withoutTree.notInMap), std::vector<std::string>{"rest 1 KB"});
 }

@@ -3,7 +3,7 @@
 #include "AppFeature/Support/QtTestApplication.hpp"
 #include "AppFeature/Text/HeadingLabel.hpp"
 #include "AppFeature/Support/WidgetTesting.hpp"
-#include "AppFeature/DiskSpace/ChildViewStore.hpp"
+#include "AppFeature/DiskSpace/DiskSpaceViewStores.hpp"
 #include "ChildRecorder.hpp"
 #include "DiskSpaceFixtures.hpp"
 
@@ -30,7 +30,7 @@ using Detail = HiddenSpaceDetail;
 using Model = HiddenSpaceViewModel;
 using Recorder = testing::ChildRecorder<Detail::State, Detail::Action, HiddenSpaceViewStore>;
 
-const URL home = URL::fileURL("/home/ada", true);
+const URL adaHome = URL::fileURL("/home/ada", true);
 
 Volume tank() {
     Volume volume;
@@ -41,7 +41,7 @@ Volume tank() {
     return volume;
 }
 
-FileNode scannedDisk() {
+FileNode scannedDiskWithHome() {
     return treeHolding({{"/home/ada/.cache", folder("", {file("blob", 3'400'000'000)})},
                         {"/var/log/journal", unreadableFolder(0)},
                         {"/srv/data", file("", 500'000'000'000)}});
@@ -56,10 +56,10 @@ HiddenSpace zfsPool() {
 }
 
 Detail::State readState(const HiddenSpace& space, int64_t unreadable = 3, bool offersAccess = false) {
-    Detail::State state(scannedDisk(), 96'000'000'000, tank());
+    Detail::State state(scannedDiskWithHome(), 96'000'000'000, tank());
     const FileNode root = state.root;
     state.status = Detail::State::Read{
-        HiddenSpaceBreakdown(state.unmapped, space, unreadable, 600'000'000'000, root, home, {offersAccess, {}})};
+        HiddenSpaceBreakdown(state.unmapped, space, unreadable, 600'000'000'000, root, adaHome, {offersAccess, {}})};
     return state;
 }
 
@@ -74,9 +74,9 @@ std::vector<std::string> outline(const Model& model) {
 }
 
 TEST(HiddenSpaceViewModel, ShowsTheStatusAndTheListsInTheBreakdownsOrder) {
-    Detail::State reading(scannedDisk(), 96'000'000'000, tank());
+    Detail::State reading(scannedDiskWithHome(), 96'000'000'000, tank());
     Detail::State unexplained = reading;
-    unexplained.status = Detail::State::Unexplained{HiddenSpaceBreakdown::foldersInMap(reading.root, home, {true, {}})};
+    unexplained.status = Detail::State::Unexplained{HiddenSpaceBreakdown::foldersInMap(reading.root, adaHome, {true, {}})};
     Detail::State unexplainedEmpty = reading;
     unexplainedEmpty.status = Detail::State::Unexplained{};
     Detail::State emptyBreakdown = reading;
@@ -138,7 +138,7 @@ struct HiddenSpaceViewTest : ::testing::Test {
 };
 
 TEST_F(HiddenSpaceViewTest, ReadingShowsOnlyTheHeadlineExplanationAndProgress) {
-    Recorder recorder(Detail::State(scannedDisk(), 96'000'000'000, tank()));
+    Recorder recorder(Detail::State(scannedDiskWithHome(), 96'000'000'000, tank()));
     HiddenSpaceView view(recorder.viewStore());
     testing::renderWidget(view, Appearance::light, "HiddenSpaceView-reading");
     const auto texts = visibleTexts(view);
@@ -163,7 +163,7 @@ TEST_F(HiddenSpaceViewTest, RowButtonsSendTheFeaturesActions) {
 }
 
 TEST_F(HiddenSpaceViewTest, FollowsTheStatusFromReadingToTheBreakdown) {
-    Recorder recorder(Detail::State(scannedDisk(), 96'000'000'000, tank()));
+    Recorder recorder(Detail::State(scannedDiskWithHome(), 96'000'000'000, tank()));
     HiddenSpaceView view(recorder.viewStore());
     view.show();
     EXPECT_EQ(view.model().body, Model::Body::reading);
@@ -197,8 +197,8 @@ TEST_F(HiddenSpaceViewTest, OnlyATallListScrollsAndTheHeadlineStays) {
     EXPECT_FALSE(scrolls.scrollArea()->isAncestorOf(scrolls.findChild<HeadingLabel*>()));
 
     // Without an answer the folder rows never scroll.
-    Detail::State unexplained(scannedDisk(), 96'000'000'000, tank());
-    unexplained.status = Detail::State::Unexplained{HiddenSpaceBreakdown::foldersInMap(unexplained.root, home, {false, {}})};
+    Detail::State unexplained(scannedDiskWithHome(), 96'000'000'000, tank());
+    unexplained.status = Detail::State::Unexplained{HiddenSpaceBreakdown::foldersInMap(unexplained.root, adaHome, {false, {}})};
     Recorder noAnswer(unexplained);
     HiddenSpaceView plain(noAnswer.viewStore(), 10);
     plain.show();
@@ -208,7 +208,7 @@ TEST_F(HiddenSpaceViewTest, OnlyATallListScrollsAndTheHeadlineStays) {
 TEST_F(HiddenSpaceViewTest, VolumeNamesAreShownAsPlainText) {
     Volume odd = tank();
     odd.name = "<b>disk</b>\u202Eevil";
-    Recorder recorder(Detail::State(scannedDisk(), 1'000, odd));
+    Recorder recorder(Detail::State(scannedDiskWithHome(), 1'000, odd));
     HiddenSpaceView view(recorder.viewStore());
     view.show();
     for (QLabel* label : view.findChildren<QLabel*>()) {
@@ -223,7 +223,7 @@ TEST_F(HiddenSpaceViewTest, Screenshots) {
                                        {"/var/cache", folder("", {file("apt", 900'000'000)})},
                                        {"/srv/data", file("", 500'000'000'000)}});
     Detail::State pool(root, 96'000'000'000, tank());
-    pool.status = Detail::State::Read{HiddenSpaceBreakdown(pool.unmapped, zfsPool(), 3, 600'000'000'000, root, home, {false, {}})};
+    pool.status = Detail::State::Read{HiddenSpaceBreakdown(pool.unmapped, zfsPool(), 3, 600'000'000'000, root, adaHome, {false, {}})};
     for (const auto appearance : {Appearance::light, Appearance::dark}) {
         Recorder read(pool);
         HiddenSpaceView readView(read.viewStore());
@@ -231,7 +231,7 @@ TEST_F(HiddenSpaceViewTest, Screenshots) {
         EXPECT_EQ(image.width(), readView.width());
 
         Detail::State unexplained(root, 96'000'000'000, tank());
-        unexplained.status = Detail::State::Unexplained{HiddenSpaceBreakdown::foldersInMap(root, home, {false, {}})};
+        unexplained.status = Detail::State::Unexplained{HiddenSpaceBreakdown::foldersInMap(root, adaHome, {false, {}})};
         Recorder noAnswer(unexplained);
         HiddenSpaceView unexplainedView(noAnswer.viewStore());
         testing::renderWidget(unexplainedView, appearance, "HiddenSpaceView-unexplained");
@@ -240,7 +240,7 @@ TEST_F(HiddenSpaceViewTest, Screenshots) {
         HiddenSpace ext4;
         ext4.reservedSize = 80'000'000'000;
         Detail::State reserved(root, 96'000'000'000, tank());
-        reserved.status = Detail::State::Read{HiddenSpaceBreakdown(reserved.unmapped, ext4, 0, 600'000'000'000, root, home, {false, {}})};
+        reserved.status = Detail::State::Read{HiddenSpaceBreakdown(reserved.unmapped, ext4, 0, 600'000'000'000, root, adaHome, {false, {}})};
         Recorder reservedStore(reserved);
         HiddenSpaceView reservedView(reservedStore.viewStore());
         testing::renderWidget(reservedView, appearance, "HiddenSpaceView-reserved");

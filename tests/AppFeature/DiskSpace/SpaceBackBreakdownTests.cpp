@@ -1,6 +1,7 @@
 #include "AppFeature/DiskSpace/SpaceBackBreakdown.hpp"
 #include "AppFeature/DiskSpace/SpaceBackSubject.hpp"
 #include "AppFeature/DiskSpace/SpaceBackTexts.hpp"
+#include "AppFeature/Support/EnglishLocale.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 namespace ormivale {
 namespace {
 
-const TextLocale english{"en_US", "UTC"};
+using testing::english;
 
 SpaceBack measured(int64_t freed, const std::function<void(SpaceBack&)>& change = {}) {
     SpaceBack spaceBack;

@@ -3,6 +3,7 @@
 #include "ExplorerFixtures.hpp"
 #include "OrmivaleCore/SavedScans/SavedScanError.hpp"
 #include "OrmivaleCore/Scanning/ScanError.hpp"
+#include "AppFeature/Support/EnglishLocale.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ using testing::makeTree;
 using Role = ExplorerAlert::Role;
 using Button = ExplorerAlert::Button;
 
-const TextLocale english{"en_US", "UTC"};
+using testing::english;
 
 std::vector<std::string> labels(const ExplorerAlert& alert) {
     std::vector<std::string> result;
@@ -25,7 +26,7 @@ std::vector<std::string> labels(const ExplorerAlert& alert) {
 
 const Button ok{"OK", Role::cancel, std::nullopt};
 
-SpaceBack measured(int64_t freed, const std::function<void(SpaceBack&)>& change = {}) {
+SpaceBack measuredSpaceBack(int64_t freed, const std::function<void(SpaceBack&)>& change = {}) {
     SpaceBack spaceBack;
     spaceBack.freedSize = freed;
     if (change) change(spaceBack);
@@ -115,7 +116,7 @@ TEST(ExplorerAlert, ConfirmMoveToTrash) {
     EXPECT_EQ(forFile.buttons[1].role, Role::cancel);
     EXPECT_EQ(forFile.buttons[1].action, std::nullopt);
 
-    const SpaceBack freed = measured(3);
+    const SpaceBack freed = measuredSpaceBack(3);
     const ExplorerAlert forApp = ExplorerAlert::confirmMoveToTrash(app, freed);
     EXPECT_EQ(forApp.message,
               "Everything in this folder moves to the Trash, including files the map doesn\u2019t show: items too "
@@ -156,18 +157,18 @@ TEST(SpaceBackTexts, TrashSummary) {
         SpaceBack spaceBack;
         std::string expected;
     } cases[] = {
-        {"all of it comes back", 5'000'000, measured(5'000'000),
+        {"all of it comes back", 5'000'000, measuredSpaceBack(5'000'000),
          "Emptying the Trash afterward gives back 5 MB."},
-        {"more than the map shows", 5'000'000, measured(6'000'000),
+        {"more than the map shows", 5'000'000, measuredSpaceBack(6'000'000),
          "Emptying the Trash afterward gives back 6 MB."},
-        {"999,999 bytes less", 5'000'000, measured(4'000'001),
+        {"999,999 bytes less", 5'000'000, measuredSpaceBack(4'000'001),
          "Emptying the Trash afterward gives back 4 MB."},
-        {"a megabyte less of a small item", 50'000'000, measured(49'000'000),
+        {"a megabyte less of a small item", 50'000'000, measuredSpaceBack(49'000'000),
          "Emptying the Trash afterward gives back 49 MB, not 50 MB."},
-        {"a megabyte less of a large item", 100'000'000, measured(99'000'000),
+        {"a megabyte less of a large item", 100'000'000, measuredSpaceBack(99'000'000),
          "Emptying the Trash afterward gives back 99 MB."},
         {"partly unreadable, kept by hard links", 50'000'000,
-         measured(10'000'000,
+         measuredSpaceBack(10'000'000,
                   [](auto& s) {
                       s.keptByHardLinksSize = 40'000'000;
                       s.unreadableFolderCount = 1;
@@ -175,7 +176,7 @@ TEST(SpaceBackTexts, TrashSummary) {
          "Emptying the Trash afterward gives back at least 10 MB, not 50 MB. The rest is files with hard links "
          "elsewhere."},
         {"two reasons", 50'000'000,
-         measured(10'000'000,
+         measuredSpaceBack(10'000'000,
                   [](auto& s) {
                       s.countedAgainSize = 1;
                       s.keptBySnapshotsSize = 1;
@@ -183,7 +184,7 @@ TEST(SpaceBackTexts, TrashSummary) {
          "Emptying the Trash afterward gives back 10 MB, not 50 MB. The rest is copies the map counts more than "
          "once or data a snapshot keeps."},
         {"three reasons and shared data inside", 50'000'000,
-         measured(10'000'000,
+         measuredSpaceBack(10'000'000,
                   [](auto& s) {
                       s.countedAgainSize = 1;
                       s.sharedInsideSize = 2'000'000;

@@ -1,5 +1,6 @@
 #include "AppFeature/Explorer/Explorer.hpp"
 #include "ExplorerFixtures.hpp"
+#include "AppFeature/Support/EnglishLocale.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using testing::folder;
 using testing::Item;
 using testing::makeTree;
 
-const TextLocale english{"en_US", "UTC"};
+using testing::english;
 const TextLocale german{"de_DE", "Europe/Berlin"};
 
 // The abbreviated date and shortened time of 2024-03-05 15:04 UTC, as ICU writes them.

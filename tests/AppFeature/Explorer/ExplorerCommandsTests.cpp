@@ -19,7 +19,7 @@ FileNode sampleTree() {
                                              folder("music", {file("song.mp3", 200)}), file("notes.txt", 100)}));
 }
 
-Explorer::State stateWith(std::optional<FileNode> root) {
+Explorer::State commandStateWith(std::optional<FileNode> root) {
     Explorer::State state(std::make_shared<InMemorySharedStorage>(), std::move(root), Size{800, 600});
     return state;
 }
@@ -54,7 +54,7 @@ TEST(ExplorerCommands, SelectionCommandsFollowTheLockAndTheZoom) {
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.name);
-        Explorer::State state = stateWith(sampleTree());
+        Explorer::State state = commandStateWith(sampleTree());
         state.zoomPath = example.zoomPath;
         state.layOutMap();
         state.itemPath = example.itemPath;
@@ -80,7 +80,7 @@ TEST(ExplorerCommands, LevelCommandsFollowTheLayoutDepthAndTheDisplayDepth) {
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.displayDepth ? *example.displayDepth : -1);
-        Explorer::State state = stateWith(sampleTree());
+        Explorer::State state = commandStateWith(sampleTree());
         state.displayDepth = example.displayDepth;
         state.layOutMap();
         EXPECT_EQ(state.canPerform(Command::displayFocusDown), example.canShowMore);

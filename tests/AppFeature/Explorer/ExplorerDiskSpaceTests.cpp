@@ -3,6 +3,7 @@
 #include "OrmivaleCore/FileTree/FileTree.hpp"
 #include "OrmivaleCore/FileTree/FileTreeInvariants.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "AppFeature/Support/EnglishLocale.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ using testing::folder;
 using testing::Item;
 using testing::makeTree;
 
-const TextLocale english{"en_US", "UTC"};
+using testing::english;
 
 Volume volumeAt(const std::string& path, std::optional<int64_t> total = std::nullopt,
                 std::optional<int64_t> available = std::nullopt, bool isStartupDisk = false,
@@ -30,7 +31,7 @@ Volume volumeAt(const std::string& path, std::optional<int64_t> total = std::nul
     return volume;
 }
 
-Explorer::State stateWith(std::optional<FileNode> root) {
+Explorer::State diskStateWith(std::optional<FileNode> root) {
     return Explorer::State(std::make_shared<InMemorySharedStorage>(), std::move(root), Size{800, 600});
 }
 
@@ -72,7 +73,7 @@ TEST(ExplorerDiskSpace, SpaceTheMapDoesNotShow) {
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.name);
-        Explorer::State state = stateWith(makeTree("/media/disk", folder("disk", {file("f", example.scanned)})));
+        Explorer::State state = diskStateWith(makeTree("/media/disk", folder("disk", {file("f", example.scanned)})));
         state.volumes = {volumeAt("/"), volumeAt("/media/disk", example.total, example.available)};
         state.scannedVolumeURL = URL::fileURL("/media/disk");
         EXPECT_EQ(state.scannedVolume()->url.path(), "/media/disk");
@@ -86,7 +87,7 @@ TEST(ExplorerDiskSpace, SpaceTheMapDoesNotShow) {
 }
 
 TEST(ExplorerDiskSpace, AFolderScanIsNoWholeDiskScan) {
-    Explorer::State state = stateWith(makeTree("/media/disk/photos", folder("photos", {file("f", 10)})));
+    Explorer::State state = diskStateWith(makeTree("/media/disk/photos", folder("photos", {file("f", 10)})));
     state.volumes = {volumeAt("/media/disk", 1'000'000, 10)};
     state.scannedVolumeURL = URL::fileURL("/media/disk", true);
     EXPECT_EQ(state.wholeDiskScanSize(), std::nullopt);
@@ -128,7 +129,7 @@ TEST(ExplorerDiskSpace, PortraitSubjects) {
         const std::string rootPath = example.rootPath;
         const std::string name = rootPath == "/" ? "/" : URL::fileURL(rootPath).lastPathComponent();
         const auto date = example.hasDate ? std::optional(testing::marchFifth()) : std::nullopt;
-        Explorer::State state = stateWith(makeTree(rootPath, folder(name, {file("a.jpg", 10)}), date));
+        Explorer::State state = diskStateWith(makeTree(rootPath, folder(name, {file("a.jpg", 10)}), date));
         state.volumes = example.volumes;
         const auto subject = state.portraitSubject(english, home);
         ASSERT_TRUE(subject);
@@ -147,7 +148,7 @@ TEST(ExplorerDiskSpace, APortraitThroughALinkToAMountIsADiskPortrait) {
     std::filesystem::create_directory(mount);
     std::filesystem::create_directory_symlink(mount, link);
     const std::string mountPath = *resolvingSymlinks(mount.string());
-    Explorer::State state = stateWith(makeTree(link.string(), folder("link", {file("a", 1)})));
+    Explorer::State state = diskStateWith(makeTree(link.string(), folder("link", {file("a", 1)})));
     state.volumes = {volumeAt("/"), volumeAt(mountPath)};
     state.resolvedRootPath = mountPath; // as the scan found it, off the main thread
     const auto subject = state.portraitSubject(english, HomeFolder("/home/me"));
@@ -171,7 +172,7 @@ TEST(ExplorerDiskSpace, APortraitComparesOnlyWithAnEarlierScanOfTheSamePlace) {
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.name);
-        Explorer::State state = stateWith(root);
+        Explorer::State state = diskStateWith(root);
         state.previousScan = example.previous;
         const auto subject = state.portraitSubject(english, HomeFolder("/home/me"));
         ASSERT_TRUE(subject);
@@ -201,7 +202,7 @@ TEST(ExplorerDiskSpace, PresentedFeatures) {
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.name);
-        Explorer::State state = stateWith(root);
+        Explorer::State state = diskStateWith(root);
         if (example.destination) state.destination = *example.destination;
         EXPECT_EQ(state.isShowingPortrait(), example.isPortrait);
         EXPECT_EQ(state.isShowingUnreadableFolders(), example.isUnreadableFolders);
@@ -265,7 +266,7 @@ TEST(ExplorerDiskSpace, WhatDeletingTheSelectionWouldFree) {
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.name);
-        Explorer::State state = stateWith(root);
+        Explorer::State state = diskStateWith(root);
         state.select({0});
         example.change(state);
         EXPECT_EQ(state.spaceBackSubject(), example.isSubject ? std::optional(bigSubject) : std::nullopt);
@@ -284,7 +285,7 @@ TEST(ExplorerDiskSpace, TheItemLimitOfTheMeasurement) {
         const std::vector<uint32_t> zero = {0}, items = {uint32_t(count)};
         ASSERT_TRUE(records.setFolders(zero, zero, items, zero));
         const FileNode root(FileTree::make(std::move(records), URL::fileURL("/data", true), std::nullopt, std::nullopt), 0);
-        Explorer::State state = stateWith(root);
+        Explorer::State state = diskStateWith(root);
         state.select({});
         EXPECT_EQ(state.spaceBackSubject().has_value(), count <= Explorer::spaceBackItemLimit);
         EXPECT_EQ(state.isTooLargeToMeasure(root), count > Explorer::spaceBackItemLimit);
@@ -294,7 +295,7 @@ TEST(ExplorerDiskSpace, TheItemLimitOfTheMeasurement) {
 TEST(ExplorerDiskSpace, AMeasurementBelongsToItsItemWhileItsSizeStays) {
     const FileNode before = makeTree("/data", folder("data", {file("a", 10)}));
     const FileNode after = makeTree("/data", folder("data", {file("a", 20)}));
-    Explorer::State state = stateWith(before);
+    Explorer::State state = diskStateWith(before);
     state.select({0});
     SpaceBack measured;
     measured.freedSize = 7;

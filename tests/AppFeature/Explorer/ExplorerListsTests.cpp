@@ -1,6 +1,7 @@
 #include "AppFeature/Explorer/Explorer.hpp"
 #include "ExplorerFixtures.hpp"
 #include "OrmivaleCore/Text/FileSizeFormatStyle.hpp"
+#include "AppFeature/Support/EnglishLocale.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,17 @@ using testing::folder;
 using testing::Item;
 using testing::makeTree;
 
-const TextLocale english{"en_US", "UTC"};
+using testing::english;
 const TextLocale german{"de_DE", "Europe/Berlin"};
 // What a process started under LANG=C gets.
 const TextLocale posix{"en_US_POSIX", "UTC"};
 
-Item sampleItem(int64_t notesSize = 100) {
+Item listSampleItem(int64_t notesSize = 100) {
     return folder("data", {folder("photos", {file("a.jpg", 600), file("b.jpg", 300), folder("empty", {})}),
                            folder("music", {file("song.mp3", 400)}), file("notes.txt", notesSize)});
 }
 
-Explorer::State stateWith(std::optional<FileNode> root, Size mapSize = {800, 600}) {
+Explorer::State listStateWith(std::optional<FileNode> root, Size mapSize = {800, 600}) {
     return Explorer::State(std::make_shared<InMemorySharedStorage>(), std::move(root), mapSize);
 }
 
@@ -135,7 +136,7 @@ TEST(ExplorerLists, AccessibleItemsListAtMostAHundredCells) {
     std::vector<Item> children;
     for (int i = 0; i < 250; ++i) children.push_back(file("file" + std::to_string(i) + ".txt", 1'000 + 250 - i));
     const FileNode root = makeTree("/data", folder("data", children));
-    Explorer::State state = stateWith(root, Size{4'000, 3'000});
+    Explorer::State state = listStateWith(root, Size{4'000, 3'000});
     const size_t laidOut = (*state.geometry)->children({}).size();
     ASSERT_GT(laidOut, 100U);
     state.mapSize = Size{2'000, 1'500}; // not laid out again: frames are scaled to the view
@@ -153,8 +154,8 @@ TEST(ExplorerLists, AccessibleItemsListAtMostAHundredCells) {
 }
 
 TEST(ExplorerLists, AccessibleItemsOfASmallFolder) {
-    const FileNode root = makeTree("/data", sampleItem());
-    Explorer::State state = stateWith(root);
+    const FileNode root = makeTree("/data", listSampleItem());
+    Explorer::State state = listStateWith(root);
     state.zoomPath = {0}; // photos: a.jpg, b.jpg, and an empty folder
     state.layOutMap();
     const AccessibleMapItems items = state.accessibleItems(english);
@@ -176,9 +177,9 @@ TEST(ExplorerLists, AccessibleItemsOfASmallFolder) {
 }
 
 TEST(ExplorerLists, AccessibleItemValuesEndWithTheirChange) {
-    const FileNode older = makeTree("/data", sampleItem(100), testing::marchFifth());
-    const FileNode newer = makeTree("/data", sampleItem(2'000'000));
-    Explorer::State state = stateWith(newer);
+    const FileNode older = makeTree("/data", listSampleItem(100), testing::marchFifth());
+    const FileNode newer = makeTree("/data", listSampleItem(2'000'000));
+    Explorer::State state = listStateWith(newer);
     state.comparison = Comparison{older, URL::fileURL("/s.ormivale"), SharedConst<ScanChanges>(ScanChanges(older, newer))};
     const AccessibleMapItems items = state.accessibleItems(english);
     ASSERT_FALSE(items.items.empty());
@@ -188,8 +189,8 @@ TEST(ExplorerLists, AccessibleItemValuesEndWithTheirChange) {
 }
 
 TEST(ExplorerLists, LargestItemsAreListedOncePerFolderAndChanges) {
-    const FileNode root = makeTree("/data", sampleItem());
-    Explorer::State state = stateWith(root);
+    const FileNode root = makeTree("/data", listSampleItem());
+    Explorer::State state = listStateWith(root);
     EXPECT_TRUE(state.largestItemPaths.empty());
     state.isShowingLargestItems.set(true);
     state.layOutMap();
@@ -204,11 +205,11 @@ TEST(ExplorerLists, LargestItemsAreListedOncePerFolderAndChanges) {
 
     // A refreshed tree of the same folder makes a new list, from the zoomed folder down.
     state.zoomPath = {0};
-    state.showRefreshedTree(makeTree("/data", sampleItem()));
+    state.showRefreshedTree(makeTree("/data", listSampleItem()));
     EXPECT_EQ(state.largestItemPaths, (std::vector<IndexPath>{{0, 0}, {0, 1}}));
 
     // While the map shows changes the list holds the largest changes.
-    const FileNode older = makeTree("/data", sampleItem(5));
+    const FileNode older = makeTree("/data", listSampleItem(5));
     state.comparison = Comparison{older, URL::fileURL("/s.ormivale"),
                                   SharedConst<ScanChanges>(ScanChanges(older, *state.root))};
     state.zoomPath = {};
@@ -252,7 +253,7 @@ TEST(ExplorerLists, RecentFolders) {
 }
 
 TEST(ExplorerLists, WhatTheScanAllows) {
-    const FileNode root = makeTree("/data", sampleItem());
+    const FileNode root = makeTree("/data", listSampleItem());
     const struct {
         const char* name;
         std::optional<FileNode> root;
@@ -270,7 +271,7 @@ TEST(ExplorerLists, WhatTheScanAllows) {
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.name);
-        Explorer::State state = stateWith(example.root);
+        Explorer::State state = listStateWith(example.root);
         if (example.scanning) state.scanningFolder = URL::fileURL(*example.scanning);
         if (example.savedScan) state.savedScanURL = URL::fileURL(*example.savedScan);
         EXPECT_EQ(state.canCompare(), example.canAct);

@@ -18,7 +18,7 @@ FileNode sampleTree() {
                                              folder("music", {file("song.mp3", 400)}), file("notes.txt", 100)}));
 }
 
-Explorer::State stateWith(std::optional<FileNode> root, Size mapSize = {800, 600}) {
+Explorer::State mapStateWith(std::optional<FileNode> root, Size mapSize = {800, 600}) {
     return Explorer::State(std::make_shared<InMemorySharedStorage>(), std::move(root), mapSize);
 }
 
@@ -27,7 +27,7 @@ Rect scaled(const Rect& rect, double x, double y) {
 }
 
 TEST(ExplorerMap, WithoutATreeEveryQueryFindsNothing) {
-    Explorer::State state = stateWith(std::nullopt);
+    Explorer::State state = mapStateWith(std::nullopt);
     state.layOutMap();
     EXPECT_FALSE(state.zoomedNode());
     EXPECT_TRUE(state.zoomedFolders().empty());
@@ -41,7 +41,7 @@ TEST(ExplorerMap, WithoutATreeEveryQueryFindsNothing) {
 }
 
 TEST(ExplorerMap, AZoomPathThatLeadsNowhereLaysOutNothing) {
-    Explorer::State state = stateWith(sampleTree());
+    Explorer::State state = mapStateWith(sampleTree());
     state.zoomPath = {0, 5};
     state.layOutMap();
     EXPECT_FALSE(state.zoomedNode());
@@ -50,7 +50,7 @@ TEST(ExplorerMap, AZoomPathThatLeadsNowhereLaysOutNothing) {
 }
 
 TEST(ExplorerMap, ZoomedFoldersRunFromTheRootToTheZoomedFolder) {
-    Explorer::State state = stateWith(sampleTree());
+    Explorer::State state = mapStateWith(sampleTree());
     state.zoomPath = {0, 0};
     std::vector<std::string> names;
     for (const auto& node : state.zoomedFolders()) names.push_back(node.name());
@@ -59,7 +59,7 @@ TEST(ExplorerMap, ZoomedFoldersRunFromTheRootToTheZoomedFolder) {
 }
 
 TEST(ExplorerMap, LayoutDepthIsTheDisplayDepthAloneNeverTheDefault) {
-    Explorer::State state = stateWith(sampleTree());
+    Explorer::State state = mapStateWith(sampleTree());
     state.defaultDisplayDepth.set(1);
     state.layOutMap();
     ASSERT_TRUE(state.geometry);
@@ -95,17 +95,17 @@ TEST(ExplorerMap, WhyTheZoomedFolderDrawsNothing) {
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.name);
-        Explorer::State state = stateWith(makeTree("/data", example.root));
+        Explorer::State state = mapStateWith(makeTree("/data", example.root));
         if (example.isScanning) state.scanningFolder = URL::fileURL("/data", true);
         EXPECT_EQ(state.emptyMap(), example.expected);
     }
-    Explorer::State zoomedIntoFile = stateWith(makeTree("/data", folder("data", {file("a", 0)})));
+    Explorer::State zoomedIntoFile = mapStateWith(makeTree("/data", folder("data", {file("a", 0)})));
     zoomedIntoFile.zoomPath = {0};
     EXPECT_FALSE(zoomedIntoFile.emptyMap());
 }
 
 TEST(ExplorerMap, ALayoutOfAnotherSizeIsStretchedToTheView) {
-    Explorer::State state = stateWith(sampleTree(), Size{800, 600});
+    Explorer::State state = mapStateWith(sampleTree(), Size{800, 600});
     state.zoomPath = {0};
     state.layOutMap();
     const TreemapGeometry layout = **state.geometry;
@@ -138,13 +138,13 @@ TEST(ExplorerMap, ALayoutOfAnotherSizeIsStretchedToTheView) {
 }
 
 TEST(ExplorerMap, ScaleIsOneForALayoutWithoutArea) {
-    Explorer::State state = stateWith(sampleTree(), Size{0, 600});
+    Explorer::State state = mapStateWith(sampleTree(), Size{0, 600});
     state.mapSize = Size{400, 300};
     EXPECT_EQ(state.geometryScale(), (Size{1, 1}));
 }
 
 TEST(ExplorerMap, FramesAlongPathsInsideAndOutsideTheZoom) {
-    Explorer::State state = stateWith(sampleTree());
+    Explorer::State state = mapStateWith(sampleTree());
     state.zoomPath = {0};
     state.layOutMap();
     const auto own = state.frames({0});
@@ -158,7 +158,7 @@ TEST(ExplorerMap, FramesAlongPathsInsideAndOutsideTheZoom) {
 }
 
 TEST(ExplorerMap, TheFreeSpaceCellOfAWholeDiskScan) {
-    Explorer::State state = stateWith(sampleTree());
+    Explorer::State state = mapStateWith(sampleTree());
     Volume disk;
     disk.url = URL::fileURL("/data", true);
     disk.totalCapacity = 4'000;
@@ -184,7 +184,7 @@ TEST(ExplorerMap, APointOnTheSmallerItemsCellSelectsItsFolder) {
     std::vector<Item> children = {file("a", 5000), file("b", 4000)};
     for (int i = 0; i < 20; ++i) children.push_back(file("small" + std::to_string(i), 30));
     Explorer::State state =
-        stateWith(makeTree("/data", folder("data", {folder("inside", children), file("z", 9600)})), Size{200, 100});
+        mapStateWith(makeTree("/data", folder("data", {folder("inside", children), file("z", 9600)})), Size{200, 100});
     const FileNode zoomed = *state.zoomedNode();
     std::optional<Rect> smallerItems;
     (*state.geometry)->forEachCell(zoomed, [&](const TreemapCell& cell, const Rect& frame) {

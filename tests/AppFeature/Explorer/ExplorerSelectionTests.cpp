@@ -14,7 +14,7 @@ using testing::makeTree;
 URL at(const std::string& path) { return URL::fileURL(path); }
 
 // /data: photos (2024: a.jpg 600, b.jpg 200; c.jpg 300), music (song.mp3 400), notes.txt 100.
-Item sampleItem(int64_t aSize = 600, bool withMusic = true, bool with2024 = true) {
+Item selectionSampleItem(int64_t aSize = 600, bool withMusic = true, bool with2024 = true) {
     std::vector<Item> photos = {file("c.jpg", 300)};
     if (with2024) photos.push_back(folder("2024", {file("a.jpg", aSize), file("b.jpg", 200)}));
     std::vector<Item> top = {folder("photos", photos), file("notes.txt", 100)};
@@ -22,7 +22,7 @@ Item sampleItem(int64_t aSize = 600, bool withMusic = true, bool with2024 = true
     return folder("data", top);
 }
 
-Explorer::State stateWith(const FileNode& root) {
+Explorer::State selectionStateWith(const FileNode& root) {
     return Explorer::State(std::make_shared<InMemorySharedStorage>(), root, Size{800, 600});
 }
 
@@ -52,8 +52,8 @@ TEST(ExplorerSelection, FocusDepthCutsTheSelection) {
 }
 
 TEST(ExplorerSelection, SelectingLocksAndKeepsTheFocusDepth) {
-    const FileNode root = makeTree("/data", sampleItem());
-    Explorer::State state = stateWith(root);
+    const FileNode root = makeTree("/data", selectionSampleItem());
+    Explorer::State state = selectionStateWith(root);
     state.selectionFocusDepth = 1;
     state.select(pathOf(root, "/data/photos/2024/a.jpg"));
     EXPECT_TRUE(state.isSelectionLocked);
@@ -62,8 +62,8 @@ TEST(ExplorerSelection, SelectingLocksAndKeepsTheFocusDepth) {
 }
 
 TEST(ExplorerSelection, PreviewFollowsTheSelectionOnlyWhileOpen) {
-    const FileNode root = makeTree("/data", sampleItem());
-    Explorer::State state = stateWith(root);
+    const FileNode root = makeTree("/data", selectionSampleItem());
+    Explorer::State state = selectionStateWith(root);
     state.select(pathOf(root, "/data/notes.txt"));
     EXPECT_EQ(state.quickLookURL, std::nullopt); // closed stays closed
 
@@ -77,8 +77,8 @@ TEST(ExplorerSelection, PreviewFollowsTheSelectionOnlyWhileOpen) {
 }
 
 TEST(ExplorerSelection, TheSelectionFollowsThePointerUntilLocked) {
-    const FileNode root = makeTree("/data", sampleItem());
-    Explorer::State state = stateWith(root);
+    const FileNode root = makeTree("/data", selectionSampleItem());
+    Explorer::State state = selectionStateWith(root);
     const auto cells = (*state.geometry)->children({});
     ASSERT_GE(cells.size(), 2U);
     const Point first{cells[0].frame.midX(), cells[0].frame.midY()};
@@ -100,9 +100,9 @@ TEST(ExplorerSelection, TheSelectionFollowsThePointerUntilLocked) {
 }
 
 TEST(ExplorerSelection, ARefreshedTreeCarriesZoomSelectionAndPreviewByURL) {
-    const FileNode before = makeTree("/data", sampleItem(50));
+    const FileNode before = makeTree("/data", selectionSampleItem(50));
     // Growing a.jpg moves it, and its folder, to the front: its index path changes.
-    ASSERT_NE(pathOf(before, "/data/photos/2024/a.jpg"), pathOf(makeTree("/data", sampleItem(5'000)), "/data/photos/2024/a.jpg"));
+    ASSERT_NE(pathOf(before, "/data/photos/2024/a.jpg"), pathOf(makeTree("/data", selectionSampleItem(5'000)), "/data/photos/2024/a.jpg"));
     const struct {
         const char* name;
         Item after;
@@ -113,16 +113,16 @@ TEST(ExplorerSelection, ARefreshedTreeCarriesZoomSelectionAndPreviewByURL) {
         std::optional<std::string> expectedSelection;
         std::optional<std::string> expectedQuickLook;
     } cases[] = {
-        {"the selected file grew and moved", sampleItem(5'000), "/data/photos", "/data/photos/2024/a.jpg",
+        {"the selected file grew and moved", selectionSampleItem(5'000), "/data/photos", "/data/photos/2024/a.jpg",
          "/data/notes.txt", "/data/photos", "/data/photos/2024/a.jpg", "/data/notes.txt"},
-        {"the selected file is gone", sampleItem(600, false), "/data", "/data/music/song.mp3", "/data/music",
+        {"the selected file is gone", selectionSampleItem(600, false), "/data", "/data/music/song.mp3", "/data/music",
          "/data", std::nullopt, std::nullopt},
-        {"the zoomed folder is gone", sampleItem(600, true, false), "/data/photos/2024", "/data/notes.txt",
+        {"the zoomed folder is gone", selectionSampleItem(600, true, false), "/data/photos/2024", "/data/notes.txt",
          "/data/notes.txt", "/data/photos", "/data/notes.txt", "/data/notes.txt"},
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.name);
-        Explorer::State state = stateWith(before);
+        Explorer::State state = selectionStateWith(before);
         state.zoomPath = pathOf(before, example.zoomed);
         state.select(pathOf(before, example.selected));
         state.selectionFocusDepth = 5;
@@ -149,15 +149,15 @@ TEST(ExplorerSelection, ARefreshedTreeCarriesZoomSelectionAndPreviewByURL) {
 }
 
 TEST(ExplorerSelection, ATreeOfAnotherFolderStartsAtTheTop) {
-    const FileNode before = makeTree("/data", sampleItem());
-    Explorer::State state = stateWith(before);
+    const FileNode before = makeTree("/data", selectionSampleItem());
+    Explorer::State state = selectionStateWith(before);
     state.zoomPath = pathOf(before, "/data/photos");
-    state.showRefreshedTree(makeTree("/elsewhere", sampleItem()));
+    state.showRefreshedTree(makeTree("/elsewhere", selectionSampleItem()));
     EXPECT_EQ(state.zoomPath, IndexPath{});
 }
 
 TEST(ExplorerSelection, RemovingAnItemStaysZoomedWherePossible) {
-    const FileNode before = makeTree("/data", sampleItem());
+    const FileNode before = makeTree("/data", selectionSampleItem());
     const struct {
         const char* name;
         std::string zoomed;
@@ -165,15 +165,15 @@ TEST(ExplorerSelection, RemovingAnItemStaysZoomedWherePossible) {
         Item after;
         std::string expectedZoom;
     } cases[] = {
-        {"the zoomed folder itself", "/data/music", "/data/music", sampleItem(600, false), "/data"},
+        {"the zoomed folder itself", "/data/music", "/data/music", selectionSampleItem(600, false), "/data"},
         {"a folder that holds the zoomed one", "/data/photos/2024", "/data/photos",
          folder("data", {file("notes.txt", 100), folder("music", {file("song.mp3", 400)})}), "/data"},
-        {"an item inside the zoomed folder", "/data/photos", "/data/photos/2024", sampleItem(600, true, false),
+        {"an item inside the zoomed folder", "/data/photos", "/data/photos/2024", selectionSampleItem(600, true, false),
          "/data/photos"},
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.name);
-        Explorer::State state = stateWith(before);
+        Explorer::State state = selectionStateWith(before);
         state.zoomPath = pathOf(before, example.zoomed);
         const FileNode after = makeTree("/data", example.after);
         state.showTreeWithoutItemAt(after, at(example.removed));
@@ -183,11 +183,11 @@ TEST(ExplorerSelection, RemovingAnItemStaysZoomedWherePossible) {
 }
 
 TEST(ExplorerSelection, RemovingAnItemTheTreeDoesNotHoldChangesNothing) {
-    const FileNode before = makeTree("/data", sampleItem());
-    Explorer::State state = stateWith(before);
+    const FileNode before = makeTree("/data", selectionSampleItem());
+    Explorer::State state = selectionStateWith(before);
     state.zoomPath = pathOf(before, "/data/photos");
     const Explorer::State unchanged = state;
-    state.showTreeWithoutItemAt(makeTree("/data", sampleItem(600, false)), at("/data/nothing"));
+    state.showTreeWithoutItemAt(makeTree("/data", selectionSampleItem(600, false)), at("/data/nothing"));
     EXPECT_EQ(state, unchanged);
     EXPECT_TRUE(state.root->isIdentical(before));
 
@@ -197,8 +197,8 @@ TEST(ExplorerSelection, RemovingAnItemTheTreeDoesNotHoldChangesNothing) {
 }
 
 TEST(ExplorerSelection, ShowingNoTreeClearsEverything) {
-    const FileNode before = makeTree("/data", sampleItem());
-    Explorer::State state = stateWith(before);
+    const FileNode before = makeTree("/data", selectionSampleItem());
+    Explorer::State state = selectionStateWith(before);
     state.zoomPath = pathOf(before, "/data/photos");
     state.select(pathOf(before, "/data/notes.txt"));
     state.selectionFocusDepth = 0;
@@ -216,7 +216,7 @@ TEST(ExplorerSelection, ShowingNoTreeClearsEverything) {
 }
 
 TEST(ExplorerSelection, PathToTheNearestItemThatIsStillThere) {
-    const FileNode root = makeTree("/data", sampleItem());
+    const FileNode root = makeTree("/data", selectionSampleItem());
     const struct {
         const char* url;
         std::optional<std::string> expected;

@@ -18,7 +18,7 @@ using testing::file;
 using testing::folder;
 using testing::makeTree;
 
-testing::Item sampleItem(int64_t notesSize = 100) {
+testing::Item stateSampleItem(int64_t notesSize = 100) {
     return folder("data", {folder("photos", {file("a.jpg", 600), file("b.jpg", 300)}), file("notes.txt", notesSize)});
 }
 
@@ -78,17 +78,17 @@ TEST(ExplorerState, SettingsReachTheSettingsFile) {
 }
 
 TEST(ExplorerState, EqualityOfTrees) {
-    const FileNode tree = makeTree("/data", sampleItem());
+    const FileNode tree = makeTree("/data", stateSampleItem());
     const struct {
         const char* name;
         FileNode other;
         bool isEqual;
     } cases[] = {
         {"the same tree object", tree, true},
-        {"a tree rebuilt with the same contents", makeTree("/data", sampleItem()), true},
+        {"a tree rebuilt with the same contents", makeTree("/data", stateSampleItem()), true},
         {"the same tree restamped", tree.restamped(testing::marchFifth(), std::nullopt), true},
-        {"one size changed", makeTree("/data", sampleItem(101)), false},
-        {"the same contents at another place", makeTree("/other/data", sampleItem()), false},
+        {"one size changed", makeTree("/data", stateSampleItem(101)), false},
+        {"the same contents at another place", makeTree("/other/data", stateSampleItem()), false},
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.name);
@@ -102,9 +102,9 @@ TEST(ExplorerState, EqualityOfTrees) {
 }
 
 TEST(ExplorerState, EqualityIgnoresWhatComparisonsDoNotCompare) {
-    const FileNode older = makeTree("/data", sampleItem());
-    const FileNode newer = makeTree("/data", sampleItem(200));
-    const FileNode other = makeTree("/data", sampleItem(300));
+    const FileNode older = makeTree("/data", stateSampleItem());
+    const FileNode newer = makeTree("/data", stateSampleItem(200));
+    const FileNode other = makeTree("/data", stateSampleItem(300));
     Explorer::State a;
     a.largestItemsChanges = SharedConst<ScanChanges>(ScanChanges(older, newer));
     Explorer::State b = a;
@@ -116,7 +116,7 @@ TEST(ExplorerState, EqualityIgnoresWhatComparisonsDoNotCompare) {
 }
 
 TEST(ExplorerState, EveryFieldTakesPartInEquality) {
-    const FileNode tree = makeTree("/data", sampleItem());
+    const FileNode tree = makeTree("/data", stateSampleItem());
     const std::function<void(Explorer::State&)> changes[] = {
         [](auto& s) { s.alert = ExplorerAlert{"Title", std::nullopt, {}}; },
         [](auto& s) { s.destination = ExplorerDestination::State::unreadableFolders(); },
@@ -190,7 +190,7 @@ TEST(ExplorerState, APointerWithoutANumberNeverEqualsItself) {
 }
 
 TEST(ExplorerState, ConstructionLaysOutTheMap) {
-    const FileNode tree = makeTree("/data", sampleItem());
+    const FileNode tree = makeTree("/data", stateSampleItem());
     const Explorer::State state(std::make_shared<InMemorySharedStorage>(), tree, Size{400, 300});
     ASSERT_TRUE(state.geometry);
     EXPECT_EQ((*state.geometry)->bounds(), Rect(0, 0, 400, 300));
@@ -203,7 +203,7 @@ TEST(ExplorerState, EveryActionOfTheVocabularyIsACase) {
     const Explorer::Action hovered = Explorer::TreemapHovered{std::nullopt};
     EXPECT_EQ(hovered, Explorer::Action(Explorer::TreemapHovered{std::nullopt}));
     EXPECT_NE(hovered, Explorer::Action(Explorer::TreemapHovered{Point{1, 2}}));
-    const FileNode tree = makeTree("/data", sampleItem());
+    const FileNode tree = makeTree("/data", stateSampleItem());
     const SavedScan scan(tree, testing::marchFifth());
     EXPECT_EQ(Explorer::Action(Explorer::SavedScanOpened{scan, URL::fileURL("/s.ormivale")}),
               Explorer::Action(Explorer::SavedScanOpened{scan, URL::fileURL("/s.ormivale")}));

@@ -8,6 +8,7 @@
 #include "AppFeature/Map/ZoomAnimation.hpp"
 #include "AppFeature/Support/QtTestApplication.hpp"
 #include "MapViewFixtures.hpp"
+#include "AppFeature/Support/EnglishLocale.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ using testing::mapState;
 using Direction = Explorer::FocusDirection;
 using namespace std::chrono_literals;
 
-const TextLocale english{"en_US", "UTC"};
+using testing::english;
 
 QRectF inset(const Rect& r, double by) { return QRectF(r.minX() + by, r.minY() + by, r.width() - 2 * by, r.height() - 2 * by); }
 

@@ -33,11 +33,11 @@ using testing::mapState;
 using namespace std::chrono_literals;
 using Actions = std::vector<Explorer::Action>;
 
-const QColor accent(255, 0, 0);
+const QColor viewAccent(255, 0, 0);
 
 QPalette fixedPalette() {
     QPalette palette = testing::testPalette(Appearance::light);
-    palette.setColor(QPalette::Highlight, accent);
+    palette.setColor(QPalette::Highlight, viewAccent);
     return palette;
 }
 
@@ -248,9 +248,9 @@ TEST(TreemapView, SelectionOutlinesAtTheirPixels) {
     // Black at 60 % over the map at the outermost point, the accent from 1 to 4 points in.
     const QColor outer = pixel(locked, x0, y);
     EXPECT_LT(outer.lightness(), 110);
-    for (const double dx : {1.0, 2.0, 3.0}) EXPECT_EQ(pixel(locked, x0 + dx, y), accent) << dx;
+    for (const double dx : {1.0, 2.0, 3.0}) EXPECT_EQ(pixel(locked, x0 + dx, y), viewAccent) << dx;
     EXPECT_LT(pixel(locked, x0 + 4, y).lightness(), 110);
-    EXPECT_NE(pixel(locked, x0 + 5, y), accent);
+    EXPECT_NE(pixel(locked, x0 + 5, y), viewAccent);
 
     // The enclosing folder's thin outline: its outermost row of points, darker than without it.
     const double fx = folder.minX() + folder.width() / 2;

@@ -1,6 +1,7 @@
 #include "AppFeature/Panels/LargestItemsModel.hpp"
 
 #include "AppFeature/Map/MapViewFixtures.hpp"
+#include "AppFeature/Support/EnglishLocale.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ using testing::makeTree;
 using testing::mapSampleTree;
 using testing::mapState;
 
-const TextLocale english{"en_US", "UTC"};
+using testing::english;
 
 Explorer::State listed(Explorer::State state) {
     state.isShowingLargestItems.set(true);

@@ -1,6 +1,7 @@
 #include "AppFeature/Panels/LegendModel.hpp"
 
 #include "AppFeature/Explorer/ExplorerFixtures.hpp"
+#include "AppFeature/Support/EnglishLocale.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ using testing::file;
 using testing::folder;
 using testing::makeTree;
 
-const TextLocale english{"en_US", "UTC"};
+using testing::english;
 
 std::map<FileKind, int64_t> totals(std::initializer_list<std::pair<const FileKind, int64_t>> some) {
     std::map<FileKind, int64_t> all;

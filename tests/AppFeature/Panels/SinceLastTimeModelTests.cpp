@@ -1,6 +1,7 @@
 #include "AppFeature/Panels/SinceLastTimeModel.hpp"
 
 #include "AppFeature/Explorer/ExplorerFixtures.hpp"
+#include "AppFeature/Support/EnglishLocale.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using testing::file;
 using testing::folder;
 using testing::makeTree;
 
-const TextLocale english{"en_US", "UTC"};
+using testing::english;
 const HomeFolder home("/home/ada");
 
 FileNode homeTree() {

@@ -3,6 +3,7 @@
 #include "AppFeature/Portrait/DiskPortraitRenderer.hpp"
 #include "AppFeature/Portrait/DiskPortraitSheet.hpp"
 #include "AppFeature/Portrait/DiskPortraitSheetView.hpp"
+#include "AppFeature/Window/ExplorerChildStores.hpp"
 #include "tests/AppFeature/Explorer/ExplorerFixtures.hpp"
 #include "tests/AppFeature/Portrait/PortraitFixtures.hpp"
 #include "tests/AppFeature/Support/ExplorerRecorder.hpp"
@@ -113,7 +114,7 @@ TEST(DiskPortraitSheetView, ControlsSendTheirActions) {
     testing::useTestStyle();
     auto recorder = testing::presentingPortrait(testing::portraitFixtureSubject(true));
     DiskPortraitRenderer renderer;
-    DiskPortraitSheetView sheet(recorder.viewStore(), renderer);
+    DiskPortraitSheetView sheet(portraitSheetViewStore(recorder.viewStore()), renderer);
     sheet.setPalette(testing::testPalette(Appearance::dark));
     sheet.show();
     QApplication::processEvents();
@@ -181,7 +182,7 @@ TEST(DiskPortraitSheetView, WithoutAnEarlierScanOrAPictureThereIsNothingToSend) 
     testing::useTestStyle();
     auto recorder = testing::presentingPortrait(testing::portraitFixtureSubject(false));
     DiskPortraitRenderer renderer;
-    DiskPortraitSheetView sheet(recorder.viewStore(), renderer);
+    DiskPortraitSheetView sheet(portraitSheetViewStore(recorder.viewStore()), renderer);
     sheet.show();
     QApplication::processEvents();
     EXPECT_FALSE(sheet.findChild<QCheckBox*>()->isVisible());
@@ -197,7 +198,7 @@ TEST(DiskPortraitSheetView, ThePreviewIsCentredAtItsScale) {
     testing::useTestStyle();
     auto recorder = testing::presentingPortrait(testing::portraitFixtureSubject(true));
     DiskPortraitRenderer renderer;
-    DiskPortraitSheetView sheet(recorder.viewStore(), renderer);
+    DiskPortraitSheetView sheet(portraitSheetViewStore(recorder.viewStore()), renderer);
     auto* preview = sheet.findChild<PortraitPreview*>();
     ASSERT_NE(preview, nullptr);
     const struct {
@@ -232,7 +233,7 @@ TEST(DiskPortraitSheetView, AClosedSheetKeepsNoTree) {
         return presenting;
     }();
     DiskPortraitRenderer renderer;
-    DiskPortraitSheetView sheet(recorder.viewStore(), renderer);
+    DiskPortraitSheetView sheet(portraitSheetViewStore(recorder.viewStore()), renderer);
     sheet.show();
     QApplication::processEvents();
     sheet.repaint();

@@ -1,6 +1,7 @@
 #include "AppFeature/Explorer/Explorer.hpp"
 #include "AppFeature/Portrait/DiskPortraitRenderer.hpp"
 #include "AppFeature/Portrait/DiskPortraitSheetView.hpp"
+#include "AppFeature/Window/ExplorerChildStores.hpp"
 #include "AppFeature/Window/ExplorerWindow.hpp"
 #include "AppFeature/Window/ExplorerWindowParts.hpp"
 #include "tests/AppFeature/Portrait/PortraitFixtures.hpp"
@@ -24,7 +25,7 @@ TEST(XvfbPortraitSheet, PicksAShapeAndCopiesWithTheMouse) {
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         auto recorder = testing::presentingPortrait(testing::portraitFixtureSubject(true));
         DiskPortraitRenderer renderer;
-        DiskPortraitSheetView sheet(recorder.viewStore(), renderer);
+        DiskPortraitSheetView sheet(portraitSheetViewStore(recorder.viewStore()), renderer);
         sheet.setPalette(testing::testPalette(appearance));
         ASSERT_TRUE(testing::showOnScreen(sheet));
 
@@ -51,7 +52,7 @@ TEST(XvfbPortraitSheet, TheWindowPresentsItAndDoneEndsThePresentation) {
     });
     ExplorerWindowParts parts;
     parts.portraitSheet = [](ExplorerViewStore store, QWidget* parent) -> QWidget* {
-        return new DiskPortraitSheetView(std::move(store), parent);
+        return new DiskPortraitSheetView(portraitSheetViewStore(std::move(store)), parent);
     };
     ExplorerWindow window(recorder.viewStore(), {[](const URL&) { return true; }, [] {}}, parts);
     window.setPalette(testing::testPalette(Appearance::light));

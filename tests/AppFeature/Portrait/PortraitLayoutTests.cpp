@@ -1,5 +1,6 @@
 #include "AppFeature/Portrait/PortraitLayout.hpp"
 #include "tests/AppFeature/Portrait/PortraitFixtures.hpp"
+#include "AppFeature/Support/EnglishLocale.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ namespace {
 using Format = DiskPortrait::Format;
 using Role = PortraitLayout::Role;
 
-const TextLocale english{"en_US", "UTC"};
+using testing::english;
 const testing::FixedAdvancePortraitMeasurer measurer;
 
 PortraitLayout layOut(const PortraitSubject& subject, Format format, bool showsChanges,

@@ -1,5 +1,6 @@
 #include "AppFeature/Portrait/PortraitSubject.hpp"
 #include "tests/AppFeature/Explorer/ExplorerFixtures.hpp"
+#include "AppFeature/Support/EnglishLocale.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using testing::file;
 using testing::folder;
 using testing::makeTree;
 
-const TextLocale english{"en_US", "UTC"};
+using testing::english;
 
 std::chrono::system_clock::time_point day(int year, unsigned month, unsigned dayOfMonth) {
     return std::chrono::sys_days(std::chrono::year(year) / std::chrono::month(month) / std::chrono::day(dayOfMonth)) +

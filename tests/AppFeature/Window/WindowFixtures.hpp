@@ -4,12 +4,12 @@
 #include "AppFeature/Explorer/ExplorerState.hpp"
 #include "AppFeature/Window/StatusTextMeasurer.hpp"
 #include "OrmivaleCore/Home/HomeFolder.hpp"
+#include "AppFeature/Support/EnglishLocale.hpp"
 
 #include <memory>
 
 namespace ormivale::testing {
 
-inline const TextLocale english{"en_US", "UTC"};
 inline const HomeFolder home{"/home/ada"};
 
 // Every character is 6 points wide, a semibold one 7, so that a line's fit is a count.

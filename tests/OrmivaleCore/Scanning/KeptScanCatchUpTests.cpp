@@ -17,7 +17,7 @@ ChangeHistoryMark mark(uint64_t eventID) { return ChangeHistoryMark{"store", eve
 
 // A record of changes written by the test: the marks it hands out in turn and the changes it
 // answers in turn, with every question it was asked.
-struct FakeRecord {
+struct CatchUpRecord {
     std::deque<std::optional<ChangeHistoryMark>> marks;
     std::deque<ChangedFolders> answers;
     std::vector<uint64_t> askedSince;
@@ -26,7 +26,7 @@ struct FakeRecord {
 
 struct CatchUp {
     FakeFolders fake;
-    std::shared_ptr<FakeRecord> record = std::make_shared<FakeRecord>();
+    std::shared_ptr<CatchUpRecord> record = std::make_shared<CatchUpRecord>();
     bool hasFullDiskAccess = false;
     ProtectedLocations protectedPlaces;
 

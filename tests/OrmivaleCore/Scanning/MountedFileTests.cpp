@@ -23,12 +23,12 @@ public:
         folder_.makeFolder("scan");
         folder_.writeFile("scan/mounted", 0);
         folder_.writeFile("scan/plain", 4096);
-        if (mount("none", (folder_ / "other").c_str(), "tmpfs", 0, "size=1m") != 0) {
+        if (::mount("none", (folder_ / "other").c_str(), "tmpfs", 0, "size=1m") != 0) {
             reason_ = std::strerror(errno);
             return;
         }
         folder_.writeFile("other/payload", 32 * 1024);
-        if (mount((folder_ / "other/payload").c_str(), (folder_ / "scan/mounted").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        if (::mount((folder_ / "other/payload").c_str(), (folder_ / "scan/mounted").c_str(), nullptr, MS_BIND, nullptr) != 0) {
             reason_ = std::strerror(errno);
             umount2((folder_ / "other").c_str(), MNT_DETACH);
             return;

@@ -17,7 +17,7 @@ using testing::FakeFolders;
 using testing::ListingBuilder;
 using testing::TemporaryFolder;
 
-void makeFixture(const TemporaryFolder& folder) {
+void makeRefreshFixture(const TemporaryFolder& folder) {
     folder.writeFile("top.txt", 4096);
     folder.makeFolder("a");
     folder.writeFile("a/a1.txt", 8192);
@@ -83,7 +83,7 @@ TEST(PartialRefresh, ARefreshOfChangedPlacesEqualsAFullRescan) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryFolder folder;
-        makeFixture(folder);
+        makeRefreshFixture(folder);
         const URL root = URL::fileURL(folder.path(), true);
         const auto old = diskScanner().scan(root);
         ASSERT_TRUE(old.hasValue());
@@ -108,7 +108,7 @@ TEST(PartialRefresh, ARefreshOfChangedPlacesEqualsAFullRescan) {
 
 TEST(PartialRefresh, NothingToReadGivesTheSameNode) {
     TemporaryFolder folder;
-    makeFixture(folder);
+    makeRefreshFixture(folder);
     folder.makeFolder("mnt");
     const auto old = diskScanner().scan(URL::fileURL(folder.path(), true));
     ASSERT_TRUE(old.hasValue());
@@ -128,7 +128,7 @@ TEST(PartialRefresh, NothingToReadGivesTheSameNode) {
 
 TEST(PartialRefresh, TheRootAmongTheSubtreesIsAFreshScan) {
     TemporaryFolder folder;
-    makeFixture(folder);
+    makeRefreshFixture(folder);
     const URL root = URL::fileURL(folder.path(), true);
     const auto old = diskScanner().scan(root);
     ASSERT_TRUE(old.hasValue());
@@ -141,7 +141,7 @@ TEST(PartialRefresh, TheRootAmongTheSubtreesIsAFreshScan) {
 
 TEST(PartialRefresh, ARootThatCannotBeReadFailsAndLeavesTheTree) {
     TemporaryFolder folder;
-    makeFixture(folder);
+    makeRefreshFixture(folder);
     const URL root = URL::fileURL(folder.path(), true);
     const auto old = diskScanner().scan(root);
     ASSERT_TRUE(old.hasValue());

@@ -15,7 +15,7 @@ using testing::folder;
 using testing::makeTree;
 using testing::marchFifth;
 
-const URL pictures = URL::fileURL("/home/ada/Pictures", true);
+using testing::pictures;
 const URL rome = URL::fileURL("/home/ada/Pictures/Trips/rome.jpg");
 
 struct ChangesSinceLastScan : testing::ReducerTest {

@@ -17,7 +17,7 @@ using testing::folder;
 using testing::makeTree;
 using testing::marchFifth;
 
-const URL projects = URL::fileURL("/home/ada/Projects", true);
+using testing::projects;
 const URL savedFile = URL::fileURL("/home/ada/Projects.ormivale", false);
 
 FileNode projectsNow() {

@@ -15,7 +15,7 @@ using testing::file;
 using testing::folder;
 using testing::makeTree;
 
-FileNode pictures() {
+FileNode picturesNode() {
     return makeTree("/home/ada/Pictures", folder("Pictures", {folder("Trips", {file("rome.jpg", 4000)}),
                                                               file("cat.png", 1000)}));
 }
@@ -55,7 +55,7 @@ TEST(ExplorerFrame, DismissalsClearOnlyTheirPresentation) {
 
 TEST(ExplorerFrame, TheFirstLockedSelectionIsRemembered) {
     Explorer::State state;
-    state.root = pictures();
+    state.root = picturesNode();
     state.mapSize = {400, 300};
     state.layOutMap();
     ASSERT_FALSE(state.hasLockedSelection.get());

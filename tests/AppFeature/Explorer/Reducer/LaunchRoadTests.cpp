@@ -20,11 +20,11 @@ using testing::folder;
 using testing::makeTree;
 using testing::marchFifth;
 
-const URL projects = URL::fileURL("/home/ada/Projects", true);
+using testing::projects;
 const URL archive = URL::fileURL("/home/ada/Projects.ormivale", false);
 const std::vector<SuggestedFolder> suggestions = {{"Home", "user-home", URL::fileURL("/home/ada", true)}};
 
-FileNode projectsTree() {
+FileNode launchProjectsTree() {
     return makeTree(projects.path(), folder("Projects", {file("plan.txt", 3000), file("notes.txt", 1000)}), marchFifth());
 }
 
@@ -55,7 +55,7 @@ struct LaunchRoad : testing::ReducerTest {
 
 // What the application shell sends after `AppLaunched` for each way it can be started.
 TEST_F(LaunchRoad, StartsOnWhatItWasGiven) {
-    const FileNode tree = projectsTree();
+    const FileNode tree = launchProjectsTree();
     explorer.fileScanner.scanEvents = [tree](const URL&) {
         return testing::finishedStream<testing::ScanItem>({ScanEvent::finished(tree)});
     };

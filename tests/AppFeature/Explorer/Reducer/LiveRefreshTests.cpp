@@ -20,7 +20,7 @@ using testing::folder;
 using testing::makeTree;
 using testing::ScanItem;
 
-const URL pictures = URL::fileURL("/home/ada/Pictures", true);
+using testing::pictures;
 const URL trips = URL::fileURL("/home/ada/Pictures/Trips", true);
 
 FileNode shownPictures() {

@@ -20,7 +20,7 @@ using testing::makeTree;
 // it), video.mkv the top right, and below it Docs and then notes.txt.
 //   [0] Photos/{[0,0] p1.jpg, [0,1] p2.jpg}   [1] video.mkv
 //                                              [2] Docs/{[2,0] d1.pdf, [2,1] d2.pdf}   [3] notes.txt
-FileNode projects() {
+FileNode projectsNode() {
     return makeTree("/home/ada/Projects",
                     folder("Projects", {folder("Photos", {file("p1.jpg", 5000), file("p2.jpg", 3000)}),
                                         file("video.mkv", 6000),
@@ -30,7 +30,7 @@ FileNode projects() {
 
 Explorer::State shownMap() {
     Explorer::State state = testing::emptyWindow();
-    state.root = projects();
+    state.root = projectsNode();
     state.layOutMap();
     return state;
 }

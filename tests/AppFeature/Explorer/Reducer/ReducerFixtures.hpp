@@ -22,6 +22,11 @@ namespace ormivale::testing {
 
 using ScanItem = Expected<ScanEvent, ScanFailure>;
 
+// Folders of Ada's home that many tests scan.
+inline const URL projects = URL::fileURL("/home/ada/Projects", true);
+inline const URL pictures = URL::fileURL("/home/ada/Pictures", true);
+inline const URL music = URL::fileURL("/home/ada/Music", true);
+
 // A stream that hands over `values` and then ends.
 template <typename T>
 AsyncStream<T> finishedStream(std::vector<T> values) {

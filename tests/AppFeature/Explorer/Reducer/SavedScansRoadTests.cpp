@@ -20,8 +20,8 @@ using testing::folder;
 using testing::makeTree;
 using testing::marchFifth;
 
-const URL projects = URL::fileURL("/home/ada/Projects", true);
-const URL music = URL::fileURL("/home/ada/Music", true);
+using testing::projects;
+using testing::music;
 
 FileNode projectsTree(std::optional<testing::Date> scanDate = marchFifth()) {
     return makeTree(projects.path(),

@@ -28,7 +28,7 @@ using testing::quietExplorer;
 using testing::Recorded;
 using testing::ScanItem;
 
-const URL pictures = URL::fileURL("/home/ada/Pictures", true);
+using testing::pictures;
 
 FileNode freshPictures() {
     return makeTree(pictures.path(),

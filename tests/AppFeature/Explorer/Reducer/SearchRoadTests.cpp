@@ -16,7 +16,7 @@ using testing::file;
 using testing::folder;
 using testing::makeTree;
 
-FileNode music() {
+FileNode musicNode() {
     return makeTree("/home/ada/Music", folder("Music", {file("rome.mp3", 4000), file("rock.mp3", 3000),
                                                         file("jazz.mp3", 1000)}));
 }
@@ -24,7 +24,7 @@ FileNode music() {
 struct SearchRoad : testing::ReducerTest {
     Explorer::State state = [] {
         auto s = testing::emptyWindow();
-        s.root = music();
+        s.root = musicNode();
         s.layOutMap();
         return s;
     }();

@@ -16,7 +16,7 @@ using testing::file;
 using testing::folder;
 using testing::makeTree;
 
-const URL projects = URL::fileURL("/home/ada/Projects", true);
+using testing::projects;
 
 SpaceBack freed(int64_t bytes) {
     SpaceBack measured;

@@ -16,12 +16,12 @@ using testing::file;
 using testing::folder;
 using testing::makeTree;
 
-const URL projects = URL::fileURL("/home/ada/Projects", true);
+using testing::projects;
 const URL src = URL::fileURL("/home/ada/Projects/src", true);
 const URL mainFile = URL::fileURL("/home/ada/Projects/src/main.cpp", false);
 const URL notes = URL::fileURL("/home/ada/Projects/notes.txt", false);
 
-FileNode projectsTree() {
+FileNode trashProjectsTree() {
     return makeTree(projects.path(), folder("Projects", {folder("src", {file("main.cpp", 3000), file("util.cpp", 2000)}),
                                                          file("notes.txt", 1000)}));
 }
@@ -52,7 +52,7 @@ struct TrashRoad : testing::ReducerTest {
     // Projects shown, zoomed into `zoom`, with the item at `locked` locked and its confirmation shown.
     static Explorer::State confirming(const IndexPath& zoom, const IndexPath& locked) {
         auto state = testing::emptyWindow();
-        state.root = projectsTree();
+        state.root = trashProjectsTree();
         state.zoomPath = zoom;
         state.layOutMap();
         state.select(locked);
@@ -131,7 +131,7 @@ TEST_F(TrashRoad, ARefusedMoveShowsWhyAndKeepsTheItem) {
             [&](Explorer::State& s) { s.alert = ExplorerAlert::moveToTrashFailed(AnyError(failure)); });
         EXPECT_EQ(store.state().alert->title, "Couldn’t Move to Trash");
         EXPECT_EQ(store.state().alert->message, failure.message);
-        EXPECT_EQ(store.state().root, projectsTree());
+        EXPECT_EQ(store.state().root, trashProjectsTree());
         store.finish();
     }
 }
@@ -141,7 +141,7 @@ TEST_F(TrashRoad, ARefusedMoveShowsWhyAndKeepsTheItem) {
 TEST_F(TrashRoad, AnItemNoLongerOnTheMapIsNotMoved) {
     trashAnswers(std::nullopt);
     auto state = confirming({}, {1});
-    state.root = *projectsTree().removing(IndexPath{1});
+    state.root = *trashProjectsTree().removing(IndexPath{1});
     state.layOutMap();
     TestStore<Explorer> store(state, explorer);
     store.send(confirmed(notes), [](Explorer::State& s) {
@@ -158,7 +158,7 @@ TEST_F(TrashRoad, ARemovalComputedOnAReplacedTreeIsRedone) {
     auto state = confirming({}, {1});
     state.alert = std::nullopt;
     const FileNode old = *state.root;
-    const FileNode refreshed = projectsTree();
+    const FileNode refreshed = trashProjectsTree();
     state.root = refreshed;
     state.layOutMap();
     TestStore<Explorer> store(state, explorer);
@@ -183,7 +183,7 @@ TEST_F(TrashRoad, TrashingTheShownFolderEmptiesTheWindow) {
         SCOPED_TRACE(isScanningMusic ? "while Music is scanned" : "no scan");
         auto state = confirming({}, {});
         state.alert = std::nullopt;
-        state.comparison = Comparison{projectsTree(), URL::fileURL("/home/ada/old.ormivale", false), std::nullopt};
+        state.comparison = Comparison{trashProjectsTree(), URL::fileURL("/home/ada/old.ormivale", false), std::nullopt};
         state.changedFolders = {src, URL::fileURL("/home/ada/Music/Live", true)};
         state.isRefreshing = true;
         if (isScanningMusic) state.scanningFolder = music;

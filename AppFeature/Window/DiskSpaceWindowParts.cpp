@@ -1,10 +1,11 @@
-#include "AppFeature/DiskSpace/DiskSpaceWindowParts.hpp"
+#include "AppFeature/Window/DiskSpaceWindowParts.hpp"
 
-#include "AppFeature/DiskSpace/ChildViewStore.hpp"
 #include "AppFeature/DiskSpace/FullDiskAccessGuideView.hpp"
 #include "AppFeature/DiskSpace/HiddenSpaceView.hpp"
 #include "AppFeature/DiskSpace/SpaceBackView.hpp"
+#include "AppFeature/Explorer/ExplorerState.hpp"
 #include "AppFeature/Services/AccessibilityAnnouncer.hpp"
+#include "AppFeature/Window/ExplorerChildStores.hpp"
 #include "AppFeature/Window/ExplorerWindowParts.hpp"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "AppFeature/DiskSpace/DiskSpaceWindowParts.hpp"
+#include "AppFeature/Window/DiskSpaceWindowParts.hpp"
 #include "AppFeature/DiskSpace/FullDiskAccessGuideView.hpp"
 #include "AppFeature/DiskSpace/HiddenSpaceView.hpp"
 #include "AppFeature/DiskSpace/HiddenSpaceViewModel.hpp"
@@ -8,7 +8,7 @@
 #include "AppFeature/Support/QtTestApplication.hpp"
 #include "AppFeature/Support/WidgetTesting.hpp"
 #include "AppFeature/Window/ExplorerWindowParts.hpp"
-#include "DiskSpaceFixtures.hpp"
+#include "AppFeature/DiskSpace/DiskSpaceFixtures.hpp"
 
 #include <QAbstractButton>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "AppFeature/Explorer/TextLocale.hpp"
+#include "AppFeature/Text/TextLocale.hpp"
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
