@@ -41,10 +41,16 @@ struct HiddenSpace {
     // Free blocks the file system keeps for the superuser (statvfs's free minus available, as
     // ext2, ext3 and ext4 reserve them): counted as used, shown by no folder.
     std::optional<int64_t> reservedSize;
+    // The space in use that the parts above are parts of, when the volume's own capacities do not
+    // hold them: a ZFS dataset's capacities count only that dataset, while its pool's other
+    // datasets and its snapshots take space from the pool. None: the volume's capacities hold it.
+    std::optional<int64_t> usedSize;
 
-    // From a ZFS pool's file systems ("name<TAB>bytes used by the dataset itself" per line, as
-    // `zfs list -H -p -o name,usedbydataset` prints them) and, optionally, the scanned file
-    // system's snapshot list. None when the scanned file system is not in the list.
+    // From a ZFS pool's file systems ("name<TAB>bytes used by the dataset itself<TAB>bytes used
+    // with its children and snapshots" per line, as `zfs list -H -p -o name,usedbydataset,used`
+    // prints them; the last column may be missing) and, optionally, the scanned file system's
+    // snapshot list. The pool's own line gives `usedSize`. None when the scanned file system is
+    // not in the list.
     static std::optional<HiddenSpace> fromZFS(std::string_view datasets, const std::optional<std::string>& snapshots,
                                               std::string_view scannedDataset,
                                               std::optional<int64_t> purgeableSize = std::nullopt);

@@ -35,12 +35,35 @@ TEST(HiddenSpace, PoolDatasetsBesideTheScannedOne) {
                       Part{Role::other, "tank/also", 2000000000}, Part{Role::other, "tank", 98304}},
                      {},
                      std::nullopt,
+                     std::nullopt,
                      std::nullopt}},
         {"tank/elsewhere", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(HiddenSpace::fromZFS(datasets, std::nullopt, c.scanned), c.expected) << c.scanned;
     }
+}
+
+TEST(HiddenSpace, ThePoolsUsedSpaceFromItsOwnLine) {
+    const struct {
+        const char* datasets;
+        const char* scanned;
+        std::optional<int64_t> used;
+    } cases[] = {
+        {"tank\t98304\t9000\ntank/home\t5000\t6000\n", "tank/home", 9000},
+        {"tank\t98304\t9000\ntank/home\t5000\t6000\n", "tank", 9000},
+        {"tank\t98304\ntank/home\t5000\n", "tank/home", std::nullopt},
+        {"tank\t98304\tlots\ntank/home\t5000\t6000\n", "tank/home", std::nullopt},
+        {"tankful\t1\t9000\ntank/home\t5000\t6000\n", "tank/home", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto space = HiddenSpace::fromZFS(c.datasets, std::nullopt, c.scanned);
+        ASSERT_TRUE(space.has_value()) << c.datasets;
+        EXPECT_EQ(space->usedSize, c.used) << c.datasets;
+    }
+    // The third column does not hide a dataset's own size.
+    const auto space = HiddenSpace::fromZFS("tank\t98304\t9000\ntank/home\t5000\t6000\n", std::nullopt, "tank/home");
+    EXPECT_EQ(space->volumes, std::vector<Part>{(Part{Role::other, "tank", 98304})});
 }
 
 TEST(HiddenSpace, SnapshotsOfTheScannedDataset) {
