@@ -52,7 +52,7 @@ struct DetailTest : ::testing::Test {
 
 TEST_F(DetailTest, OpeningReadsTheVolumeAndShowsTheBreakdown) {
     HiddenSpace space;
-    space.volumes = {HiddenSpace::Part{HiddenSpace::Role::other, "tank/home", 3'000'000'000}};
+    space.volumes = {HiddenSpace::Part{"tank/home", 3'000'000'000}};
     answer = space;
     const FileNode root = scannedDisk();
     Detail::State initial(root, 4'000'000'000, disk(10'000'000'000, 2'000'000'000));
@@ -60,7 +60,7 @@ TEST_F(DetailTest, OpeningReadsTheVolumeAndShowsTheBreakdown) {
     TestStore<Detail> store(initial, feature);
 
     store.send(Detail::Opened{}, [](Detail::State& s) { s.status = Detail::State::Reading{}; });
-    const HiddenSpaceBreakdown expected(4'000'000'000, space, root.unreadableFolderCount(), 8'000'000'000, root, home,
+    const HiddenSpaceBreakdown expected(4'000'000'000, space, root.unreadableFolderCount(), root, home,
                                         context());
     store.receive(Detail::HiddenSpaceResponse{space}, [&](Detail::State& s) { s.status = Detail::State::Read{expected}; });
     store.finish();
@@ -87,8 +87,8 @@ TEST_F(DetailTest, OnAZFSPoolTheHeadlineIsWhatTheRowsAddUpTo) {
     const int64_t unmapped = 5'300'196'608 - 200'001'000;
     store.receive(Detail::HiddenSpaceResponse{answer}, [&](Detail::State& s) {
         s.unmapped = unmapped;
-        s.status = Detail::State::Read{HiddenSpaceBreakdown(unmapped, *answer, root.unreadableFolderCount(),
-                                                            5'300'196'608, root, home, context())};
+        s.status = Detail::State::Read{
+            HiddenSpaceBreakdown(unmapped, *answer, root.unreadableFolderCount(), root, home, context())};
     });
     store.finish();
 
@@ -121,17 +121,6 @@ TEST_F(DetailTest, WithoutAnAnswerOrACapacityOnlyTheFoldersInTheMapAreExplained)
                                     HiddenSpaceBreakdown::foldersInMap(c.root, home, context())}))
             << c.name;
     }
-}
-
-TEST_F(DetailTest, MoreSpaceAvailableThanTheDiskHoldsCountsAsNothingUsed) {
-    HiddenSpace space;
-    space.purgeableSize = 1;
-    Detail::State state(scannedDisk(), 50, disk(100, 500));
-    (void)feature.reduce(state, Detail::HiddenSpaceResponse{space});
-    const auto* read = std::get_if<Detail::State::Read>(&state.status);
-    ASSERT_TRUE(read);
-    ASSERT_EQ(read->breakdown.available.size(), 1u);
-    EXPECT_EQ(read->breakdown.available[0].id, "purgeable");
 }
 
 // Linux has no Full Disk Access: with access held, no row offers it.
