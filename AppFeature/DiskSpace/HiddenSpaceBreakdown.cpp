@@ -33,39 +33,17 @@ std::string counted(int64_t count, std::string_view one, std::string_view many) 
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
+// Another file system of the pool, by the name the system gives it.
 Row volumeRow(const HiddenSpace::Part& part, const HiddenSpaceBreakdown::Context& context) {
     Row row;
     row.value = sizeText(part.size, context);
-    switch (part.role) {
-    case HiddenSpace::Role::virtualMemory:
-        row.title = "Swap";
-        row.detail = "Memory macOS has moved to disk while apps ran. It shrinks after a restart.";
-        row.advice = "Restart your Mac if you need it back now.";
-        break;
-    case HiddenSpace::Role::preboot:
-        row.title = "Startup files";
-        row.detail = "Files your Mac needs to start up, kept on a volume of their own.";
-        break;
-    case HiddenSpace::Role::recovery:
-        row.title = "Recovery";
-        row.detail = "macOS Recovery, which can repair or reinstall macOS.";
-        break;
-    case HiddenSpace::Role::update:
-        row.title = "macOS update";
-        row.detail = "An update macOS downloaded and hasn’t finished installing.";
-        row.advice = "Install it in System Settings > General > Software Update.";
-        break;
-    case HiddenSpace::Role::other:
-        row.title = part.name;
-        row.detail = "Another volume on this disk. It shares the disk’s space with your files.";
-        row.advice = "Scan it on its own to see what’s inside.";
-        break;
-    }
+    row.title = part.name;
+    row.detail = "Another volume on this disk. It shares the disk’s space with your files.";
+    row.advice = "Scan it on its own to see what’s inside.";
     return row;
 }
 
-Row restRow(int64_t size, int64_t snapshots, bool hasModels, int64_t unreadable,
-            const HiddenSpaceBreakdown::Context& context) {
+Row restRow(int64_t size, int64_t snapshots, int64_t unreadable, const HiddenSpaceBreakdown::Context& context) {
     Row row;
     row.id = "rest";
     row.title = "What’s left";
@@ -74,7 +52,6 @@ Row restRow(int64_t size, int64_t snapshots, bool hasModels, int64_t unreadable,
     std::vector<std::string> inclusions;
     if (snapshots == 1) inclusions.emplace_back("1 snapshot another backup app keeps");
     if (snapshots > 1) inclusions.push_back(std::to_string(snapshots) + " snapshots other backup apps keep");
-    if (hasModels) inclusions.emplace_back("the Apple Intelligence models");
     if (!inclusions.empty()) row.detail += " It includes " + context.locale.andList(inclusions) + ".";
     if (unreadable < 1) return row;
     if (context.offersFullDiskAccess) {
@@ -86,17 +63,6 @@ Row restRow(int64_t size, int64_t snapshots, bool hasModels, int64_t unreadable,
                              "folders, so their files are counted here.");
     }
     return row;
-}
-
-Row modelsRow() {
-    return Row{"models",
-               "Apple Intelligence models",
-               "Protected by macOS",
-               "Models macOS keeps where no app can measure them, even with Full Disk Access. Apple says they take up "
-               "to 14 GB on a Mac with M3 or later and at least 12 GB of memory, and up to 8 GB on other Macs with "
-               "Apple silicon.",
-               std::nullopt,
-               std::nullopt};
 }
 
 // A folder kind that apps fill on their own, looked for in the home folder and at the places of
@@ -144,10 +110,9 @@ std::optional<FileNode> nodeAt(const FileNode& root, const URL& url) {
 } // namespace
 
 HiddenSpaceBreakdown::HiddenSpaceBreakdown(int64_t unmapped, const HiddenSpace& hiddenSpace,
-                                           int64_t unreadableFolderCount, int64_t used,
+                                           int64_t unreadableFolderCount,
                                            const std::optional<FileNode>& root, const URL& home,
                                            const Context& context) {
-    const int64_t models = root ? appleIntelligenceModelCount(*root) : 0;
     const int64_t threshold = unmapped / 100;
 
     KeyedRows keyed;
@@ -171,32 +136,13 @@ HiddenSpaceBreakdown::HiddenSpaceBreakdown(int64_t unmapped, const HiddenSpace& 
     int64_t remainder = 0;
     if (__builtin_sub_overflow(unmapped, listed, &remainder)) remainder = INT64_MIN;
     if (remainder > 0 && remainder >= threshold) {
-        const auto snapshots = std::count_if(hiddenSpace.snapshots.begin(), hiddenSpace.snapshots.end(), [](const auto& s) {
-            return s.maker == HiddenSpace::Maker::other && !s.isPurgeable;
-        });
-        // The model folders are unreadable folders too, but no permission opens them.
-        const int64_t unreadable = std::max<int64_t>(0, unreadableFolderCount - models);
-        keyed.emplace_back(restRow(remainder, snapshots, models > 0, unreadable, context), remainder);
+        const auto snapshots = std::count_if(hiddenSpace.snapshots.begin(), hiddenSpace.snapshots.end(),
+                                             [](const auto& s) { return !s.isPurgeable; });
+        keyed.emplace_back(restRow(remainder, snapshots, std::max<int64_t>(0, unreadableFolderCount), context), remainder);
     }
     notInMap = largestFirst(std::move(keyed));
-    if (models > 0) notInMap.push_back(modelsRow());
 
     if (root) inMap = foldersInMap(*root, home, context);
-
-    const auto& purgeable = hiddenSpace.purgeableSize;
-    if (purgeable && *purgeable >= 1 && *purgeable >= used / 100)
-        available.push_back(Row{"purgeable", "Purgeable space", sizeText(*purgeable, context),
-                                "Files macOS can remove when it needs room, such as iCloud files that are also in the "
-                                "cloud.",
-                                "Nothing. macOS frees this on its own.", std::nullopt});
-    const auto localSnapshots = std::count_if(hiddenSpace.snapshots.begin(), hiddenSpace.snapshots.end(), [](const auto& s) {
-        return s.maker == HiddenSpace::Maker::timeMachine && s.isPurgeable;
-    });
-    if (localSnapshots > 0)
-        available.push_back(Row{"snapshots", "Local snapshots", counted(localSnapshots, "snapshot", "snapshots"),
-                                "Copies Time Machine keeps on this disk until it can back up. macOS deletes them on its "
-                                "own when it needs the space.",
-                                "Nothing. They go away after your next backup, or when space runs low.", std::nullopt});
 }
 
 std::vector<HiddenSpaceBreakdown::Row> HiddenSpaceBreakdown::foldersInMap(const FileNode& root, const URL& home,
@@ -236,18 +182,6 @@ std::vector<HiddenSpaceBreakdown::Row> HiddenSpaceBreakdown::foldersInMap(const 
         }
     }
     return largestFirst(std::move(keyed));
-}
-
-int64_t HiddenSpaceBreakdown::appleIntelligenceModelCount(const FileNode& root) {
-    const auto assets = nodeAt(root, URL::fileURL("/System/Library/AssetsV2", true));
-    if (!assets) return 0;
-    int64_t count = 0;
-    for (const FileNode child : assets->children()) {
-        if (!child.isUnreadable() || child.size() != 0) continue;
-        const std::string name = child.name();
-        if (name.starts_with("com_apple_MobileAsset_UAF_FM_") || name == "com_apple_MobileAsset_UAF_IF_Planner") ++count;
-    }
-    return count;
 }
 
 } // namespace ormivale

@@ -59,22 +59,19 @@ struct HiddenSpaceBreakdown {
 
     std::vector<Row> notInMap;  // outside every folder: other volumes, what's left, protected models
     std::vector<Row> inMap;     // folders the map shows that apps fill on their own
-    std::vector<Row> available; // counted as used, freed by the system on its own
 
     HiddenSpaceBreakdown() = default;
-    // `unmapped`: used bytes no folder shows; `used`: the volume's used space (never below 0);
+    // `unmapped`: used bytes no folder shows;
     // `unreadableFolderCount`: the tree's unreadable folders; `home`: the home folder's URL.
-    HiddenSpaceBreakdown(int64_t unmapped, const HiddenSpace& hiddenSpace, int64_t unreadableFolderCount, int64_t used,
+    HiddenSpaceBreakdown(int64_t unmapped, const HiddenSpace& hiddenSpace, int64_t unreadableFolderCount,
                          const std::optional<FileNode>& root, const URL& home, const Context& context = {});
 
     // The rows of the probed folders that the map shows, measured ones largest first.
     static std::vector<Row> foldersInMap(const FileNode& root, const URL& home, const Context& context = {});
-    // The protected model folders of the tree: empty, unreadable and out of reach of any app.
-    static int64_t appleIntelligenceModelCount(const FileNode& root);
 
     bool operator==(const HiddenSpaceBreakdown&) const = default;
     void describe(FieldPrinter& p) const {
-        p.field("notInMap", notInMap).field("inMap", inMap).field("available", available);
+        p.field("notInMap", notInMap).field("inMap", inMap);
     }
 };
 

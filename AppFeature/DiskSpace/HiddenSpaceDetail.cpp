@@ -6,12 +6,18 @@ namespace ormivale {
 
 void HiddenSpaceDetail::State::read(const std::optional<HiddenSpace>& hiddenSpace, const URL& home,
                                     const HiddenSpaceBreakdown::Context& context) {
+    if (hiddenSpace && hiddenSpace->usedSize) {
+        // The system measured the space the parts belong to (a ZFS pool) apart from the volume's
+        // capacities, which count one dataset: the headline and the rows both come from it.
+        const int64_t used = std::max<int64_t>(0, *hiddenSpace->usedSize);
+        int64_t poolUnmapped = 0;
+        if (__builtin_sub_overflow(used, root.size(), &poolUnmapped)) poolUnmapped = 0;
+        unmapped = std::max<int64_t>(0, poolUnmapped);
+        status = Read{HiddenSpaceBreakdown(unmapped, *hiddenSpace, root.unreadableFolderCount(), root, home, context)};
+        return;
+    }
     if (hiddenSpace && volume.totalCapacity && volume.availableCapacity) {
-        int64_t used = 0;
-        if (__builtin_sub_overflow(*volume.totalCapacity, *volume.availableCapacity, &used)) used = 0;
-        used = std::max<int64_t>(0, used);
-        status = Read{HiddenSpaceBreakdown(unmapped, *hiddenSpace, root.unreadableFolderCount(), used, root, home,
-                                           context)};
+        status = Read{HiddenSpaceBreakdown(unmapped, *hiddenSpace, root.unreadableFolderCount(), root, home, context)};
         return;
     }
     status = Unexplained{HiddenSpaceBreakdown::foldersInMap(root, home, context)};

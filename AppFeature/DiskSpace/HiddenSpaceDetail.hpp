@@ -43,6 +43,8 @@ struct HiddenSpaceDetail {
         using Status = std::variant<Read, Unexplained, Reading>;
 
         // The values the panel was opened with: a refresh of the map meanwhile does not reach it.
+        // `unmapped` is the explorer's figure until the system measures the space the rows are
+        // parts of on its own (a ZFS pool), and then the one the rows add up to.
         FileNode root;
         Status status = Reading{};
         int64_t unmapped = 0;

@@ -41,8 +41,6 @@ HiddenSpaceViewModel HiddenSpaceViewModel::make(const HiddenSpaceDetail::State& 
         model.body = Body::read;
         model.sections.push_back({std::nullopt, std::nullopt, withButtons(breakdown.notInMap)});
         if (!breakdown.inMap.empty()) model.sections.push_back(inTheMap(breakdown.inMap));
-        if (!breakdown.available.empty())
-            model.sections.push_back({"Counted as available", std::nullopt, withButtons(breakdown.available)});
         model.closingNote = "Sizes come from the system and from scanning. They may not add up exactly to the used "
                             "space other disk tools show, which also changes as files are written and deleted.";
     }

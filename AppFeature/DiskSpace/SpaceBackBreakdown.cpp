@@ -9,14 +9,8 @@ namespace ormivale {
 namespace {
 
 std::string snapshotDetail(const std::optional<std::vector<HiddenSpace::Snapshot>>& snapshots) {
-    bool anyKept = false;
-    bool allByBackupApps = true;
-    for (const auto& snapshot : snapshots.value_or(std::vector<HiddenSpace::Snapshot>{})) {
-        if (snapshot.isPurgeable) continue;
-        anyKept = true;
-        allByBackupApps = allByBackupApps && snapshot.maker == HiddenSpace::Maker::other;
-    }
-    if (anyKept && allByBackupApps)
+    const auto kept = snapshots.value_or(std::vector<HiddenSpace::Snapshot>{});
+    if (std::any_of(kept.begin(), kept.end(), [](const auto& snapshot) { return !snapshot.isPurgeable; }))
         return "Data a snapshot made by a backup app still holds. It comes back once that app deletes the snapshot.";
     return "Data a snapshot still holds. It comes back once the snapshot is deleted.";
 }
@@ -26,12 +20,9 @@ std::string snapshotDetail(const std::optional<std::vector<HiddenSpace::Snapshot
 SpaceBackBreakdown::SpaceBackBreakdown(const SpaceBack& spaceBack, const TextLocale& locale) {
     const FileSizeFormatStyle style{false, locale.locale};
 
-    std::string freedDetail = "Data only this item holds. Emptying the Trash after you move it there frees it.";
-    if (spaceBack.inLocalSnapshotsSize >= 1)
-        freedDetail += " " + style.format(spaceBack.inLocalSnapshotsSize) +
-                       " of it stays in local snapshots, such as Time Machine’s, until macOS needs the room. Finder "
-                       "counts it as available meanwhile.";
-    rows.push_back(Row{"freed", "Comes back", style.format(spaceBack.freedSize), std::move(freedDetail)});
+    // Linux keeps no snapshots that the system removes on its own, so nothing freed stays in one.
+    rows.push_back(Row{"freed", "Comes back", style.format(spaceBack.freedSize),
+                       "Data only this item holds. Emptying the Trash after you move it there frees it."});
 
     const struct {
         const char* id;

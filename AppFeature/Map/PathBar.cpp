@@ -103,8 +103,15 @@ void PathBar::rebuild() {
     const QFontMetrics currentMetrics(current);
     const int iconSide = metrics.height();
     const int widest = metrics.horizontalAdvance(QString(PathBarModel::segmentWidthInCharacters, QLatin1Char('n')));
+    // A widget made while the bar is hidden (a new folder replacing the map hides it while the
+    // scan runs) stays hidden in its layout's eyes until it is shown: the row would measure only
+    // its margins and the bar would keep that height once it shows again.
+    const auto shown = [](auto* widget) {
+        widget->setVisible(true);
+        return widget;
+    };
     for (const PathBarModel::Segment& segment : d_->model.segments) {
-        if (segment.depth > 0) d_->layout->addWidget(new PathChevron(d_->row), 0, Qt::AlignVCenter);
+        if (segment.depth > 0) d_->layout->addWidget(shown(new PathChevron(d_->row)), 0, Qt::AlignVCenter);
         QWidget* widget = nullptr;
         if (segment.isCurrent) {
             auto* box = new QWidget(d_->row);
@@ -114,12 +121,12 @@ void PathBar::rebuild() {
             if (!segment.iconName.isEmpty()) {
                 const QIcon icon = rootIcon(segment.iconName);
                 if (!icon.isNull()) {
-                    auto* image = new QLabel(box);
+                    auto* image = shown(new QLabel(box));
                     image->setPixmap(icon.pixmap(iconSide, iconSide));
                     boxLayout->addWidget(image);
                 }
             }
-            auto* label = new QLabel(box);
+            auto* label = shown(new QLabel(box));
             label->setTextFormat(Qt::PlainText);
             label->setText(currentMetrics.elidedText(segment.name, Qt::ElideMiddle, widest));
             label->setFont(current);
@@ -146,7 +153,7 @@ void PathBar::rebuild() {
                     [this, depth = segment.depth] { d_->store.send(Explorer::PathBarFolderTapped{depth}); });
             widget = button;
         }
-        d_->layout->addWidget(widget, 0, Qt::AlignVCenter);
+        d_->layout->addWidget(shown(widget), 0, Qt::AlignVCenter);
         d_->segments.push_back(widget);
     }
     // A path narrower than the bar sits at its leading edge.

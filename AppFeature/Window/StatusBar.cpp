@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +27,8 @@
 #include <QStringListModel>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace ormivale {
 namespace {
@@ -132,7 +135,10 @@ QAccessibleInterface* statusBarAccessibleFactory(const QString&, QObject* object
 class Dot final : public QWidget {
 public:
     explicit Dot(QWidget* parent) : QWidget(parent) {}
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(QStringLiteral("·")) + 2, fontMetrics().height()}; }
+    // As wide as the status bar's model measures it.
+    QSize sizeHint() const override {
+        return {int(std::ceil(QFontMetricsF(font()).horizontalAdvance(QStringLiteral("·")))), fontMetrics().height()};
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -171,6 +177,7 @@ struct StatusBar::Parts {
     ElidedLabel* availableLabel = nullptr;
     QToolButton* notInMapButton = nullptr;
     QToolButton* unreadableButton = nullptr;
+    std::unique_ptr<QToolButton> buttonProbe; // never shown: measures the margins of a flat button
 
     Popover* unreadablePopover = nullptr;
     UnreadableFoldersView* unreadableView = nullptr;
@@ -211,7 +218,7 @@ StatusBar::StatusBar(ExplorerViewStore store, const ExplorerWindowParts& parts, 
     d.searchLabel->setTextFormat(Qt::PlainText);
     d.searchRule = new QFrame(this);
     d.searchRule->setFrameShape(QFrame::VLine);
-    d.searchRule->setFixedHeight(12);
+    d.searchRule->setFixedSize(1, 12);
     layout->addWidget(d.searchLabel);
     layout->addWidget(d.searchRule);
 
@@ -227,13 +234,17 @@ StatusBar::StatusBar(ExplorerViewStore store, const ExplorerWindowParts& parts, 
     d.keptButton->setStyleSheet(QStringLiteral("QPushButton { color: palette(highlight); border: none; padding: 0; }"));
     keptLayout->addWidget(d.keptLabel, 1);
     keptLayout->addWidget(d.keptButton);
+    // The middle takes the width the model leaves it, whatever its texts would like.
+    d.keptBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(d.keptBox, 1);
 
     d.hintLabel = new ElidedLabel(Qt::ElideRight, this);
     d.hintLabel->setSecondary(true);
+    d.hintLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     layout->addWidget(d.hintLabel, 1);
     d.scanningLabel = new ElidedLabel(Qt::ElideMiddle, this);
     d.scanningLabel->setSecondary(true);
+    d.scanningLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     layout->addWidget(d.scanningLabel, 1);
 
     d.selectionBox = new QWidget(this);
@@ -261,6 +272,7 @@ StatusBar::StatusBar(ExplorerViewStore store, const ExplorerWindowParts& parts, 
     selectionLayout->addWidget(d.spaceBackBar);
     selectionLayout->addWidget(d.spaceBackLabel);
     selectionLayout->addStretch(1);
+    d.selectionBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(d.selectionBox, 1);
 
     d.availableLabel = new ElidedLabel(Qt::ElideMiddle, this);
@@ -272,6 +284,8 @@ StatusBar::StatusBar(ExplorerViewStore store, const ExplorerWindowParts& parts, 
     d.unreadableButton = flatButton(this);
     d.unreadableButton->setToolTip(StatusBarModel::unreadableHelp.toHtmlEscaped());
     layout->addWidget(d.unreadableButton);
+    d.buttonProbe.reset(flatButton(nullptr));
+    d.buttonProbe->setText(QStringLiteral("Not in this map"));
 
     const auto send = [this](Explorer::Action action) { d_->store.send(std::move(action)); };
     connect(d.keptButton, &QPushButton::clicked, this, [send] { send(Explorer::ShowChangesButtonTapped{}); });
@@ -351,6 +365,7 @@ void StatusBar::applyColours() {
         const QColor quiet = MapPalette::secondaryText(appearanceOf(palette()));
         d_->spaceBackButton->setIcon(themedIcon(QStringLiteral("dialog-information"), quiet));
         d_->notInMapButton->setIcon(themedIcon(QStringLiteral("dialog-information"), quiet));
+        d_->buttonProbe->setIcon(d_->notInMapButton->icon());
         d_->unreadableButton->setIcon(themedIcon(QStringLiteral("dialog-warning"), palette().color(QPalette::WindowText)));
     }
 }
@@ -358,10 +373,17 @@ void StatusBar::applyColours() {
 void StatusBar::apply() {
     auto& d = *d_;
     const Explorer::State& state = d.store.state();
-    static thread_local std::unique_ptr<FontStatusTextMeasurer> measurer;
-    if (!measurer) measurer = std::make_unique<FontStatusTextMeasurer>(QApplication::font());
-    d.model = statusBarModel(state, width(), *measurer);
+    // The margins the style gives a flat button, so that the model measures the buttons as they
+    // are drawn.
+    d.buttonProbe->setFont(d.notInMapButton->font());
+    const double buttonPadding =
+        std::max(0, d.buttonProbe->sizeHint().width() - d.buttonProbe->fontMetrics().horizontalAdvance(d.buttonProbe->text()) -
+                        d.buttonProbe->iconSize().width() - int(StatusBarModel::iconSpacing));
+    const FontStatusTextMeasurer measurer(QApplication::font(), buttonPadding);
+    d.model = statusBarModel(state, width(), measurer);
     const StatusBarModel& model = d.model;
+    const auto& widths = model.widths;
+    const auto whole = [](double width) { return int(std::ceil(width)); };
 
     d.progressBar->parentWidget()->setVisible(model.progress.has_value());
     if (model.progress) {
@@ -374,10 +396,14 @@ void StatusBar::apply() {
             d.progressBar->setFixedWidth(16);
         }
         d.progressLabel->setText(model.progress->summary);
+        d.progressBar->parentWidget()->setFixedWidth(whole(widths.progress));
     }
     d.searchLabel->setVisible(model.searchStatus.has_value());
     d.searchRule->setVisible(model.searchStatus.has_value());
-    if (model.searchStatus) d.searchLabel->setText(*model.searchStatus);
+    if (model.searchStatus) {
+        d.searchLabel->setText(*model.searchStatus);
+        d.searchLabel->setFixedWidth(whole(widths.searchStatus) - int(StatusBarModel::spacing) - 1);
+    }
 
     d.keptBox->setVisible(model.middle == StatusBarModel::Middle::keptChanges);
     d.hintLabel->setVisible(model.middle == StatusBarModel::Middle::hint);
@@ -397,19 +423,19 @@ void StatusBar::apply() {
         d.detailsLabel->setText(line.details);
         d.locationLabel->setVisible(line.location.has_value());
         if (line.location) d.locationLabel->setText(*line.location);
-        // The name gives up its width last: the texts beside the line shorten first.
+        // Within the middle's width the name gives up its width last: the texts beside it
+        // shorten first.
         const int spacing = int(StatusBarModel::lineSpacing);
         const int nameWidth = d.nameLabel->sizeHint().width();
         const int detailsWidth = d.detailsLabel->sizeHint().width();
-        const int kept = std::min(nameWidth + spacing + detailsWidth, int(width() * 0.6));
-        d.selectionBox->setMinimumWidth(kept);
-        d.nameLabel->setMinimumWidth(std::clamp(kept - spacing - detailsWidth, 0, nameWidth));
+        d.nameLabel->setMinimumWidth(std::clamp(int(widths.middle) - spacing - detailsWidth, 0, nameWidth));
         using Kind = StatusBarModel::SpaceBackPart::Kind;
-        const auto kind = line.spaceBack ? std::optional<Kind>(line.spaceBack->kind) : std::nullopt;
-        d.dotLabel->setVisible(kind.has_value());
-        d.spaceBackButton->setVisible(kind == Kind::button);
-        d.spaceBackBar->setVisible(kind == Kind::measuring);
-        d.spaceBackLabel->setVisible(kind == Kind::measuring || kind == Kind::tooLarge);
+        const bool hasSpaceBack = line.spaceBack.has_value();
+        const Kind kind = hasSpaceBack ? line.spaceBack->kind : Kind::button;
+        d.dotLabel->setVisible(hasSpaceBack);
+        d.spaceBackButton->setVisible(hasSpaceBack && kind == Kind::button);
+        d.spaceBackBar->setVisible(hasSpaceBack && kind == Kind::measuring);
+        d.spaceBackLabel->setVisible(hasSpaceBack && (kind == Kind::measuring || kind == Kind::tooLarge));
         if (line.spaceBack) {
             const auto& part = *line.spaceBack;
             if (kind == Kind::button) {
@@ -427,12 +453,19 @@ void StatusBar::apply() {
     d.availableLabel->setVisible(model.availableSpace.has_value());
     if (model.availableSpace) {
         d.availableLabel->setText(model.availableSpace->text);
+        d.availableLabel->setFixedWidth(whole(widths.availableSpace));
         d.availableLabel->setToolTip(model.availableSpace->help.toHtmlEscaped());
     }
     d.notInMapButton->setVisible(model.notInMap.has_value());
-    if (model.notInMap) d.notInMapButton->setText(*model.notInMap);
+    if (model.notInMap) {
+        d.notInMapButton->setText(*model.notInMap);
+        d.notInMapButton->setFixedWidth(whole(widths.notInMap));
+    }
     d.unreadableButton->setVisible(model.unreadable.has_value());
-    if (model.unreadable) d.unreadableButton->setText(*model.unreadable);
+    if (model.unreadable) {
+        d.unreadableButton->setText(*model.unreadable);
+        d.unreadableButton->setFixedWidth(whole(widths.unreadable));
+    }
 
     // The explorer measures what deleting the subject frees; it is told each new subject once.
     if (isVisible()) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace ormivale {
 namespace {
@@ -51,7 +52,7 @@ double spaceBackWidth(const StatusBarModel::SpaceBackPart& part, const StatusTex
     const double text = measurer.width(part.text, StatusFont::caption);
     switch (part.kind) {
     case StatusBarModel::SpaceBackPart::Kind::button:
-        return dot + text + StatusBarModel::iconSpacing + StatusBarModel::iconWidth;
+        return dot + text + StatusBarModel::iconSpacing + measurer.buttonPadding() + StatusBarModel::iconWidth;
     case StatusBarModel::SpaceBackPart::Kind::measuring:
         return dot + StatusBarModel::spaceBackBarWidth + 6 + text;
     case StatusBarModel::SpaceBackPart::Kind::tooLarge:
@@ -254,39 +255,56 @@ StatusBarModel statusBarModel(const Explorer::State& state, double width, const 
     const bool scanning = state.isScanning();
     double used = 2 * StatusBarModel::horizontalPadding;
     int slots = 0;
+    // Whole pixels, as the bar lays its pieces out.
     const auto take = [&](double slotWidth) {
+        slotWidth = std::ceil(slotWidth);
         used += slotWidth;
         ++slots;
+        return slotWidth;
     };
+    const double buttonChrome = StatusBarModel::iconSpacing + measurer.buttonPadding();
 
     if (scanning && state.scanProgress) {
         StatusBarModel::Progress progress;
         progress.fraction = estimatedFraction(state, *state.scanProgress);
         progress.summary = QString::fromStdString(progressSummary(state, *state.scanProgress, locale));
-        take((progress.fraction ? StatusBarModel::progressBarWidth : 16) + 4 +
-             measurer.width(progress.summary, StatusFont::caption));
+        model.widths.progress = take((progress.fraction ? StatusBarModel::progressBarWidth : 16) + 4 +
+                                     measurer.width(progress.summary, StatusFont::caption));
         model.progress = std::move(progress);
     }
     if (!scanning)
         if (auto status = state.searchStatus(locale)) {
             model.searchStatus = displayText(*status);
-            take(measurer.width(*model.searchStatus, StatusFont::caption) + StatusBarModel::spacing + 1);
+            model.widths.searchStatus =
+                take(measurer.width(*model.searchStatus, StatusFont::caption) + StatusBarModel::spacing + 1);
         }
     if (!scanning)
         if (const auto volume = state.scannedVolume(); volume && volume->availableCapacity) {
             model.availableSpace = availableSpaceText(*volume, *volume->availableCapacity, state.wholeDiskScanSize(), locale);
-            take(measurer.width(model.availableSpace->text, StatusFont::caption));
+            model.widths.availableSpace = take(measurer.width(model.availableSpace->text, StatusFont::caption));
         }
     if (!scanning)
         if (const auto unmapped = state.unmappedSize()) {
             model.notInMap = QString::fromStdString("Not in this map: " + sizeText(*unmapped, locale));
-            take(measurer.width(*model.notInMap, StatusFont::caption) + StatusBarModel::iconSpacing +
-                 StatusBarModel::iconWidth);
+            model.widths.notInMap =
+                take(measurer.width(*model.notInMap, StatusFont::caption) + buttonChrome + StatusBarModel::iconWidth);
         }
     if (state.root && state.root->unreadableFolderCount() >= 1 && !scanning) {
         model.unreadable = QString::fromStdString(unreadableFoldersSummary(state.root->unreadableFolderCount()));
-        take(measurer.width(*model.unreadable, StatusFont::caption) + StatusBarModel::iconSpacing + 16);
+        model.widths.unreadable = take(measurer.width(*model.unreadable, StatusFont::caption) + buttonChrome + 16);
     }
+    // The middle takes what the pieces beside it leave. When they leave nothing, the available
+    // space, whose text says the least that cannot be read elsewhere, gives up its width.
+    double room = width - used - StatusBarModel::spacing * slots;
+    if (room < 0 && model.availableSpace) {
+        const double shortest =
+            std::min(model.widths.availableSpace, std::ceil(3 * measurer.width(QStringLiteral("…"), StatusFont::caption)));
+        const double given = std::max(shortest, model.widths.availableSpace + room);
+        room += model.widths.availableSpace - given;
+        model.isAvailableSpaceShortened = given < model.widths.availableSpace;
+        model.widths.availableSpace = given;
+    }
+    model.widths.middle = std::max(0.0, std::floor(room));
 
     const auto node = selectedNodeOf(state);
     if (!state.scanningFolder && !node && !state.sinceLastTime() && state.keptScanChanges) {
@@ -297,8 +315,7 @@ StatusBarModel statusBarModel(const Explorer::State& state, double width, const 
         model.middleText = QString::fromStdString(*hint);
     } else if (node && !state.scanningFolder) {
         model.middle = StatusBarModel::Middle::selection;
-        const double room = width - used - StatusBarModel::spacing * slots;
-        model.selection = selectionLine(state, *node, room, measurer, locale, home);
+        model.selection = selectionLine(state, *node, model.widths.middle, measurer, locale, home);
     } else {
         model.middle = StatusBarModel::Middle::text;
         model.middleText = displayText(scanningText(state, locale, home));

@@ -77,6 +77,21 @@ struct StatusBarModel {
     std::optional<AvailableSpace> availableSpace;
     std::optional<QString> notInMap; // the "Not in this map" button's text
     std::optional<QString> unreadable; // the unreadable-folders button's text
+
+    // The width each piece gets, as measured here: the bar lays its pieces out at exactly these
+    // widths, so a text kept whole here is shown whole. The middle takes what the others leave;
+    // of the others only the available space shortens, and only when they leave the middle nothing.
+    struct Widths {
+        double progress = 0;
+        double searchStatus = 0; // the text, and the rule after it
+        double availableSpace = 0;
+        double notInMap = 0;
+        double unreadable = 0;
+        double middle = 0;
+        bool operator==(const Widths&) const = default;
+    };
+    Widths widths;
+    bool isAvailableSpaceShortened = false;
     bool isShowingSpaceBack = false;
     bool isShowingUnreadableFolders = false;
     bool isShowingHiddenSpace = false;

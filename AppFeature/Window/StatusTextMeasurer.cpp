@@ -6,8 +6,8 @@
 
 namespace ormivale {
 
-FontStatusTextMeasurer::FontStatusTextMeasurer(const QFont& body)
-    : caption_(textStyleFont(TextStyle::caption, body)), semibold_(caption_) {
+FontStatusTextMeasurer::FontStatusTextMeasurer(const QFont& body, double buttonPadding)
+    : caption_(textStyleFont(TextStyle::caption, body)), semibold_(caption_), buttonPadding_(buttonPadding) {
     semibold_.setWeight(QFont::DemiBold);
 }
 

@@ -16,18 +16,23 @@ class StatusTextMeasurer {
 public:
     virtual ~StatusTextMeasurer() = default;
     virtual double width(const QString& text, StatusFont font) const = 0;
+    // What a flat button of the bar takes beside its icon, the icon's spacing and its text: the
+    // margins of the style that draws it.
+    virtual double buttonPadding() const { return 0; }
 };
 
 // Real fonts: the caption style of `body`.
 class FontStatusTextMeasurer final : public StatusTextMeasurer {
 public:
-    explicit FontStatusTextMeasurer(const QFont& body);
+    explicit FontStatusTextMeasurer(const QFont& body, double buttonPadding = 0);
     double width(const QString& text, StatusFont font) const override;
+    double buttonPadding() const override { return buttonPadding_; }
     QFont font(StatusFont font) const;
 
 private:
     QFont caption_;
     QFont semibold_;
+    double buttonPadding_;
 };
 
 } // namespace ormivale

@@ -31,7 +31,7 @@ std::string ZFSPool::poolOf(std::string_view dataset) { return std::string(datas
 std::optional<std::string> ZFSPool::datasets(std::string_view pool) {
     const auto zfs = zfsExecutable();
     if (!zfs || !isDatasetName(pool)) return std::nullopt;
-    return processOutput(*zfs, {"list", "-H", "-p", "-o", "name,usedbydataset", "-t", "filesystem,volume", "-r",
+    return processOutput(*zfs, {"list", "-H", "-p", "-o", "name,usedbydataset,used", "-t", "filesystem,volume", "-r",
                                 std::string(pool)});
 }
 

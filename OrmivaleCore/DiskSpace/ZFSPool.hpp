@@ -14,7 +14,8 @@ struct ZFSPool {
     // The pool of a dataset: its name up to the first "/".
     static std::string poolOf(std::string_view dataset);
 
-    // "name<TAB>bytes used by the dataset itself" for every file system and volume of the pool.
+    // "name<TAB>bytes used by the dataset itself<TAB>bytes used with its children and snapshots"
+    // for every file system and volume of the pool, the pool's own first.
     static std::optional<std::string> datasets(std::string_view pool);
     // "pool/data@snapshot" per line for the dataset's own snapshots.
     static std::optional<std::string> snapshots(std::string_view dataset);

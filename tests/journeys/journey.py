@@ -297,6 +297,12 @@ class Accessibility:
                 for entry in self.nodes(root) if entry["showing"] and (entry["name"] or entry["text"])]
 
     @staticmethod
+    def extents(node):
+        """The node's rectangle on the screen: x, y, width, height."""
+        extents = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
+        return extents.x, extents.y, extents.width, extents.height
+
+    @staticmethod
     def center(node):
         extents = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
         return extents.x + extents.width // 2, extents.y + extents.height // 2

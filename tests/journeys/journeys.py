@@ -281,12 +281,34 @@ def no_folder_menus(journey):
 
 # --- Kept maps and the strip of changes ------------------------------------------------------
 
+def path_bar(app, folder):
+    """The path bar's rectangle and its current folder's, once it names that folder."""
+    def read():
+        bars = app.a11y.find(lambda e: e["showing"] and e["name"] == "Path")
+        if not bars:
+            return None
+        current = [e for e in app.a11y.nodes(bars[0]["node"]) if e["showing"] and e["name"] == folder]
+        return current and (Accessibility.extents(bars[0]["node"]), Accessibility.extents(current[0]["node"]))
+    return wait_until(read, 15, f"{app.label}: the path bar does not name {folder!r}; the window reads: {app.texts()[:60]}")
+
+
+def expect_whole_path_bar(app, folder, height, how):
+    """A new folder that replaces the map keeps the path bar as tall as it was, its folder in it."""
+    time.sleep(0.5)  # the layout settles after the map is drawn
+    bar, current = path_bar(app, folder)
+    check(bar[3] >= height - 1, f"{how}: the path bar is {bar[3]} px tall, not {height}")
+    check(current[3] >= 10 and bar[1] <= current[1] and current[1] + current[3] <= bar[1] + bar[3],
+          f"{how}: {folder} in the path bar is at {current}, outside the bar at {bar}")
+
+
 def kept_map_and_changes(journey):
     tree = make_tree(journey.path("Music"), folders=6, files_per_folder=20)
     other = make_tree(journey.path("Other"), folders=2, files_per_folder=5)
     app = journey.start(tree)
     window = app.window("^Music( |$)")
     app.wait_for_drawings(1)
+    height = path_bar(app, "Music")[0][3]
+    check(height >= 20, f"the path bar of a first start is {height} px tall")
     app.quit(window)
 
     def expect_change(app, name, label):
@@ -303,18 +325,30 @@ def kept_map_and_changes(journey):
     # A later start hands the folder to the running window.
     journey.start(other, label="hand-over-other").wait(20)
     app.window("^Other( |$)")
+    expect_whole_path_bar(app, "Other", height, "a folder handed over")
     write_file(os.path.join(tree, "arrived-2.bin"), 3_000_000)
     check(journey.start(tree, label="hand-over").wait(20) == 0, "the second start did not hand over")
     app.window("^Music( |$)")
     expect_change(app, "arrived-2.bin", "hand-over")
+    expect_whole_path_bar(app, "Music", height, "a kept folder handed over")
 
     # --scan-folder.
-    journey.start(other, label="hand-over-other-2").wait(20)
+    journey.start("--scan-folder", other, label="hand-over-other-2").wait(20)
     app.window("^Other( |$)")
+    expect_whole_path_bar(app, "Other", height, "--scan-folder")
     write_file(os.path.join(tree, "arrived-3.bin"), 3_000_000)
     check(journey.start("--scan-folder", tree, label="scan-folder").wait(20) == 0, "--scan-folder did not hand over")
     app.window("^Music( |$)")
     expect_change(app, "arrived-3.bin", "scan-folder")
+    expect_whole_path_bar(app, "Music", height, "--scan-folder of a kept folder")
+
+    # Scan Folder…
+    window = app.window("^Music( |$)")
+    app.key(window, "ctrl+o")
+    answer_file_dialog(app, "Scan|Choose|Folder|Find Directory", other)
+    app.window("^Other( |$)")
+    expect_whole_path_bar(app, "Other", height, "Scan Folder…")
+    journey.screenshot("scan-folder-panel")
 
     # A drop from the file manager.
     journey.start(other, label="hand-over-other-3").wait(20)
@@ -324,6 +358,7 @@ def kept_map_and_changes(journey):
     check(action != "ignored", "the window refused the dropped folder")
     window = app.window("^Music( |$)")
     expect_change(app, "arrived-4.bin", "drop")
+    expect_whole_path_bar(app, "Music", height, "a drop")
     app.quit(window)
 
 

@@ -23,7 +23,7 @@ HiddenSpaceBreakdown::Context english(bool offersFullDiskAccess = true) {
 }
 
 HiddenSpace::Part dataset(std::string name, int64_t size) {
-    return HiddenSpace::Part{HiddenSpace::Role::other, std::move(name), size};
+    return HiddenSpace::Part{std::move(name), size};
 }
 
 // Each row as "id value", the way a person reads down the list.
@@ -60,10 +60,13 @@ TEST(HiddenSpaceBreakdown, ListsTheVolumesAndWhatsLeftLargestFirst) {
     for (const auto& c : cases) {
         HiddenSpace space;
         for (size_t i = 0; i < c.volumes.size(); ++i) space.volumes.push_back(dataset("pool/v" + std::to_string(i), c.volumes[i]));
+<<<<<<< HEAD
         const HiddenSpaceBreakdown breakdown(c.unmapped, space, 0, 1'000'000, std::nullopt, homeURL, english());
+=======
+        const HiddenSpaceBreakdown breakdown(c.unmapped, space, 0, std::nullopt, home, english());
+>>>>>>> seen32
         EXPECT_EQ(idsAndValues(breakdown.notInMap), c.expected) << c.name;
         EXPECT_TRUE(breakdown.inMap.empty()) << c.name;
-        EXPECT_TRUE(breakdown.available.empty()) << c.name;
     }
 }
 
@@ -86,7 +89,11 @@ TEST(HiddenSpaceBreakdown, ReservedBlocksAreARowOfTheirOwn) {
         HiddenSpace space;
         space.reservedSize = c.reserved;
         for (size_t i = 0; i < c.volumes.size(); ++i) space.volumes.push_back(dataset("pool/v" + std::to_string(i), c.volumes[i]));
+<<<<<<< HEAD
         const HiddenSpaceBreakdown breakdown(10'000'000'000, space, 0, 400'000'000'000, std::nullopt, homeURL, english());
+=======
+        const HiddenSpaceBreakdown breakdown(10'000'000'000, space, 0, std::nullopt, home, english());
+>>>>>>> seen32
         EXPECT_EQ(idsAndValues(breakdown.notInMap), c.expected) << c.name;
         if (const Row* row = rowWithID(breakdown.notInMap, "reserved")) {
             EXPECT_EQ(row->title, "Reserved for the system") << c.name;
@@ -95,6 +102,7 @@ TEST(HiddenSpaceBreakdown, ReservedBlocksAreARowOfTheirOwn) {
     }
 }
 
+<<<<<<< HEAD
 TEST(HiddenSpaceBreakdown, VolumeRowsSayWhatEachRoleHolds) {
     struct Case {
         HiddenSpace::Role role;
@@ -121,16 +129,25 @@ TEST(HiddenSpaceBreakdown, VolumeRowsSayWhatEachRoleHolds) {
         ASSERT_EQ(breakdown.notInMap.size(), 1u) << c.title;
         EXPECT_EQ(breakdown.notInMap[0], (Row{"volume 0", c.title, "2 GB", c.detail, c.advice, std::nullopt}));
     }
+=======
+TEST(HiddenSpaceBreakdown, AVolumeRowNamesTheFileSystem) {
+    HiddenSpace space;
+    space.volumes = {dataset("tank/home", 2'000'000'000)};
+    const HiddenSpaceBreakdown breakdown(2'000'000'000, space, 0, std::nullopt, home, english());
+    ASSERT_EQ(breakdown.notInMap.size(), 1u);
+    EXPECT_EQ(breakdown.notInMap[0], (Row{"volume 0", "tank/home", "2 GB",
+                                          "Another volume on this disk. It shares the disk’s space with your files.",
+                                          "Scan it on its own to see what’s inside.", std::nullopt}));
+>>>>>>> seen32
 }
 
-TEST(HiddenSpaceBreakdown, WhatsLeftNamesItsSnapshotsAndModelsAndOffersAccessForUnreadFolders) {
+TEST(HiddenSpaceBreakdown, WhatsLeftNamesItsSnapshotsAndOffersAccessForUnreadFolders) {
     const std::string opening =
         "Space the system reports as used that isn’t in any of these parts or any folder Ormivale can read.";
-    const auto snapshot = [](std::string name, bool isPurgeable) { return HiddenSpace::Snapshot(std::move(name), isPurgeable); };
+    const auto snapshot = [](std::string name, bool isPurgeable) { return HiddenSpace::Snapshot{std::move(name), isPurgeable}; };
     struct Case {
         std::string name;
         std::vector<HiddenSpace::Snapshot> snapshots;
-        int models;
         int64_t unreadable;
         bool offersAccess;
         std::string detail;
@@ -139,35 +156,23 @@ TEST(HiddenSpaceBreakdown, WhatsLeftNamesItsSnapshotsAndModelsAndOffersAccessFor
     };
     const auto fda = RowAction::fullDiskAccess();
     const std::vector<Case> cases = {
-        {"nothing to add", {}, 0, 0, true, opening, std::nullopt, std::nullopt},
-        {"one backup snapshot and the models", {snapshot("daily-1", false)}, 1, 1, true,
-         opening + " It includes 1 snapshot another backup app keeps and the Apple Intelligence models.", std::nullopt,
-         std::nullopt},
-        {"three backup snapshots", {snapshot("a", false), snapshot("b", false), snapshot("c", false)}, 0, 0, true,
+        {"nothing to add", {}, 0, true, opening, std::nullopt, std::nullopt},
+        {"one backup snapshot", {snapshot("daily-1", false)}, 0, true,
+         opening + " It includes 1 snapshot another backup app keeps.", std::nullopt, std::nullopt},
+        {"three backup snapshots", {snapshot("a", false), snapshot("b", false), snapshot("c", false)}, 0, true,
          opening + " It includes 3 snapshots other backup apps keep.", std::nullopt, std::nullopt},
-        {"snapshots counted nowhere",
-         {snapshot("com.apple.os.update-1", false), snapshot("com.apple.TimeMachine.2", false), snapshot("x", true)}, 0,
-         0, true, opening, std::nullopt, std::nullopt},
-        {"two models and one unreadable folder: the models are those folders", {}, 2, 1, true, opening + " It includes the Apple Intelligence models.",
-         std::nullopt, std::nullopt},
-        {"one unread folder", {}, 0, 1, true, opening, "With Full Disk Access, Ormivale can read 1 more folder.", fda},
-        {"five unread folders, one of them a model", {}, 1, 5, true,
-         opening + " It includes the Apple Intelligence models.", "With Full Disk Access, Ormivale can read 4 more folders.",
-         fda},
-        {"no permission to offer: one folder", {}, 0, 1, false, opening,
+        {"a purgeable snapshot is counted nowhere", {snapshot("x", true)}, 0, true, opening, std::nullopt, std::nullopt},
+        {"one unread folder", {}, 1, true, opening, "With Full Disk Access, Ormivale can read 1 more folder.", fda},
+        {"no permission to offer: one folder", {}, 1, false, opening,
          "Ormivale couldn’t read 1 folder, so its files are counted here.", std::nullopt},
-        {"no permission to offer: three folders", {}, 0, 3, false, opening,
+        {"no permission to offer: three folders", {}, 3, false, opening,
          "Ormivale couldn’t read 3 folders, so their files are counted here.", std::nullopt},
     };
     for (const auto& c : cases) {
-        std::vector<std::pair<std::string, testing::Item>> placed;
-        for (int i = 0; i < c.models; ++i)
-            placed.emplace_back("/System/Library/AssetsV2/com_apple_MobileAsset_UAF_FM_" + std::to_string(i),
-                                unreadableFolder(0));
-        placed.emplace_back("/data/file", file("", 10));
-        const FileNode root = testing::treeHolding(placed);
+        const FileNode root = testing::treeHolding({{"/data/file", file("", 10)}});
         HiddenSpace space;
         space.snapshots = c.snapshots;
+<<<<<<< HEAD
         const HiddenSpaceBreakdown breakdown(5'000, space, c.unreadable, 1'000'000, root, homeURL, english(c.offersAccess));
         const Row* rest = rowWithID(breakdown.notInMap, "rest");
         ASSERT_TRUE(rest) << c.name;
@@ -237,6 +242,19 @@ TEST(HiddenSpaceBreakdown, CountsPurgeableSpaceAndLocalSnapshotsAsAvailable) {
     EXPECT_EQ(breakdown.available[1].advice, "Nothing. They go away after your next backup, or when space runs low.");
 }
 
+=======
+        const HiddenSpaceBreakdown breakdown(5'000, space, c.unreadable, root, home, english(c.offersAccess));
+        ASSERT_EQ(breakdown.notInMap.size(), 1u) << c.name;
+        const Row& rest = breakdown.notInMap[0];
+        EXPECT_EQ(rest.id, "rest") << c.name;
+        EXPECT_EQ(rest.title, "What’s left") << c.name;
+        EXPECT_EQ(rest.detail, c.detail) << c.name;
+        EXPECT_EQ(rest.advice, c.advice) << c.name;
+        EXPECT_EQ(rest.action, c.action) << c.name;
+    }
+}
+
+>>>>>>> seen32
 TEST(HiddenSpaceBreakdown, ShowsTheFoldersAppsFillWhenLargeOrUnread) {
     const URL homeCache = URL::fileURL("/home/ada/.cache", true);
     const URL systemCache = URL::fileURL("/var/cache", true);
@@ -309,9 +327,15 @@ TEST(HiddenSpaceBreakdown, ShowsTheFoldersAppsFillWhenLargeOrUnread) {
 
 TEST(HiddenSpaceBreakdown, TheTreeGivesTheFoldersInTheMapAndWithoutOneThereAreNone) {
     const FileNode root = treeHolding({{"/home/ada/.cache", folder("", {file("blob", 150'000'000)})}});
+<<<<<<< HEAD
     const HiddenSpaceBreakdown withTree(1'000, HiddenSpace{}, 0, 0, root, homeURL, english());
     EXPECT_EQ(idsAndValues(withTree.inMap), std::vector<std::string>{"caches 150 MB"});
     const HiddenSpaceBreakdown withoutTree(1'000, HiddenSpace{}, 0, 0, std::nullopt, homeURL, english());
+=======
+    const HiddenSpaceBreakdown withTree(1'000, HiddenSpace{}, 0, root, home, english());
+    EXPECT_EQ(idsAndValues(withTree.inMap), std::vector<std::string>{"caches 150 MB"});
+    const HiddenSpaceBreakdown withoutTree(1'000, HiddenSpace{}, 0, std::nullopt, home, english());
+>>>>>>> seen32
     EXPECT_TRUE(withoutTree.inMap.empty());
     EXPECT_EQ(idsAndValues(withoutTree.notInMap), std::vector<std::string>{"rest 1 KB"});
 }

@@ -1,4 +1,5 @@
 #include "AppFeature/DiskSpace/HiddenSpaceDetail.hpp"
+#include "AppFeature/DiskSpace/HiddenSpaceViewModel.hpp"
 #include "Architecture/Testing/TestStore.hpp"
 #include "DiskSpaceFixtures.hpp"
 
@@ -51,7 +52,7 @@ struct DetailTest : ::testing::Test {
 
 TEST_F(DetailTest, OpeningReadsTheVolumeAndShowsTheBreakdown) {
     HiddenSpace space;
-    space.volumes = {HiddenSpace::Part{HiddenSpace::Role::other, "tank/home", 3'000'000'000}};
+    space.volumes = {HiddenSpace::Part{"tank/home", 3'000'000'000}};
     answer = space;
     const FileNode root = scannedDisk();
     Detail::State initial(root, 4'000'000'000, disk(10'000'000'000, 2'000'000'000));
@@ -59,7 +60,7 @@ TEST_F(DetailTest, OpeningReadsTheVolumeAndShowsTheBreakdown) {
     TestStore<Detail> store(initial, feature);
 
     store.send(Detail::Opened{}, [](Detail::State& s) { s.status = Detail::State::Reading{}; });
-    const HiddenSpaceBreakdown expected(4'000'000'000, space, root.unreadableFolderCount(), 8'000'000'000, root, home,
+    const HiddenSpaceBreakdown expected(4'000'000'000, space, root.unreadableFolderCount(), root, home,
                                         context());
     store.receive(Detail::HiddenSpaceResponse{space}, [&](Detail::State& s) { s.status = Detail::State::Read{expected}; });
     store.finish();
@@ -67,6 +68,37 @@ TEST_F(DetailTest, OpeningReadsTheVolumeAndShowsTheBreakdown) {
     // The row of the unreadable journal offers the permission, which the test settings lack.
     ASSERT_EQ(expected.inMap.size(), 2u);
     EXPECT_EQ(expected.inMap[1].action, HiddenSpaceBreakdown::RowAction::fullDiskAccess());
+}
+
+// A ZFS dataset's capacities count that dataset alone, while the pool's other datasets and the
+// dataset's snapshots take space from the pool: the headline and the rows must both be the pool's.
+TEST_F(DetailTest, OnAZFSPoolTheHeadlineIsWhatTheRowsAddUpTo) {
+    const char* zfsList = "tank\t98304\t5300196608\n"
+                          "tank/ROOT\t98304\t1300098304\n"
+                          "tank/ROOT/debian\t300000000\t1300000000\n"
+                          "tank/home\t4000000000\t4000000000\n";
+    answer = HiddenSpace::fromZFS(zfsList, std::string("tank/ROOT/debian@before-upgrade\n"), "tank/ROOT/debian");
+    ASSERT_TRUE(answer.has_value());
+    const FileNode root = scannedDisk(); // 200,001,000 bytes
+    // What the dataset's statvfs says: 300 MB in use, so 99,999,000 bytes the scan missed.
+    Detail::State initial(root, 99'999'000, disk(10'000'000'000, 9'700'000'000));
+    TestStore<Detail> store(initial, feature);
+    store.send(Detail::Opened{}, [](Detail::State& s) { s.status = Detail::State::Reading{}; });
+    const int64_t unmapped = 5'300'196'608 - 200'001'000;
+    store.receive(Detail::HiddenSpaceResponse{answer}, [&](Detail::State& s) {
+        s.unmapped = unmapped;
+        s.status = Detail::State::Read{
+            HiddenSpaceBreakdown(unmapped, *answer, root.unreadableFolderCount(), root, home, context())};
+    });
+    store.finish();
+
+    const auto model = HiddenSpaceViewModel::make(store.state());
+    EXPECT_EQ(model.headline, "Not in this map: 5.1 GB");
+    ASSERT_FALSE(model.sections.empty());
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto& row : model.sections[0].rows) rows.emplace_back(row.row.title, row.row.value);
+    // The pool's own datasets hold too little to list; the snapshot's gigabyte is in what's left.
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{{"tank/home", "4 GB"}, {"What’s left", "1.1 GB"}}));
 }
 
 TEST_F(DetailTest, WithoutAnAnswerOrACapacityOnlyTheFoldersInTheMapAreExplained) {
@@ -89,17 +121,6 @@ TEST_F(DetailTest, WithoutAnAnswerOrACapacityOnlyTheFoldersInTheMapAreExplained)
                                     HiddenSpaceBreakdown::foldersInMap(c.root, home, context())}))
             << c.name;
     }
-}
-
-TEST_F(DetailTest, MoreSpaceAvailableThanTheDiskHoldsCountsAsNothingUsed) {
-    HiddenSpace space;
-    space.purgeableSize = 1;
-    Detail::State state(scannedDisk(), 50, disk(100, 500));
-    (void)feature.reduce(state, Detail::HiddenSpaceResponse{space});
-    const auto* read = std::get_if<Detail::State::Read>(&state.status);
-    ASSERT_TRUE(read);
-    ASSERT_EQ(read->breakdown.available.size(), 1u);
-    EXPECT_EQ(read->breakdown.available[0].id, "purgeable");
 }
 
 // Linux has no Full Disk Access: with access held, no row offers it.

@@ -49,8 +49,8 @@ FileNode scannedDiskWithHome() {
 
 HiddenSpace zfsPool() {
     HiddenSpace space;
-    space.volumes = {HiddenSpace::Part{HiddenSpace::Role::other, "tank/docker", 41'000'000'000},
-                     HiddenSpace::Part{HiddenSpace::Role::other, "tank/vm", 12'500'000'000}};
+    space.volumes = {HiddenSpace::Part{"tank/docker", 41'000'000'000},
+                     HiddenSpace::Part{"tank/vm", 12'500'000'000}};
     space.snapshots = {HiddenSpace::Snapshot("daily-2024-03-04", false), HiddenSpace::Snapshot("daily-2024-03-05", false)};
     return space;
 }
@@ -59,7 +59,7 @@ Detail::State readState(const HiddenSpace& space, int64_t unreadable = 3, bool o
     Detail::State state(scannedDiskWithHome(), 96'000'000'000, tank());
     const FileNode root = state.root;
     state.status = Detail::State::Read{
-        HiddenSpaceBreakdown(state.unmapped, space, unreadable, 600'000'000'000, root, adaHome, {offersAccess, {}})};
+        HiddenSpaceBreakdown(state.unmapped, space, unreadable, root, adaHome, {offersAccess, {}})};
     return state;
 }
 
@@ -81,8 +81,6 @@ TEST(HiddenSpaceViewModel, ShowsTheStatusAndTheListsInTheBreakdownsOrder) {
     unexplainedEmpty.status = Detail::State::Unexplained{};
     Detail::State emptyBreakdown = reading;
     emptyBreakdown.status = Detail::State::Read{};
-    HiddenSpace withAvailable = zfsPool();
-    withAvailable.purgeableSize = 8'000'000'000;
 
     const std::string noAnswer = "The system didn’t say what this space holds. It’s usually space the file system keeps "
                                  "for itself, snapshots, and folders Ormivale couldn’t read.";
@@ -101,9 +99,9 @@ TEST(HiddenSpaceViewModel, ShowsTheStatusAndTheListsInTheBreakdownsOrder) {
          {inTheMap, "  caches [Show in Map]", "  journal [Set Up Full Disk Access…]"}, false},
         {"no answer and no folders", unexplainedEmpty, Model::Body::unexplained, noAnswer, {}, false},
         {"an empty breakdown", emptyBreakdown, Model::Body::read, "", {"-"}, true},
-        {"a full breakdown", readState(withAvailable, 3, true), Model::Body::read, "",
+        {"a full breakdown", readState(zfsPool(), 3, true), Model::Body::read, "",
          {"-", "  rest [Set Up Full Disk Access…]", "  volume 0", "  volume 1", inTheMap, "  caches [Show in Map]",
-          "  journal [Set Up Full Disk Access…]", "Counted as available", "  purgeable"},
+          "  journal [Set Up Full Disk Access…]"},
          true},
     };
     for (const auto& c : cases) {
@@ -182,7 +180,7 @@ TEST_F(HiddenSpaceViewTest, FollowsTheStatusFromReadingToTheBreakdown) {
 TEST_F(HiddenSpaceViewTest, OnlyATallListScrollsAndTheHeadlineStays) {
     HiddenSpace many;
     for (int i = 0; i < 30; ++i)
-        many.volumes.push_back(HiddenSpace::Part{HiddenSpace::Role::other, "tank/set" + std::to_string(i), 3'000'000'000});
+        many.volumes.push_back(HiddenSpace::Part{"tank/set" + std::to_string(i), 3'000'000'000});
     Recorder shortList(readState(zfsPool()));
     HiddenSpaceView fits(shortList.viewStore());
     fits.show();
@@ -223,7 +221,7 @@ TEST_F(HiddenSpaceViewTest, Screenshots) {
                                        {"/var/cache", folder("", {file("apt", 900'000'000)})},
                                        {"/srv/data", file("", 500'000'000'000)}});
     Detail::State pool(root, 96'000'000'000, tank());
-    pool.status = Detail::State::Read{HiddenSpaceBreakdown(pool.unmapped, zfsPool(), 3, 600'000'000'000, root, adaHome, {false, {}})};
+    pool.status = Detail::State::Read{HiddenSpaceBreakdown(pool.unmapped, zfsPool(), 3, root, adaHome, {false, {}})};
     for (const auto appearance : {Appearance::light, Appearance::dark}) {
         Recorder read(pool);
         HiddenSpaceView readView(read.viewStore());
@@ -240,7 +238,7 @@ TEST_F(HiddenSpaceViewTest, Screenshots) {
         HiddenSpace ext4;
         ext4.reservedSize = 80'000'000'000;
         Detail::State reserved(root, 96'000'000'000, tank());
-        reserved.status = Detail::State::Read{HiddenSpaceBreakdown(reserved.unmapped, ext4, 0, 600'000'000'000, root, adaHome, {false, {}})};
+        reserved.status = Detail::State::Read{HiddenSpaceBreakdown(reserved.unmapped, ext4, 0, root, adaHome, {false, {}})};
         Recorder reservedStore(reserved);
         HiddenSpaceView reservedView(reservedStore.viewStore());
         testing::renderWidget(reservedView, appearance, "HiddenSpaceView-reserved");

@@ -85,21 +85,12 @@ TEST(SpaceBackBreakdown, RowsKeepTheirOrderAndShowOnlyAmountsAboveZero) {
     for (size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(all.rows[i].title, titles[i]);
 }
 
-TEST(SpaceBackBreakdown, WhatComesBackMentionsLocalSnapshotsOnlyWhenTheyHoldSome) {
-    const std::string first = "Data only this item holds. Emptying the Trash after you move it there frees it.";
-    EXPECT_EQ(SpaceBackBreakdown(measured(5'000), english).rows[0].detail, first);
-    const SpaceBackBreakdown held(measured(5'000, [](auto& s) { s.inLocalSnapshotsSize = 3'000; }), english);
-    EXPECT_EQ(held.rows[0].detail, first +
-                                       " 3 KB of it stays in local snapshots, such as Time Machine’s, until macOS "
-                                       "needs the room. Finder counts it as available meanwhile.");
-}
-
-TEST(SpaceBackBreakdown, SnapshotDetailNamesABackupAppOnlyWhenOneMadeEverySnapshotThatStays) {
+TEST(SpaceBackBreakdown, SnapshotDetailNamesABackupAppWhenASnapshotStays) {
     const std::string generic = "Data a snapshot still holds. It comes back once the snapshot is deleted.";
     const std::string backupApp =
         "Data a snapshot made by a backup app still holds. It comes back once that app deletes the snapshot.";
     using Snapshots = std::optional<std::vector<HiddenSpace::Snapshot>>;
-    const auto snapshot = [](const char* name, bool isPurgeable) { return HiddenSpace::Snapshot(name, isPurgeable); };
+    const auto snapshot = [](const char* name, bool isPurgeable) { return HiddenSpace::Snapshot{name, isPurgeable}; };
     struct Case {
         std::string name;
         Snapshots snapshots;
@@ -108,11 +99,9 @@ TEST(SpaceBackBreakdown, SnapshotDetailNamesABackupAppOnlyWhenOneMadeEverySnapsh
     const std::vector<Case> cases = {
         {"not read", std::nullopt, generic},
         {"none", Snapshots{std::vector<HiddenSpace::Snapshot>{}}, generic},
-        {"all purgeable", Snapshots{{snapshot("com.apple.TimeMachine.1", true), snapshot("daily", true)}}, generic},
+        {"all purgeable", Snapshots{{snapshot("hourly", true), snapshot("daily", true)}}, generic},
         {"one by a backup app", Snapshots{{snapshot("tank/home@daily-2024-03-05", false)}}, backupApp},
-        {"a backup app's and Time Machine's",
-         Snapshots{{snapshot("daily", false), snapshot("com.apple.TimeMachine.1", false)}}, generic},
-        {"a system update's", Snapshots{{snapshot("com.apple.os.update-ABC", false)}}, generic},
+        {"one that stays among purgeable ones", Snapshots{{snapshot("hourly", true), snapshot("daily", false)}}, backupApp},
     };
     for (const auto& c : cases) {
         const SpaceBackBreakdown breakdown(measured(1, [&](auto& s) {

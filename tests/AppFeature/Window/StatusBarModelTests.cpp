@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace ormivale {
 namespace {
 
@@ -254,6 +256,51 @@ TEST(StatusBarModel, TheSelectedLineDropsPartsAsTheBarNarrows) {
     EXPECT_FALSE(narrow->spaceBack);
     EXPECT_FALSE(narrow->location);
     EXPECT_EQ(modelOf(state, 2000).selection->location, path);
+}
+
+// The widths the bar lays its pieces out at: the buttons with their style's margins, the middle
+// with what the others leave, and only the available space shortened when they leave nothing.
+TEST(StatusBarModel, WidthsOfThePiecesAddUpToTheBar) {
+    Item locked = folder("Locked", {});
+    locked.isUnreadable = true;
+    Explorer::State state = windowState(makeTree("/", folder("", {file("a.bin", 300'000'000), locked})));
+    const Volume system = volumeNamed("System", 500'000'000'000, 120'000'000'000, "/");
+    state.volumes = {system};
+    state.scannedVolumeURL = system.url;
+    const class : public StatusTextMeasurer {
+    public:
+        double width(const QString& text, StatusFont) const override { return 6.5 * double(text.size()); }
+        double buttonPadding() const override { return 7; }
+    } measurer;
+    const auto at = [&](double width) { return statusBarModel(state, width, measurer, english, home); };
+    const StatusBarModel wide = at(2000);
+    ASSERT_TRUE(wide.availableSpace && wide.notInMap && wide.unreadable);
+    // Whole pixels: "120 GB available on System" is 26 characters, 169 px.
+    EXPECT_EQ(wide.widths.availableSpace, 169);
+    EXPECT_EQ(wide.widths.notInMap, std::ceil(6.5 * double(wide.notInMap->size()) + 3 + 7 + 12));
+    EXPECT_EQ(wide.widths.unreadable, std::ceil(6.5 * double(wide.unreadable->size()) + 3 + 7 + 16));
+    const double sides = wide.widths.availableSpace + wide.widths.notInMap + wide.widths.unreadable;
+    const double fixed = 2 * StatusBarModel::horizontalPadding + 3 * StatusBarModel::spacing + sides;
+
+    const struct {
+        double bar;
+        double middle;
+        double available;
+    } cases[] = {
+        {2000, 2000 - fixed, 169},
+        {fixed + 0.5, 0, 169},            // the middle gets whole pixels too
+        {fixed, 0, 169},                  // nothing left for the middle: the others stay whole
+        {fixed - 40, 0, 169 - 40},        // the available space gives up what is missing
+        {100, 0, std::ceil(3 * 6.5)},     // down to three ellipses, never less
+    };
+    for (const auto& c : cases) {
+        const StatusBarModel model = at(c.bar);
+        EXPECT_EQ(model.widths.middle, c.middle) << c.bar;
+        EXPECT_EQ(model.widths.availableSpace, c.available) << c.bar;
+        EXPECT_EQ(model.isAvailableSpaceShortened, c.available < 169) << c.bar;
+        EXPECT_EQ(model.widths.notInMap, wide.widths.notInMap) << c.bar;
+        EXPECT_EQ(model.widths.unreadable, wide.widths.unreadable) << c.bar;
+    }
 }
 
 TEST(StatusBarModel, AvailableSpaceAndItsTooltip) {

@@ -1,5 +1,6 @@
 #include "AppFeature/Support/ExplorerRecorder.hpp"
 #include "AppFeature/Support/WidgetTesting.hpp"
+#include "AppFeature/Window/ElidedLabel.hpp"
 #include "AppFeature/Window/Popover.hpp"
 #include "AppFeature/Window/StatusBar.hpp"
 #include "AppFeature/Window/StatusBarModel.hpp"
@@ -99,10 +100,7 @@ namespace {
 
 using namespace testing;
 
-// Every slot at once, at a wide and a narrow width, for a person to look at: the selected item's
-// line drops its parts instead of overlapping the texts beside it.
-TEST(StatusBarView, EverySlotAtTwoWidths) {
-    useTestStyle();
+Explorer::State everySlotState() {
     Item locked = folder("Locked", {});
     locked.isUnreadable = true;
     const FileNode root = makeTree("/", folder("", {folder("home", {folder("ada", {folder("Projects & Friends", {
@@ -116,7 +114,14 @@ TEST(StatusBarView, EverySlotAtTwoWidths) {
     SpaceBack measured;
     measured.freedSize = 120'000'000;
     state.spaceBack = MeasuredSpaceBack{*state.spaceBackSubject(), measured};
-    ExplorerRecorder recorder(state);
+    return state;
+}
+
+// Every slot at once, at a wide and a narrow width, for a person to look at: the selected item's
+// line drops its parts instead of overlapping the texts beside it.
+TEST(StatusBarView, EverySlotAtTwoWidths) {
+    useTestStyle();
+    ExplorerRecorder recorder(everySlotState());
     for (const auto appearance : {Appearance::light, Appearance::dark}) {
         for (const int width : {1000, 560}) {
             StatusBar bar(recorder.viewStore(), {});
@@ -132,6 +137,62 @@ TEST(StatusBarView, EverySlotAtTwoWidths) {
             }
             EXPECT_GT(bar.model().selection->arrangement, 1) << width;
         }
+    }
+}
+
+} // namespace
+} // namespace ormivale
+
+namespace ormivale {
+namespace {
+
+using namespace testing;
+
+// The bar lays its pieces out at the widths its model measured: a text the model keeps whole is
+// shown whole, only the middle (and the available space, when the model shortens it) gives way,
+// and nothing reaches past the bar's edge.
+TEST(StatusBarView, TextsTheModelKeepsWholeAreShownWhole) {
+    useTestStyle();
+    ExplorerRecorder recorder(everySlotState());
+    for (const int width : {560, 640, 720, 860, 1000, 1400}) {
+        StatusBar bar(recorder.viewStore(), {});
+        bar.resize(width, bar.sizeHint().height());
+        renderWidget(bar, Appearance::light, QStringLiteral("status-bar-whole-%1").arg(width));
+        const StatusBarModel& model = bar.model();
+        ASSERT_TRUE(model.availableSpace && model.notInMap && model.unreadable && model.selection) << width;
+
+        ElidedLabel* available = nullptr;
+        for (auto* label : bar.findChildren<ElidedLabel*>())
+            if (label->isVisible() && label->text() == model.availableSpace->text) available = label;
+        ASSERT_NE(available, nullptr) << width;
+        if (!model.isAvailableSpaceShortened) {
+            EXPECT_EQ(available->shownText().toStdString(), available->text().toStdString()) << width;
+        } else {
+            EXPECT_LT(width, 640) << "the window's narrowest width keeps the available space whole";
+        }
+
+        // A line that fits in one of its fuller arrangements shows the name whole.
+        if (model.selection->arrangement < 6)
+            for (auto* label : bar.findChildren<ElidedLabel*>())
+                if (label->isVisible() && label->text() == model.selection->name) {
+                    EXPECT_EQ(label->shownText().toStdString(), label->text().toStdString()) << width;
+                }
+
+        for (const QString& text : {*model.notInMap, *model.unreadable}) {
+            QToolButton* button = nullptr;
+            for (auto* candidate : bar.findChildren<QToolButton*>())
+                if (candidate->isVisible() && candidate->text() == text) button = candidate;
+            ASSERT_NE(button, nullptr) << text.toStdString();
+            EXPECT_GE(button->width(), button->sizeHint().width()) << text.toStdString() << " at " << width;
+        }
+        for (auto* child : bar.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible()) {
+                EXPECT_LE(child->geometry().right(), width - 1) << width;
+            }
+        EXPECT_EQ(available->geometry().right() < bar.middleWidget()->geometry().left() ||
+                      available->geometry().left() > bar.middleWidget()->geometry().right(),
+                  true)
+            << width;
     }
 }
 

@@ -15,7 +15,6 @@ namespace ormivale {
 namespace {
 
 using Part = HiddenSpace::Part;
-using Role = HiddenSpace::Role;
 
 TEST(HiddenSpace, PoolDatasetsBesideTheScannedOne) {
     const char* datasets = "tank\t98304\n"
@@ -31,8 +30,8 @@ TEST(HiddenSpace, PoolDatasetsBesideTheScannedOne) {
         std::optional<HiddenSpace> expected;
     } cases[] = {
         {"tank/home",
-         HiddenSpace{{Part{Role::other, "tank/vm disk", 6000000000}, Part{Role::other, "tank/docker", 2000000000},
-                      Part{Role::other, "tank/also", 2000000000}, Part{Role::other, "tank", 98304}},
+         HiddenSpace{{Part{"tank/vm disk", 6000000000}, Part{"tank/docker", 2000000000},
+                      Part{"tank/also", 2000000000}, Part{"tank", 98304}},
                      {},
                      std::nullopt,
                      std::nullopt}},
@@ -43,13 +42,34 @@ TEST(HiddenSpace, PoolDatasetsBesideTheScannedOne) {
     }
 }
 
+TEST(HiddenSpace, ThePoolsUsedSpaceFromItsOwnLine) {
+    const struct {
+        const char* datasets;
+        const char* scanned;
+        std::optional<int64_t> used;
+    } cases[] = {
+        {"tank\t98304\t9000\ntank/home\t5000\t6000\n", "tank/home", 9000},
+        {"tank\t98304\t9000\ntank/home\t5000\t6000\n", "tank", 9000},
+        {"tank\t98304\ntank/home\t5000\n", "tank/home", std::nullopt},
+        {"tank\t98304\tlots\ntank/home\t5000\t6000\n", "tank/home", std::nullopt},
+        {"tankful\t1\t9000\ntank/home\t5000\t6000\n", "tank/home", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto space = HiddenSpace::fromZFS(c.datasets, std::nullopt, c.scanned);
+        ASSERT_TRUE(space.has_value()) << c.datasets;
+        EXPECT_EQ(space->usedSize, c.used) << c.datasets;
+    }
+    // The third column does not hide a dataset's own size.
+    const auto space = HiddenSpace::fromZFS("tank\t98304\t9000\ntank/home\t5000\t6000\n", std::nullopt, "tank/home");
+    EXPECT_EQ(space->volumes, std::vector<Part>{(Part{"tank", 98304})});
+}
+
 TEST(HiddenSpace, SnapshotsOfTheScannedDataset) {
     const auto space = HiddenSpace::fromZFS("tank/home\t10\n", std::string("tank/home@daily-1\ntank/home@com.apple.TimeMachine.x\n"),
                                             "tank/home");
     ASSERT_TRUE(space.has_value());
     EXPECT_EQ(space->snapshots, (std::vector<HiddenSpace::Snapshot>{{"daily-1", false}, {"com.apple.TimeMachine.x", false}}));
     EXPECT_TRUE(space->volumes.empty());
-    EXPECT_EQ(space->purgeableSize, std::nullopt);
 
     // A snapshot list that cannot be read leaves the snapshots empty and keeps the rest.
     const auto unreadable = HiddenSpace::fromZFS("tank/home\t10\ntank\t5\n", std::string("no snapshot here\n"), "tank/home");
@@ -57,20 +77,6 @@ TEST(HiddenSpace, SnapshotsOfTheScannedDataset) {
     EXPECT_TRUE(unreadable->snapshots.empty());
     EXPECT_EQ(unreadable->volumes.size(), 1u);
     EXPECT_EQ(HiddenSpace::snapshotsFromZFS(""), std::vector<HiddenSpace::Snapshot>{});
-}
-
-TEST(HiddenSpace, SnapshotMakerFromTheName) {
-    const struct {
-        const char* name;
-        HiddenSpace::Maker maker;
-    } cases[] = {
-        {"com.apple.TimeMachine.2024-01-01-000000.local", HiddenSpace::Maker::timeMachine},
-        {"com.apple.os.update-ABC", HiddenSpace::Maker::macOSUpdate},
-        {"daily.com.apple.TimeMachine.x", HiddenSpace::Maker::other},
-        {"before-com.apple.os.update-x", HiddenSpace::Maker::other},
-        {"autosnap_2024", HiddenSpace::Maker::other},
-    };
-    for (const auto& c : cases) EXPECT_EQ(HiddenSpace::Snapshot(c.name, true).maker, c.maker) << c.name;
 }
 
 TEST(ZFSPool, DatasetNamesNeverReadAsOptions) {
