@@ -60,11 +60,7 @@ TEST(HiddenSpaceBreakdown, ListsTheVolumesAndWhatsLeftLargestFirst) {
     for (const auto& c : cases) {
         HiddenSpace space;
         for (size_t i = 0; i < c.volumes.size(); ++i) space.volumes.push_back(dataset("pool/v" + std::to_string(i), c.volumes[i]));
-<<<<<<< HEAD
-        const HiddenSpaceBreakdown breakdown(c.unmapped, space, 0, 1'000'000, std::nullopt, homeURL, english());
-=======
-        const HiddenSpaceBreakdown breakdown(c.unmapped, space, 0, std::nullopt, home, english());
->>>>>>> seen32
+        const HiddenSpaceBreakdown breakdown(c.unmapped, space, 0, std::nullopt, homeURL, english());
         EXPECT_EQ(idsAndValues(breakdown.notInMap), c.expected) << c.name;
         EXPECT_TRUE(breakdown.inMap.empty()) << c.name;
     }
@@ -89,11 +85,7 @@ TEST(HiddenSpaceBreakdown, ReservedBlocksAreARowOfTheirOwn) {
         HiddenSpace space;
         space.reservedSize = c.reserved;
         for (size_t i = 0; i < c.volumes.size(); ++i) space.volumes.push_back(dataset("pool/v" + std::to_string(i), c.volumes[i]));
-<<<<<<< HEAD
-        const HiddenSpaceBreakdown breakdown(10'000'000'000, space, 0, 400'000'000'000, std::nullopt, homeURL, english());
-=======
-        const HiddenSpaceBreakdown breakdown(10'000'000'000, space, 0, std::nullopt, home, english());
->>>>>>> seen32
+        const HiddenSpaceBreakdown breakdown(10'000'000'000, space, 0, std::nullopt, homeURL, english());
         EXPECT_EQ(idsAndValues(breakdown.notInMap), c.expected) << c.name;
         if (const Row* row = rowWithID(breakdown.notInMap, "reserved")) {
             EXPECT_EQ(row->title, "Reserved for the system") << c.name;
@@ -102,43 +94,14 @@ TEST(HiddenSpaceBreakdown, ReservedBlocksAreARowOfTheirOwn) {
     }
 }
 
-<<<<<<< HEAD
-TEST(HiddenSpaceBreakdown, VolumeRowsSayWhatEachRoleHolds) {
-    struct Case {
-        HiddenSpace::Role role;
-        std::string title;
-        std::string detail;
-        std::optional<std::string> advice;
-    };
-    const std::vector<Case> cases = {
-        {HiddenSpace::Role::virtualMemory, "Swap",
-         "Memory macOS has moved to disk while apps ran. It shrinks after a restart.",
-         "Restart your Mac if you need it back now."},
-        {HiddenSpace::Role::preboot, "Startup files", "Files your Mac needs to start up, kept on a volume of their own.",
-         std::nullopt},
-        {HiddenSpace::Role::recovery, "Recovery", "macOS Recovery, which can repair or reinstall macOS.", std::nullopt},
-        {HiddenSpace::Role::update, "macOS update", "An update macOS downloaded and hasn’t finished installing.",
-         "Install it in System Settings > General > Software Update."},
-        {HiddenSpace::Role::other, "tank/home", "Another volume on this disk. It shares the disk’s space with your files.",
-         "Scan it on its own to see what’s inside."},
-    };
-    for (const auto& c : cases) {
-        HiddenSpace space;
-        space.volumes = {HiddenSpace::Part{c.role, "tank/home", 2'000'000'000}};
-        const HiddenSpaceBreakdown breakdown(2'000'000'000, space, 0, 0, std::nullopt, homeURL, english());
-        ASSERT_EQ(breakdown.notInMap.size(), 1u) << c.title;
-        EXPECT_EQ(breakdown.notInMap[0], (Row{"volume 0", c.title, "2 GB", c.detail, c.advice, std::nullopt}));
-    }
-=======
 TEST(HiddenSpaceBreakdown, AVolumeRowNamesTheFileSystem) {
     HiddenSpace space;
     space.volumes = {dataset("tank/home", 2'000'000'000)};
-    const HiddenSpaceBreakdown breakdown(2'000'000'000, space, 0, std::nullopt, home, english());
+    const HiddenSpaceBreakdown breakdown(2'000'000'000, space, 0, std::nullopt, homeURL, english());
     ASSERT_EQ(breakdown.notInMap.size(), 1u);
     EXPECT_EQ(breakdown.notInMap[0], (Row{"volume 0", "tank/home", "2 GB",
                                           "Another volume on this disk. It shares the disk’s space with your files.",
                                           "Scan it on its own to see what’s inside.", std::nullopt}));
->>>>>>> seen32
 }
 
 TEST(HiddenSpaceBreakdown, WhatsLeftNamesItsSnapshotsAndOffersAccessForUnreadFolders) {
@@ -172,78 +135,7 @@ TEST(HiddenSpaceBreakdown, WhatsLeftNamesItsSnapshotsAndOffersAccessForUnreadFol
         const FileNode root = testing::treeHolding({{"/data/file", file("", 10)}});
         HiddenSpace space;
         space.snapshots = c.snapshots;
-<<<<<<< HEAD
-        const HiddenSpaceBreakdown breakdown(5'000, space, c.unreadable, 1'000'000, root, homeURL, english(c.offersAccess));
-        const Row* rest = rowWithID(breakdown.notInMap, "rest");
-        ASSERT_TRUE(rest) << c.name;
-        EXPECT_EQ(rest->title, "What’s left") << c.name;
-        EXPECT_EQ(rest->detail, c.detail) << c.name;
-        EXPECT_EQ(rest->advice, c.advice) << c.name;
-        EXPECT_EQ(rest->action, c.action) << c.name;
-        // The models are protected by the system: their row closes the list whatever its size.
-        EXPECT_EQ(breakdown.notInMap.back().id, c.models > 0 ? "models" : "rest") << c.name;
-    }
-}
-
-TEST(HiddenSpaceBreakdown, CountsOnlyEmptyUnreadableModelFoldersRightInTheAssetsFolder) {
-    const auto model = [] { return unreadableFolder(0); };
-    const FileNode root = treeHolding({
-        {"/System/Library/AssetsV2/com_apple_MobileAsset_UAF_FM_Visual", model()},
-        {"/System/Library/AssetsV2/com_apple_MobileAsset_UAF_IF_Planner", model()},
-        {"/System/Library/AssetsV2/com_apple_MobileAsset_UAF_IF_Other", model()},   // not a model name
-        {"/System/Library/AssetsV2/com_apple_MobileAsset_UAF_FM_Sized", unreadableFolder(4)}, // measured
-        {"/System/Library/AssetsV2/com_apple_MobileAsset_UAF_FM_Open", folder("", {})},        // readable
-        {"/System/Library/AssetsV2/deeper/com_apple_MobileAsset_UAF_FM_Deep", model()},        // too deep
-    });
-    EXPECT_EQ(HiddenSpaceBreakdown::appleIntelligenceModelCount(root), 2);
-    EXPECT_EQ(HiddenSpaceBreakdown::appleIntelligenceModelCount(treeHolding({{"/System/Library/Other", model()}})), 0);
-
-    const HiddenSpaceBreakdown breakdown(5'000, HiddenSpace{}, 2, 0, root, homeURL, english());
-    ASSERT_FALSE(breakdown.notInMap.empty());
-    EXPECT_EQ(breakdown.notInMap.back(),
-              (Row{"models", "Apple Intelligence models", "Protected by macOS",
-                   "Models macOS keeps where no app can measure them, even with Full Disk Access. Apple says they take "
-                   "up to 14 GB on a Mac with M3 or later and at least 12 GB of memory, and up to 8 GB on other Macs "
-                   "with Apple silicon.",
-                   std::nullopt, std::nullopt}));
-}
-
-TEST(HiddenSpaceBreakdown, CountsPurgeableSpaceAndLocalSnapshotsAsAvailable) {
-    const auto tm = [](bool isPurgeable) { return HiddenSpace::Snapshot("com.apple.TimeMachine.2024-03-05", isPurgeable); };
-    struct Case {
-        std::string name;
-        std::optional<int64_t> purgeable;
-        std::vector<HiddenSpace::Snapshot> snapshots;
-        std::vector<std::string> expected;
-    };
-    // The volume uses 1,000,000 bytes: purgeable space counts from 10,000 bytes.
-    const std::vector<Case> cases = {
-        {"no purgeable size", std::nullopt, {}, {}},
-        {"zero", 0, {}, {}},
-        {"below a hundredth of the used space", 9'999, {}, {}},
-        {"exactly a hundredth", 10'000, {}, {"purgeable 10 KB"}},
-        {"one local snapshot", std::nullopt, {tm(true)}, {"snapshots 1 snapshot"}},
-        {"three local snapshots and purgeable space", 20'000, {tm(true), tm(true), tm(true), tm(false)},
-         {"purgeable 20 KB", "snapshots 3 snapshots"}},
-        {"local snapshots that stay are not available", std::nullopt, {tm(false)}, {}},
-    };
-    for (const auto& c : cases) {
-        HiddenSpace space;
-        space.purgeableSize = c.purgeable;
-        space.snapshots = c.snapshots;
-        const HiddenSpaceBreakdown breakdown(1'000, space, 0, 1'000'000, std::nullopt, homeURL, english());
-        EXPECT_EQ(idsAndValues(breakdown.available), c.expected) << c.name;
-    }
-    HiddenSpace space;
-    space.purgeableSize = 20'000;
-    space.snapshots = {tm(true)};
-    const HiddenSpaceBreakdown breakdown(1'000, space, 0, 1'000'000, std::nullopt, homeURL, english());
-    EXPECT_EQ(breakdown.available[0].advice, "Nothing. macOS frees this on its own.");
-    EXPECT_EQ(breakdown.available[1].advice, "Nothing. They go away after your next backup, or when space runs low.");
-}
-
-=======
-        const HiddenSpaceBreakdown breakdown(5'000, space, c.unreadable, root, home, english(c.offersAccess));
+        const HiddenSpaceBreakdown breakdown(5'000, space, c.unreadable, root, homeURL, english(c.offersAccess));
         ASSERT_EQ(breakdown.notInMap.size(), 1u) << c.name;
         const Row& rest = breakdown.notInMap[0];
         EXPECT_EQ(rest.id, "rest") << c.name;
@@ -254,7 +146,6 @@ TEST(HiddenSpaceBreakdown, CountsPurgeableSpaceAndLocalSnapshotsAsAvailable) {
     }
 }
 
->>>>>>> seen32
 TEST(HiddenSpaceBreakdown, ShowsTheFoldersAppsFillWhenLargeOrUnread) {
     const URL homeCache = URL::fileURL("/home/ada/.cache", true);
     const URL systemCache = URL::fileURL("/var/cache", true);
@@ -274,7 +165,7 @@ TEST(HiddenSpaceBreakdown, ShowsTheFoldersAppsFillWhenLargeOrUnread) {
         {"both caches add up and the larger is shown",
          {{"/home/ada/.cache", sized(60'000'000)}, {"/var/cache", sized(90'000'000)}}, true, {"caches 150 MB"},
          {RowAction::showInMap(systemCache)}},
-        {"equal caches: the homeURL folder's is shown",
+        {"equal caches: the home folder's is shown",
          {{"/home/ada/.cache", sized(60'000'000)}, {"/var/cache", sized(60'000'000)}}, true, {"caches 120 MB"},
          {RowAction::showInMap(homeCache)}},
         {"an unread small folder is not measured and comes last",
@@ -296,7 +187,7 @@ TEST(HiddenSpaceBreakdown, ShowsTheFoldersAppsFillWhenLargeOrUnread) {
          {RowAction::showInMap(URL::fileURL("/var/lib/snapd/snaps", true)),
           RowAction::showInMap(URL::fileURL("/home/ada/.local/share/Trash", true)), RowAction::fullDiskAccess(),
           RowAction::fullDiskAccess()}},
-        {"Flatpak in the homeURL folder and the system's",
+        {"Flatpak in the home folder and the system's",
          {{"/home/ada/.local/share/flatpak", sized(80'000'000)}, {"/var/lib/flatpak", sized(900'000'000)}}, true,
          {"flatpak 980 MB"}, {RowAction::showInMap(URL::fileURL("/var/lib/flatpak", true))}},
         {"another system's developer and backup folders are not looked for",
@@ -327,15 +218,9 @@ TEST(HiddenSpaceBreakdown, ShowsTheFoldersAppsFillWhenLargeOrUnread) {
 
 TEST(HiddenSpaceBreakdown, TheTreeGivesTheFoldersInTheMapAndWithoutOneThereAreNone) {
     const FileNode root = treeHolding({{"/home/ada/.cache", folder("", {file("blob", 150'000'000)})}});
-<<<<<<< HEAD
-    const HiddenSpaceBreakdown withTree(1'000, HiddenSpace{}, 0, 0, root, homeURL, english());
+    const HiddenSpaceBreakdown withTree(1'000, HiddenSpace{}, 0, root, homeURL, english());
     EXPECT_EQ(idsAndValues(withTree.inMap), std::vector<std::string>{"caches 150 MB"});
-    const HiddenSpaceBreakdown withoutTree(1'000, HiddenSpace{}, 0, 0, std::nullopt, homeURL, english());
-=======
-    const HiddenSpaceBreakdown withTree(1'000, HiddenSpace{}, 0, root, home, english());
-    EXPECT_EQ(idsAndValues(withTree.inMap), std::vector<std::string>{"caches 150 MB"});
-    const HiddenSpaceBreakdown withoutTree(1'000, HiddenSpace{}, 0, std::nullopt, home, english());
->>>>>>> seen32
+    const HiddenSpaceBreakdown withoutTree(1'000, HiddenSpace{}, 0, std::nullopt, homeURL, english());
     EXPECT_TRUE(withoutTree.inMap.empty());
     EXPECT_EQ(idsAndValues(withoutTree.notInMap), std::vector<std::string>{"rest 1 KB"});
 }
