@@ -50,8 +50,8 @@ Row restRow(int64_t size, int64_t snapshots, int64_t unreadable, const HiddenSpa
     row.value = sizeText(size, context);
     row.detail = "Space the system reports as used that isn’t in any of these parts or any folder Ormivale can read.";
     std::vector<std::string> inclusions;
-    if (snapshots == 1) inclusions.emplace_back("1 snapshot another backup app keeps");
-    if (snapshots > 1) inclusions.push_back(std::to_string(snapshots) + " snapshots other backup apps keep");
+    if (snapshots == 1) inclusions.emplace_back("1 snapshot of this file system");
+    if (snapshots > 1) inclusions.push_back(std::to_string(snapshots) + " snapshots of this file system");
     if (!inclusions.empty()) row.detail += " It includes " + context.locale.andList(inclusions) + ".";
     if (unreadable < 1) return row;
     if (context.offersFullDiskAccess) {

@@ -120,10 +120,10 @@ TEST(HiddenSpaceBreakdown, WhatsLeftNamesItsSnapshotsAndOffersAccessForUnreadFol
     const auto fda = RowAction::fullDiskAccess();
     const std::vector<Case> cases = {
         {"nothing to add", {}, 0, true, opening, std::nullopt, std::nullopt},
-        {"one backup snapshot", {snapshot("daily-1", false)}, 0, true,
-         opening + " It includes 1 snapshot another backup app keeps.", std::nullopt, std::nullopt},
-        {"three backup snapshots", {snapshot("a", false), snapshot("b", false), snapshot("c", false)}, 0, true,
-         opening + " It includes 3 snapshots other backup apps keep.", std::nullopt, std::nullopt},
+        {"one snapshot", {snapshot("daily-1", false)}, 0, true,
+         opening + " It includes 1 snapshot of this file system.", std::nullopt, std::nullopt},
+        {"three snapshots", {snapshot("a", false), snapshot("b", false), snapshot("c", false)}, 0, true,
+         opening + " It includes 3 snapshots of this file system.", std::nullopt, std::nullopt},
         {"a purgeable snapshot is counted nowhere", {snapshot("x", true)}, 0, true, opening, std::nullopt, std::nullopt},
         {"one unread folder", {}, 1, true, opening, "With Full Disk Access, Ormivale can read 1 more folder.", fda},
         {"no permission to offer: one folder", {}, 1, false, opening,
