@@ -10,8 +10,9 @@ import zlib
 
 from journey import Accessibility, JourneyFailed, check, close_window, make_tree, wait_until, write_file
 
-# A generous bound for "ends at once": the point is that nothing hangs.
-QUIT_BOUND = 3.0
+# A generous bound for "ends at once": the point is that nothing hangs (the slow source blocks
+# for a minute). Quitting during a scan of /usr took 3.0 s once with eight tests running beside.
+QUIT_BOUND = 10.0
 # How long the window may take to answer a key while a preview loads.
 ANSWER_BOUND = 3.0
 
