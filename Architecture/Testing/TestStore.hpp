@@ -107,7 +107,6 @@ private:
     // The members below are defined out of the class, so that a test program can instantiate a
     // store of a large feature once (`extern template` in the feature's test header, an explicit
     // instantiation in one source) instead of in every test file.
-    void receiveEqual(const Action& expected, const Change& change, std::source_location at);
     void receiveNext(const std::function<bool(const Action&)>& matches, const std::string& wanted,
                      const Change& change, std::source_location at);
     bool reduceIncoming();
@@ -170,13 +169,7 @@ template <FeatureType Feature>
 void TestStore<Feature>::receive(Action expected, Change change, std::source_location at)
     requires std::equality_comparable<Action>
 {
-    receiveEqual(expected, change, at);
-}
-
-template <FeatureType Feature>
-void TestStore<Feature>::receiveEqual(const Action& expected, const Change& change, std::source_location at) {
-    if constexpr (std::equality_comparable<Action>)
-        receiveNext([&](const Action& action) { return action == expected; }, describeValue(expected), change, at);
+    receiveNext([&](const Action& action) { return action == expected; }, describeValue(expected), change, at);
 }
 
 template <FeatureType Feature>
