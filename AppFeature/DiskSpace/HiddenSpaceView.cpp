@@ -3,7 +3,7 @@
 #include "AppFeature/DiskSpace/DiskSpaceViewStores.hpp"
 #include "AppFeature/DiskSpace/HiddenSpaceViewModel.hpp"
 #include "AppFeature/DiskSpace/PanelText.hpp"
-#include "AppFeature/Map/Appearance.hpp"
+#include "AppFeature/Drawing/Appearance.hpp"
 #include "AppFeature/Text/DisplayText.hpp"
 #include "AppFeature/Text/HeadingLabel.hpp"
 

@@ -1,7 +1,7 @@
 #include "AppFeature/DiskSpace/PanelText.hpp"
 
-#include "AppFeature/Map/Appearance.hpp"
-#include "AppFeature/Map/MapPalette.hpp"
+#include "AppFeature/Drawing/Appearance.hpp"
+#include "AppFeature/Drawing/MapPalette.hpp"
 #include "AppFeature/Text/DisplayText.hpp"
 
 #include <QFrame>

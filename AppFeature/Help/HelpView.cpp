@@ -1,8 +1,8 @@
 #include "AppFeature/Help/HelpView.hpp"
 
 #include "AppFeature/Help/InlineMarkdown.hpp"
-#include "AppFeature/Map/Appearance.hpp"
-#include "AppFeature/Map/MapPalette.hpp"
+#include "AppFeature/Drawing/Appearance.hpp"
+#include "AppFeature/Drawing/MapPalette.hpp"
 #include "AppFeature/Text/HeadingLabel.hpp"
 #include "AppFeature/Text/TextStyle.hpp"
 

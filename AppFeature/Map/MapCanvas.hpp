@@ -1,8 +1,8 @@
 #pragma once
 
 #include "AppFeature/Explorer/ExplorerState.hpp"
-#include "AppFeature/Map/Appearance.hpp"
-#include "AppFeature/Map/MapDrawing.hpp"
+#include "AppFeature/Drawing/Appearance.hpp"
+#include "AppFeature/Drawing/MapDrawing.hpp"
 
 #include <QColor>
 #include <QImage>

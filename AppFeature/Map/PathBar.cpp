@@ -3,8 +3,8 @@
 #include "AppFeature/Explorer/ExplorerViewStore.hpp"
 #include "AppFeature/Map/PathBarModel.hpp"
 
-#include "AppFeature/Map/Appearance.hpp"
-#include "AppFeature/Map/MapPalette.hpp"
+#include "AppFeature/Drawing/Appearance.hpp"
+#include "AppFeature/Drawing/MapPalette.hpp"
 #include "AppFeature/Text/DisplayText.hpp"
 #include "AppFeature/Text/TextStyle.hpp"
 

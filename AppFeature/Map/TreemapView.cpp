@@ -6,7 +6,7 @@
 #include "AppFeature/Map/ScrollWheelFocus.hpp"
 #include "AppFeature/Map/ZoomAnimation.hpp"
 
-#include "AppFeature/Map/Appearance.hpp"
+#include "AppFeature/Drawing/Appearance.hpp"
 #include "AppFeature/Map/MapAccessibility.hpp"
 #include "AppFeature/Map/MapContextMenu.hpp"
 #include "AppFeature/Map/MapContextMenuModel.hpp"

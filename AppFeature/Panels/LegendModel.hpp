@@ -2,7 +2,7 @@
 
 #include "AppFeature/Explorer/ExplorerState.hpp"
 #include "AppFeature/Text/TextLocale.hpp"
-#include "AppFeature/Map/ChangeStep.hpp"
+#include "AppFeature/Drawing/ChangeStep.hpp"
 #include "OrmivaleCore/Comparison/ScanChanges.hpp"
 #include "OrmivaleCore/FileKinds/FileKind.hpp"
 

@@ -1,6 +1,6 @@
 #include "AppFeature/Panels/PanelPainting.hpp"
 
-#include "AppFeature/Map/MapPalette.hpp"
+#include "AppFeature/Drawing/MapPalette.hpp"
 #include "AppFeature/Text/TextStyle.hpp"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppFeature/Map/Appearance.hpp"
+#include "AppFeature/Drawing/Appearance.hpp"
 
 #include <QColor>
 #include <QFont>

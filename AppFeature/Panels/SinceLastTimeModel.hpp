@@ -3,7 +3,7 @@
 #include "AppFeature/Explorer/ExplorerState.hpp"
 #include "AppFeature/Explorer/KeptScanChanges.hpp"
 #include "AppFeature/Text/TextLocale.hpp"
-#include "AppFeature/Map/ChangeStep.hpp"
+#include "AppFeature/Drawing/ChangeStep.hpp"
 #include "OrmivaleCore/Foundation/URL.hpp"
 #include "OrmivaleCore/Home/HomeFolder.hpp"
 

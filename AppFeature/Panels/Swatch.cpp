@@ -1,7 +1,7 @@
 #include "AppFeature/Panels/Swatch.hpp"
 
-#include "AppFeature/Map/MapPalette.hpp"
-#include "AppFeature/Map/MapPatterns.hpp"
+#include "AppFeature/Drawing/MapPalette.hpp"
+#include "AppFeature/Drawing/MapPatterns.hpp"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppFeature/Map/Appearance.hpp"
-#include "AppFeature/Map/ChangeStep.hpp"
+#include "AppFeature/Drawing/Appearance.hpp"
+#include "AppFeature/Drawing/ChangeStep.hpp"
 #include "OrmivaleCore/FileKinds/FileKind.hpp"
 
 #include <QColor>

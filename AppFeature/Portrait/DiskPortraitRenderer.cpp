@@ -1,7 +1,7 @@
 #include "AppFeature/Portrait/DiskPortraitRenderer.hpp"
 
-#include "AppFeature/Map/FontMapTextMeasurer.hpp"
-#include "AppFeature/Map/MapDrawing.hpp"
+#include "AppFeature/Drawing/FontMapTextMeasurer.hpp"
+#include "AppFeature/Drawing/MapDrawing.hpp"
 #include "AppFeature/Portrait/DiskPortrait.hpp"
 #include "AppFeature/Portrait/PortraitPainter.hpp"
 

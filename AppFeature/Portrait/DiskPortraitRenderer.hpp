@@ -1,8 +1,8 @@
 #pragma once
 
 #include "AppFeature/Text/TextLocale.hpp"
-#include "AppFeature/Map/Appearance.hpp"
-#include "AppFeature/Map/MapScene.hpp"
+#include "AppFeature/Drawing/Appearance.hpp"
+#include "AppFeature/Drawing/MapScene.hpp"
 #include "AppFeature/Portrait/DiskPortraitImage.hpp"
 #include "AppFeature/Portrait/KindShare.hpp"
 #include "AppFeature/Portrait/PortraitLayout.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppFeature/Map/Appearance.hpp"
+#include "AppFeature/Drawing/Appearance.hpp"
 #include "AppFeature/Portrait/DiskPortrait.hpp"
 #include "AppFeature/Portrait/DiskPortraitImage.hpp"
 #include "AppFeature/Portrait/PortraitSubject.hpp"

@@ -1,6 +1,6 @@
 #include "AppFeature/Portrait/DiskPortraitSheetView.hpp"
 
-#include "AppFeature/Map/MapPalette.hpp"
+#include "AppFeature/Drawing/MapPalette.hpp"
 #include "AppFeature/Portrait/DiskPortrait.hpp"
 #include "AppFeature/Portrait/DiskPortraitRenderer.hpp"
 #include "AppFeature/Text/DisplayText.hpp"

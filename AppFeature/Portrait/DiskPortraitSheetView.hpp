@@ -2,7 +2,7 @@
 
 // The meta-object compiler cannot read the C++20 concepts these bring in; it needs none of them.
 #ifndef Q_MOC_RUN
-#include "AppFeature/Map/Appearance.hpp"
+#include "AppFeature/Drawing/Appearance.hpp"
 #include "AppFeature/Portrait/DiskPortraitImage.hpp"
 #include "AppFeature/Portrait/DiskPortraitSheet.hpp"
 #include "Architecture/Store/ChildViewStore.hpp"

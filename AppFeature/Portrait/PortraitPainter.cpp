@@ -1,8 +1,8 @@
 #include "AppFeature/Portrait/PortraitPainter.hpp"
 
-#include "AppFeature/Map/MapPalette.hpp"
-#include "AppFeature/Map/MapScene.hpp"
-#include "AppFeature/Map/MapScenePainter.hpp"
+#include "AppFeature/Drawing/MapPalette.hpp"
+#include "AppFeature/Drawing/MapScene.hpp"
+#include "AppFeature/Drawing/MapScenePainter.hpp"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "AppFeature/Settings/SettingsView.hpp"
 
-#include "AppFeature/Map/Appearance.hpp"
-#include "AppFeature/Map/MapPalette.hpp"
+#include "AppFeature/Drawing/Appearance.hpp"
+#include "AppFeature/Drawing/MapPalette.hpp"
 #include "AppFeature/Settings/AssistantSetup.hpp"
 #include "AppFeature/Text/TextStyle.hpp"
 

@@ -1,7 +1,7 @@
 #include "AppFeature/Window/ElidedLabel.hpp"
 
-#include "AppFeature/Map/Appearance.hpp"
-#include "AppFeature/Map/MapPalette.hpp"
+#include "AppFeature/Drawing/Appearance.hpp"
+#include "AppFeature/Drawing/MapPalette.hpp"
 
 #include <QEvent>
 #include <QPainter>

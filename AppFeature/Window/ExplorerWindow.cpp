@@ -3,7 +3,7 @@
 #include "AppFeature/Explorer/ExplorerViewStore.hpp"
 #include "AppFeature/Window/ExplorerViewModel.hpp"
 
-#include "AppFeature/Map/Appearance.hpp"
+#include "AppFeature/Drawing/Appearance.hpp"
 #include "AppFeature/Map/PathBar.hpp"
 #include "AppFeature/Map/TreemapView.hpp"
 #include "AppFeature/Text/DisplayText.hpp"

@@ -1,8 +1,8 @@
 #include "AppFeature/Window/ScanPreview.hpp"
 
-#include "AppFeature/Map/Appearance.hpp"
-#include "AppFeature/Map/AppearanceColor.hpp"
-#include "AppFeature/Map/MapPalette.hpp"
+#include "AppFeature/Drawing/Appearance.hpp"
+#include "AppFeature/Drawing/AppearanceColor.hpp"
+#include "AppFeature/Drawing/MapPalette.hpp"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "AppFeature/Window/StatusBar.hpp"
 
 #include "AppFeature/Explorer/ExplorerViewStore.hpp"
-#include "AppFeature/Map/Appearance.hpp"
-#include "AppFeature/Map/MapPalette.hpp"
+#include "AppFeature/Drawing/Appearance.hpp"
+#include "AppFeature/Drawing/MapPalette.hpp"
 #include "AppFeature/Text/HeadingLabel.hpp"
 #include "AppFeature/Text/TextStyle.hpp"
 #include "AppFeature/Window/ElidedLabel.hpp"

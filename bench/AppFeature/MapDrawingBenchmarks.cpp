@@ -1,9 +1,9 @@
 // Building and painting map scenes of many cells into an offscreen 1040 × 680 image.
 #include "QtBenchmarks.hpp"
-#include "AppFeature/Map/ChangeStep.hpp"
-#include "AppFeature/Map/FontMapTextMeasurer.hpp"
-#include "AppFeature/Map/MapSceneBuilder.hpp"
-#include "AppFeature/Map/MapScenePainter.hpp"
+#include "AppFeature/Drawing/ChangeStep.hpp"
+#include "AppFeature/Drawing/FontMapTextMeasurer.hpp"
+#include "AppFeature/Drawing/MapSceneBuilder.hpp"
+#include "AppFeature/Drawing/MapScenePainter.hpp"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
 // Drawing real layouts: a tree of many files laid out as the map lays it out, then the scene
 // built from the layout's walks and painted into an offscreen 1040 × 680 image.
 #include "QtBenchmarks.hpp"
-#include "AppFeature/Map/MapDrawing.hpp"
+#include "AppFeature/Drawing/MapDrawing.hpp"
 #include "GeneratedMapTree.hpp"
 #include "OrmivaleCore/FileTree/FileNode.hpp"
 #include "OrmivaleCore/Search/ItemSet.hpp"

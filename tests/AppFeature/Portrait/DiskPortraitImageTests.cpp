@@ -1,4 +1,4 @@
-#include "AppFeature/Map/MapPalette.hpp"
+#include "AppFeature/Drawing/MapPalette.hpp"
 #include "AppFeature/Portrait/DiskPortrait.hpp"
 #include "AppFeature/Portrait/DiskPortraitRenderer.hpp"
 #include "tests/AppFeature/Portrait/PortraitFixtures.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppFeature/Map/MapTextMeasurer.hpp"
+#include "AppFeature/Drawing/MapTextMeasurer.hpp"
 #include "AppFeature/Text/Graphemes.hpp"
 
 namespace ormivale::testing {

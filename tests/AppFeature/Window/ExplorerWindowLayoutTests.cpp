@@ -1,4 +1,4 @@
-#include "AppFeature/Map/MapPalette.hpp"
+#include "AppFeature/Drawing/MapPalette.hpp"
 #include "AppFeature/Map/MapViewFixtures.hpp"
 #include "AppFeature/Support/ExplorerRecorder.hpp"
 #include "AppFeature/Support/QtTestApplication.hpp"
