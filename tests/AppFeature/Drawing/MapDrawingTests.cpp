@@ -20,12 +20,12 @@
 namespace ormivale {
 namespace {
 
-FileNode file(const std::string& name, int64_t size) {
+FileNode drawnFile(const std::string& name, int64_t size) {
     return FileNode(name, URL::fileURL("/t/" + name, false), false, size, false, false, false, std::nullopt,
                     std::nullopt, {});
 }
 
-FileNode folder(const std::string& name, std::vector<FileNode> children) {
+FileNode drawnFolder(const std::string& name, std::vector<FileNode> children) {
     FileNode::Description description;
     description.name = name;
     description.url = URL::fileURL("/t/" + name, true);
@@ -36,13 +36,13 @@ FileNode folder(const std::string& name, std::vector<FileNode> children) {
 
 // The newer scan: a folder of two media files, a grown document, an unchanged text and a new note.
 FileNode newerTree() {
-    return folder("t", {folder("Library", {file("movie.mov", 6'000'000), file("photo.jpg", 3'000'000)}),
-                        file("report.pdf", 4'000'000), file("notes.txt", 1'000'000), file("todo.md", 800'000)});
+    return drawnFolder("t", {drawnFolder("Library", {drawnFile("movie.mov", 6'000'000), drawnFile("photo.jpg", 3'000'000)}),
+                        drawnFile("report.pdf", 4'000'000), drawnFile("notes.txt", 1'000'000), drawnFile("todo.md", 800'000)});
 }
 
 FileNode olderTree() {
-    return folder("t", {folder("Library", {file("movie.mov", 6'000'000), file("photo.jpg", 3'000'000)}),
-                        file("report.pdf", 2'000'000), file("notes.txt", 1'000'000)});
+    return drawnFolder("t", {drawnFolder("Library", {drawnFile("movie.mov", 6'000'000), drawnFile("photo.jpg", 3'000'000)}),
+                        drawnFile("report.pdf", 2'000'000), drawnFile("notes.txt", 1'000'000)});
 }
 
 QRectF qRect(const Rect& rect) { return {rect.minX(), rect.minY(), rect.width(), rect.height()}; }
@@ -157,8 +157,8 @@ TEST(MapDrawingTest, PaintsTheLayoutScaledIntoView) {
 
 TEST(MapDrawingTest, DimmedCellsBlendOverTheirOwnFoldersTint) {
     // The first folder's cells all match, so none of them is dimmed; the second folder's are.
-    const FileNode root = folder("t", {folder("A", {file("a.mov", 6'000'000), file("b.jpg", 4'000'000)}),
-                                       folder("B", {file("c.pdf", 5'000'000), file("d.pdf", 3'000'000)})});
+    const FileNode root = drawnFolder("t", {drawnFolder("A", {drawnFile("a.mov", 6'000'000), drawnFile("b.jpg", 4'000'000)}),
+                                       drawnFolder("B", {drawnFile("c.pdf", 5'000'000), drawnFile("d.pdf", 3'000'000)})});
     const TreemapGeometry geometry(root, Rect(0, 0, 400, 300), std::nullopt, TreemapStyle::readable, 0);
     const auto set = ItemSet::matching(root, [](const FileNode& node) { return node.name() == "a.mov" || node.name() == "b.jpg"; });
     ASSERT_TRUE(set);
@@ -188,17 +188,17 @@ TEST(MapDrawingTest, DimmedCellsBlendOverTheirOwnFoldersTint) {
 FileNode pictureTree(bool isOlder) {
     std::vector<FileNode> photos;
     for (int index = 0; index < 30; ++index) {
-        photos.push_back(file("IMG_" + std::to_string(4000 + index) + ".jpg", 2'000'000 + index * 150'000));
+        photos.push_back(drawnFile("IMG_" + std::to_string(4000 + index) + ".jpg", 2'000'000 + index * 150'000));
     }
     std::vector<FileNode> code;
-    for (int index = 0; index < 40; ++index) code.push_back(file("module" + std::to_string(index) + ".cpp", 40'000 + index * 900));
-    std::vector<FileNode> documents = {file("Quarterly Report Final.pdf", isOlder ? 30'000'000 : 160'000'000),
-                                       file("caf\x65\xCC\x81 menu.pdf", 9'000'000),
-                                       file("invoice\xE2\x80\xAEgpj.exe", 7'000'000)};
-    if (!isOlder) documents.push_back(file("family \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7.mov", 90'000'000));
-    return folder("me", {folder("Pictures", {folder("Holiday", photos)}), folder("Documents", documents),
-                         folder("Projects", {folder("engine", {folder("src", code)})}),
-                         file("backup.zip", isOlder ? 120'000'000 : 60'000'000), file("disk.iso", 70'000'000)});
+    for (int index = 0; index < 40; ++index) code.push_back(drawnFile("module" + std::to_string(index) + ".cpp", 40'000 + index * 900));
+    std::vector<FileNode> documents = {drawnFile("Quarterly Report Final.pdf", isOlder ? 30'000'000 : 160'000'000),
+                                       drawnFile("caf\x65\xCC\x81 menu.pdf", 9'000'000),
+                                       drawnFile("invoice\xE2\x80\xAEgpj.exe", 7'000'000)};
+    if (!isOlder) documents.push_back(drawnFile("family \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7.mov", 90'000'000));
+    return drawnFolder("me", {drawnFolder("Pictures", {drawnFolder("Holiday", photos)}), drawnFolder("Documents", documents),
+                         drawnFolder("Projects", {drawnFolder("engine", {drawnFolder("src", code)})}),
+                         drawnFile("backup.zip", isOlder ? 120'000'000 : 60'000'000), drawnFile("disk.iso", 70'000'000)});
 }
 
 TEST(MapDrawingTest, WritesPicturesOfARealLayout) {
