@@ -2,9 +2,10 @@
 """Dependencies between the application's folders run one way.
 
 The features the explorer window presents (the disk-space views, the portrait) and the layers
-under it (texts, services) are made for the explorer, not of it: no file of theirs may reach an
-explorer or window header, directly or through the headers it includes. Prints each chain that
-breaks a rule and exits 1.
+under it (the drawing of maps, texts, services) are made for the explorer, not of it: no file of
+theirs may reach an explorer or window header, directly or through the headers it includes. The
+drawing layer is shared by the map view, the portrait and the panels, so it reaches none of them
+either. Prints each chain that breaks a rule and exits 1.
 """
 import re
 import sys
@@ -12,10 +13,11 @@ from pathlib import Path
 
 # Folder of AppFeature -> folders of AppFeature its files must never reach.
 RULES = {
-    "DiskSpace": ["Explorer", "Window", "Panels", "Demo"],
-    "Portrait": ["Explorer", "Window", "Panels", "Demo"],
-    "Text": ["Explorer", "Window", "Panels", "Map", "DiskSpace", "Portrait", "Demo"],
-    "Services": ["Explorer", "Window", "Panels", "Map", "DiskSpace", "Portrait", "Demo"],
+    "DiskSpace": ["Explorer", "Window", "Panels", "Map", "Demo"],
+    "Portrait": ["Explorer", "Window", "Panels", "Map", "Demo"],
+    "Drawing": ["Explorer", "Window", "Panels", "Map", "DiskSpace", "Portrait", "Help", "Settings", "Demo"],
+    "Text": ["Explorer", "Window", "Panels", "Map", "Drawing", "DiskSpace", "Portrait", "Demo"],
+    "Services": ["Explorer", "Window", "Panels", "Map", "Drawing", "DiskSpace", "Portrait", "Demo"],
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
