@@ -25,6 +25,7 @@ ifeq ($(SANITIZE),1)
 else ifeq ($(TSAN),1)
   BUILD_DIR := build/tsan
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMIVALE_TSAN=ON -DORMIVALE_BENCHMARKS=OFF
+  ONETBB := $(BUILD_DIR)/onetbb
 else
   BUILD_DIR := build/release
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release
@@ -43,9 +44,14 @@ deps:
 	  $$sudo apt-get update -q && \
 	  DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y -q --no-install-recommends $$missing; \
 	fi
+# The ThreadSanitizer build's oneTBB, built with the checker from Debian's source (which adds a
+# deb-src entry to apt's sources when it has none); configuring only checks that it is there.
+ifneq ($(ONETBB),)
+	@JOBS=$(JOBS) bash tests/tsan/build-onetbb.sh $(ONETBB)
+endif
 
 configure: deps
-	@JOBS=$(JOBS) cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))

@@ -9,16 +9,22 @@
 # tbbbind, the tests or the examples.
 #
 # Usage: tests/tsan/build-onetbb.sh FOLDER
+#        tests/tsan/build-onetbb.sh --check FOLDER
 # Installs into FOLDER/install (headers, lib/libtbb.so*, lib/cmake/TBB) and leaves nothing else
 # in FOLDER; does nothing when that install is of the installed libtbb-dev's version already.
 # Needs a deb-src entry for Debian's archive: one is added beside the existing entries (with sudo
 # when not root) when apt has none. JOBS sets the build's parallelism (default: nproc).
+# With --check it changes nothing and only exits 0 when the install is there and up to date, 1
+# when not (the ThreadSanitizer build's configure asks so).
 set -euo pipefail
+check=0
+if [ "${1:-}" = "--check" ]; then check=1; shift; fi
 folder="$(realpath -m "$1")"
 install="$folder/install"
 jobs="${JOBS:-$(nproc)}"
 version="$(dpkg-query -W -f='${source:Version}' libtbb-dev)"
 if [ "$(cat "$install/.built" 2>/dev/null)" = "$version" ]; then exit 0; fi
+if [ "$check" -eq 1 ]; then exit 1; fi
 
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 echo "Building oneTBB $version with ThreadSanitizer in $folder (once per build folder)" >&2
