@@ -12,6 +12,8 @@ SANITIZE ?= 0
 TSAN ?= 0
 JOBS ?= $(shell nproc)
 CTEST_ARGS ?=
+# UNITY=0 compiles one source file per translation unit instead of a few (CI's ThreadSanitizer build).
+UNITY ?= 1
 # Build only these targets (all when empty), e.g. TARGETS=OrmivaleCoreTests.
 TARGETS ?=
 # What `make run` passes to ormivale, e.g. ARGS=~/Downloads.
@@ -51,7 +53,7 @@ ifneq ($(ONETBB),)
 endif
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) -DORMIVALE_UNITY_BUILD=$(if $(filter 0,$(UNITY)),OFF,ON) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))
