@@ -396,6 +396,7 @@ void StatusBar::apply() {
             d.progressBar->setFixedWidth(16);
         }
         d.progressLabel->setText(model.progress->summary);
+        d.progressLabel->setAccessibleName(spokenStatusText(model.progress->summary));
         d.progressBar->parentWidget()->setFixedWidth(whole(widths.progress));
     }
     d.searchLabel->setVisible(model.searchStatus.has_value());
@@ -416,11 +417,15 @@ void StatusBar::apply() {
         d.keptButton->setToolTip(model.keptChanges->buttonHelp.toHtmlEscaped());
     }
     if (model.middle == StatusBarModel::Middle::hint) d.hintLabel->setText(model.middleText);
-    if (model.middle == StatusBarModel::Middle::text) d.scanningLabel->setText(model.middleText);
+    if (model.middle == StatusBarModel::Middle::text) {
+        d.scanningLabel->setText(model.middleText);
+        d.scanningLabel->setAccessibleName(spokenStatusText(model.middleText));
+    }
     if (model.selection) {
         const auto& line = *model.selection;
         d.nameLabel->setText(line.name);
         d.detailsLabel->setText(line.details);
+        d.detailsLabel->setAccessibleName(spokenStatusText(line.details));
         d.locationLabel->setVisible(line.location.has_value());
         if (line.location) d.locationLabel->setText(*line.location);
         // Within the middle's width the name gives up its width last: the texts beside it
