@@ -3,6 +3,7 @@
 #include "AppFeature/Explorer/ExplorerViewStore.hpp"
 #include "AppFeature/Map/Appearance.hpp"
 #include "AppFeature/Map/MapPalette.hpp"
+#include "AppFeature/Panels/PanelPainting.hpp"
 #include "AppFeature/Text/HeadingLabel.hpp"
 #include "AppFeature/Text/TextStyle.hpp"
 #include "AppFeature/Window/ElidedLabel.hpp"
@@ -231,7 +232,7 @@ StatusBar::StatusBar(ExplorerViewStore store, const ExplorerWindowParts& parts, 
     d.keptButton = new QPushButton(d.keptBox);
     d.keptButton->setFlat(true);
     d.keptButton->setCursor(Qt::PointingHandCursor);
-    d.keptButton->setStyleSheet(QStringLiteral("QPushButton { color: palette(highlight); border: none; padding: 0; }"));
+    d.keptButton->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
     keptLayout->addWidget(d.keptLabel, 1);
     keptLayout->addWidget(d.keptButton);
     // The middle takes the width the model leaves it, whatever its texts would like.
@@ -367,6 +368,9 @@ void StatusBar::applyColours() {
         d_->notInMapButton->setIcon(themedIcon(QStringLiteral("dialog-information"), quiet));
         d_->buttonProbe->setIcon(d_->notInMapButton->icon());
         d_->unreadableButton->setIcon(themedIcon(QStringLiteral("dialog-warning"), palette().color(QPalette::WindowText)));
+        QPalette link = d_->keptButton->palette();
+        link.setColor(QPalette::ButtonText, panel::linkText(*this));
+        d_->keptButton->setPalette(link);
     }
 }
 
