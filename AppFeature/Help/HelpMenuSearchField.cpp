@@ -1,6 +1,7 @@
 #include "AppFeature/Help/HelpMenuSearchField.hpp"
 
 #include "AppFeature/Help/HelpMenuSearch.hpp"
+#include "AppFeature/Text/AccessibleWidgets.hpp"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -23,13 +24,15 @@ QString menuText(QString text) { return text.replace(u'&', QStringLiteral("&&"))
 
 void addHelpMenuSearchField(QMenu& helpMenu, const HelpMenuSearch& search) {
     auto* fieldAction = new QWidgetAction(&helpMenu);
+    // The menu shows the field; assistive technology reads the menu's items by their texts.
+    fieldAction->setText(QStringLiteral("Search Help"));
     auto* box = new QWidget;
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(8, 4, 8, 4);
     auto* field = new QLineEdit(box);
     field->setPlaceholderText(QStringLiteral("Search"));
     field->setAccessibleName(QStringLiteral("Search Help"));
-    field->setClearButtonEnabled(true);
+    showNamedClearButton(*field);
     field->setMinimumWidth(220);
     layout->addWidget(field);
     fieldAction->setDefaultWidget(box);

@@ -3,6 +3,7 @@
 #include "AppFeature/Help/InlineMarkdown.hpp"
 #include "AppFeature/Drawing/Appearance.hpp"
 #include "AppFeature/Drawing/MapPalette.hpp"
+#include "AppFeature/Text/AccessibleWidgets.hpp"
 #include "AppFeature/Text/HeadingLabel.hpp"
 #include "AppFeature/Text/TextStyle.hpp"
 
@@ -89,6 +90,7 @@ QWidget* shortcutTable(const std::vector<HelpShortcut>& rows, const QFont& font)
 
 HelpView::HelpView(const HelpCatalog& catalog, HelpSharedValues values, QWidget* parent)
     : QWidget(parent), catalog_(catalog), values_(std::move(values)) {
+    readAsWindow(*this);
     setWindowTitle(QStringLiteral("Ormivale Help"));
     setObjectName(QString::fromLatin1(windowID));
     setMinimumSize(680, 440);
@@ -104,7 +106,7 @@ HelpView::HelpView(const HelpCatalog& catalog, HelpSharedValues values, QWidget*
     searchField_ = new QLineEdit;
     searchField_->setPlaceholderText(QStringLiteral("Search Help"));
     searchField_->setAccessibleName(QStringLiteral("Search Help"));
-    searchField_->setClearButtonEnabled(true);
+    showNamedClearButton(*searchField_);
     topicList_ = new QListWidget;
     topicList_->setSelectionMode(QAbstractItemView::SingleSelection);
     topicList_->setAccessibleName(QStringLiteral("Help topics"));

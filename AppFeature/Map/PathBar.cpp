@@ -12,11 +12,14 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+
+#include <memory>
 
 namespace ormivale {
 
@@ -42,6 +45,37 @@ protected:
 };
 
 QIcon rootIcon(const QString& name) { return QIcon::fromTheme(name); }
+
+// A folder before the last: a flat button, with the root's symbol beside its text when there is one.
+QToolButton* folderButton(const QString& text, const QIcon& icon, int iconSide, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setText(text);
+    button->setFocusPolicy(Qt::TabFocus);
+    if (!icon.isNull()) {
+        button->setIcon(icon);
+        button->setIconSize(QSize(iconSide, iconSide));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+    return button;
+}
+
+// The height of every segment, whatever the path holds: the tallest a folder button can be in
+// `font`, with or without a symbol, and never less than a line of the current folder's text. The
+// bar keeps one height, and each segment's text is centred in the same span, so the buttons'
+// texts and the current folder's share a baseline.
+int segmentHeight(const QFont& font, const QFont& currentFont) {
+    const int iconSide = QFontMetrics(font).height();
+    QPixmap symbol(iconSide, iconSide);
+    symbol.fill(Qt::transparent);
+    int height = QFontMetrics(currentFont).height();
+    for (const QIcon& icon : {QIcon(), QIcon(symbol)}) {
+        std::unique_ptr<QToolButton> probe(folderButton(QStringLiteral("Folder"), icon, iconSide, nullptr));
+        probe->setFont(font);
+        height = std::max(height, probe->sizeHint().height());
+    }
+    return height;
+}
 
 } // namespace
 
@@ -102,6 +136,7 @@ void PathBar::rebuild() {
     const QFontMetrics metrics(d_->row->font());
     const QFontMetrics currentMetrics(current);
     const int iconSide = metrics.height();
+    const int height = segmentHeight(d_->row->font(), current);
     const int widest = metrics.horizontalAdvance(QString(PathBarModel::segmentWidthInCharacters, QLatin1Char('n')));
     // A widget made while the bar is hidden (a new folder replacing the map hides it while the
     // scan runs) stays hidden in its layout's eyes until it is shown: the row would measure only
@@ -115,6 +150,7 @@ void PathBar::rebuild() {
         QWidget* widget = nullptr;
         if (segment.isCurrent) {
             auto* box = new QWidget(d_->row);
+            box->setFixedHeight(height);
             auto* boxLayout = new QHBoxLayout(box);
             boxLayout->setContentsMargins(0, 0, 0, 0);
             boxLayout->setSpacing(4);
@@ -135,20 +171,14 @@ void PathBar::rebuild() {
             boxLayout->addWidget(label);
             widget = box;
         } else {
-            auto* button = new QToolButton(d_->row);
-            button->setAutoRaise(true);
             const QString shown = metrics.elidedText(segment.name, Qt::ElideMiddle, widest);
-            button->setText(shown == segment.name ? segment.buttonText : actionText(shown));
+            auto* button = folderButton(shown == segment.name ? segment.buttonText : actionText(shown),
+                                        segment.iconName.isEmpty() ? QIcon() : rootIcon(segment.iconName), iconSide, d_->row);
+            button->setFixedHeight(height);
             button->setToolTip(segment.toolTip);
             button->setAccessibleName(segment.name);
             // Assistive technology would read the tooltip's markup as it is.
             button->setAccessibleDescription(QStringLiteral("Zoom out to ") + segment.name);
-            button->setFocusPolicy(Qt::TabFocus);
-            if (const QIcon icon = rootIcon(segment.iconName); !segment.iconName.isEmpty() && !icon.isNull()) {
-                button->setIcon(icon);
-                button->setIconSize(QSize(iconSide, iconSide));
-                button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-            }
             connect(button, &QToolButton::clicked, this,
                     [this, depth = segment.depth] { d_->store.send(Explorer::PathBarFolderTapped{depth}); });
             widget = button;

@@ -13,7 +13,8 @@ namespace ormivale {
 namespace {
 
 // Three lines narrowing downwards in a circle, filled while a filter is on; drawn, so it needs
-// no icon theme.
+// no icon theme. In the filled circle the lines are cut out, so the toolbar shows through them
+// in either appearance.
 QIcon filterIcon(const QColor& colour, bool isOn, int side) {
     QPixmap pixmap(side * 2, side * 2);
     pixmap.setDevicePixelRatio(2);
@@ -21,17 +22,16 @@ QIcon filterIcon(const QColor& colour, bool isOn, int side) {
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle(side / 12.0, side / 12.0, side - side / 6.0, side - side / 6.0);
-    QColor lines = colour;
     if (isOn) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         painter.drawEllipse(circle);
-        lines = QColor(Qt::white);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
     } else {
         painter.setPen(QPen(colour, side / 12.0));
         painter.drawEllipse(circle);
     }
-    painter.setPen(QPen(lines, side / 9.0, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(colour, side / 9.0, Qt::SolidLine, Qt::RoundCap));
     const double centre = side / 2.0;
     const double spans[] = {0.26, 0.17, 0.08};
     for (int line = 0; line < 3; ++line) {

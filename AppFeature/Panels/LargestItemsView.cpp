@@ -8,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -75,6 +76,22 @@ public:
     }
     const std::vector<LargestItemsModel::Row>& rows() const { return rows_; }
     bool isSelected(const LargestItemsModel::Row& row) const { return selection_ && *selection_ == row.path; }
+
+    // What a row's click, double click and shortcut menu do, for assistive technology too.
+    void select(const IndexPath& path) {
+        if (selection_ != path) send_(Explorer::LargestItemSelected{path});
+    }
+    void activate(const IndexPath& path) { send_(Explorer::LargestItemActivated{path}); }
+    void showMenu(int index, const QPoint& at) {
+        const IndexPath path = rows_[size_t(index)].path;
+        QMenu menu(this);
+        for (const LargestItemMenuEntry& entry : largestItemMenu()) {
+            if (entry.isSeparatorBefore) menu.addSeparator();
+            QAction* action = menu.addAction(QIcon::fromTheme(entry.iconName), actionText(entry.title));
+            connect(action, &QAction::triggered, this, [this, entry, path] { send_(largestItemMenuAction(entry, path)); });
+        }
+        menu.exec(at);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -144,14 +161,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton) return;
         if (const auto index = rowAt(event->position().toPoint()))
-            send_(Explorer::LargestItemActivated{rows_[size_t(*index)].path});
+            activate(rows_[size_t(*index)].path);
     }
     void keyPressEvent(QKeyEvent* event) override {
         const auto current = selectedIndex();
         switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (current) send_(Explorer::LargestItemActivated{rows_[size_t(*current)].path});
+            if (current) activate(rows_[size_t(*current)].path);
             return;
         case Qt::Key_Up:
             if (!rows_.empty()) select(rows_[size_t(current ? std::max(0, *current - 1) : 0)].path);
@@ -167,16 +184,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override {
         std::optional<int> index = event->reason() == QContextMenuEvent::Mouse ? rowAt(event->pos()) : selectedIndex();
         if (!index) return;
-        const IndexPath path = rows_[size_t(*index)].path;
-        QMenu menu(this);
-        for (const LargestItemMenuEntry& entry : largestItemMenu()) {
-            if (entry.isSeparatorBefore) menu.addSeparator();
-            QAction* action = menu.addAction(QIcon::fromTheme(entry.iconName), actionText(entry.title));
-            connect(action, &QAction::triggered, this, [this, entry, path] { send_(largestItemMenuAction(entry, path)); });
-        }
-        const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
-                                                                       : viewport()->mapToGlobal(rowRect(*index).center());
-        menu.exec(at);
+        showMenu(*index, event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                     : viewport()->mapToGlobal(rowRect(*index).center()));
     }
     bool viewportEvent(QEvent* event) override {
         if (event->type() == QEvent::ToolTip) {
@@ -210,10 +219,6 @@ private:
             if (rows_[index].path == *selection_) return int(index);
         return std::nullopt;
     }
-    void select(const IndexPath& path) {
-        if (selection_ != path) send_(Explorer::LargestItemSelected{path});
-    }
-
     void fitTexts() {
         const QFontMetrics body(font());
         const QFontMetrics caption(textStyleFont(TextStyle::caption, font()));
@@ -246,8 +251,10 @@ private:
 };
 
 // Assistive technology reads the list as a list of one element per row, each with the row's
-// name and location as its name and its size or change and kind as its value.
-class LargestItemRowAccessible final : public QAccessibleInterface {
+// name and location as its name and its size or change and kind as its value. A row's actions
+// are its clicks: press opens it as a double click does, set focus selects it, show menu opens
+// its shortcut menu.
+class LargestItemRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     LargestItemRowAccessible(LargestItemsList* list, int index) : list_(list), index_(index) {}
 
@@ -284,6 +291,32 @@ public:
         state.selected = list_->isSelected(list_->rows()[size_t(index_)]);
         return state;
     }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
+    }
+    QStringList actionNames() const override {
+        if (!isValid()) return {};
+        return {pressAction(), setFocusAction(), showMenuAction()};
+    }
+    void doAction(const QString& name) override {
+        if (!isValid()) return;
+        const IndexPath path = list_->rows()[size_t(index_)].path;
+        if (name == pressAction()) {
+            list_->activate(path);
+        } else if (name == setFocusAction()) {
+            list_->setFocus(Qt::OtherFocusReason);
+            list_->select(path);
+        } else if (name == showMenuAction()) {
+            // The menu runs its own loop: the caller is answered first.
+            const QPoint at = rect().center();
+            QMetaObject::invokeMethod(list_.data(), [list = list_, index = index_, at] {
+                if (list && index < int(list->rows().size())) list->showMenu(index, at);
+            }, Qt::QueuedConnection);
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
     QPointer<LargestItemsList> list_;

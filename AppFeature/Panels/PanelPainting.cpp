@@ -19,8 +19,13 @@ QColor textTint(const QWidget& widget, double opacity) {
 }
 
 QColor linkText(const QWidget& widget) {
-    const QColor accent = widget.palette().color(QPalette::Highlight);
-    return appearanceOf(widget.palette()) == Appearance::dark ? accent.lighter(150) : accent;
+    constexpr double readable = 4.5;
+    const QColor background = widget.palette().color(QPalette::Window);
+    QColor link = widget.palette().color(QPalette::Highlight);
+    const bool lightens = appearanceOf(widget.palette()) == Appearance::dark;
+    for (int step = 0; step < 100 && MapPalette::contrastRatio(link, background) < readable; ++step)
+        link = lightens ? link.lighter(104) : link.darker(104);
+    return link;
 }
 
 void fillChip(QPainter& painter, const QRectF& bounds, const QColor& fill, const QColor& border) {

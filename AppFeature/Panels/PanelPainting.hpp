@@ -20,7 +20,8 @@ QFont captionFont(const QWidget& widget);
 QColor secondaryText(const QWidget& widget);
 // The text colour at `opacity`: the hierarchical fills of chips and buttons.
 QColor textTint(const QWidget& widget, double opacity);
-// The accent colour of a link, light enough to read on a dark window.
+// The accent colour of a link on the widget's window colour, darkened (on a light window) or
+// lightened (on a dark one) until it reads at 4.5:1 at least.
 QColor linkText(const QWidget& widget);
 // A rounded rectangle (radius 5) behind a chip or place button.
 void fillChip(QPainter& painter, const QRectF& bounds, const QColor& fill, const QColor& border = {});

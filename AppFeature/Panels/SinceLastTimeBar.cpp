@@ -292,7 +292,8 @@ void SinceLastTimeBar::rebuild() {
 
 void SinceLastTimeBar::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange && d_->isBuilt) rebuild();
+    // The link's colour is worked out from the palette.
+    if ((event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) && d_->isBuilt) rebuild();
 }
 
 } // namespace ormivale

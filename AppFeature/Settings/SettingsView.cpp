@@ -3,6 +3,7 @@
 #include "AppFeature/Drawing/Appearance.hpp"
 #include "AppFeature/Drawing/MapPalette.hpp"
 #include "AppFeature/Settings/AssistantSetup.hpp"
+#include "AppFeature/Text/AccessibleWidgets.hpp"
 #include "AppFeature/Text/TextStyle.hpp"
 
 #include <QCheckBox>
@@ -39,6 +40,7 @@ SettingsView::Dependencies SettingsView::dependencies(const AppSettings& setting
 
 SettingsView::SettingsView(Dependencies dependencies, QWidget* parent)
     : QWidget(parent), dependencies_(std::move(dependencies)) {
+    readAsWindow(*this);
     setWindowTitle(QStringLiteral("Ormivale Settings"));
     const SettingsModel model = settingsModel(currentValues());
 

@@ -6,6 +6,7 @@
 #include "AppFeature/Drawing/Appearance.hpp"
 #include "AppFeature/Map/PathBar.hpp"
 #include "AppFeature/Map/TreemapView.hpp"
+#include "AppFeature/Text/AccessibleWidgets.hpp"
 #include "AppFeature/Text/DisplayText.hpp"
 #include "AppFeature/Window/AlertSheetModel.hpp"
 #include "AppFeature/Window/DropTargetOverlay.hpp"
@@ -341,7 +342,7 @@ void ExplorerWindow::buildToolbar() {
     search_->setObjectName(QStringLiteral("searchField")); // the menu's Find puts the focus here
     search_->setPlaceholderText(ExplorerViewModel::searchPrompt);
     search_->setAccessibleName(ExplorerViewModel::searchPrompt);
-    search_->setClearButtonEnabled(true);
+    showNamedClearButton(*search_);
     search_->setMaximumWidth(240);
     search_->setMinimumWidth(140);
     connect(search_, &QLineEdit::textEdited, this,

@@ -3,6 +3,7 @@
 #include "AppFeature/Explorer/ExplorerViewStore.hpp"
 #include "AppFeature/Drawing/Appearance.hpp"
 #include "AppFeature/Drawing/MapPalette.hpp"
+#include "AppFeature/Panels/PanelPainting.hpp"
 #include "AppFeature/Text/HeadingLabel.hpp"
 #include "AppFeature/Text/TextStyle.hpp"
 #include "AppFeature/Window/ElidedLabel.hpp"
@@ -231,7 +232,7 @@ StatusBar::StatusBar(ExplorerViewStore store, const ExplorerWindowParts& parts, 
     d.keptButton = new QPushButton(d.keptBox);
     d.keptButton->setFlat(true);
     d.keptButton->setCursor(Qt::PointingHandCursor);
-    d.keptButton->setStyleSheet(QStringLiteral("QPushButton { color: palette(highlight); border: none; padding: 0; }"));
+    d.keptButton->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
     keptLayout->addWidget(d.keptLabel, 1);
     keptLayout->addWidget(d.keptButton);
     // The middle takes the width the model leaves it, whatever its texts would like.
@@ -367,6 +368,9 @@ void StatusBar::applyColours() {
         d_->notInMapButton->setIcon(themedIcon(QStringLiteral("dialog-information"), quiet));
         d_->buttonProbe->setIcon(d_->notInMapButton->icon());
         d_->unreadableButton->setIcon(themedIcon(QStringLiteral("dialog-warning"), palette().color(QPalette::WindowText)));
+        QPalette link = d_->keptButton->palette();
+        link.setColor(QPalette::ButtonText, panel::linkText(*this));
+        d_->keptButton->setPalette(link);
     }
 }
 
@@ -396,6 +400,7 @@ void StatusBar::apply() {
             d.progressBar->setFixedWidth(16);
         }
         d.progressLabel->setText(model.progress->summary);
+        d.progressLabel->setAccessibleName(spokenStatusText(model.progress->summary));
         d.progressBar->parentWidget()->setFixedWidth(whole(widths.progress));
     }
     d.searchLabel->setVisible(model.searchStatus.has_value());
@@ -416,11 +421,15 @@ void StatusBar::apply() {
         d.keptButton->setToolTip(model.keptChanges->buttonHelp.toHtmlEscaped());
     }
     if (model.middle == StatusBarModel::Middle::hint) d.hintLabel->setText(model.middleText);
-    if (model.middle == StatusBarModel::Middle::text) d.scanningLabel->setText(model.middleText);
+    if (model.middle == StatusBarModel::Middle::text) {
+        d.scanningLabel->setText(model.middleText);
+        d.scanningLabel->setAccessibleName(spokenStatusText(model.middleText));
+    }
     if (model.selection) {
         const auto& line = *model.selection;
         d.nameLabel->setText(line.name);
         d.detailsLabel->setText(line.details);
+        d.detailsLabel->setAccessibleName(spokenStatusText(line.details));
         d.locationLabel->setVisible(line.location.has_value());
         if (line.location) d.locationLabel->setText(*line.location);
         // Within the middle's width the name gives up its width last: the texts beside it

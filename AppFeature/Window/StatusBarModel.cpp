@@ -92,6 +92,11 @@ StatusBarModel::SelectionLine selectionLine(const Explorer::State& state, const 
 
 } // namespace
 
+QString spokenStatusText(const QString& shown) {
+    QString spoken = shown;
+    return spoken.replace(QString::fromStdString(separator), QStringLiteral(", "));
+}
+
 std::string unreadableFoldersSummary(int64_t count) {
     if (count == 1) return "Ormivale couldn’t read 1 folder";
     return "Ormivale couldn’t read " + std::to_string(count) + " folders";

@@ -109,6 +109,10 @@ struct StatusBarModel {
 StatusBarModel statusBarModel(const Explorer::State& state, double width, const StatusTextMeasurer& measurer,
                               const TextLocale& locale = {}, const HomeFolder& home = HomeFolder::current());
 
+// A text of the bar as a screen reader should read it: the dots between its phrases are drawn
+// to be seen, so they are read as the pauses of commas.
+QString spokenStatusText(const QString& shown);
+
 // Whether the bar has anything to show; without it the window leaves the bar and its divider out.
 bool statusBarHasContent(const Explorer::State& state);
 

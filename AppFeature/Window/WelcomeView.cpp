@@ -5,6 +5,7 @@
 
 #include "AppFeature/Drawing/Appearance.hpp"
 #include "AppFeature/Drawing/MapPalette.hpp"
+#include "AppFeature/Panels/PanelPainting.hpp"
 #include "AppFeature/Text/DisplayText.hpp"
 #include "AppFeature/Text/HeadingLabel.hpp"
 #include "AppFeature/Text/TextStyle.hpp"
@@ -45,12 +46,12 @@ QLabel* quietLabel(const QString& text, const QFont& font, const QColor& quiet, 
     return label;
 }
 
-QPushButton* linkButton(const QString& text, const QFont& font, QWidget* parent) {
+QPushButton* linkButton(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
     auto* button = new QPushButton(actionText(text), parent);
     button->setFlat(true);
     button->setFont(font);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: palette(highlight); border: none; padding: 2px 4px; }"));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; }").arg(colour.name()));
     return button;
 }
 
@@ -194,6 +195,7 @@ void WelcomeView::rebuild() {
     const bool compact = model.isCompact;
     const QFont body = QApplication::font();
     const QFont callout = textStyleFont(TextStyle::callout, body);
+    const QColor link = panel::linkText(*this);
 
     auto* content = new QWidget();
     auto* outer = new QVBoxLayout(content);
@@ -279,8 +281,8 @@ void WelcomeView::rebuild() {
         title->setPalette(palette);
         recent->addWidget(title);
         for (const auto& offer : model.recent) {
-            auto* button = linkButton(offer.title, callout, content);
-            button->setIcon(themedIcon(offer.iconName, palette.color(QPalette::Highlight)));
+            auto* button = linkButton(offer.title, callout, link, content);
+            button->setIcon(themedIcon(offer.iconName, link));
             button->setToolTip(offer.help.toHtmlEscaped());
             button->setMaximumWidth(420);
             connect(button, &QPushButton::clicked, this, choose(offer.url));
@@ -289,13 +291,13 @@ void WelcomeView::rebuild() {
         column->addLayout(recent);
     }
 
-    auto* help = linkButton(WelcomeModel::howItWorksTitle, callout, content);
+    auto* help = linkButton(WelcomeModel::howItWorksTitle, callout, link, content);
     connect(help, &QPushButton::clicked, this, [this] {
         if (d_->openHelp) d_->openHelp();
     });
     QPushButton* access = nullptr;
     if (model.offersFullDiskAccess) {
-        access = linkButton(WelcomeModel::fullDiskAccessTitle, callout, content);
+        access = linkButton(WelcomeModel::fullDiskAccessTitle, callout, link, content);
         connect(access, &QPushButton::clicked, this, [this] { d_->store.send(Explorer::FullDiskAccessButtonTapped{}); });
     }
     if (compact) {

@@ -9,6 +9,7 @@ import time
 import zlib
 
 from journey import Accessibility, JourneyFailed, check, close_window, make_tree, wait_until, write_file
+from gi.repository import Atspi, GLib
 
 # A generous bound for "ends at once": the point is that nothing hangs (the slow source blocks
 # for a minute). Quitting during a scan of /usr took 3.0 s once with eight tests running beside.
@@ -513,6 +514,89 @@ def search_escape_and_help(journey):
     app.quit(window)
 
 
+# --- What a screen reader reads --------------------------------------------------------------
+
+def push_buttons_in(app, entry):
+    """The names of the push buttons inside a node: a search field's clear button."""
+    return [e["name"] for e in app.a11y.nodes(entry["node"]) if e["role"] == "push button" and e is not entry]
+
+
+def action_names(node):
+    try:
+        return [Atspi.Action.get_action_name(node, index) for index in range(Atspi.Action.get_n_actions(node))]
+    except GLib.Error:
+        return []
+
+
+def window_role(app, title):
+    roles = [e["role"] for e in app.a11y.windows() if e["name"] == title]
+    return roles[0] if roles else None
+
+
+def what_a_screen_reader_reads(journey):
+    tree = make_tree(journey.path("Library"), folders=4, files_per_folder=10)
+    write_file(os.path.join(tree, "big.bin"), 3_000_000)
+    app = journey.start(tree)
+    window = app.window("^Library( |$)")
+    app.wait_for_drawings(1)
+
+    # The search field's clear button, once there is something to clear.
+    app.key(window, "ctrl+f")
+    app.type(None, "file-00")
+    wait_until(lambda: "Clear" in push_buttons_in(app, search_field(app)), 5,
+               f"the search field's buttons read {push_buttons_in(app, search_field(app))}")
+    app.key(None, "Escape")
+
+    # The selected item's line: its phrases, not the dots drawn between them.
+    lock(app, window, "big.bin")
+    status = app.node(lambda e: e["showing"] and e["role"] == "status bar", what="the status bar")
+
+    def status_texts():
+        return [e["name"] for e in app.a11y.nodes(status["node"]) if e["showing"] and e["name"]]
+    wait_until(lambda: "big.bin" in status_texts(), 5, f"the status bar reads {status_texts()}")
+    spoken = status_texts()
+    check(not any("·" in text or "|" in text for text in spoken), f"the status bar reads {spoken}")
+    journey.screenshot("selection-line")
+
+    # A largest file's row: opened by press, and its shortcut menu.
+    app.choose_menu("View", "Show Largest Files")
+    listing = app.node(lambda e: e["showing"] and e["role"] == "list" and e["name"] == "Largest files",
+                       what="the list of largest files")
+    rows = wait_until(lambda: [e for e in app.a11y.nodes(listing["node"]) if e["role"] == "list item"], 10,
+                      "the list of largest files has no rows")
+    actions = [name.lower() for name in action_names(rows[0]["node"])]
+    check(any("press" in name for name in actions) and any("menu" in name for name in actions),
+          f"a largest file's row offers the actions {actions}")
+    journey.screenshot("largest-files")
+
+    # The Help menu's search field.
+    app.choose_menu("Help")
+    app.node(lambda e: e["showing"] and e["name"] == "Search Help", what="the Help menu's search field")
+    journey.screenshot("help-menu")
+    app.key(None, "Escape")
+    wait_until(lambda: not app.a11y.find(lambda e: e["showing"] and e["name"] == "Search Help"), 5,
+               "the Help menu stayed open")
+
+    # Help and Settings are windows, and Help's search clears by a named button.
+    app.key(window, "F1")
+    help_window = app.window("^Ormivale Help$", timeout=10)
+    wait_until(lambda: window_role(app, "Ormivale Help") == "frame", 5,
+               f"Help reads as a {window_role(app, 'Ormivale Help')!r}")
+    help_search = app.click_node(lambda e: e["name"] == "Search Help" and e["role"] in ("text", "entry"),
+                                 "Help's search field")
+    app.type(None, "scan")
+    wait_until(lambda: "Clear" in push_buttons_in(app, help_search), 5,
+               f"Help's search field's buttons read {push_buttons_in(app, help_search)}")
+    journey.screenshot("help-search")
+    close_window(help_window)
+    wait_until(lambda: not app.window_ids("^Ormivale Help$"), 5, "Help did not close")
+    app.key(window, "ctrl+comma")
+    app.window("^Settings$")
+    wait_until(lambda: window_role(app, "Settings") == "frame", 5,
+               f"Settings reads as a {window_role(app, 'Settings')!r}")
+    app.quit(window)
+
+
 # --- Preview stays out of the way ------------------------------------------------------------
 
 def big_png(path, width=7000, height=7000):
@@ -618,6 +702,7 @@ JOURNEYS = {
     "LinkAndOddNames": link_and_odd_names,
     "MoveToTrash": move_to_trash,
     "SearchEscapeAndHelp": search_escape_and_help,
+    "WhatAScreenReaderReads": what_a_screen_reader_reads,
     "PreviewStaysResponsive": preview_stays_responsive,
     "QuitPromptly": quit_promptly,
 }

@@ -3,6 +3,9 @@
 #include "AppFeature/Help/HelpMenuSearch.hpp"
 #include "AppFeature/Support/HelpFixtures.hpp"
 #include "AppFeature/Support/QtTestApplication.hpp"
+#include "AppFeature/Support/WidgetTesting.hpp"
+
+#include <QAccessible>
 
 #include <QAction>
 #include <QLineEdit>
@@ -65,6 +68,17 @@ TEST(HelpMenuSearchField, TypingListsTopicsAndChoosingOneOpensHelpThere) {
     QTest::keyClick(menu.field(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(menu.field(), Qt::Key_Backspace);
     EXPECT_TRUE(menu.results().isEmpty());
+}
+
+TEST(HelpMenuSearchField, AssistiveTechnologyReadsTheFieldAndItsClearButtonByName) {
+    SearchMenu menu;
+    QAccessibleInterface* items = QAccessible::queryAccessibleInterface(&menu.menu);
+    ASSERT_NE(items, nullptr);
+    ASSERT_GE(items->childCount(), 2);
+    EXPECT_EQ(items->child(0)->text(QAccessible::Name), QStringLiteral("Search Help"));
+    ASSERT_NE(menu.field(), nullptr);
+    EXPECT_EQ(menu.field()->accessibleName(), QStringLiteral("Search Help"));
+    EXPECT_EQ(testing::fieldButtonNames(*menu.field()), QStringList{QStringLiteral("Clear")});
 }
 
 } // namespace

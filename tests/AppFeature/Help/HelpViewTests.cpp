@@ -122,6 +122,13 @@ TEST(HelpView, TheWindowWritesAndFollowsTheSharedValues) {
     EXPECT_EQ(window.pageTitle(), title(HelpTopic::shortcuts));
 }
 
+TEST(HelpView, AssistiveTechnologyReadsAWindowAndANamedSearch) {
+    HelpWindow window;
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&window.view)->role(), QAccessible::Window);
+    EXPECT_EQ(window.view.searchField()->accessibleName(), QStringLiteral("Search Help"));
+    EXPECT_EQ(testing::fieldButtonNames(*window.view.searchField()), QStringList{QStringLiteral("Clear")});
+}
+
 TEST(HelpView, AClearedSelectionShowsTheFirstPage) {
     HelpWindow window;
     window.values.setTopic(HelpTopic::zoom);

@@ -1,4 +1,5 @@
 #include "AppFeature/Map/MapCanvas.hpp"
+#include "AppFeature/Drawing/MapPalette.hpp"
 #include "AppFeature/Map/PathBar.hpp"
 #include "AppFeature/Map/PathBarModel.hpp"
 #include "AppFeature/Map/TreemapView.hpp"
@@ -423,6 +424,41 @@ TEST(PathBar, SegmentsAndWhatClickingThemSends) {
     EXPECT_EQ(recorder.sent(), (Actions{Explorer::PathBarFolderTapped{2}, Explorer::PathBarFolderTapped{0}}));
     EXPECT_EQ(bar.segmentWidgets().size(), 1u);
     QApplication::processEvents();
+}
+
+// The bar is as tall with folder buttons as without (the map under it stays in place), and the
+// buttons' texts stand on the current folder's baseline. The names have flat bottoms only, so
+// the lowest row of ink in each is its baseline.
+TEST(PathBar, KeepsItsHeightAndItsTextsOnOneBaseline) {
+    ExplorerRecorder recorder(Explorer::State(std::make_shared<InMemorySharedStorage>(),
+                                              makeTree("/HILL", folder("HILL", {folder("ELM", {folder("MINT", {file("f", 10)})})})),
+                                              Size{400, 300}));
+    PathBar bar(recorder.viewStore());
+    bar.resize(600, bar.sizeHint().height());
+    bar.show();
+    QApplication::processEvents();
+    const int alone = bar.sizeHint().height();
+    recorder.change([](Explorer::State& state) { state.zoomPath = {0, 0}; });
+    QApplication::processEvents();
+    EXPECT_EQ(bar.sizeHint().height(), alone);
+
+    bar.resize(600, bar.sizeHint().height());
+    const QImage image = testing::renderWidget(bar, Appearance::light, QStringLiteral("path-bar-baseline"));
+    const QColor background = bar.palette().color(QPalette::Window);
+    const auto baseline = [&](QWidget* segment) {
+        const QRect area = QRect(segment->mapTo(&bar, QPoint(0, 0)), segment->size()) & image.rect();
+        int lowest = -1;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (MapPalette::contrastRatio(image.pixelColor(x, y), background) >= 3) lowest = y;
+        return lowest;
+    };
+    const auto& segments = bar.segmentWidgets();
+    ASSERT_EQ(segments.size(), 3u);
+    const int current = baseline(segments[2]);
+    EXPECT_GT(current, 0);
+    EXPECT_EQ(baseline(segments[0]), current) << "HILL";
+    EXPECT_EQ(baseline(segments[1]), current) << "ELM";
 }
 
 // A folder name of 255 characters is shown shortened in the middle: the root stays in the bar.

@@ -3,6 +3,7 @@
 #include "AppFeature/Panels/SinceLastTimeBar.hpp"
 #include "AppFeature/Panels/FilterToolbarButton.hpp"
 
+#include "AppFeature/Drawing/MapPalette.hpp"
 #include "AppFeature/Map/MapViewFixtures.hpp"
 #include "AppFeature/Window/ExplorerWindow.hpp"
 #include "AppFeature/Map/TreemapView.hpp"
@@ -219,6 +220,47 @@ TEST(FilterToolbarButtonTest, TheIconFollowsTheFiltersAndTheMenuSendsChoices) {
             action->trigger();
         }
     EXPECT_EQ(recorder.sentOf<Explorer::FiltersCleared>().size(), 1u);
+}
+
+TEST(SinceLastTimeBarTest, TheChangesLinkReadsInBothAppearances) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        ExplorerRecorder recorder(homeState());
+        SinceLastTimeBar bar(recorder.viewStore());
+        bar.resize(1040, bar.sizeHint().height());
+        const QImage image = testing::renderWidget(bar, appearance, QStringLiteral("since-last-time-link"));
+        QAbstractButton* link = bar.showChangesButton();
+        ASSERT_NE(link, nullptr);
+        const QRect area(link->mapTo(&bar, QPoint(0, 0)), link->size());
+        EXPECT_GE(testing::drawnContrast(image, area), 4.5) << testing::appearanceName(appearance);
+    }
+}
+
+// Filters on: the filled circle keeps its three lines in either appearance. Read down the
+// middle of the symbol, the disc shows four times, once between each two lines and at each end.
+TEST(FilterToolbarButtonTest, TheSymbolOfFiltersOnKeepsItsLines) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        ExplorerRecorder recorder(Explorer::State{});
+        recorder.change([](Explorer::State& s) {
+            s.root = mapSampleTree();
+            s.ageFilter = AgeFilter::pastWeek;
+        });
+        FilterToolbarButton button(recorder.viewStore());
+        button.setAutoRaise(true); // as the toolbar shows it
+        button.setIconSize(QSize(24, 24));
+        button.resize(36, 36);
+        const QImage image = testing::renderWidget(button, appearance, QStringLiteral("filter-button-on"));
+        const QColor disc = button.palette().color(QPalette::Active, QPalette::ButtonText);
+        const QColor background = image.pixelColor(image.width() / 2, 1);
+        int discRuns = 0;
+        bool inDisc = false;
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor pixel = image.pixelColor(image.width() / 2, y);
+            const bool isDisc = MapPalette::contrastRatio(pixel, disc) < MapPalette::contrastRatio(pixel, background);
+            if (isDisc && !inDisc) ++discRuns;
+            inDisc = isDisc;
+        }
+        EXPECT_EQ(discRuns, 4) << testing::appearanceName(appearance);
+    }
 }
 
 // The panels placed as the window places them, for a person to look at.

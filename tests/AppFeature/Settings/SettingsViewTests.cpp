@@ -8,6 +8,7 @@
 #include "Support/ProgramRun.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -99,6 +100,12 @@ TEST(SettingsView, StartsFromTheDefaults) {
     EXPECT_FALSE(window.view.assistantsToggle()->isChecked());
     EXPECT_FALSE(window.view.copySetupButton()->isEnabled());
     EXPECT_EQ(window.view.updatesToggle(), nullptr);
+}
+
+TEST(SettingsView, AssistiveTechnologyReadsAWindow) {
+    SettingsHome home;
+    SettingsWindow window(home);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&window.view)->role(), QAccessible::Window);
 }
 
 TEST(SettingsView, TheAssistantsToggleIsWhatTheServerReads) {

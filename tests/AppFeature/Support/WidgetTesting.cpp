@@ -1,6 +1,10 @@
 #include "AppFeature/Support/WidgetTesting.hpp"
 
+#include "AppFeature/Drawing/MapPalette.hpp"
 #include "AppFeature/Support/QtTestApplication.hpp"
+
+#include <QAccessible>
+#include <QHash>
 
 #include <QStyle>
 
@@ -57,6 +61,32 @@ QImage renderWidget(QWidget& widget, Appearance appearance, const QString& name)
     widget.render(&image);
     saveTestImage(image, name + QLatin1Char('-') + QString::fromLatin1(appearanceName(appearance)));
     return image;
+}
+
+double drawnContrast(const QImage& image, const QRect& area) {
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    const QRect bounds = area & pixels.rect();
+    QHash<QRgb, int> counts;
+    for (int y = bounds.top(); y <= bounds.bottom(); ++y)
+        for (int x = bounds.left(); x <= bounds.right(); ++x) ++counts[pixels.pixel(x, y)];
+    if (counts.isEmpty()) return 1;
+    QRgb background = counts.begin().key();
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it.value() > counts[background]) background = it.key();
+    double strongest = 1;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        strongest = std::max(strongest, MapPalette::contrastRatio(QColor(it.key()), QColor(background)));
+    return strongest;
+}
+
+QStringList fieldButtonNames(QWidget& field) {
+    QStringList names;
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&field);
+    for (int index = 0; node && index < node->childCount(); ++index)
+        if (QAccessibleInterface* child = node->child(index);
+            child && (child->role() == QAccessible::Button || child->role() == QAccessible::PushButton))
+            names << child->text(QAccessible::Name);
+    return names;
 }
 
 } // namespace ormivale::testing

@@ -1,5 +1,6 @@
 #include "AppFeature/Drawing/MapPalette.hpp"
 #include "AppFeature/Map/MapViewFixtures.hpp"
+#include "AppFeature/Map/TreemapView.hpp"
 #include "AppFeature/Support/ExplorerRecorder.hpp"
 #include "AppFeature/Support/QtTestApplication.hpp"
 #include "AppFeature/Support/WidgetTesting.hpp"
@@ -40,6 +41,23 @@ TEST(ExplorerWindowLayout, TheStartUpDisksTextsReadOnItsAccent) {
         EXPECT_GE(MapPalette::contrastRatio(text, fill), 4.5)
             << testing::appearanceName(appearance) << " " << fill.name().toStdString();
     }
+}
+
+// Zooming in puts the first folder button into the path bar: the map under it stays in place.
+TEST(ExplorerWindowLayout, TheMapStaysPutWhenThePathBarGetsItsFirstButton) {
+    ExplorerRecorder recorder(testing::mapState(testing::projectsTree(), Size{700, 460}));
+    ExplorerWindow window(recorder.viewStore(), {[](const URL&) { return true; }, [] {}}, ExplorerWindowParts::standard());
+    window.resize(1040, 680);
+    window.show();
+    QApplication::processEvents();
+    const QRect atTheRoot(window.treemap()->mapTo(&window, QPoint(0, 0)), window.treemap()->size());
+    recorder.change([](Explorer::State& state) {
+        state.zoomPath = {1};
+        state.layOutMap();
+    });
+    QApplication::processEvents();
+    const QRect zoomed(window.treemap()->mapTo(&window, QPoint(0, 0)), window.treemap()->size());
+    EXPECT_EQ(zoomed, atTheRoot);
 }
 
 TEST(ExplorerWindowLayout, PopoversStayOnTheScreenOfTheirControl) {

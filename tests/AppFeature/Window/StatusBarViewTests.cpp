@@ -1,3 +1,4 @@
+#include "AppFeature/Explorer/KeptScanChanges.hpp"
 #include "AppFeature/Support/ExplorerRecorder.hpp"
 #include "AppFeature/Support/WidgetTesting.hpp"
 #include "AppFeature/Window/ElidedLabel.hpp"
@@ -6,6 +7,7 @@
 #include "AppFeature/Window/StatusBarModel.hpp"
 #include "AppFeature/Window/WindowFixtures.hpp"
 
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -44,6 +46,28 @@ TEST(StatusBarView, TellsTheExplorerEachNewSubjectOnce) {
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_FALSE(sent[2].subject);
     renderWidget(bar, Appearance::light, QStringLiteral("status-bar-hint"));
+}
+
+// "Show Changes" after the strip of changes was closed.
+TEST(StatusBarView, TheChangesLinkReadsInBothAppearances) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        Explorer::State state = windowState(projectsTree());
+        state.previousScan = makeTree("/home/ada/Projects", folder("Projects", {file("build.tar", 1'000'000)}));
+        state.keptScanChanges = KeptScanChanges::comparing(*state.previousScan, *state.root, false);
+        state.isSinceLastTimeDismissed = true;
+        state.hasLockedSelection.set(true);
+        ExplorerRecorder recorder(std::move(state));
+        StatusBar bar(recorder.viewStore(), {});
+        bar.resize(900, 30);
+        const QImage image = renderWidget(bar, appearance, QStringLiteral("status-bar-changes-link"));
+        ASSERT_EQ(bar.model().middle, StatusBarModel::Middle::keptChanges);
+        QPushButton* link = nullptr;
+        for (auto* button : bar.findChildren<QPushButton*>())
+            if (button->isVisible() && button->text() == QStringLiteral("Show Changes")) link = button;
+        ASSERT_NE(link, nullptr);
+        const QRect area(link->mapTo(&bar, QPoint(0, 0)), link->size());
+        EXPECT_GE(drawnContrast(image, area), 4.5) << appearanceName(appearance);
+    }
 }
 
 TEST(StatusBarView, TheUnreadableFoldersPopoverFollowsTheState) {

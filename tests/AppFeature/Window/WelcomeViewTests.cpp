@@ -5,6 +5,7 @@
 #include "AppFeature/Window/WindowFixtures.hpp"
 
 #include <QApplication>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,24 @@ TEST(WelcomeView, AMountedDiskThatNoLongerFitsMakesTheLayoutCompactAtOnce) {
     recorder.change([](Explorer::State& s) { s.volumes = disks(5); });
     view.apply();
     EXPECT_TRUE(view.model().isCompact) << "the full layout stays until the next resize";
+}
+
+TEST(WelcomeView, TheHelpLinkReadsInBothAppearances) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        Explorer::State state(std::make_shared<InMemorySharedStorage>());
+        state.volumes = disks(1);
+        ExplorerRecorder recorder(std::move(state));
+        WelcomeView view(recorder.viewStore(), [] {});
+        view.resize(800, 700);
+        view.apply();
+        const QImage image = renderWidget(view, appearance, QStringLiteral("welcome-help-link"));
+        QPushButton* link = nullptr;
+        for (auto* button : view.findChildren<QPushButton*>())
+            if (button->text() == WelcomeModel::howItWorksTitle) link = button;
+        ASSERT_NE(link, nullptr);
+        const QRect area(link->mapTo(&view, QPoint(0, 0)), link->size());
+        EXPECT_GE(drawnContrast(image, area), 4.5) << appearanceName(appearance);
+    }
 }
 
 } // namespace

@@ -17,7 +17,10 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -117,15 +120,68 @@ TEST_F(WindowAccessibility, TheMapAndTheListReadEachItemsNameSizeAndKind) {
     EXPECT_TRUE(rows[1].description.contains(QStringLiteral("90 KB"))) << rows[1].description.toStdString();
 }
 
-TEST_F(WindowAccessibility, TheStatusBarIsOneAndItsDotIsNotRead) {
+TEST_F(WindowAccessibility, TheStatusBarIsOneAndItsDotsAreNotRead) {
     open(zoomedState());
     QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(window->statusBar());
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->role(), QAccessible::StatusBar);
     QStringList spoken;
-    walk(bar, [&](QAccessibleInterface* node) { spoken << node->text(QAccessible::Name); });
-    EXPECT_TRUE(spoken.contains(QStringLiteral("hero.png"))) << spoken.join(u'|').toStdString();
-    EXPECT_FALSE(spoken.contains(QStringLiteral("·"))) << spoken.join(u'|').toStdString();
+    walk(bar, [&](QAccessibleInterface* node) {
+        if (!node->state().invisible) spoken << node->text(QAccessible::Name);
+    });
+    const QString all = spoken.join(QStringLiteral(" / "));
+    EXPECT_TRUE(spoken.contains(QStringLiteral("hero.png"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("1.5 MB, "))) << all.toStdString();
+    for (const QString& drawn : {QStringLiteral("·"), QStringLiteral("|")})
+        EXPECT_FALSE(all.contains(drawn)) << all.toStdString();
+}
+
+TEST_F(WindowAccessibility, TheSearchFieldsClearButtonIsNamed) {
+    open(zoomedState());
+    auto* search = window->findChild<QLineEdit*>(QStringLiteral("searchField"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(testing::fieldButtonNames(*search), QStringList{QStringLiteral("Clear")});
+}
+
+TEST_F(WindowAccessibility, ALargestFilesRowOpensSelectsAndOffersItsMenu) {
+    open(zoomedState());
+    QAccessibleInterface* list = find(*window, [](QAccessibleInterface* node) {
+        return node->role() == QAccessible::List && node->text(QAccessible::Name) == QStringLiteral("Largest files");
+    });
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->childCount(), 2);
+    QAccessibleActionInterface* row = list->child(1)->actionInterface();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->actionNames(), (QStringList{QAccessibleActionInterface::pressAction(),
+                                               QAccessibleActionInterface::setFocusAction(),
+                                               QAccessibleActionInterface::showMenuAction()}));
+    const IndexPath indexHtml{1, 1};
+    row->doAction(QAccessibleActionInterface::setFocusAction());
+    EXPECT_EQ(recorder->sentOf<Explorer::LargestItemSelected>(), std::vector{Explorer::LargestItemSelected{indexHtml}});
+    row->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(recorder->sentOf<Explorer::LargestItemActivated>(), std::vector{Explorer::LargestItemActivated{indexHtml}});
+
+    // The shortcut menu opens once the caller has its answer; its items act on that row.
+    row->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QStringList titles;
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            QAction* copy = nullptr;
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator()) {
+                    titles << action->text();
+                    if (action->text().startsWith(QStringLiteral("Copy"))) copy = action;
+                }
+            if (copy) copy->trigger();
+            menu->close();
+        }
+    });
+    QApplication::processEvents();
+    EXPECT_GE(titles.size(), 3) << titles.join(u'|').toStdString();
+    const auto chosen = recorder->sentOf<Explorer::LargestItemMenuItemChosen>();
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0], (Explorer::LargestItemMenuItemChosen{Explorer::Command::copyPath, indexHtml}));
 }
 
 TEST_F(WindowAccessibility, ThePathBarsEarlierFoldersAreButtonsThatZoomOut) {
