@@ -14,7 +14,8 @@
 namespace ormivale {
 
 // Writes each column it visits into the `columns` table through the prepared insert statement,
-// as parts of at most 16 MiB bound in place. After the first failure it does nothing more.
+// as parts of at most 16 MiB written straight from the column into the rows' pages. After the
+// first failure it does nothing more.
 class ColumnWriter {
 public:
     explicit ColumnWriter(SQLiteStatement& insert) : insert_(insert) {}
@@ -33,6 +34,7 @@ public:
 
 private:
     Expected<Done, SQLiteError> writeParts(std::string_view name, std::span<const std::byte> bytes, size_t elementSize);
+    Expected<Done, SQLiteError> failure() const;
 
     SQLiteStatement& insert_;
     std::optional<SQLiteError> error_;

@@ -134,6 +134,7 @@ ScanTools::FileStamp stampOf(const struct stat& status) {
     stamp.modified = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
         std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
     stamp.size = S_ISREG(status.st_mode) ? static_cast<int64_t>(status.st_size) : 0;
+    stamp.device = static_cast<uint64_t>(status.st_dev);
     stamp.number = static_cast<int64_t>(status.st_ino);
     stamp.isRegularFile = S_ISREG(status.st_mode);
     return stamp;

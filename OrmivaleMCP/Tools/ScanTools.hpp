@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,7 @@
 namespace ormivale {
 
 // The assistant server's five read-only tools over the scans the user saved, the permission
-// check before each call, and the small cache of opened saved scans.
+// check before each call, the small cache of opened saved scans and the last comparison of two.
 class ScanTools {
 public:
     using JSON = nlohmann::json;
@@ -29,6 +30,7 @@ public:
     struct FileStamp {
         std::chrono::system_clock::time_point modified;
         int64_t size = 0;
+        uint64_t device = 0;
         int64_t number = 0;
         // Whether the path names a regular file; anything else (a folder, a FIFO, a device) is
         // never handed to the saved-scan reader.
@@ -83,9 +85,15 @@ public:
 
     // How many files the cache of opened scans read from disk, for tests and benchmarks.
     size_t readCount() const { return readCount_; }
+    // How many pairs of scans compare_scans compared in full, for tests and benchmarks.
+    size_t comparisonCount() const { return comparisonCount_; }
 
 private:
     struct Opened;
+    struct Comparison;
+
+    // The saved scan the argument names, from the cache while its file is unchanged.
+    Opened openScan(const JSON& arguments, std::string_view name);
 
     // The root of the saved scan the argument names, from the cache while its file is unchanged.
     FileNode scan(const JSON& arguments, std::string_view name);
@@ -97,11 +105,16 @@ private:
     std::string largestFiles(const JSON& arguments);
     std::string spaceByKind(const JSON& arguments);
     std::string compareScans(const JSON& arguments);
+    // compare_scans' answer about one folder of the newer scan.
+    static std::string answer(Comparison& comparison, const FileNode& folder, int listLimit);
 
     FindScans findScans_;
     IsAllowed isAllowed_;
     std::vector<Opened> opened_;
     size_t readCount_ = 0;
+    // Only while both its scans are in the cache above, so that it never keeps a tree alive.
+    std::unique_ptr<Comparison> comparison_;
+    size_t comparisonCount_ = 0;
 };
 
 } // namespace ormivale

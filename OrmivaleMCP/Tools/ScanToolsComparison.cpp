@@ -24,10 +24,32 @@ struct Entry {
 } // namespace
 
 std::string ScanTools::compareScans(const JSON& arguments) {
-    const FileNode older = scan(arguments, "older");
-    const FileNode newer = scan(arguments, "newer");
-    const FileNode folder = node(arguments, newer);
-    const ScanChanges changes(older, newer);
+    Opened olderScan = openScan(arguments, "older");
+    Opened newerScan = openScan(arguments, "newer");
+    if (!comparison_ || !comparison_->older.isSameFile(olderScan) || !comparison_->newer.isSameFile(newerScan)) {
+        // The previous comparison goes first, so that two are never held at once.
+        comparison_.reset();
+        comparison_ = std::make_unique<Comparison>(std::move(olderScan), std::move(newerScan));
+        ++comparisonCount_;
+    }
+    Comparison& comparison = *comparison_;
+    const FileNode folder = node(arguments, comparison.newer.root);
+    const int64_t listLimit = limit(arguments, 20);
+    using Answer = Comparison::Answer;
+    const auto asked = std::find_if(comparison.answers.begin(), comparison.answers.end(), [&](const Answer& kept) {
+        return kept.folder == folder.id() && kept.limit == listLimit;
+    });
+    if (asked != comparison.answers.end()) return asked->text;
+    std::string text = answer(comparison, folder, static_cast<int>(listLimit));
+    if (comparison.answers.size() == Comparison::answerCapacity) comparison.answers.erase(comparison.answers.begin());
+    comparison.answers.push_back(Answer{folder.id(), listLimit, text});
+    return text;
+}
+
+std::string ScanTools::answer(Comparison& comparison, const FileNode& folder, int listLimit) {
+    const FileNode& older = comparison.older.root;
+    const FileNode& newer = comparison.newer.root;
+    const ScanChanges& changes = comparison.changes;
 
     std::string text = header(folder, newer);
     const auto olderDate = older.scanDate();
@@ -70,7 +92,6 @@ std::string ScanTools::compareScans(const JSON& arguments) {
     text.append("\n- ").append(count(static_cast<uint64_t>(summary.removedFileCount), "file")).append(" went, ");
     text.append(sizeText(summary.removedBytes));
 
-    const int listLimit = static_cast<int>(limit(arguments, 20));
     static const FileSizeFormatStyle signedStyle = FileSizeFormatStyle::file().withLocale("en_US").signed_();
     std::vector<Entry> entries;
     for (const auto& path : changes.largestChanges(folder, listLimit)) {
@@ -93,7 +114,7 @@ std::string ScanTools::compareScans(const JSON& arguments) {
     // Removed files are the items of the older scan that the reverse comparison calls new.
     if (const auto olderPathToFolder = older.pathTo(folder.url())) {
         if (const auto olderFolder = older.nodeAt(*olderPathToFolder)) {
-            const ScanChanges reverse(newer, older);
+            const ScanChanges& reverse = comparison.reversed();
             for (const auto& path : reverse.largestChanges(*olderFolder, listLimit)) {
                 const auto item = olderFolder->nodeAt(path);
                 if (!item || reverse.change(*item).kind != ScanChanges::Change::Case::added) continue;

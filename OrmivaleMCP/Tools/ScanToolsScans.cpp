@@ -26,7 +26,9 @@ std::optional<std::string> textArgument(const ScanTools::JSON& arguments, std::s
 
 } // namespace
 
-FileNode ScanTools::scan(const JSON& arguments, std::string_view name) {
+FileNode ScanTools::scan(const JSON& arguments, std::string_view name) { return openScan(arguments, name).root; }
+
+ScanTools::Opened ScanTools::openScan(const JSON& arguments, std::string_view name) {
     const auto value = textArgument(arguments, name);
     if (!value) {
         throw ToolError{"Give " + std::string(name) + " the path of a saved scan, a .ormivale file. find_saved_scans lists them."};
@@ -56,7 +58,7 @@ FileNode ScanTools::scan(const JSON& arguments, std::string_view name) {
     const auto stamp = FileStamp::of(descriptor);
     if (!stamp) throw noScan();
     for (const Opened& entry : opened_) {
-        if (entry.url == url && entry.file == *stamp) return entry.root;
+        if (entry.url == url && entry.file == *stamp) return entry;
     }
     // Only a regular file reaches the reader: a FIFO or a device could block the server or
     // read without end.
@@ -64,11 +66,17 @@ FileNode ScanTools::scan(const JSON& arguments, std::string_view name) {
     ++readCount_;
     auto read = SavedScan::read(URL::fileURL("/proc/self/fd/" + std::to_string(descriptor), false));
     if (!read) throw cannotRead(description(read.error()));
-    FileNode root = read->root();
+    Opened added{url, *stamp, read->root()};
     std::erase_if(opened_, [&](const Opened& entry) { return entry.url == url; });
-    opened_.insert(opened_.begin(), Opened{url, *stamp, root});
+    opened_.insert(opened_.begin(), added);
     if (opened_.size() > cacheCapacity) opened_.pop_back();
-    return root;
+    if (comparison_) {
+        const auto cached = [&](const Opened& scan) {
+            return std::any_of(opened_.begin(), opened_.end(), [&](const Opened& entry) { return entry.isSameFile(scan); });
+        };
+        if (!cached(comparison_->older) || !cached(comparison_->newer)) comparison_.reset();
+    }
+    return added;
 }
 
 FileNode ScanTools::node(const JSON& arguments, const FileNode& root) const {

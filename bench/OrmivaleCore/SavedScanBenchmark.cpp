@@ -5,7 +5,9 @@
 //
 // `SavedScanBenchmark save FOLDER FILE` scans a folder and saves the scan; `SavedScanBenchmark
 // read FILE` reads a saved scan whole, as opening it does: bench/saved-scan-ratio.py times both
-// against peer tools' exports and imports of the same folder.
+// against peer tools' exports and imports of the same folder. `SavedScanBenchmark save-ratio
+// FOLDER FILE ROUNDS` scans a folder once, then saves it over FILE and writes the same bytes the
+// plain way, alternately, and prints each round's times: bench/save-ratio.py.
 
 #include "OrmivaleCore/FileTree/FileKindColumn.hpp"
 #include "OrmivaleCore/FileTree/FileTree.hpp"
@@ -17,12 +19,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -246,6 +252,89 @@ int saveScanOf(const char* folder, const char* file) {
     return 0;
 }
 
+// The like-for-like write of a saved scan's bytes: a new file beside the destination written in
+// 64 KiB writes, flushed, renamed over the destination, and the folder flushed.
+bool writeLikeASave(const std::string& destination, const std::vector<char>& bytes) {
+    const std::string staged = destination + ".plain-writing";
+    const int file = open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0) return false;
+    constexpr size_t pieceBytes = 64 * 1024;
+    for (size_t offset = 0; offset < bytes.size(); offset += pieceBytes) {
+        const size_t count = std::min(pieceBytes, bytes.size() - offset);
+        if (pwrite(file, bytes.data() + offset, count, static_cast<off_t>(offset)) != static_cast<ssize_t>(count)) {
+            close(file);
+            return false;
+        }
+    }
+    const bool flushed = fsync(file) == 0;
+    close(file);
+    if (!flushed || rename(staged.c_str(), destination.c_str()) != 0) return false;
+    const std::string folder = destination.substr(0, std::max<size_t>(destination.find_last_of('/'), 1));
+    const int folderDescriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderDescriptor < 0) return false;
+    const bool folderFlushed = fsync(folderDescriptor) == 0;
+    close(folderDescriptor);
+    return folderFlushed;
+}
+
+std::vector<char> fileContents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Scans the folder once; then, round by round, saves the scan over `file` and writes its bytes
+// the plain way over a file of their own beside it, alternating which goes first.
+int saveRatioOf(const char* folder, const std::string& file, int rounds) {
+    const auto root = FileScanner::measure(URL::fileURL(folder, true), nullptr);
+    if (!root) return 1;
+    const SavedScan scan(root.value(), std::chrono::system_clock::now());
+    const auto save = [&] { return scan.write(URL::fileURL(file)).hasValue(); };
+    if (!save()) return 1;
+    const std::vector<char> bytes = fileContents(file);
+    const std::string plain = file + ".plain";
+    if (!writeLikeASave(plain, bytes)) return 1;
+    std::printf("items %td\nbytes %zu\n", root.value().itemCount(), bytes.size());
+    // Wall time, and the processor time of this thread, which a busy machine disturbs less: both
+    // writes run on the calling thread, and the disk's own work counts in neither.
+    struct Times {
+        double wallMs = 0;
+        double processorMs = 0;
+    };
+    const auto timed = [](const auto& action) {
+        const auto processorNow = [] {
+            timespec now{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+            return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+        };
+        const double processorStart = processorNow();
+        const auto start = std::chrono::steady_clock::now();
+        if (!action()) std::exit(1);
+        return Times{std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                     processorNow() - processorStart};
+    };
+    const auto writePlain = [&] { return writeLikeASave(plain, bytes); };
+    for (int round = 0; round < rounds; ++round) {
+        Times saved;
+        Times written;
+        if (round % 2 == 0) {
+            saved = timed(save);
+            written = timed(writePlain);
+        } else {
+            written = timed(writePlain);
+            saved = timed(save);
+        }
+        std::printf("round %d save_ms %.3f plain_ms %.3f save_cpu_ms %.3f plain_cpu_ms %.3f\n", round, saved.wallMs,
+                    written.wallMs, saved.processorMs, written.processorMs);
+        std::fflush(stdout);
+    }
+    if (fileContents(file) != bytes) {
+        std::fprintf(stderr, "the saves wrote different bytes\n");
+        return 1;
+    }
+    unlink(plain.c_str());
+    return 0;
+}
+
 int readScan(const char* file) {
     const auto read = SavedScan::read(URL::fileURL(file));
     if (!read) {
@@ -261,6 +350,7 @@ int readScan(const char* file) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "save") == 0) return saveScanOf(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "read") == 0) return readScan(argv[2]);
+    if (argc == 5 && std::strcmp(argv[1], "save-ratio") == 0) return saveRatioOf(argv[2], argv[3], std::atoi(argv[4]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,6 +1,7 @@
 // The assistant server's heavy answers on large saved scans: the first list_folder of a
 // 1,000,000-item scan (reading the file included) and compare_scans of two such scans. Each
-// run starts with an empty cache, as a new conversation does; the process's peak memory is
+// run starts with an empty cache, as a new conversation does, except the repeated and follow-up
+// calls of compare_scans, which ask about one pair again and again; the process's peak memory is
 // reported (run one benchmark per process with --benchmark_filter to read each peak alone).
 #include "OrmivaleCore/SavedScans/SavedScan.hpp"
 #include "OrmivaleMCP/Tools/ScanTools.hpp"
@@ -134,9 +135,26 @@ void BM_CompareScansCached(benchmark::State& state) {
     state.counters["peak_MB"] = peakMegabytes();
 }
 
+// Follow-up questions about the same pair, each about another folder: the comparison is kept, the
+// answer is new.
+void BM_CompareScansFollowUp(benchmark::State& state) {
+    const auto& files = scans();
+    ormivale::ScanTools tools([] { return true; }, [] { return std::vector<URL>{}; });
+    tools.call("compare_scans", {{"older", files.older}, {"newer", files.newer}});
+    int folder = 0;
+    for (auto _ : state) {
+        const nlohmann::json arguments{
+            {"older", files.older}, {"newer", files.newer}, {"folder", "folder " + std::to_string(folder++ % folderCount)}};
+        const auto result = tools.call("compare_scans", arguments);
+        benchmark::DoNotOptimize(result->text.data());
+    }
+    state.counters["comparisons"] = static_cast<double>(tools.comparisonCount());
+}
+
 } // namespace
 
 BENCHMARK(BM_FirstListFolder)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CompareScans)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CompareScansCached)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CompareScansFollowUp)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <functional>
+
 namespace ormivale::testing {
 namespace {
 
@@ -119,6 +124,54 @@ TEST_F(CompareFixture, SaysWhenTheScansAreOfDifferentFolders) {
                   "each.\nAcross the whole scan:\n- 0 new files, Zero KB\n- 1 file grew, by 1 GB\n"
                   "- 0 files shrank, by Zero KB\n- 1 file went, 1 GB\nFiles that changed the most:\n"
                   "1. /data/B/x · +1 GB, now 2 GB");
+}
+
+TEST_F(CompareFixture, ComparesAPairAgainOnlyWhenOneOfItsFilesChanged) {
+    const std::string older = saved("older.ormivale", scanOf("/data/Q", {file("a", 1 * GB), file("b", 2)}), olderScanDate());
+    const std::string newer = saved("newer.ormivale", scanOf("/data/Q", {file("a", 3 * GB)}), newerScanDate());
+    const std::string other = saved("other.ormivale", scanOf("/data/Q", {file("c", 5)}), olderScanDate());
+    const JSON pair{{"older", older}, {"newer", newer}};
+    const std::string firstAnswer = compare(pair).text;
+    const auto touch = [](const std::string& path, int64_t seconds) {
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        JSON arguments;
+        size_t comparisons;
+        std::string answerStart;
+    } steps[] = {
+        {"the same call", [] {}, pair, 1, firstAnswer},
+        {"another folder and limit of the same pair", [] {}, {{"older", older}, {"newer", newer}, {"folder", "a"}, {"limit", 1}},
+         1, "/data/Q/a · 3 GB · scanned " + newerDate + "\nIt grew by 2 GB"},
+        {"the newer file saved anew", [&] { saved("newer.ormivale", scanOf("/data/Q", {file("a", 4 * GB)}), newerScanDate()); },
+         pair, 2, "/data/Q · 4 GB · 1 item · scanned " + newerDate + "\nIt grew by 3 GB"},
+        {"the older file touched", [&] { touch(older, 1'700'000'000); }, pair, 3, "/data/Q · 4 GB"},
+        {"unchanged again", [] {}, pair, 3, "/data/Q · 4 GB"},
+        {"another pair", [] {}, {{"older", other}, {"newer", newer}}, 4, "/data/Q · 4 GB"},
+        {"the first pair after another: only the last comparison is kept", [] {}, pair, 5, "/data/Q · 4 GB"},
+    };
+    for (const auto& step : steps) {
+        step.before();
+        const ToolResult result = compare(step.arguments);
+        EXPECT_FALSE(result.isError) << step.name;
+        EXPECT_TRUE(result.text.starts_with(step.answerStart)) << step.name << ": " << result.text;
+        EXPECT_EQ(tools.comparisonCount(), step.comparisons) << step.name;
+    }
+}
+
+TEST_F(CompareFixture, DropsTheComparisonWithTheScansItCompares) {
+    const std::string older = saved("older.ormivale", scanOf("/data/R", {file("a", 1)}), olderScanDate());
+    const std::string newer = saved("newer.ormivale", scanOf("/data/R", {file("a", 2)}), newerScanDate());
+    const std::string third = saved("third.ormivale", scanOf("/data/R", {file("c", 3)}), olderScanDate());
+    const JSON pair{{"older", older}, {"newer", newer}};
+    compare(pair);
+    ASSERT_FALSE(tools.call("list_folder", JSON{{"scan", third}})->isError);
+    EXPECT_EQ(tools.readCount(), 3u);
+    compare(pair);
+    EXPECT_EQ(tools.comparisonCount(), 2u) << "a scan left the cache, and with it the comparison that held its tree";
 }
 
 TEST_F(CompareFixture, ReportsArgumentsInOrderOlderNewerFolder) {
