@@ -9,13 +9,13 @@
 namespace ormivale {
 namespace {
 
-std::string sizeText(int64_t bytes, const TextLocale& locale) { return FileSizeFormatStyle{false, locale.locale}.format(bytes); }
+std::string volumeSizeText(int64_t bytes, const TextLocale& locale) { return FileSizeFormatStyle{false, locale.locale}.format(bytes); }
 
 } // namespace
 
 std::optional<std::string> availableSpace(const Volume& volume, const TextLocale& locale) {
     if (!volume.availableCapacity) return std::nullopt;
-    return sizeText(*volume.availableCapacity, locale) + " available";
+    return volumeSizeText(*volume.availableCapacity, locale) + " available";
 }
 
 std::optional<double> usedFraction(const Volume& volume) {
@@ -26,10 +26,10 @@ std::optional<double> usedFraction(const Volume& volume) {
 
 std::string availableSpaceSummary(const Volume& volume, const TextLocale& locale) {
     if (volume.totalCapacity && volume.availableCapacity)
-        return sizeText(*volume.availableCapacity, locale) + " of " + sizeText(*volume.totalCapacity, locale) +
+        return volumeSizeText(*volume.availableCapacity, locale) + " of " + volumeSizeText(*volume.totalCapacity, locale) +
                " available";
-    if (volume.availableCapacity) return sizeText(*volume.availableCapacity, locale) + " available";
-    if (volume.totalCapacity) return sizeText(*volume.totalCapacity, locale);
+    if (volume.availableCapacity) return volumeSizeText(*volume.availableCapacity, locale) + " available";
+    if (volume.totalCapacity) return volumeSizeText(*volume.totalCapacity, locale);
     return {};
 }
 

@@ -121,12 +121,22 @@ class Home:
             os.makedirs(folder, exist_ok=True)
         os.mkdir(self.runtime, 0o700)
         self.opened_log = os.path.join(root, "opened.log")
-        # Open and Show in File Manager end in xdg-open; this one writes down the exact bytes of
-        # what it was given instead of opening anything.
-        opener = os.path.join(self.bin, "xdg-open")
-        with open(opener, "w") as script:
-            script.write('#!/bin/sh\nprintf "%s\\0" "$@" >>"$JOURNEY_OPENED_LOG"\n')
-        os.chmod(opener, 0o755)
+        # Open ends in xdg-open, and Open on a folder and Show in File Manager (with no file
+        # manager on the bus) in the application for folders, the default of this home; these
+        # write down the exact bytes of what they were given instead of opening anything.
+        for name in ("xdg-open", "journey-files"):
+            opener = os.path.join(self.bin, name)
+            with open(opener, "w") as script:
+                script.write('#!/bin/sh\nprintf "%s\\0" "$@" >>"$JOURNEY_OPENED_LOG"\n')
+            os.chmod(opener, 0o755)
+        self.applications = os.path.join(self.data, "applications")
+        os.makedirs(self.applications)
+        self.file_manager_entry = os.path.join(self.applications, "journey-files.desktop")
+        with open(self.file_manager_entry, "w") as entry:
+            entry.write("[Desktop Entry]\nType=Application\nName=Files\nExec=journey-files %F\n"
+                        "MimeType=inode/directory;\n")
+        with open(os.path.join(self.config, "mimeapps.list"), "w") as lists:
+            lists.write("[Default Applications]\ninode/directory=journey-files.desktop;\n")
         self.env = {
             key: value for key, value in os.environ.items()
             if key not in ("WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "SESSION_MANAGER")

@@ -477,6 +477,94 @@ def move_to_trash(journey):
     app.quit(window)
 
 
+# --- Folders open in the file manager, never in Ormivale itself --------------------------------
+
+def alert_texts(app):
+    return [text for alert in app.a11y.find(lambda e: e["showing"] and e["role"] in ("dialog", "alert"))
+            for text in app.a11y.texts(alert["node"])]
+
+
+def lock_by_name(app, window, name):
+    """Clicks the item's name (for a folder its name strip: its middle is one of its files) and
+    sees the selection locked on it: the toolbar's Open then acts on it. A click while another
+    item is locked only unlocks; the second is a pixel away, as xdotool waits for a move."""
+    app.focus(window)
+
+    def locked():
+        opens = app.a11y.find(lambda e: e["showing"] and e["role"] == "push button" and e["name"] == "Open")
+        return map_item(app, name)["selected"] and opens and opens[0]["enabled"]
+    for attempt in range(2):
+        x, y, _, _ = Accessibility.extents(map_item(app, name)["node"])
+        app.click(x + 12 + attempt, y + 6)
+        try:
+            wait_until(locked, 2, "")
+            return
+        except JourneyFailed:
+            continue
+    raise JourneyFailed(f"clicking the name of {name} on the map did not select it")
+
+
+def folders_open_elsewhere(journey):
+    """Ormivale's desktop entry claims folders; made the desktop's default for them, with no file
+    manager on the bus, Show in File Manager and Open on a folder must neither hand the folder back
+    to the running window nor stay silent."""
+    home = journey.home
+    program = os.path.abspath(journey.program)
+    source = os.path.join(os.path.dirname(__file__), "..", "..", "packaging", "ormivale.desktop")
+    with open(source) as file:
+        entry = "".join(line for line in file if not line.startswith(("Exec=", "TryExec=")))
+    with open(os.path.join(home.applications, "ormivale.desktop"), "w") as file:
+        file.write(entry + f"Exec={program} %U\n")
+    with open(os.path.join(home.config, "mimeapps.list"), "w") as file:
+        file.write("[Default Applications]\ninode/directory=ormivale.desktop;\n")
+    with open(home.file_manager_entry) as file:
+        file_manager = file.read()
+    os.remove(home.file_manager_entry)
+    # Only this home's applications and lists count, and the desktop's own opener runs, as it
+    # would for a person (it would start Ormivale on the folder).
+    for variable, folder in (("XDG_DATA_DIRS", "system-share"), ("XDG_CONFIG_DIRS", "system-config")):
+        os.makedirs(journey.path(folder), exist_ok=True)
+        home.env[variable] = journey.path(folder)
+    os.remove(os.path.join(home.bin, "xdg-open"))
+
+    tree = make_tree(journey.path("Library"), folders=4, files_per_folder=10)
+    item = "notes.txt"
+    write_file(os.path.join(tree, item), 3_000_000)
+    app = journey.start(tree)
+    window = app.window("^Library( |$)")
+    app.wait_for_drawings(1)
+    for attempt, (step, key, name, title) in enumerate((
+            ("Show in File Manager", "ctrl+shift+r", item, f"Couldn’t Show “{item}” in the File Manager"),
+            ("Open", "ctrl+Down", "folder-01", "Couldn’t Open “folder-01”"))):
+        lock_by_name(app, window, name)
+        app.key(window, key)
+        wait_until(lambda: any(title in text for text in alert_texts(app)) or not app.window_ids("^Library( |$)"), 10,
+                   f"{step} showed no alert; texts: {app.texts()[:40]}")
+        journey.screenshot(f"no-folder-app-{attempt}")
+        check(app.window_ids("^Library( |$)"), f"{step} replaced the map: {app.titles()}")
+        check(any("other than Ormivale opens folders" in text for text in alert_texts(app)),
+              f"the alert does not say why: {alert_texts(app)}")
+        app.press_in_dialog("OK")
+        wait_until(lambda: not alert_texts(app), 5, "the alert did not close")
+
+    # A file manager installed beside it: it is given the folder, and the map stays.
+    with open(home.file_manager_entry, "w") as file:
+        file.write(file_manager)
+    folder = os.fsencode(os.path.join(tree, "folder-01"))
+    lock_by_name(app, window, "folder-01")
+    app.key(window, "ctrl+Down")
+    wait_until(lambda: folder in [item.rstrip(b"/") for item in home.opened()], 10,
+               f"Open gave the file manager {home.opened()!r}, not {folder!r}")
+    lock_by_name(app, window, item)
+    app.key(window, "ctrl+shift+r")
+    wait_until(lambda: os.fsencode(tree) in [item.rstrip(b"/") for item in home.opened()], 10,
+               f"Show in File Manager gave the file manager {home.opened()!r}, not {tree!r}")
+    time.sleep(0.5)
+    check(not alert_texts(app), f"an alert showed with a file manager installed: {alert_texts(app)}")
+    check(app.window_ids("^Library( |$)"), f"the map was replaced: {app.titles()}")
+    app.quit(window)
+
+
 # --- Search and Escape; F1 from every window -------------------------------------------------
 
 def search_field(app):
@@ -620,4 +708,5 @@ JOURNEYS = {
     "SearchEscapeAndHelp": search_escape_and_help,
     "PreviewStaysResponsive": preview_stays_responsive,
     "QuitPromptly": quit_promptly,
+    "FoldersOpenElsewhere": folders_open_elsewhere,
 }
