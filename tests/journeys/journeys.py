@@ -598,6 +598,15 @@ def search_escape_and_help(journey):
     app.key(settings, "F1")
     app.window("^Ormivale Help$", timeout=10)
     journey.screenshot("help-from-settings")
+
+    # Help and Settings close with the keys that close a window, each of them.
+    for title, opening_key in (("^Ormivale Help$", "F1"), ("^Settings$", "ctrl+comma")):
+        for closing_key in ("ctrl+w", "Escape"):
+            app.key(window, opening_key)
+            opened = app.window(title, timeout=10)
+            app.key(opened, closing_key)
+            wait_until(lambda: not app.window_ids(title), 5, f"{closing_key} did not close {title.strip('^$')}")
+    check(app.window_ids("^Library( |$)"), "the main window closed with Help or Settings")
     app.quit(window)
 
 
