@@ -244,7 +244,7 @@ def no_folder_menus(journey):
         (("Ormivale", "About Ormivale"), None, "^About Ormivale$"),
         (("Help", "Ormivale Help"), "F1", "^Ormivale Help$"),
         (("File", "Scan Folder…"), "ctrl+o", "Scan|Choose|Folder|Find Directory"),
-        (("File", "Open Scan…"), "ctrl+shift+o", "^Choose a Saved Scan$"),
+        (("File", "Open Scan…"), "ctrl+shift+o", "^Open Scan$"),
         (("Ormivale", "Settings…"), "ctrl+comma", "^Settings$"),
     ]
     for menu, keys, title in reached:
