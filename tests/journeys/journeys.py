@@ -10,9 +10,15 @@ import zlib
 
 from journey import Accessibility, JourneyFailed, check, close_window, make_tree, wait_until, write_file
 
-# A generous bound for "ends at once": the point is that nothing hangs (the slow source blocks
-# for a minute). Quitting during a scan of /usr took 3.0 s once with eight tests running beside.
-QUIT_BOUND = 10.0
+# Quitting, timed from the key once the window has the focus: the window goes at once and the
+# process ends soon after, also during a save or a preview of a source that blocks for a minute;
+# during a scan of /usr its workers first finish the folders they are reading. Measured on two
+# cores (taskset) with two busy loops beside, ten runs: the window went after 0.07-0.28 s, the
+# process ended after 0.09-0.22 s during a save or preview and 0.29-2.51 s (median 1.33) during a
+# scan. The bounds leave room for that and still catch a hang of a few seconds.
+WINDOW_GONE_BOUND = 1.0
+QUIT_BOUND = 2.0
+SCAN_QUIT_BOUND = 4.0
 # How long the window may take to answer a key while a preview loads.
 ANSWER_BOUND = 3.0
 
@@ -675,13 +681,18 @@ def preview_stays_responsive(journey):
 # --- Quitting never hangs --------------------------------------------------------------------
 
 def quit_promptly(journey):
+    def quits(app, window, what, bound=QUIT_BOUND):
+        _, gone, ended = app.quit_measured(window, timeout=20)
+        print(f"Quitting during {what}: the window went after {gone:.2f} s, the process ended after {ended:.2f} s")
+        check(gone <= WINDOW_GONE_BOUND, f"quitting during {what}: the window showed for {gone:.1f} s")
+        check(ended <= bound, f"quitting during {what}: the process ran for {ended:.1f} s")
+
     big = "/usr" if os.path.isdir("/usr/lib") else make_tree(journey.path("Big"), folders=200, files_per_folder=100)
     # During a scan.
     app = journey.start(big, label="scanning")
     window = app.window()
     time.sleep(0.3)
-    _, took = app.quit(window, timeout=20)
-    check(took <= QUIT_BOUND, f"quitting during a scan took {took:.1f} s")
+    quits(app, window, "a scan", SCAN_QUIT_BOUND)
 
     # During a save.
     tree = make_tree(journey.path("Tree"), folders=60, files_per_folder=60)
@@ -690,8 +701,7 @@ def quit_promptly(journey):
     app.wait_for_drawings(1)
     app.key(window, "ctrl+s")
     answer_file_dialog(app, "Save", journey.path("Tree.ormivale"))
-    _, took = app.quit(window, timeout=20)
-    check(took <= QUIT_BOUND, f"quitting during a save took {took:.1f} s")
+    quits(app, window, "a save")
 
     # During a preview that waits on its source.
     folder = journey.path("Mount")
@@ -703,8 +713,7 @@ def quit_promptly(journey):
     lock(app, window, "slow-source.txt")
     app.choose_menu("Selection", "Preview")
     time.sleep(0.5)
-    _, took = app.quit(window, timeout=20)
-    check(took <= QUIT_BOUND, f"quitting during a preview took {took:.1f} s")
+    quits(app, window, "a preview")
 
 
 JOURNEYS = {
