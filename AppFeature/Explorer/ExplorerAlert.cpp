@@ -22,7 +22,10 @@ ExplorerAlert ExplorerAlert::comparisonFailed(const AnyError& error) { return fa
 ExplorerAlert ExplorerAlert::saveScanFailed(const AnyError& error) { return failure("Couldn’t Save Scan", error); }
 ExplorerAlert ExplorerAlert::savePortraitFailed(const AnyError& error) { return failure("Couldn’t Save Image", error); }
 ExplorerAlert ExplorerAlert::openFailed(const OpenError& error) {
-    return failure("Couldn’t Open “" + decodeUTF8Replacing(error.url.lastPathComponent()) + "”", error);
+    const std::string name = "“" + decodeUTF8Replacing(error.url.lastPathComponent()) + "”";
+    if (error.reason == OpenError::Reason::noFileManager)
+        return failure("Couldn’t Show " + name + " in the File Manager", error);
+    return failure("Couldn’t Open " + name, error);
 }
 
 ExplorerAlert ExplorerAlert::offerMoveToApplications(AppMisplacement misplacement) {

@@ -23,15 +23,17 @@ struct FileActions {
     std::function<Expected<Done, ServiceError>(const URL& url, const TrashExpectation& expected)> moveToTrash;
     // Which item is at the URL now, for `moveToTrash` to hold it to; an error when none is there.
     std::function<Expected<TrashIdentity, ServiceError>(const URL& url)> trashIdentity;
-    // Opens the item with its default application.
+    // Opens the item with its default application; a folder with the desktop's application for
+    // folders, never with Ormivale itself.
     std::function<Expected<Done, OpenError>(const URL& url)> open;
-    // Shows the item selected in the file manager, or its folder when no file manager answers.
-    std::function<void(const URL& url)> reveal;
+    // Shows the item selected in the file manager, or its folder when no file manager answers
+    // (opened as `open` opens a folder); an error when neither can be done.
+    std::function<Expected<Done, OpenError>(const URL& url)> reveal;
 
     static FileActions liveValue();
     static FileActions previewValue() { return liveValue(); }
-    // Every member reports that a test did not set it; `moveToTrash`, `trashIdentity` and `open`
-    // then fail.
+    // Every member reports that a test did not set it; `moveToTrash`, `trashIdentity`, `open` and
+    // `reveal` then fail.
     static FileActions testValue();
 };
 

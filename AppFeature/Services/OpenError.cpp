@@ -5,8 +5,17 @@
 namespace ormivale {
 
 std::string OpenError::description() const {
-    return "No app could open \u201C" + decodeUTF8Replacing(url.lastPathComponent()) +
-           "\u201D. It may have been moved or deleted since the scan. To choose an app, use Show in File Manager, "
+    const std::string name = "\u201C" + decodeUTF8Replacing(url.lastPathComponent()) + "\u201D";
+    const std::string settingUp = "Install a file manager, or choose one as the app that opens folders, then try again.";
+    switch (reason) {
+    case Reason::noApp: break;
+    case Reason::noFolderApp: return "No app other than Ormivale opens folders, so " + name + " can\u2019t be opened. " + settingUp;
+    case Reason::noFileManager:
+        return "No file manager answered, and no app other than Ormivale opens folders, so " + name +
+               " can\u2019t be shown. " + settingUp;
+    }
+    return "No app could open " + name +
+           ". It may have been moved or deleted since the scan. To choose an app, use Show in File Manager, "
            "then Open With.";
 }
 

@@ -63,8 +63,10 @@ SavedScanFiles SavedScanFiles::liveValue() {
             });
         });
     };
-    files.chooseScan = [] {
-        return onMainThread([] { return FilePanels::chooseFile(QString::fromLatin1(nameFilter()), QStringLiteral("Choose a Saved Scan")); });
+    files.chooseScan = [](Purpose purpose) {
+        const QString title =
+            purpose == Purpose::open ? QStringLiteral("Open Scan") : QStringLiteral("Compare with Saved Scan");
+        return onMainThread([&] { return FilePanels::chooseFile(QString::fromLatin1(nameFilter()), title); });
     };
     files.read = [](const URL& url) {
         auto scan = readFile(url);
@@ -82,7 +84,7 @@ SavedScanFiles SavedScanFiles::liveValue() {
 SavedScanFiles SavedScanFiles::testValue() {
     return SavedScanFiles{
         unimplementedFunction<std::optional<URL>(const std::string&)>("SavedScanFiles", "chooseDestination"),
-        unimplementedFunction<std::optional<URL>()>("SavedScanFiles", "chooseScan"),
+        unimplementedFunction<std::optional<URL>(Purpose)>("SavedScanFiles", "chooseScan"),
         unimplementedFunction<Expected<SavedScan, ServiceError>(const URL&)>(
             "SavedScanFiles", "read",
             Expected<SavedScan, ServiceError>(Unexpected{ServiceError::unimplemented("SavedScanFiles", "read")})),

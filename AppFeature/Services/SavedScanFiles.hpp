@@ -17,8 +17,10 @@ struct SavedScanFiles {
     // A save panel for saved scans with the name preset; none when cancelled. The chosen name
     // always ends with ".ormivale".
     std::function<std::optional<URL>(const std::string& suggestedName)> chooseDestination;
+    // Why a saved scan is chosen: the panel is titled with the command that opened it.
+    enum class Purpose { open, compare };
     // An open panel limited to saved scans; none when cancelled.
-    std::function<std::optional<URL>()> chooseScan;
+    std::function<std::optional<URL>(Purpose purpose)> chooseScan;
     // The reader's own sentences for a file that is not a saved scan, is newer or is damaged; a
     // file that is gone or may not be read is said to be so.
     std::function<Expected<SavedScan, ServiceError>(const URL& url)> read;

@@ -79,12 +79,19 @@ protected:
     }
 };
 
-// A sheet other features fill: window-modal over the main window, closed by the state.
+// The frame of a sheet or alert: a dialog of the main window, with a title and a close button
+// but nothing to minimise or maximise.
+constexpr Qt::WindowFlags sheetFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
+// A sheet other features fill: window-modal over the main window, closed by the state, titled
+// as its content.
 class Sheet final : public QDialog {
 public:
     Sheet(QWidget* content, QWidget* parent, std::function<void()> closedByUser)
-        : QDialog(parent), closedByUser_(std::move(closedByUser)) {
+        : QDialog(parent, sheetFlags), closedByUser_(std::move(closedByUser)) {
         setWindowModality(Qt::WindowModal);
+        setWindowTitle(content->windowTitle());
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         content->setParent(this);
@@ -485,6 +492,8 @@ void ExplorerWindow::applyAlert() {
     for (QWidget* modal = QApplication::activeModalWidget(); modal; modal = nullptr)
         if (modal != this && modal->isVisible() && (modal->parentWidget() == this || isAncestorOf(modal))) host = modal;
     auto* box = new QMessageBox(host);
+    box->setWindowFlags(sheetFlags);
+    box->setWindowTitle(model.title);
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::Warning);
     box->setTextFormat(Qt::PlainText);

@@ -404,7 +404,7 @@ void StatusBar::apply() {
         d.progressBar->parentWidget()->setFixedWidth(whole(widths.progress));
     }
     d.searchLabel->setVisible(model.searchStatus.has_value());
-    d.searchRule->setVisible(model.searchStatus.has_value());
+    d.searchRule->setVisible(model.showsSearchRule);
     if (model.searchStatus) {
         d.searchLabel->setText(*model.searchStatus);
         d.searchLabel->setFixedWidth(whole(widths.searchStatus) - int(StatusBarModel::spacing) - 1);

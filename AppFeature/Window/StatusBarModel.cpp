@@ -325,6 +325,8 @@ StatusBarModel statusBarModel(const Explorer::State& state, double width, const 
         model.middle = StatusBarModel::Middle::text;
         model.middleText = displayText(scanningText(state, locale, home));
     }
+    model.showsSearchRule =
+        model.searchStatus && !(model.middle == StatusBarModel::Middle::text && model.middleText.trimmed().isEmpty());
 
     model.isShowingSpaceBack = state.isShowingSpaceBack;
     model.isShowingUnreadableFolders = state.isShowingUnreadableFolders();

@@ -70,6 +70,7 @@ struct StatusBarModel {
 
     std::optional<Progress> progress;
     std::optional<QString> searchStatus;
+    bool showsSearchRule = false; // the rule between the search status and a middle that shows something
     Middle middle = Middle::text;
     QString middleText; // the hint or the scanning text
     std::optional<KeptChanges> keptChanges;

@@ -24,6 +24,23 @@
 
 namespace ormivale {
 
+namespace {
+
+// Help and Settings are windows of their own, without a menu bar: Ctrl+W and Escape close them,
+// as they close a dialog. Added once per window.
+void closeOnWindowKeys(QWidget* window) {
+    static const char* const name = "closeWindow";
+    if (!window || window->findChild<QAction*>(QLatin1String(name), Qt::FindDirectChildrenOnly)) return;
+    auto* close = new QAction(window);
+    close->setObjectName(QLatin1String(name));
+    close->setShortcuts({QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)});
+    close->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(close, &QAction::triggered, window, &QWidget::close);
+    window->addAction(close);
+}
+
+} // namespace
+
 OrmivaleApp::OrmivaleApp(Environment environment) {
     // The delegate is made first but needs the explorer to send to; the explorer exists before
     // any action is sent, as the store does.
@@ -66,6 +83,7 @@ void OrmivaleApp::openSettingsWindow() {
         help->setShortcuts(menuItemShortcut("help")->keys);
         QObject::connect(help, &QAction::triggered, settingsWindow_, [this] { openHelpWindow(); });
         settingsWindow_->addAction(help);
+        closeOnWindowKeys(settingsWindow_);
     }
     settingsWindow_->show();
     settingsWindow_->raise();
@@ -75,6 +93,7 @@ void OrmivaleApp::openSettingsWindow() {
 void OrmivaleApp::openHelpWindow() {
     helpScene().openWindow();
     if (helpScene_->window()) helpScene_->window()->setAttribute(Qt::WA_QuitOnClose, false);
+    closeOnWindowKeys(helpScene_->window());
 }
 
 const std::shared_ptr<SettingsFileStorage>& OrmivaleApp::settings() {

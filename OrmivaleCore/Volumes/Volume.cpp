@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <map>
 #include <memory>
+#include <sys/ioctl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -109,13 +111,18 @@ std::string decodeLabel(std::string_view text) {
     return decoded;
 }
 
-std::optional<std::string> labelOf(const MountEntry& mount, const std::map<std::string, std::string>& labels) {
-    if (!mount.source.starts_with("/dev/")) return std::nullopt;
-    const auto device = resolvingSymlinks(mount.source);
-    if (!device) return std::nullopt;
-    const auto found = labels.find(*device);
-    if (found == labels.end()) return std::nullopt;
-    return found->second;
+// The label the file system keeps for itself; only local file systems on a device are asked,
+// since opening a network mount's root may wait on the server.
+std::optional<std::string> fileSystemLabel(const MountEntry& mount) {
+    if (mount.isPseudo() || mount.isNetwork() || !mount.source.starts_with('/')) return std::nullopt;
+    const int fd = ::open(mount.mountPoint.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char label[FSLABEL_MAX + 1] = {};
+    const bool read = ::ioctl(fd, FS_IOC_GETFSLABEL, label) == 0;
+    ::close(fd);
+    if (!read) return std::nullopt;
+    label[FSLABEL_MAX] = '\0';
+    return std::string(label);
 }
 
 bool readsOne(const std::string& path) {
@@ -157,17 +164,26 @@ Volume Volume::fromMount(const MountEntry& mount, const std::optional<std::strin
     return volume;
 }
 
-std::map<std::string, std::string> Volume::deviceLabels() {
+std::map<std::string, std::string> Volume::deviceLabels(const std::string& folderPath) {
     std::map<std::string, std::string> labels;
-    DIR* folder = ::opendir("/dev/disk/by-label");
+    DIR* folder = ::opendir(folderPath.c_str());
     if (!folder) return labels;
     while (const dirent* entry = ::readdir(folder)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        if (const auto device = resolvingSymlinks("/dev/disk/by-label/" + name)) labels.emplace(*device, decodeLabel(name));
+        if (const auto device = resolvingSymlinks(folderPath + "/" + name)) labels.emplace(*device, decodeLabel(name));
     }
     ::closedir(folder);
     return labels;
+}
+
+std::optional<std::string> Volume::label(const MountEntry& mount, const std::map<std::string, std::string>& labels) {
+    if (mount.source.starts_with('/')) {
+        if (const auto device = resolvingSymlinks(mount.source)) {
+            if (const auto found = labels.find(*device); found != labels.end()) return found->second;
+        }
+    }
+    return fileSystemLabel(mount);
 }
 
 Volume Volume::reading(const MountEntry& mount) { return reading(mount, deviceLabels()); }
@@ -180,7 +196,7 @@ Volume Volume::reading(const MountEntry& mount, const std::map<std::string, std:
         capacities = Capacities{int64_t(info.f_blocks) * unit, int64_t(info.f_bavail) * unit,
                                 (info.f_flag & ST_RDONLY) != 0};
     }
-    return fromMount(mount, labelOf(mount, labels), capacities, isEjectableDevice(mount));
+    return fromMount(mount, label(mount, labels), capacities, isEjectableDevice(mount));
 }
 
 std::optional<Volume> Volume::mountedAt(const URL& url) {

@@ -52,8 +52,15 @@ struct Volume {
     static Volume reading(const MountEntry& mount);
     // The same with the labels already read by `deviceLabels`, for a listing of many mounts.
     static Volume reading(const MountEntry& mount, const std::map<std::string, std::string>& labelsByDevice);
-    // File-system labels by the resolved path of their device node.
-    static std::map<std::string, std::string> deviceLabels();
+    // File-system labels by the resolved path of their device node, from the links of `folder`
+    // ("\x20" and the other escapes of their names decoded).
+    static std::map<std::string, std::string> deviceLabels(const std::string& folder = "/dev/disk/by-label");
+    // A mount's label: the link naming its device in `labelsByDevice`, else what the file system
+    // itself answers for its mount point (ext4, btrfs, XFS and others keep it in their own
+    // records, which any user may read: no link folder exists where nothing maintains one).
+    // None for a mount with neither, or with no device behind it.
+    static std::optional<std::string> label(const MountEntry& mount,
+                                            const std::map<std::string, std::string>& labelsByDevice);
 
     // The volume mounted exactly at `url`; none when nothing is mounted there.
     static std::optional<Volume> mountedAt(const URL& url);

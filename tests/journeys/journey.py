@@ -82,6 +82,48 @@ def close_window(window):
         x11.XCloseDisplay(display)
 
 
+class _WindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+# A window destroyed under a query is an X error; Xlib's own handler would end the journey.
+_ignore_x_errors = _X_ERROR_HANDLER(lambda display, error: 0)
+
+
+class WindowWatch:
+    """Whether a window is still mapped, asked of the X server directly: a process started per
+    look (xdotool) would take longer than what is measured on a loaded machine."""
+
+    def __init__(self, window):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XSetErrorHandler.argtypes = [_X_ERROR_HANDLER]
+        self.x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_WindowAttributes)]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11.XSetErrorHandler(_ignore_x_errors)
+        self.display = self.x11.XOpenDisplay(None)
+        check(self.display, "can't open the display to watch a window")
+        self.window = int(window)
+
+    def shows(self):
+        attributes = _WindowAttributes()
+        if not self.x11.XGetWindowAttributes(self.display, self.window, ctypes.byref(attributes)):
+            return False  # destroyed
+        return attributes.map_state == 2  # IsViewable
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+
 class Display:
     """A virtual X server of its own: -displayfd picks a free display number without a race."""
 
@@ -121,12 +163,22 @@ class Home:
             os.makedirs(folder, exist_ok=True)
         os.mkdir(self.runtime, 0o700)
         self.opened_log = os.path.join(root, "opened.log")
-        # Open and Show in File Manager end in xdg-open; this one writes down the exact bytes of
-        # what it was given instead of opening anything.
-        opener = os.path.join(self.bin, "xdg-open")
-        with open(opener, "w") as script:
-            script.write('#!/bin/sh\nprintf "%s\\0" "$@" >>"$JOURNEY_OPENED_LOG"\n')
-        os.chmod(opener, 0o755)
+        # Open ends in xdg-open, and Open on a folder and Show in File Manager (with no file
+        # manager on the bus) in the application for folders, the default of this home; these
+        # write down the exact bytes of what they were given instead of opening anything.
+        for name in ("xdg-open", "journey-files"):
+            opener = os.path.join(self.bin, name)
+            with open(opener, "w") as script:
+                script.write('#!/bin/sh\nprintf "%s\\0" "$@" >>"$JOURNEY_OPENED_LOG"\n')
+            os.chmod(opener, 0o755)
+        self.applications = os.path.join(self.data, "applications")
+        os.makedirs(self.applications)
+        self.file_manager_entry = os.path.join(self.applications, "journey-files.desktop")
+        with open(self.file_manager_entry, "w") as entry:
+            entry.write("[Desktop Entry]\nType=Application\nName=Files\nExec=journey-files %F\n"
+                        "MimeType=inode/directory;\n")
+        with open(os.path.join(self.config, "mimeapps.list"), "w") as lists:
+            lists.write("[Default Applications]\ninode/directory=journey-files.desktop;\n")
         self.env = {
             key: value for key, value in os.environ.items()
             if key not in ("WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "SESSION_MANAGER")
@@ -562,8 +614,32 @@ class Ormivale:
             self.journey.helpers.append(source)
 
     def quit(self, window=None, timeout=5):
-        """Ctrl+Q, and the time until the process ended."""
-        start = time.monotonic()
-        self.key(window if window is not None else self.window(), "ctrl+q")
-        status = self.wait(timeout)
-        return status, time.monotonic() - start
+        """Ctrl+Q, and the seconds from the key until the process ended."""
+        status, _, ended = self.quit_measured(window, timeout)
+        return status, ended
+
+    def quit_measured(self, window=None, timeout=5):
+        """Ctrl+Q; the exit status, and the seconds from the key until the window is no longer
+        shown and until the process ended. The clock starts as the key is sent, once the window
+        is focused: the time to focus it is not counted."""
+        window = window if window is not None else self.window()
+        self.focus(window)
+        watch = WindowWatch(window)
+        try:
+            start = time.monotonic()
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+q"], check=True, timeout=10)
+            gone = ended = None
+            while ended is None:
+                now = time.monotonic() - start
+                if gone is None and not watch.shows():
+                    gone = now
+                if self.process.poll() is not None:
+                    ended = now
+                    gone = now if gone is None else gone
+                elif now > timeout:
+                    raise JourneyFailed(f"{self.label} did not end within {timeout:g} s")
+                else:
+                    time.sleep(0.01)
+        finally:
+            watch.close()
+        return self.process.returncode, gone, ended

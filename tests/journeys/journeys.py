@@ -11,9 +11,15 @@ import zlib
 from journey import Accessibility, JourneyFailed, check, close_window, make_tree, wait_until, write_file
 from gi.repository import Atspi, GLib
 
-# A generous bound for "ends at once": the point is that nothing hangs (the slow source blocks
-# for a minute). Quitting during a scan of /usr took 3.0 s once with eight tests running beside.
-QUIT_BOUND = 10.0
+# Quitting, timed from the key once the window has the focus: the window goes at once and the
+# process ends soon after, also during a save or a preview of a source that blocks for a minute;
+# during a scan of /usr its workers first finish the folders they are reading. Measured on two
+# cores (taskset) with two busy loops beside, ten runs: the window went after 0.07-0.28 s, the
+# process ended after 0.09-0.22 s during a save or preview and 0.29-2.51 s (median 1.33) during a
+# scan. The bounds leave room for that and still catch a hang of a few seconds.
+WINDOW_GONE_BOUND = 1.0
+QUIT_BOUND = 2.0
+SCAN_QUIT_BOUND = 4.0
 # How long the window may take to answer a key while a preview loads.
 ANSWER_BOUND = 3.0
 
@@ -245,7 +251,7 @@ def no_folder_menus(journey):
         (("Ormivale", "About Ormivale"), None, "^About Ormivale$"),
         (("Help", "Ormivale Help"), "F1", "^Ormivale Help$"),
         (("File", "Scan Folder…"), "ctrl+o", "Scan|Choose|Folder|Find Directory"),
-        (("File", "Open Scan…"), "ctrl+shift+o", "^Choose a Saved Scan$"),
+        (("File", "Open Scan…"), "ctrl+shift+o", "^Open Scan$"),
         (("Ormivale", "Settings…"), "ctrl+comma", "^Settings$"),
     ]
     for menu, keys, title in reached:
@@ -478,6 +484,94 @@ def move_to_trash(journey):
     app.quit(window)
 
 
+# --- Folders open in the file manager, never in Ormivale itself --------------------------------
+
+def alert_texts(app):
+    return [text for alert in app.a11y.find(lambda e: e["showing"] and e["role"] in ("dialog", "alert"))
+            for text in app.a11y.texts(alert["node"])]
+
+
+def lock_by_name(app, window, name):
+    """Clicks the item's name (for a folder its name strip: its middle is one of its files) and
+    sees the selection locked on it: the toolbar's Open then acts on it. A click while another
+    item is locked only unlocks; the second is a pixel away, as xdotool waits for a move."""
+    app.focus(window)
+
+    def locked():
+        opens = app.a11y.find(lambda e: e["showing"] and e["role"] == "push button" and e["name"] == "Open")
+        return map_item(app, name)["selected"] and opens and opens[0]["enabled"]
+    for attempt in range(2):
+        x, y, _, _ = Accessibility.extents(map_item(app, name)["node"])
+        app.click(x + 12 + attempt, y + 6)
+        try:
+            wait_until(locked, 2, "")
+            return
+        except JourneyFailed:
+            continue
+    raise JourneyFailed(f"clicking the name of {name} on the map did not select it")
+
+
+def folders_open_elsewhere(journey):
+    """Ormivale's desktop entry claims folders; made the desktop's default for them, with no file
+    manager on the bus, Show in File Manager and Open on a folder must neither hand the folder back
+    to the running window nor stay silent."""
+    home = journey.home
+    program = os.path.abspath(journey.program)
+    source = os.path.join(os.path.dirname(__file__), "..", "..", "packaging", "ormivale.desktop")
+    with open(source) as file:
+        entry = "".join(line for line in file if not line.startswith(("Exec=", "TryExec=")))
+    with open(os.path.join(home.applications, "ormivale.desktop"), "w") as file:
+        file.write(entry + f"Exec={program} %U\n")
+    with open(os.path.join(home.config, "mimeapps.list"), "w") as file:
+        file.write("[Default Applications]\ninode/directory=ormivale.desktop;\n")
+    with open(home.file_manager_entry) as file:
+        file_manager = file.read()
+    os.remove(home.file_manager_entry)
+    # Only this home's applications and lists count, and the desktop's own opener runs, as it
+    # would for a person (it would start Ormivale on the folder).
+    for variable, folder in (("XDG_DATA_DIRS", "system-share"), ("XDG_CONFIG_DIRS", "system-config")):
+        os.makedirs(journey.path(folder), exist_ok=True)
+        home.env[variable] = journey.path(folder)
+    os.remove(os.path.join(home.bin, "xdg-open"))
+
+    tree = make_tree(journey.path("Library"), folders=4, files_per_folder=10)
+    item = "notes.txt"
+    write_file(os.path.join(tree, item), 3_000_000)
+    app = journey.start(tree)
+    window = app.window("^Library( |$)")
+    app.wait_for_drawings(1)
+    for attempt, (step, key, name, title) in enumerate((
+            ("Show in File Manager", "ctrl+shift+r", item, f"Couldn’t Show “{item}” in the File Manager"),
+            ("Open", "ctrl+Down", "folder-01", "Couldn’t Open “folder-01”"))):
+        lock_by_name(app, window, name)
+        app.key(window, key)
+        wait_until(lambda: any(title in text for text in alert_texts(app)) or not app.window_ids("^Library( |$)"), 10,
+                   f"{step} showed no alert; texts: {app.texts()[:40]}")
+        journey.screenshot(f"no-folder-app-{attempt}")
+        check(app.window_ids("^Library( |$)"), f"{step} replaced the map: {app.titles()}")
+        check(any("other than Ormivale opens folders" in text for text in alert_texts(app)),
+              f"the alert does not say why: {alert_texts(app)}")
+        app.press_in_dialog("OK")
+        wait_until(lambda: not alert_texts(app), 5, "the alert did not close")
+
+    # A file manager installed beside it: it is given the folder, and the map stays.
+    with open(home.file_manager_entry, "w") as file:
+        file.write(file_manager)
+    folder = os.fsencode(os.path.join(tree, "folder-01"))
+    lock_by_name(app, window, "folder-01")
+    app.key(window, "ctrl+Down")
+    wait_until(lambda: folder in [item.rstrip(b"/") for item in home.opened()], 10,
+               f"Open gave the file manager {home.opened()!r}, not {folder!r}")
+    lock_by_name(app, window, item)
+    app.key(window, "ctrl+shift+r")
+    wait_until(lambda: os.fsencode(tree) in [item.rstrip(b"/") for item in home.opened()], 10,
+               f"Show in File Manager gave the file manager {home.opened()!r}, not {tree!r}")
+    time.sleep(0.5)
+    check(not alert_texts(app), f"an alert showed with a file manager installed: {alert_texts(app)}")
+    check(app.window_ids("^Library( |$)"), f"the map was replaced: {app.titles()}")
+    app.quit(window)
+
+
 # --- Search and Escape; F1 from every window -------------------------------------------------
 
 def search_field(app):
@@ -511,6 +605,15 @@ def search_escape_and_help(journey):
     app.key(settings, "F1")
     app.window("^Ormivale Help$", timeout=10)
     journey.screenshot("help-from-settings")
+
+    # Help and Settings close with the keys that close a window, each of them.
+    for title, opening_key in (("^Ormivale Help$", "F1"), ("^Settings$", "ctrl+comma")):
+        for closing_key in ("ctrl+w", "Escape"):
+            app.key(window, opening_key)
+            opened = app.window(title, timeout=10)
+            app.key(opened, closing_key)
+            wait_until(lambda: not app.window_ids(title), 5, f"{closing_key} did not close {title.strip('^$')}")
+    check(app.window_ids("^Library( |$)"), "the main window closed with Help or Settings")
     app.quit(window)
 
 
@@ -662,13 +765,18 @@ def preview_stays_responsive(journey):
 # --- Quitting never hangs --------------------------------------------------------------------
 
 def quit_promptly(journey):
+    def quits(app, window, what, bound=QUIT_BOUND):
+        _, gone, ended = app.quit_measured(window, timeout=20)
+        print(f"Quitting during {what}: the window went after {gone:.2f} s, the process ended after {ended:.2f} s")
+        check(gone <= WINDOW_GONE_BOUND, f"quitting during {what}: the window showed for {gone:.1f} s")
+        check(ended <= bound, f"quitting during {what}: the process ran for {ended:.1f} s")
+
     big = "/usr" if os.path.isdir("/usr/lib") else make_tree(journey.path("Big"), folders=200, files_per_folder=100)
     # During a scan.
     app = journey.start(big, label="scanning")
     window = app.window()
     time.sleep(0.3)
-    _, took = app.quit(window, timeout=20)
-    check(took <= QUIT_BOUND, f"quitting during a scan took {took:.1f} s")
+    quits(app, window, "a scan", SCAN_QUIT_BOUND)
 
     # During a save.
     tree = make_tree(journey.path("Tree"), folders=60, files_per_folder=60)
@@ -677,8 +785,7 @@ def quit_promptly(journey):
     app.wait_for_drawings(1)
     app.key(window, "ctrl+s")
     answer_file_dialog(app, "Save", journey.path("Tree.ormivale"))
-    _, took = app.quit(window, timeout=20)
-    check(took <= QUIT_BOUND, f"quitting during a save took {took:.1f} s")
+    quits(app, window, "a save")
 
     # During a preview that waits on its source.
     folder = journey.path("Mount")
@@ -690,8 +797,7 @@ def quit_promptly(journey):
     lock(app, window, "slow-source.txt")
     app.choose_menu("Selection", "Preview")
     time.sleep(0.5)
-    _, took = app.quit(window, timeout=20)
-    check(took <= QUIT_BOUND, f"quitting during a preview took {took:.1f} s")
+    quits(app, window, "a preview")
 
 
 JOURNEYS = {
@@ -705,4 +811,5 @@ JOURNEYS = {
     "WhatAScreenReaderReads": what_a_screen_reader_reads,
     "PreviewStaysResponsive": preview_stays_responsive,
     "QuitPromptly": quit_promptly,
+    "FoldersOpenElsewhere": folders_open_elsewhere,
 }

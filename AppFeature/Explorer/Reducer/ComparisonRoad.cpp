@@ -31,7 +31,7 @@ Effect<Action> performRequest(const Explorer& explorer, const Request& request, 
     case Request::Kind::showChangedPlace: return showPlace(explorer, *request.url, state);
     case Request::Kind::compare:
         return Effect<Action>::run([files = explorer.savedScanFiles](Send<Action> send) {
-            if (auto file = files.chooseScan()) send(Explorer::ComparisonFileChosen{*file});
+            if (auto file = files.chooseScan(SavedScanFiles::Purpose::compare)) send(Explorer::ComparisonFileChosen{*file});
         });
     case Request::Kind::showChanges: return showKeptScanChanges(explorer, state);
     }

@@ -28,7 +28,7 @@ std::string suggestedScanName(const Explorer::State& state) {
 
 Effect<Action> reduceAction(const Explorer& explorer, Explorer::State&, const Explorer::OpenScanMenuItemChosen&) {
     return Effect<Action>::run([files = explorer.savedScanFiles](Send<Action> send) {
-        if (auto file = files.chooseScan()) send(Explorer::SavedScanFileChosen{*file});
+        if (auto file = files.chooseScan(SavedScanFiles::Purpose::open)) send(Explorer::SavedScanFileChosen{*file});
     });
 }
 

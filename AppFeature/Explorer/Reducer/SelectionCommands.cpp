@@ -90,8 +90,9 @@ Effect<Action> perform(const Explorer& explorer, Command command, Explorer::Stat
             state.quickLookURL = state.selectedNode()->url();
         return Effect<Action>::none();
     case Command::reveal:
-        return Effect<Action>::run([actions = explorer.fileActions, url = state.selectedNode()->url()](Send<Action>) {
-            actions.reveal(url);
+        return Effect<Action>::run([actions = explorer.fileActions, url = state.selectedNode()->url()](Send<Action> send) {
+            auto revealed = actions.reveal(url);
+            if (!revealed) send(Explorer::OpenFailed{revealed.error()});
         });
     case Command::selectionFocusDown:
         selectOneLevelDown(state);

@@ -68,6 +68,27 @@ TEST(ExplorerAlert, OpenFailedNamesTheItem) {
     // Names need not be UTF-8: the alert shows what can be read, never broken text.
     const ExplorerAlert unreadableName = ExplorerAlert::openFailed(OpenError{URL::fileURL("/data/caf\xE9.txt")});
     EXPECT_EQ(unreadableName.title, "Couldn\u2019t Open \u201Ccaf\uFFFD.txt\u201D");
+
+    // A folder with no application for it but Ormivale, and an item no file manager could show.
+    const struct {
+        OpenError error;
+        const char* title;
+        const char* message;
+    } folders[] = {
+        {OpenError{URL::fileURL("/data/Music", true), OpenError::Reason::noFolderApp}, "Couldn\u2019t Open \u201CMusic\u201D",
+         "No app other than Ormivale opens folders, so \u201CMusic\u201D can\u2019t be opened. Install a file manager, "
+         "or choose one as the app that opens folders, then try again."},
+        {OpenError{URL::fileURL("/data/song.mp3"), OpenError::Reason::noFileManager},
+         "Couldn\u2019t Show \u201Csong.mp3\u201D in the File Manager",
+         "No file manager answered, and no app other than Ormivale opens folders, so \u201Csong.mp3\u201D can\u2019t "
+         "be shown. Install a file manager, or choose one as the app that opens folders, then try again."},
+    };
+    for (const auto& example : folders) {
+        const ExplorerAlert folderAlert = ExplorerAlert::openFailed(example.error);
+        EXPECT_EQ(folderAlert.title, example.title);
+        EXPECT_EQ(folderAlert.message, example.message);
+        EXPECT_EQ(folderAlert.buttons, std::vector<Button>{ok});
+    }
 }
 
 TEST(ExplorerAlert, ScanFailed) {

@@ -64,6 +64,13 @@ TEST(XvfbPortraitSheet, TheWindowPresentsItAndDoneEndsThePresentation) {
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 2000));
     EXPECT_EQ(sheet->image()->subject, subject);
+    // A dialog of the main window, titled with what it shows, not a window of its own.
+    const auto frame = testing::windowManagerView(*sheet->window());
+    EXPECT_EQ(frame.title, QStringLiteral("Disk Portrait"));
+    EXPECT_TRUE(frame.isDialog);
+    EXPECT_EQ(frame.transientFor, window.winId());
+    EXPECT_FALSE(frame.allowsMinimize);
+    EXPECT_FALSE(frame.allowsMaximize);
 
     QTest::mouseClick(testing::buttonTitled(*sheet, QStringLiteral("Done")), Qt::LeftButton);
     EXPECT_EQ(recorder.sentOf<Explorer::PortraitPresentationChanged>(),

@@ -76,7 +76,7 @@ TEST(FileActions, TrashingAnItemThatIsGoneChangesNothing) {
     EXPECT_NE(trashed.error().description().find("no longer exists"), std::string::npos);
 }
 
-TEST(FileActions, TheTestValueReportsEveryMemberAndFailsTheThrowingOnes) {
+TEST(FileActions, TheTestValueReportsEveryMemberAndFailsTheFailingOnes) {
     const FileActions actions = FileActions::testValue();
     const URL url = URL::fileURL("/a", false);
     IssueCapture issues;
@@ -84,7 +84,7 @@ TEST(FileActions, TheTestValueReportsEveryMemberAndFailsTheThrowingOnes) {
     actions.copyText("x");
     EXPECT_FALSE(actions.moveToTrash(url, {}));
     EXPECT_FALSE(actions.open(url));
-    actions.reveal(url);
+    EXPECT_FALSE(actions.reveal(url));
     EXPECT_EQ(issues.issues(),
               (std::vector<std::string>{"Unimplemented: 'FileActions.copyPath'", "Unimplemented: 'FileActions.copyText'",
                                         "Unimplemented: 'FileActions.moveToTrash'", "Unimplemented: 'FileActions.open'",

@@ -102,14 +102,14 @@ TEST(SavedScanFiles, TheOpenPanelOffersOnlyScansAndGivesTheChosenOne) {
         filters = dialog.nameFilters();
         dialog.reject();
     });
-    EXPECT_EQ(files.chooseScan(), std::nullopt);
+    EXPECT_EQ(files.chooseScan(SavedScanFiles::Purpose::open), std::nullopt);
     EXPECT_EQ(filters, QStringList{QStringLiteral("Ormivale Scans (*.ormivale)")});
 
     answerNextPanel([&](QFileDialog& dialog) {
         dialog.selectFile(QString::fromStdString(temporary / "old.ormivale"));
         static_cast<QDialog&>(dialog).accept(); // the panel's own check runs, as for the button
     });
-    EXPECT_EQ(files.chooseScan(), URL::fileURL(temporary / "old.ormivale", false));
+    EXPECT_EQ(files.chooseScan(SavedScanFiles::Purpose::open), URL::fileURL(temporary / "old.ormivale", false));
 }
 
 TEST(FolderPicker, GivesTheFolderChosenInThePanel) {
@@ -173,7 +173,8 @@ TEST(FilePanels, EachPanelIsTitledWithTheActionItServes) {
     } panels[] = {
         {"Scan Folder", [] { (void)FolderPicker::live(false).chooseFolder(); }},
         {"Save Scan", [&] { (void)files.chooseDestination("Home"); }},
-        {"Choose a Saved Scan", [&] { (void)files.chooseScan(); }},
+        {"Open Scan", [&] { (void)files.chooseScan(SavedScanFiles::Purpose::open); }},
+        {"Compare with Saved Scan", [&] { (void)files.chooseScan(SavedScanFiles::Purpose::compare); }},
         {"Save Image", [] { (void)PortraitExport::liveValue().chooseDestination("Home Portrait.png"); }},
     };
     for (const auto& panel : panels) {
@@ -225,7 +226,7 @@ TEST(SavedScanFiles, TheTestValueReportsEveryMember) {
     const SavedScanFiles files = SavedScanFiles::testValue();
     IssueCapture issues;
     EXPECT_EQ(files.chooseDestination("x"), std::nullopt);
-    EXPECT_EQ(files.chooseScan(), std::nullopt);
+    EXPECT_EQ(files.chooseScan(SavedScanFiles::Purpose::open), std::nullopt);
     EXPECT_FALSE(files.read(URL::fileURL("/a.ormivale", false)));
     EXPECT_EQ(issues.issues(), (std::vector<std::string>{"Unimplemented: 'SavedScanFiles.chooseDestination'",
                                                          "Unimplemented: 'SavedScanFiles.chooseScan'",

@@ -120,6 +120,32 @@ TEST(StatusBarModel, TheMiddleSlotByTheState) {
     EXPECT_FALSE(model.unreadable);
 }
 
+// The rule after the search status parts it from the middle: with nothing in the middle it
+// would dangle after the count.
+TEST(StatusBarModel, TheSearchRuleShowsOnlyBeforeAMiddleThatShowsSomething) {
+    const struct {
+        const char* name;
+        bool locked;
+        std::optional<IndexPath> selected;
+        bool rule;
+    } cases[] = {
+        {"the hint", false, std::nullopt, true},
+        {"nothing selected, locked", true, std::nullopt, false},
+        {"a selected item", true, IndexPath{0}, true},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        Explorer::State state = windowState(projectsTree());
+        state.searchResults = SharedConst<ItemSet>(ItemSet());
+        state.hasLockedSelection.set(example.locked);
+        if (example.selected) state.select(*example.selected);
+        const StatusBarModel model = modelOf(state);
+        ASSERT_TRUE(model.searchStatus);
+        EXPECT_EQ(model.showsSearchRule, example.rule) << model.middleText.toStdString();
+    }
+    EXPECT_FALSE(modelOf(windowState(projectsTree())).showsSearchRule) << "no search, no rule";
+}
+
 TEST(StatusBarModel, WhetherTheBarShowsAtAll) {
     const FileNode empty = makeTree("/home/ada/Empty", folder("Empty", {}));
     Item unreadable = folder("Locked", {});

@@ -184,6 +184,13 @@ TEST_F(XvfbExplorerWindow, FromWelcomeThroughAScanToTheMapAnAlertAndADrop) {
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    // A dialog of the main window, titled with its question, not a window of its own.
+    const auto alertFrame = testing::windowManagerView(*sheet);
+    EXPECT_EQ(alertFrame.title, QString::fromStdString(state.alert->title));
+    EXPECT_TRUE(alertFrame.isDialog);
+    EXPECT_EQ(alertFrame.transientFor, window->winId());
+    EXPECT_FALSE(alertFrame.allowsMinimize);
+    EXPECT_FALSE(alertFrame.allowsMaximize);
     screenshots(QStringLiteral("explorer-window-alert"));
     const QPointer<QMessageBox> alive(sheet);
     QTest::keyClick(sheet, Qt::Key_Return); // nothing: the sheet holds a destructive button

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
+
 namespace ormivale {
 namespace {
 
@@ -129,6 +133,66 @@ TEST(Volume, BuiltFromAMount) {
         EXPECT_EQ(Volume::fromMount(c.mount, c.label, c.capacities, false), c.expected) << c.mount.mountPoint;
     }
     EXPECT_TRUE(Volume::fromMount(entries[9], std::nullopt, std::nullopt, true).isEjectable);
+}
+
+// A folder of label links as udev keeps it: names escape blanks and slashes as "\xNN"; a
+// device may be reached through a link of its own (LVM's /dev/mapper names).
+TEST(Volume, LabelsComeFromTheLinkNamingTheMountsDevice) {
+    testing::TemporaryFolder root;
+    root.makeFolder("dev");
+    root.makeFolder("dev/mapper");
+    root.makeFolder("by-label");
+    for (const char* device : {"sdb1", "dm-0", "sdc1", "sdd1"}) root.writeFile(std::string("dev/") + device, "");
+    const auto link = [&](const std::string& target, const std::string& name) {
+        ASSERT_EQ(::symlink(target.c_str(), (root / name).c_str()), 0) << name;
+    };
+    link("../dm-0", "dev/mapper/vg-data");
+    link("../dev/sdb1", "by-label/Holiday\\x20Photos");
+    link("../dev/dm-0", "by-label/Backup\\x2fDaily");
+    link("../dev/sdc1", "by-label/Caf\xC3\xA9");
+    link("../dev/sdz9", "by-label/Gone");
+    const auto labels = Volume::deviceLabels(root / "by-label");
+
+    const auto mount = [&](const std::string& source, const std::string& type) {
+        MountEntry entry;
+        entry.major = 8;
+        entry.mountPoint = root / "nowhere"; // the file system is not asked: nothing is mounted there
+        entry.fileSystemType = type;
+        entry.source = source;
+        return entry;
+    };
+    const struct {
+        MountEntry mount;
+        std::optional<std::string> label;
+    } cases[] = {
+        {mount(root / "dev/sdb1", "ext4"), "Holiday Photos"},
+        {mount(root / "dev/mapper/vg-data", "xfs"), "Backup/Daily"},
+        {mount(root / "dev/sdc1", "vfat"), "Caf\xC3\xA9"},
+        {mount(root / "dev/sdd1", "ext4"), std::nullopt},
+        {mount("tmpfs", "tmpfs"), std::nullopt},
+        {mount("server:/export", "nfs4"), std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Volume::label(c.mount, labels), c.label) << c.mount.source;
+    EXPECT_EQ(labels.size(), 3u) << "a link to no device names nothing";
+}
+
+// Where no link folder is kept (no udev: containers, minimal systems), the label is the one the
+// file system records. Needs the right to mount a disk image; skipped otherwise.
+TEST(Volume, ALabelledFileSystemWithoutLinksIsNamedByItsLabel) {
+    testing::TemporaryFolder root;
+    root.makeFolder("mount");
+    const std::string image = root / "disk.img", folder = root / "mount";
+    const std::string make = "truncate -s 8M '" + image + "' && mkfs.ext4 -q -L 'My Backup' '" + image +
+                             "' 2>/dev/null && mount -o loop '" + image + "' '" + folder + "' 2>/dev/null";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "an ext4 image could not be made and mounted here";
+    const auto volume = Volume::mountedAt(URL::fileURL(folder, true));
+    const auto listed = VolumeClient::listMountedVolumes(MountTable::current());
+    (void)std::system(("umount '" + folder + "'").c_str());
+    ASSERT_TRUE(volume.has_value());
+    EXPECT_EQ(volume->name, "My Backup");
+    const auto found = std::find_if(listed.begin(), listed.end(), [&](const Volume& v) { return v.url == volume->url; });
+    ASSERT_NE(found, listed.end());
+    EXPECT_EQ(found->name, "My Backup");
 }
 
 TEST(Volume, UsedCapacity) {

@@ -50,7 +50,10 @@ struct ComparisonRoad : testing::ReducerTest {
 TEST_F(ComparisonRoad, ASavedScanOfTheSameFolderIsComparedInTheBackground) {
     const FileNode older = projectsThen();
     readsAs(older);
-    explorer.savedScanFiles.chooseScan = [] { return std::optional(savedFile); };
+    explorer.savedScanFiles.chooseScan = [](SavedScanFiles::Purpose purpose) {
+        EXPECT_EQ(purpose, SavedScanFiles::Purpose::compare);
+        return std::optional(savedFile);
+    };
     TestStore<Explorer> store(showingProjects(), explorer);
     store.send(Explorer::CompareMenuItemChosen{});
     store.receive(Explorer::ComparisonFileChosen{savedFile});

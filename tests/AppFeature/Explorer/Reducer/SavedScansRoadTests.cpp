@@ -50,7 +50,10 @@ struct SavedScansRoad : testing::ReducerTest {
 TEST_F(SavedScansRoad, AnOpenedScanReplacesTheLiveFolder) {
     const FileNode saved = musicTree();
     const URL file = URL::fileURL("/home/ada/Music.ormivale", false);
-    explorer.savedScanFiles.chooseScan = [file] { return std::optional(file); };
+    explorer.savedScanFiles.chooseScan = [file](SavedScanFiles::Purpose purpose) {
+        EXPECT_EQ(purpose, SavedScanFiles::Purpose::open);
+        return std::optional(file);
+    };
     explorer.savedScanFiles.read = [saved](const URL&) -> Expected<SavedScan, ServiceError> {
         return SavedScan(saved, marchFifth());
     };

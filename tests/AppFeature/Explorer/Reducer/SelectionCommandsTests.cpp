@@ -59,7 +59,10 @@ struct SelectionCommands : testing::ReducerTest {
 
     SelectionCommands() {
         explorer.fileActions.copyPath = [log = log](const URL& url) { log->add("copy " + url.path()); };
-        explorer.fileActions.reveal = [log = log](const URL& url) { log->add("reveal " + url.path()); };
+        explorer.fileActions.reveal = [log = log](const URL& url) -> Expected<Done, OpenError> {
+            log->add("reveal " + url.path());
+            return Done{};
+        };
         explorer.fileActions.open = [log = log](const URL& url) -> Expected<Done, OpenError> {
             log->add("open " + url.path());
             return Done{};
@@ -96,6 +99,21 @@ TEST_F(SelectionCommands, AnItemNoApplicationOpensEndsInAnAlert) {
     store.send(Explorer::CommandInvoked{Command::open});
     const OpenError error{URL::fileURL("/data/music/song.mp3")};
     store.receive(Explorer::OpenFailed{error}, [&](auto& s) { s.alert = ExplorerAlert::openFailed(error); });
+    store.finish();
+}
+
+// With no file manager and no application for folders but Ormivale, Show in File Manager says so.
+TEST_F(SelectionCommands, AnItemNoFileManagerCanShowEndsInAnAlert) {
+    explorer.fileActions.reveal = [](const URL& url) -> Expected<Done, OpenError> {
+        return Unexpected{OpenError{url, OpenError::Reason::noFileManager}};
+    };
+    TestStore<Explorer> store(locked({1, 0}), explorer);
+    store.send(Explorer::CommandInvoked{Command::reveal});
+    const OpenError error{URL::fileURL("/data/music/song.mp3"), OpenError::Reason::noFileManager};
+    store.receive(Explorer::OpenFailed{error}, [&](auto& s) {
+        s.alert = ExplorerAlert::openFailed(error);
+        EXPECT_EQ(s.alert->title, "Couldn\u2019t Show \u201Csong.mp3\u201D in the File Manager");
+    });
     store.finish();
 }
 
