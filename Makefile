@@ -63,7 +63,7 @@ test: build
 
 run: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ormivale ormivale-mcp
-	@exec $(BUILD_DIR)/Ormivale/ormivale $(ARGS)
+	@exec $(BUILD_DIR)/bin/ormivale $(ARGS)
 
 install: build
 	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)

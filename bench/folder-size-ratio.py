@@ -12,7 +12,7 @@ import os, statistics, sys, time
 from benchtree import built, ensure_tree, tree_arguments
 
 args = tree_arguments()
-program = built(args, "Ormivale", "ormivale")
+program = built(args, "bin", "ormivale")
 tree = args.tree
 ensure_tree(args)
 

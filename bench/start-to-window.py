@@ -20,7 +20,7 @@ if os.environ.get("ORMIVALE_UNDER_XVFB") != "1":
     os.environ["ORMIVALE_UNDER_XVFB"] = "1"
     os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x800x24", sys.executable] + sys.argv)
 
-program = os.path.abspath(os.path.join(args.build, "Ormivale", "ormivale"))
+program = os.path.abspath(os.path.join(args.build, "bin", "ormivale"))
 if not os.access(program, os.X_OK):
     sys.exit(f"build first: {program} is missing")
 

@@ -207,16 +207,39 @@ std::variant<std::chrono::milliseconds, std::string> pauseDuration(const std::st
 bool isVariableNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool isVariableNameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-// The first `$NAME` in the path that the environment lacks: put in place as nothing, it would
-// name another place ("$OUT/x" becoming "/x").
-std::optional<std::string> unsetVariable(std::string_view path, const std::map<std::string, std::string>& environment) {
+// A `$NAME` or `${NAME}` at `at` in a path: the name, and where the reference ends.
+struct VariableReference {
+    std::string_view name;
+    size_t end = 0;
+};
+
+std::optional<VariableReference> variableAt(std::string_view path, size_t at) {
+    if (path[at] != '$' || at + 1 == path.size()) return std::nullopt;
+    const bool braced = path[at + 1] == '{';
+    const size_t start = at + (braced ? 2 : 1);
+    if (start == path.size() || !isVariableNameStart(path[start])) return std::nullopt;
+    size_t end = start + 1;
+    while (end < path.size() && isVariableNameCharacter(path[end])) ++end;
+    if (!braced) return VariableReference{path.substr(start, end - start), end};
+    if (end == path.size() || path[end] != '}') return std::nullopt;
+    return VariableReference{path.substr(start, end - start), end + 1};
+}
+
+// What keeps a path's variables from being put in place, as the end of a sentence: a variable
+// the environment lacks, put in place as nothing, would name another place ("$OUT/x" becoming
+// "/x"), and so would a "${" left as it is ("${HOME}/x" read as a folder of that name).
+std::optional<std::string> variableProblem(std::string_view path, const std::map<std::string, std::string>& environment) {
     for (size_t i = 0; i < path.size(); ++i) {
-        if (path[i] != '$' || i + 1 == path.size() || !isVariableNameStart(path[i + 1])) continue;
-        size_t end = i + 2;
-        while (end < path.size() && isVariableNameCharacter(path[end])) ++end;
-        std::string name(path.substr(i + 1, end - i - 1));
-        if (!environment.contains(name)) return name;
-        i = end - 1;
+        if (path[i] != '$') continue;
+        const auto reference = variableAt(path, i);
+        if (!reference) {
+            if (path.substr(i).starts_with("${"))
+                return std::string("has a \u201C${\u201D without a variable name and \u201C}\u201D after it, as in ${HOME}.");
+            continue;
+        }
+        if (!environment.contains(std::string(reference->name)))
+            return "uses $" + std::string(reference->name) + ", which isn\u2019t set in the environment.";
+        i = reference->end - 1;
     }
     return std::nullopt;
 }
@@ -249,8 +272,7 @@ public:
             if (text.empty()) {
                 return needs(keyword == "compare" ? "a saved scan" : keyword == "scan" ? "a folder" : "a file to save to");
             }
-            if (auto unset = unsetVariable(text, environment_))
-                return std::string(keyword) + " uses $" + *unset + ", which isn\u2019t set in the environment.";
+            if (auto problem = variableProblem(text, environment_)) return std::string(keyword) + " " + *problem;
             const bool isFolder = keyword == "scan";
             const URL url = fileURL(DemoScript::expand(text, home_, environment_), isFolder);
             if (keyword == "compare") return Step{Step::Compare{url}};
@@ -387,16 +409,12 @@ std::string DemoScript::expand(std::string_view path, std::string_view home,
     std::string withHome(path);
     if (path == "~" || path.starts_with("~/")) withHome = std::string(home) + std::string(path.substr(1));
 
-    const auto isNameStart = isVariableNameStart;
-    const auto isNameChar = isVariableNameCharacter;
     std::string expanded;
     for (size_t i = 0; i < withHome.size();) {
-        if (withHome[i] == '$' && i + 1 < withHome.size() && isNameStart(withHome[i + 1])) {
-            size_t end = i + 2;
-            while (end < withHome.size() && isNameChar(withHome[end])) ++end;
-            if (auto value = environment.find(withHome.substr(i + 1, end - i - 1)); value != environment.end())
+        if (const auto reference = variableAt(withHome, i)) {
+            if (auto value = environment.find(std::string(reference->name)); value != environment.end())
                 expanded += value->second;
-            i = end;
+            i = reference->end;
         } else {
             expanded += withHome[i++];
         }

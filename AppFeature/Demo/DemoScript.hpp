@@ -160,7 +160,7 @@ struct DemoScript {
     // The text of the script file, or why it can't be read, in a sentence naming the file.
     static Expected<std::string, std::string> readingFile(const URL& file);
 
-    // "~" and `$NAME` put in place in a path.
+    // "~", `$NAME` and `${NAME}` put in place in a path.
     static std::string expand(std::string_view path, std::string_view home,
                               const std::map<std::string, std::string>& environment);
 

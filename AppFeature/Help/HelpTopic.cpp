@@ -156,9 +156,10 @@ constexpr std::string_view assistants[] = {
     "most space in my home folder?”, “Which apps are the biggest?”, or “What grew since my last scan?” The assistant "
     "can look, but it can’t delete or move anything.",
     "To connect an assistant, choose **Ormivale > Settings…**, turn on **Let AI assistants read scan results**, and "
-    "click **Copy Setup**. Paste the setup into the list of MCP servers in your assistant’s settings, next to any "
-    "servers the list already holds, then quit and reopen the assistant. Every assistant that uses the Model Context "
-    "Protocol takes the same command. For Claude Code, run `claude mcp add ormivale -- {assistantServer}`; "
+    "click **Copy Setup**. It copies a whole configuration file that lists the `ormivale` server under `mcpServers`. "
+    "Paste it as your assistant’s MCP configuration file, or, when that file already lists servers under "
+    "`mcpServers`, add only the `ormivale` entry next to them; then quit and reopen the assistant. Every assistant "
+    "that uses the Model Context Protocol takes the same command. For Claude Code, run `claude mcp add ormivale -- {assistantServer}`; "
     "ormivale-mcp sits beside the ormivale program.",
     "The assistant reads scans you saved with **File > Save Scan…** ({saveScan}), and sees each folder as it was when "
     "you saved it. Scan and save again to let it see the disk as it is now; save one scan now and another later to "

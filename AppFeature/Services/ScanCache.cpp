@@ -4,6 +4,7 @@
 
 #include "OrmivaleCore/Foundation/FileWriting.hpp"
 #include "OrmivaleCore/Foundation/RuntimeIssue.hpp"
+#include "OrmivaleCore/Home/UserFolders.hpp"
 #include "OrmivaleCore/Scanning/DirectoryReading.hpp"
 
 #include <QCryptographicHash>
@@ -16,15 +17,11 @@
 
 namespace ormivale {
 
-URL ScanCache::defaultFolder(const char* xdgCacheHome, const std::string& home) {
-    const std::string base = xdgCacheHome && xdgCacheHome[0] == '/' ? std::string(xdgCacheHome) : home + "/.cache";
-    return URL::fileURL(base, true).appendingPath("ormivale/Scans", true);
+URL ScanCache::defaultFolder(const UserFolders& folders) {
+    return URL::fileURL(folders.cache, true).appendingPath("ormivale/Scans", true);
 }
 
-URL ScanCache::defaultFolder() {
-    const char* home = std::getenv("HOME");
-    return defaultFolder(std::getenv("XDG_CACHE_HOME"), home && home[0] == '/' ? std::string(home) : std::string("/"));
-}
+URL ScanCache::defaultFolder() { return defaultFolder(UserFolders::live()); }
 
 URL ScanCache::file(const URL& folder, const URL& cacheFolder) {
     const URL standardized = folder.standardized();

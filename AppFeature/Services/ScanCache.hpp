@@ -14,6 +14,8 @@
 
 namespace ormivale {
 
+struct UserFolders;
+
 // The last scan of every scanned folder, kept so that scanning the folder again can start from
 // it. Each is a saved-scan file in a private cache folder, named by a digest of the folder's
 // path. Failures of `load` and `save` never reach the user (they are reported as runtime
@@ -31,9 +33,10 @@ struct ScanCache {
     // ...and those after the newest may not bring the total allocated size above this.
     static constexpr int64_t maximumTotalSize = int64_t(4) * 1024 * 1024 * 1024;
 
-    // "$XDG_CACHE_HOME/ormivale/Scans" (default ~/.cache), a folder.
+    // "ormivale/Scans" in the user's cache folder ($XDG_CACHE_HOME, default ~/.cache; see
+    // UserFolders), a folder.
     static URL defaultFolder();
-    static URL defaultFolder(const char* xdgCacheHome, const std::string& home);
+    static URL defaultFolder(const UserFolders& folders);
 
     // The client working in `cacheFolder` (made 0700 at the first save; files 0600).
     static ScanCache inFolder(const URL& cacheFolder);

@@ -1,15 +1,12 @@
 #include "OrmivaleCore/Home/HomeFolder.hpp"
 
 #include "OrmivaleCore/Foundation/RuntimeIssue.hpp"
+#include "OrmivaleCore/Home/UserFolders.hpp"
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
-#include <vector>
 
 namespace ormivale {
 
@@ -33,15 +30,6 @@ std::string decomposed(std::string_view text) {
 
 std::string canonicallyDecomposed(std::string_view text) {
     return isASCII(text) ? std::string(text) : decomposed(text);
-}
-
-std::optional<std::string> passwordDatabaseHome() {
-    std::vector<char> buffer(16384);
-    passwd entry {};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return std::nullopt;
-    if (!found->pw_dir || found->pw_dir[0] == '\0') return std::nullopt;
-    return std::string(found->pw_dir);
 }
 
 } // namespace
@@ -87,17 +75,8 @@ std::string HomeFolder::abbreviating(std::string_view path) const {
     return abbreviated;
 }
 
-HomeFolder HomeFolder::deciding(const char* fixedHome, const std::optional<std::string>& passwordHome,
-                                const char* home) {
-    if (fixedHome) return HomeFolder(fixedHome);
-    if (passwordHome) return HomeFolder(*passwordHome);
-    if (home && home[0] != '\0') return HomeFolder(home);
-    return HomeFolder("/");
-}
-
 const HomeFolder& HomeFolder::current() {
-    static const HomeFolder home =
-        deciding(std::getenv("CFFIXED_USER_HOME"), passwordDatabaseHome(), std::getenv("HOME"));
+    static const HomeFolder home(UserFolders::live().home);
     return home;
 }
 

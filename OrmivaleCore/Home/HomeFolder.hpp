@@ -19,12 +19,8 @@ public:
     // The folder's file URL, marked as a directory.
     URL url() const { return URL::fileURL(path_, true); }
 
-    // The running process's home folder, decided once: "CFFIXED_USER_HOME" when set (even when
-    // empty), else the password database's entry for the real user, else $HOME, else "/".
+    // The running process's home folder (UserFolders::live().home), decided once.
     static const HomeFolder& current();
-    // The rule behind `current`; null pointers stand for unset variables.
-    static HomeFolder deciding(const char* fixedHome, const std::optional<std::string>& passwordDatabaseHome,
-                               const char* home);
     // The value for tests that did not give their own: reports a runtime issue, then gives
     // `current`.
     static HomeFolder testValue();

@@ -1,7 +1,7 @@
 #include "OrmivaleCore/Home/SuggestedFolders.hpp"
 
 #include "OrmivaleCore/Foundation/RuntimeIssue.hpp"
-#include "OrmivaleCore/Home/HomeFolder.hpp"
+#include "OrmivaleCore/Home/UserFolders.hpp"
 
 #include <cstdlib>
 #include <fstream>
@@ -68,21 +68,14 @@ std::optional<URL> SuggestedFolders::downloadsFolder(std::string_view contents, 
 }
 
 std::optional<URL> SuggestedFolders::liveDownloadsFolder(const std::string& home) {
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    const std::string folder =
-        configHome && configHome[0] == '/' ? std::string(configHome) : home + "/.config";
-    std::ifstream file(folder + "/user-dirs.dirs", std::ios::binary);
+    std::ifstream file(UserFolders::inside(UserFolders::live().config, "user-dirs.dirs"), std::ios::binary);
     if (!file) return std::nullopt;
     std::ostringstream contents;
     contents << file.rdbuf();
     return downloadsFolder(contents.str(), home);
 }
 
-URL SuggestedFolders::liveHome() {
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return URL::fileURL(home, true);
-    return HomeFolder::current().url();
-}
+URL SuggestedFolders::liveHome() { return URL::fileURL(UserFolders::live().home, true); }
 
 SuggestedFolders SuggestedFolders::liveValue() {
     return SuggestedFolders{[] {

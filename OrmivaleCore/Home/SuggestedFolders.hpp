@@ -30,7 +30,7 @@ struct SuggestedFolders {
     static std::optional<URL> downloadsFolder(std::string_view userDirsContents, const std::string& home);
     // The same from "$XDG_CONFIG_HOME/user-dirs.dirs" (default ~/.config).
     static std::optional<URL> liveDownloadsFolder(const std::string& home);
-    // The user's home folder: $HOME when absolute, else the password database's, else "/".
+    // The user's home folder (UserFolders::live().home).
     static URL liveHome();
 };
 

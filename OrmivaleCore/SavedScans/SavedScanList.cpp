@@ -2,6 +2,7 @@
 
 #include "OrmivaleCore/Foundation/JSONNesting.hpp"
 #include "OrmivaleCore/Foundation/FileWriting.hpp"
+#include "OrmivaleCore/Home/UserFolders.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -23,18 +24,6 @@ constexpr off_t largestListFile = 4 * 1024 * 1024;
 // The list is an object holding an array of texts: anything nested much deeper is not ours,
 // and parsing it would cost memory and time on every look at the list.
 constexpr size_t maximumNesting = 16;
-
-std::optional<std::string> homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return std::string(home);
-    struct passwd entry {};
-    struct passwd* result = nullptr;
-    std::vector<char> buffer(16384);
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir &&
-        result->pw_dir[0] == '/') {
-        return std::string(result->pw_dir);
-    }
-    return std::nullopt;
-}
 
 std::optional<std::string> readSmallFile(const std::string& path) {
     const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -60,12 +49,7 @@ std::optional<std::string> readSmallFile(const std::string& path) {
 } // namespace
 
 std::optional<std::string> SavedScanList::defaultFilePath() {
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
-        return std::string(data) + "/ormivale/saved-scans.json";
-    }
-    const auto home = homeFolder();
-    if (!home) return std::nullopt;
-    return (*home == "/" ? std::string() : *home) + "/.local/share/ormivale/saved-scans.json";
+    return UserFolders::inside(UserFolders::live().data, "ormivale/saved-scans.json");
 }
 
 std::vector<URL> SavedScanList::files() const {

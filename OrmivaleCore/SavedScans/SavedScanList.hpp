@@ -22,8 +22,8 @@ public:
 
     explicit SavedScanList(std::string filePath) : filePath_(std::move(filePath)) {}
 
-    // "$XDG_DATA_HOME/ormivale/saved-scans.json", with "$HOME/.local/share" when XDG_DATA_HOME is
-    // unset, empty or relative; nothing when no home folder is known either.
+    // "ormivale/saved-scans.json" in the user's data folder ($XDG_DATA_HOME, default
+    // ~/.local/share; see UserFolders).
     static std::optional<std::string> defaultFilePath();
 
     const std::string& filePath() const { return filePath_; }

@@ -4,6 +4,7 @@
 #include "OrmivaleCore/Foundation/FileWriting.hpp"
 
 #include "OrmivaleCore/Foundation/Log.hpp"
+#include "OrmivaleCore/Home/UserFolders.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -223,37 +224,11 @@ SettingsFile::~SettingsFile() {
     if (stopFD_ >= 0) ::close(stopFD_);
 }
 
-std::string SettingsFile::defaultPath(const char* xdgConfigHome, const char* home,
-                                      const std::optional<std::string>& passwordDatabaseHome) {
-    std::string folder;
-    // The base-directory rules ignore a relative value.
-    if (xdgConfigHome && xdgConfigHome[0] == '/') {
-        folder = xdgConfigHome;
-    } else {
-        std::string homeFolder;
-        if (home && home[0] != '\0') homeFolder = home;
-        else if (passwordDatabaseHome) homeFolder = *passwordDatabaseHome;
-        else homeFolder = "/";
-        while (homeFolder.size() > 1 && homeFolder.back() == '/') homeFolder.pop_back();
-        folder = (homeFolder == "/" ? std::string() : homeFolder) + "/.config";
-    }
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return (folder == "/" ? std::string() : folder) + "/ormivale/settings.json";
+std::string SettingsFile::defaultPath(const UserFolders& folders) {
+    return UserFolders::inside(folders.config, "ormivale/settings.json");
 }
 
-std::string SettingsFile::defaultPath() {
-    std::optional<std::string> passwordHome;
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] == '\0') {
-        std::vector<char> buffer(16384);
-        passwd entry {};
-        passwd* found = nullptr;
-        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-            found->pw_dir[0] != '\0')
-            passwordHome = std::string(found->pw_dir);
-    }
-    return defaultPath(std::getenv("XDG_CONFIG_HOME"), home, passwordHome);
-}
+std::string SettingsFile::defaultPath() { return defaultPath(UserFolders::live()); }
 
 std::shared_ptr<SettingsFile> SettingsFile::standard() {
     static const auto file = std::make_shared<SettingsFile>(defaultPath());

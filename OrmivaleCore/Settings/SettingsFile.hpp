@@ -16,6 +16,8 @@
 
 namespace ormivale {
 
+struct UserFolders;
+
 // The settings both programs share: one JSON object in one file, keys as the settings name
 // them. Every read sees the file as it is on disk now (a changed file is read again), a write
 // changes one key and replaces the file atomically, and a file that is missing, unreadable or
@@ -32,12 +34,10 @@ public:
     SettingsFile(const SettingsFile&) = delete;
     SettingsFile& operator=(const SettingsFile&) = delete;
 
-    // $XDG_CONFIG_HOME/ormivale/settings.json; without an absolute $XDG_CONFIG_HOME the
-    // configuration folder is ~/.config, the home folder taken from $HOME and, without it, from
-    // the password database.
+    // "ormivale/settings.json" in the user's configuration folder ($XDG_CONFIG_HOME, default
+    // ~/.config; see UserFolders), of this process or of the folders given.
     static std::string defaultPath();
-    static std::string defaultPath(const char* xdgConfigHome, const char* home,
-                                   const std::optional<std::string>& passwordDatabaseHome);
+    static std::string defaultPath(const UserFolders& folders);
 
     // The process's file at the default path, made on first use.
     static std::shared_ptr<SettingsFile> standard();

@@ -3,7 +3,7 @@
 #include "OrmivaleCore/Foundation/FileWriting.hpp"
 #include "OrmivaleCore/Foundation/POSIXError.hpp"
 #include "OrmivaleCore/Foundation/UTF8.hpp"
-#include "OrmivaleCore/Home/HomeFolder.hpp"
+#include "OrmivaleCore/Home/UserFolders.hpp"
 #include "OrmivaleCore/Scanning/DirectoryReading.hpp"
 
 #include <cerrno>
@@ -178,11 +178,7 @@ std::string trashName(std::string_view name, int attempt) {
 } // namespace
 
 Trash Trash::live() {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome && dataHome[0] == '/') return Trash(Where{dataHome, ::geteuid()});
-    const char* home = std::getenv("HOME");
-    const std::string homePath = home && home[0] == '/' ? std::string(home) : HomeFolder::current().path();
-    return Trash(Where{joined(homePath, ".local/share"), ::geteuid()});
+    return Trash(Where{UserFolders::live().data, ::geteuid()});
 }
 
 std::string Trash::escapedPath(std::string_view path) {

@@ -79,13 +79,13 @@ ScanTools::JSON ScanTools::definitions() {
         JSON{{"scan", scan}, {"folder", folder}, {"limit", limitSchema(25)}}, JSON::array({"scan"})));
     tools.push_back(toolDefinition(
         "largest_files", "Find the largest files",
-        "Lists the largest files in a folder of a saved scan, at any depth, largest first. A package, such as an app "
-        "or a Photos library, counts as one item.",
+        "Lists the largest files in a folder of a saved scan, at any depth, largest first. A folder that holds one "
+        "document, such as a virtual machine, counts as one item.",
         JSON{{"scan", scan}, {"folder", folder}, {"limit", limitSchema(20)}}, JSON::array({"scan"})));
     tools.push_back(toolDefinition(
         "space_by_kind", "Break down space by kind",
-        "Adds up a folder of a saved scan by kind of file, such as video, apps or caches, largest first, with each "
-        "kind’s share.",
+        "Adds up a folder of a saved scan by kind of file, such as video, documents or caches, largest first, with "
+        "each kind’s share.",
         JSON{{"scan", scan}, {"folder", folder}}, JSON::array({"scan"})));
     tools.push_back(toolDefinition(
         "compare_scans", "Compare two scans",

@@ -146,6 +146,53 @@ TEST(ProtocolTranscript, ListsTheFiveToolsInOrder) {
     EXPECT_EQ(tools[4]["inputSchema"]["properties"]["limit"]["description"], "How many items to list. 20 when left out.");
 }
 
+TEST(ProtocolTranscript, DescribesToolsInWordsOfThisSystem) {
+    ServerEnvironment environment;
+    std::string input = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})" "\n";
+    input += R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})" "\n";
+    const ServerRun run = runServer(input, environment.variables());
+    ASSERT_EQ(run.lines().size(), 2u) << run.output;
+    std::vector<std::string> texts = {nlohmann::json::parse(run.lines()[0])["result"]["instructions"].get<std::string>()};
+    for (const auto& tool : nlohmann::json::parse(run.lines()[1])["result"]["tools"]) {
+        texts.push_back(tool["description"].get<std::string>());
+    }
+    // Words for things a Linux desktop does not have, or calls otherwise.
+    for (const char* word : {"package", "Photos", "apps", "Mac", "Finder", "Spotlight", "bundle", "Library"}) {
+        for (const auto& text : texts) EXPECT_EQ(text.find(word), std::string::npos) << word << " in: " << text;
+    }
+}
+
+TEST(ProtocolTranscript, AnswersHelpVersionAndWrongArgumentsWithoutReadingInput) {
+    ServerEnvironment environment;
+    const std::string request = R"({"jsonrpc":"2.0","id":1,"method":"ping"})" "\n";
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string outputStart; // standard output begins with it; nothing else is answered
+        std::string errorsStart;
+    } cases[] = {
+        {{"--help"}, 0, "Usage: ormivale-mcp\n", ""},
+        {{"-h"}, 0, "Usage: ormivale-mcp\n", ""},
+        {{"--version"}, 0, "ormivale-mcp " ORMIVALE_VERSION "\n", ""},
+        {{"--stdio"}, 2, "", "ormivale-mcp: unknown option \u201C--stdio\u201D\n\nUsage: ormivale-mcp\n"},
+        {{"--bogus", "--help"}, 2, "", "ormivale-mcp: unknown option \u201C--bogus\u201D\n"},
+        {{"serve"}, 2, "", "ormivale-mcp: unexpected argument \u201Cserve\u201D\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.arguments.front();
+        const ServerRun run = runProgram(ORMIVALE_MCP_SERVER_PATH, ProgramStart{c.arguments, environment.variables(), request, {}});
+        EXPECT_EQ(run.exitStatus, c.status) << label;
+        EXPECT_TRUE(run.output.starts_with(c.outputStart)) << label << ": " << run.output;
+        EXPECT_EQ(run.output.find("jsonrpc"), std::string::npos) << label << ": " << run.output;
+        EXPECT_TRUE(run.errors.starts_with(c.errorsStart)) << label << ": " << run.errors;
+        if (c.status == 0) {
+            EXPECT_EQ(run.errors, "") << label;
+        } else {
+            EXPECT_EQ(run.output, "") << label;
+        }
+    }
+}
+
 TEST(ProtocolTranscript, RefusesAnOverlongLineAndGoesOn) {
     ServerEnvironment environment;
     std::string input = R"({"id":1,"method":"ping","params":{"pad":")" + std::string(5 * 1024 * 1024, 'x') + "\"}}\n";

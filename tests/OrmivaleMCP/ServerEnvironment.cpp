@@ -23,7 +23,6 @@ std::map<std::string, std::string> ServerEnvironment::variables() const {
     // What assistants typically hand a server they start: little more than HOME and PATH.
     return {
         {"HOME", home_.path()},
-        {"CFFIXED_USER_HOME", home_.path()},
         {"PATH", "/usr/bin:/bin"},
         {"TZ", "UTC"},
     };

@@ -1,5 +1,6 @@
 """The journeys a person takes on the first day, each against the real program."""
 
+import json
 import os
 import re
 import shutil
@@ -800,6 +801,33 @@ def quit_promptly(journey):
     quits(app, window, "a preview")
 
 
+# --- Assistants, from the build folder -------------------------------------------------------
+
+def assistants_from_the_build(journey):
+    """The program as `make run` starts it offers assistants the server built beside it."""
+    check(os.path.dirname(journey.program) == os.path.dirname(journey.mcp),
+          f"the build puts ormivale ({journey.program}) and ormivale-mcp ({journey.mcp}) in different folders")
+    app = journey.start()
+    window = app.window("^Ormivale( |$)")
+    app.key(window, "ctrl+comma")
+    app.window("^Settings$", timeout=10)
+    title = "Let AI assistants read scan results"
+    app.click_node(lambda e: e["name"] == title and e["role"] in ("check box", "toggle button"), f"the switch {title!r}")
+    journey.screenshot("settings-assistants")
+    wait_until(lambda: journey.home.settings().get("areAIAssistantsAllowed") is True, 5,
+               f"the switch did not allow assistants: {journey.home.settings()}")
+    app.click_node(lambda e: e["name"] == "Copy Setup" and e["role"] == "push button", "the button 'Copy Setup'")
+    wait_until(lambda: json.loads(clipboard_bytes() or b"{}").get("mcpServers", {}).get("ormivale", {})
+               .get("command") == journey.mcp, 5,
+               f"Copy Setup did not copy the command {journey.mcp}: {clipboard_bytes()[:400]!r}")
+
+    app.key(window, "F1")
+    app.window("^Ormivale Help$", timeout=10)
+    app.wait_for_text("^Ask your AI about your disk$")
+    journey.screenshot("help-assistants")
+    app.quit(window)
+
+
 JOURNEYS = {
     "SaveReopenCompare": save_reopen_compare,
     "LevelsAndKeptSettings": levels_and_kept_settings,
@@ -812,4 +840,5 @@ JOURNEYS = {
     "PreviewStaysResponsive": preview_stays_responsive,
     "QuitPromptly": quit_promptly,
     "FoldersOpenElsewhere": folders_open_elsewhere,
+    "AssistantsFromTheBuild": assistants_from_the_build,
 }

@@ -2,8 +2,10 @@
 #include "AppFeature/Help/HelpCatalog.hpp"
 #include "AppFeature/Help/HelpQuestion.hpp"
 #include "AppFeature/Help/HelpTopic.hpp"
+#include "AppFeature/Settings/AssistantSetup.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <set>
 #include <string>
@@ -55,6 +57,22 @@ TEST(HelpTopic, TheAssistantsPageNamesTheInstalledServer) {
         EXPECT_TRUE(page.contains(example.command)) << page.toStdString();
         EXPECT_FALSE(page.contains(QStringLiteral("/usr/bin"))) << page.toStdString();
         EXPECT_FALSE(page.contains(QLatin1Char('{'))) << page.toStdString();
+    }
+}
+
+// Copy Setup copies a whole configuration file: the page says where its entry goes in a file that
+// already lists servers, by the names the copied text uses.
+TEST(HelpTopic, TheAssistantsPageSaysWhatCopySetupCopies) {
+    const HelpCatalog catalog(shownHelpTopics(true), HelpShortcuts(explorerCommandKeys()), "/usr/bin/ormivale-mcp");
+    QString page;
+    for (const QString& paragraph : catalog.paragraphs(HelpTopic::assistants)) page += paragraph;
+    const auto setup = assistantSetup("/usr/bin/ormivale-mcp");
+    ASSERT_TRUE(setup);
+    const auto copied = nlohmann::json::parse(setup.value());
+    for (const auto& [list, servers] : copied.items()) {
+        EXPECT_TRUE(page.contains(QString::fromStdString("`" + list + "`"))) << list << " in: " << page.toStdString();
+        for (const auto& [entry, server] : servers.items())
+            EXPECT_TRUE(page.contains(QString::fromStdString("`" + entry + "` entry"))) << entry << " in: " << page.toStdString();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "AppFeature/Services/ScanCache.hpp"
 
+#include "OrmivaleCore/Home/UserFolders.hpp"
 #include "OrmivaleCore/SQLite/SQLiteDatabase.hpp"
 #include "Support/IssueCapture.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -65,10 +66,14 @@ TEST(ScanCacheNaming, NamesEachFolderByTheDigestOfItsPathAsTheURLSpellsIt) {
 }
 
 TEST(ScanCacheNaming, KeepsScansInThePrivateCacheFolder) {
-    EXPECT_EQ(ScanCache::defaultFolder("/custom/cache", "/home/me").path(), "/custom/cache/ormivale/Scans");
-    EXPECT_EQ(ScanCache::defaultFolder(nullptr, "/home/me").path(), "/home/me/.cache/ormivale/Scans");
-    EXPECT_EQ(ScanCache::defaultFolder("relative", "/home/me").path(), "/home/me/.cache/ormivale/Scans");
-    EXPECT_TRUE(ScanCache::defaultFolder(nullptr, "/home/me").hasDirectoryPath());
+    const auto cacheFolder = [](const char* xdgCacheHome, const char* home) {
+        return ScanCache::defaultFolder(
+            UserFolders::deciding({home, nullptr, nullptr, xdgCacheHome}, [] { return std::optional<std::string>(); }));
+    };
+    EXPECT_EQ(cacheFolder("/custom/cache", "/home/me").path(), "/custom/cache/ormivale/Scans");
+    EXPECT_EQ(cacheFolder(nullptr, "/home/me").path(), "/home/me/.cache/ormivale/Scans");
+    EXPECT_EQ(cacheFolder("relative", "/home/me").path(), "/home/me/.cache/ormivale/Scans");
+    EXPECT_TRUE(cacheFolder(nullptr, "/home/me").hasDirectoryPath());
 }
 
 TEST(ScanCachePruning, KeepsTheNewestEightWithinTheSizeLimit) {

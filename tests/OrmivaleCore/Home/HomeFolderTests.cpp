@@ -1,4 +1,5 @@
 #include "OrmivaleCore/Home/HomeFolder.hpp"
+#include "OrmivaleCore/Home/UserFolders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,22 +61,51 @@ TEST(HomeFolder, Abbreviating) {
     }
 }
 
-TEST(HomeFolder, SourcesInOrder) {
+TEST(UserFolders, HomeThenBaseFoldersByTheBaseDirectoryRules) {
     const struct {
-        const char* fixedHome;
+        const char* label;
+        UserFolders::Environment environment;
         std::optional<std::string> passwordHome;
-        const char* home;
-        const char* expected;
+        UserFolders expected;
+        bool asksPasswordDatabase;
     } cases[] = {
-        {"/private/tmp/home/", "/home/pw", "/home/env", "/tmp/home"},
-        {"", "/home/pw", "/home/env", ""},
-        {nullptr, "/home/pw/", "/home/env", "/home/pw"},
-        {nullptr, std::nullopt, "/home/env", "/home/env"},
-        {nullptr, std::nullopt, nullptr, "/"},
+        {"$HOME before the password database",
+         {"/home/env", nullptr, nullptr, nullptr}, "/home/pw",
+         {"/home/env", "/home/env/.config", "/home/env/.local/share", "/home/env/.cache"}, false},
+        {"trailing slashes dropped",
+         {"/home/env//", "/cfg/", "/xdg/data/", "/custom/cache//"}, "/home/pw",
+         {"/home/env", "/cfg", "/xdg/data", "/custom/cache"}, false},
+        {"unset $HOME",
+         {nullptr, nullptr, nullptr, nullptr}, "/home/pw/",
+         {"/home/pw", "/home/pw/.config", "/home/pw/.local/share", "/home/pw/.cache"}, true},
+        {"empty $HOME", {"", nullptr, nullptr, nullptr}, "/home/pw", {"/home/pw", "/home/pw/.config", "/home/pw/.local/share", "/home/pw/.cache"}, true},
+        {"relative $HOME", {"me", nullptr, nullptr, nullptr}, "/home/pw", {"/home/pw", "/home/pw/.config", "/home/pw/.local/share", "/home/pw/.cache"}, true},
+        {"no home anywhere", {nullptr, nullptr, nullptr, nullptr}, std::nullopt, {"/", "/.config", "/.local/share", "/.cache"}, true},
+        {"a relative password entry", {nullptr, nullptr, nullptr, nullptr}, "home/pw", {"/", "/.config", "/.local/share", "/.cache"}, true},
+        {"the root as home", {"/", nullptr, nullptr, nullptr}, std::nullopt, {"/", "/.config", "/.local/share", "/.cache"}, false},
+        {"absolute base folders taken as they are",
+         {"/home/me", "/cfg", "/xdg/data", "/custom/cache"}, std::nullopt,
+         {"/home/me", "/cfg", "/xdg/data", "/custom/cache"}, false},
+        {"relative or empty base folders ignored",
+         {"/home/me/", "relative/cfg", "", "relative"}, std::nullopt,
+         {"/home/me", "/home/me/.config", "/home/me/.local/share", "/home/me/.cache"}, false},
+        {"the root as a base folder", {"/home/me", "/", "//", nullptr}, std::nullopt, {"/home/me", "/", "/", "/home/me/.cache"}, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(HomeFolder::deciding(c.fixedHome, c.passwordHome, c.home).path(), c.expected) << c.expected;
+        bool asked = false;
+        const auto folders = UserFolders::deciding(c.environment, [&] {
+            asked = true;
+            return c.passwordHome;
+        });
+        EXPECT_EQ(folders, c.expected) << c.label << ": " << folders.home << " " << folders.config << " "
+                                       << folders.data << " " << folders.cache;
+        EXPECT_EQ(asked, c.asksPasswordDatabase) << c.label;
     }
+}
+
+TEST(UserFolders, Inside) {
+    EXPECT_EQ(UserFolders::inside("/home/me/.config", "ormivale/settings.json"), "/home/me/.config/ormivale/settings.json");
+    EXPECT_EQ(UserFolders::inside("/", "ormivale/settings.json"), "/ormivale/settings.json");
 }
 
 TEST(HomeFolder, URLIsAFolder) {

@@ -1,3 +1,4 @@
+#include "OrmivaleCore/Home/UserFolders.hpp"
 #include "OrmivaleCore/Settings/AIAssistantsSetting.hpp"
 #include "OrmivaleCore/Settings/AppEdition.hpp"
 #include "OrmivaleCore/Settings/SettingsFile.hpp"
@@ -50,7 +51,8 @@ TEST(SettingsFile, DefaultPathFollowsTheBaseDirectoryRules) {
         {nullptr, "/", std::nullopt, "/.config/ormivale/settings.json"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SettingsFile::defaultPath(c.xdg, c.home, c.passwordHome), c.expected)
+        const auto folders = UserFolders::deciding({c.home, c.xdg, nullptr, nullptr}, [&] { return c.passwordHome; });
+        EXPECT_EQ(SettingsFile::defaultPath(folders), c.expected)
             << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
     }
 }

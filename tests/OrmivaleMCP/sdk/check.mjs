@@ -37,7 +37,7 @@ allow(true);
 const transport = new StdioClientTransport({
   command: path.resolve(serverPath),
   args: [],
-  env: { HOME: home, CFFIXED_USER_HOME: home, PATH: process.env.PATH ?? "/usr/bin:/bin", TZ: "UTC" },
+  env: { HOME: home, PATH: process.env.PATH ?? "/usr/bin:/bin", TZ: "UTC" },
   stderr: "inherit",
 });
 const client = new Client({ name: "ormivale-sdk-check", version: "1.0.0" });
