@@ -120,30 +120,23 @@ std::vector<std::string> listFiles(const std::string& folder, const std::vector<
 
 } // namespace
 
-FolderOpener::Places FolderOpener::Places::from(const std::map<std::string, std::string>& environment) {
+FolderOpener::Places FolderOpener::Places::from(const UserFolders& user,
+                                                const std::map<std::string, std::string>& environment) {
     const auto variable = [&](const char* name) -> std::string {
         const auto found = environment.find(name);
         return found == environment.end() ? std::string() : found->second;
     };
-    // Relative paths in these variables are invalid and ignored.
-    const auto absolute = [](std::vector<std::string> folders) {
-        std::erase_if(folders, [](const std::string& folder) { return folder.empty() || folder.front() != '/'; });
-        return folders;
-    };
-    const std::string home = variable("HOME");
-    const auto single = [&](const char* name, const std::string& fallback) {
-        const std::string value = variable(name);
-        return value.starts_with('/') ? value : (home.empty() ? std::string() : home + fallback);
-    };
+    // Relative paths in these lists are invalid and ignored.
     const auto list = [&](const char* name, const char* fallback) {
-        auto folders = absolute(splitOn(variable(name), ':'));
+        auto folders = splitOn(variable(name), ':');
+        std::erase_if(folders, [](const std::string& folder) { return folder.empty() || folder.front() != '/'; });
         return folders.empty() ? splitOn(fallback, ':') : folders;
     };
 
     Places places;
-    places.configFolders = absolute({single("XDG_CONFIG_HOME", "/.config")});
+    places.configFolders = {user.config};
     for (auto& folder : list("XDG_CONFIG_DIRS", "/etc/xdg")) places.configFolders.push_back(std::move(folder));
-    std::vector<std::string> dataFolders = absolute({single("XDG_DATA_HOME", "/.local/share")});
+    std::vector<std::string> dataFolders = {user.data};
     for (auto& folder : list("XDG_DATA_DIRS", "/usr/local/share:/usr/share")) dataFolders.push_back(std::move(folder));
     for (const auto& folder : dataFolders) places.applicationFolders.push_back(folder + "/applications");
     for (const auto& desktop : splitOn(variable("XDG_CURRENT_DESKTOP"), ':')) places.desktops.push_back(lowercased(desktop));
@@ -153,10 +146,9 @@ FolderOpener::Places FolderOpener::Places::from(const std::map<std::string, std:
 
 FolderOpener::Places FolderOpener::Places::current() {
     std::map<std::string, std::string> environment;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS",
-                             "XDG_CURRENT_DESKTOP", "PATH"})
+    for (const char* name : {"XDG_CONFIG_DIRS", "XDG_DATA_DIRS", "XDG_CURRENT_DESKTOP", "PATH"})
         if (const char* value = std::getenv(name)) environment.emplace(name, value);
-    return from(environment);
+    return from(UserFolders::live(), environment);
 }
 
 std::vector<FolderOpener::Entry> FolderOpener::handlers(const Places& places, std::string_view mimeType) {

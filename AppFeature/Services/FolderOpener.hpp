@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrmivaleCore/Home/UserFolders.hpp"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -21,8 +23,9 @@ struct FolderOpener {
         std::vector<std::string> programFolders;     // $PATH, where an Exec or TryExec program is looked for
         // The environment of this process (missing variables take the specification's defaults).
         static Places current();
-        // `environment` gives a variable's value, or none when it is not set.
-        static Places from(const std::map<std::string, std::string>& environment);
+        // `user` gives the user's own configuration and data folders, by the rule both programs
+        // follow; `environment` gives the other variables' values, or none when one is not set.
+        static Places from(const UserFolders& user, const std::map<std::string, std::string>& environment);
     };
 
     struct Entry {

@@ -22,6 +22,10 @@ std::string defaultFor(const std::string& ids) { return "[Default Applications]\
 // A home's and a system's folders of the rules: "config" (the user's), "data/applications" (the
 // user's) and "system/applications" (the distribution's), with the desktop called "GNOME" and
 // the programs of the entries installed in "bin" and "opt/ormivale/bin".
+UserFolders userFolders(const char* home, const char* configHome = nullptr, const char* dataHome = nullptr) {
+    return UserFolders::deciding({home, configHome, dataHome, nullptr}, [] { return std::nullopt; });
+}
+
 FolderOpener::Places placesIn(const TemporaryFolder& root) {
     std::filesystem::create_directories(root / "bin");
     std::filesystem::create_directories(root / "opt/ormivale/bin");
@@ -30,10 +34,9 @@ FolderOpener::Places placesIn(const TemporaryFolder& root) {
         root.writeFile(program, "#!/bin/sh\n");
         std::filesystem::permissions(root / program, std::filesystem::perms::owner_all);
     }
-    return FolderOpener::Places::from({{"HOME", root / "home"},
-                                       {"XDG_CONFIG_HOME", root / "config"},
-                                       {"XDG_CONFIG_DIRS", root / "etc"},
-                                       {"XDG_DATA_HOME", root / "data"},
+    const std::string home = root / "home", config = root / "config", data = root / "data";
+    return FolderOpener::Places::from(userFolders(home.c_str(), config.c_str(), data.c_str()),
+                                      {{"XDG_CONFIG_DIRS", root / "etc"},
                                        {"XDG_DATA_DIRS", root / "system"},
                                        {"XDG_CURRENT_DESKTOP", "GNOME"},
                                        {"PATH", root / "bin"}});
@@ -137,7 +140,7 @@ TEST(FolderOpener, TheExecLineGivesTheCommandThatOpensTheFolder) {
 }
 
 TEST(FolderOpener, PlacesFollowTheEnvironmentWithTheSpecificationsDefaults) {
-    const auto defaults = FolderOpener::Places::from({{"HOME", "/home/ada"}});
+    const auto defaults = FolderOpener::Places::from(userFolders("/home/ada"), {});
     EXPECT_EQ(defaults.configFolders, (std::vector<std::string>{"/home/ada/.config", "/etc/xdg"}));
     EXPECT_EQ(defaults.applicationFolders,
               (std::vector<std::string>{"/home/ada/.local/share/applications", "/usr/local/share/applications",
@@ -145,9 +148,8 @@ TEST(FolderOpener, PlacesFollowTheEnvironmentWithTheSpecificationsDefaults) {
     EXPECT_TRUE(defaults.desktops.empty());
     EXPECT_EQ(defaults.programFolders, (std::vector<std::string>{"/usr/local/bin", "/usr/bin", "/bin"}));
 
-    const auto set = FolderOpener::Places::from({{"HOME", "/home/ada"},
-                                                 {"XDG_CONFIG_HOME", "relative/config"},
-                                                 {"XDG_DATA_DIRS", "/opt/share:relative:/usr/share"},
+    const auto set = FolderOpener::Places::from(userFolders("/home/ada", "relative/config"),
+                                                {{"XDG_DATA_DIRS", "/opt/share:relative:/usr/share"},
                                                  {"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}});
     EXPECT_EQ(set.configFolders, (std::vector<std::string>{"/home/ada/.config", "/etc/xdg"}));
     EXPECT_EQ(set.applicationFolders, (std::vector<std::string>{"/home/ada/.local/share/applications",
