@@ -577,6 +577,36 @@ def preview_stays_responsive(journey):
 
 # --- Quitting never hangs --------------------------------------------------------------------
 
+def folder_chain(root, depth):
+    """One folder inside the other, depth deep: far past what one path can name."""
+    os.makedirs(root)
+    folder = os.open(root, os.O_RDONLY | os.O_DIRECTORY)
+    for _ in range(depth):
+        os.mkdir("d", dir_fd=folder)
+        inner = os.open("d", os.O_RDONLY | os.O_DIRECTORY, dir_fd=folder)
+        os.close(folder)
+        folder = inner
+    os.close(folder)
+    return root
+
+
+def inotify_watches(pid):
+    """The most watches any inotify descriptor of the process holds."""
+    most = 0
+    try:
+        names = os.listdir(f"/proc/{pid}/fd")
+    except OSError:  # the process ended
+        return 0
+    for name in names:
+        try:
+            if os.readlink(f"/proc/{pid}/fd/{name}") == "anon_inode:inotify":
+                with open(f"/proc/{pid}/fdinfo/{name}", "rb") as info:
+                    most = max(most, info.read().count(b"inotify wd:"))
+        except OSError:
+            continue
+    return most
+
+
 def quit_promptly(journey):
     big = "/usr" if os.path.isdir("/usr/lib") else make_tree(journey.path("Big"), folders=200, files_per_folder=100)
     # During a scan.
@@ -608,6 +638,19 @@ def quit_promptly(journey):
     time.sleep(0.5)
     _, took = app.quit(window, timeout=20)
     check(took <= QUIT_BOUND, f"quitting during a preview took {took:.1f} s")
+
+    # After the scan of a chain of folders 10,000 deep, while the live watch of it is set up.
+    chain = folder_chain(journey.path("Chain"), 10_000)
+    try:
+        app = journey.start(chain, label="deep-chain")
+        window = app.window("^Chain( |$)")
+        wait_until(lambda: not app.alive() or inotify_watches(app.pid) >= 50, 120,
+                   "the scan of the chain did not end in a watch of it")
+        _, took = app.quit(window, timeout=120)
+        check(took <= QUIT_BOUND, f"quitting after the scan of a deep chain took {took:.1f} s")
+    finally:
+        # Deeper than shutil.rmtree recurses.
+        subprocess.run(["rm", "-rf", chain], check=False)
 
 
 JOURNEYS = {
