@@ -35,7 +35,7 @@ for candidate in filter(None, [program, args.baseline]):
         sys.exit(f"build first: {candidate} is missing")
 
 sys.path.insert(0, os.path.join(here, "..", "tests", "journeys"))
-from journeys import folder_chain, inotify_watches  # noqa: E402
+from folders import folder_chain, inotify_watches  # noqa: E402
 
 work = tempfile.mkdtemp(prefix="ormivale-deep-quit-")
 

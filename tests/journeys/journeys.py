@@ -8,6 +8,7 @@ import subprocess
 import time
 import zlib
 
+from folders import folder_chain, inotify_watches
 from journey import Accessibility, JourneyFailed, check, close_window, make_tree, wait_until, write_file
 
 # A generous bound for "ends at once": the point is that nothing hangs (the slow source blocks
@@ -576,36 +577,6 @@ def preview_stays_responsive(journey):
 
 
 # --- Quitting never hangs --------------------------------------------------------------------
-
-def folder_chain(root, depth):
-    """One folder inside the other, depth deep: far past what one path can name."""
-    os.makedirs(root)
-    folder = os.open(root, os.O_RDONLY | os.O_DIRECTORY)
-    for _ in range(depth):
-        os.mkdir("d", dir_fd=folder)
-        inner = os.open("d", os.O_RDONLY | os.O_DIRECTORY, dir_fd=folder)
-        os.close(folder)
-        folder = inner
-    os.close(folder)
-    return root
-
-
-def inotify_watches(pid):
-    """The most watches any inotify descriptor of the process holds."""
-    most = 0
-    try:
-        names = os.listdir(f"/proc/{pid}/fd")
-    except OSError:  # the process ended
-        return 0
-    for name in names:
-        try:
-            if os.readlink(f"/proc/{pid}/fd/{name}") == "anon_inode:inotify":
-                with open(f"/proc/{pid}/fdinfo/{name}", "rb") as info:
-                    most = max(most, info.read().count(b"inotify wd:"))
-        except OSError:
-            continue
-    return most
-
 
 def quit_promptly(journey):
     big = "/usr" if os.path.isdir("/usr/lib") else make_tree(journey.path("Big"), folders=200, files_per_folder=100)
