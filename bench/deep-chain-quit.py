@@ -57,13 +57,17 @@ def quit_time(binary, chain):
         deadline = time.monotonic() + 600
         windows = []
         while not windows and time.monotonic() < deadline and child.poll() is None:
-            windows = xdotool("search", "--onlyvisible", "--pid", str(child.pid), "--name", ".*")
+            windows = xdotool("search", "--all", "--onlyvisible", "--pid", str(child.pid), "--name",
+                              "^" + os.path.basename(chain) + "( |$)")
             time.sleep(0.1)
         # The watch is set up once the scan has ended.
         while inotify_watches(child.pid) < 50 and time.monotonic() < deadline and child.poll() is None:
             time.sleep(0.05)
         if not windows or child.poll() is not None or inotify_watches(child.pid) < 50:
             sys.exit(f"{binary}: no scan ended and no watch was set up")
+        # As the journeys do: without a window manager nothing raises or focuses a window.
+        xdotool("windowraise", windows[0])
+        xdotool("windowactivate", "--sync", windows[0])
         xdotool("windowfocus", "--sync", windows[0])
         start = time.monotonic()
         xdotool("key", "--clearmodifiers", "ctrl+q")
