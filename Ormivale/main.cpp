@@ -1,5 +1,6 @@
 #include "AppFeature/Demo/DemoScript.hpp"
 #include "AppFeature/Demo/DemoSession.hpp"
+#include "AppFeature/Window/PreviewContent.hpp"
 #include "Ormivale/CommandLine/CommandLine.hpp"
 #include "Ormivale/FolderSize/FolderSizeCommand.hpp"
 #include "Ormivale/FolderSize/ScanFolderError.hpp"
@@ -69,6 +70,7 @@ void setUpApplication() {
     QApplication::setApplicationName(QStringLiteral("Ormivale"));
     QApplication::setDesktopFileName(QStringLiteral("ormivale"));
     QApplication::setApplicationVersion(QStringLiteral(ORMIVALE_VERSION));
+    limitImageDecoding();
     QIcon bundledIcon;
     for (const int size : {16, 32, 48, 128, 256}) bundledIcon.addFile(QStringLiteral(":/icons/ormivale-%1.png").arg(size));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ormivale"), bundledIcon));

@@ -23,7 +23,12 @@ struct PreviewContent {
     static constexpr int imageAllocationLimitMB = 256;
 };
 
-// Reads what the preview can show of `url`; the image itself is returned through `image`.
+// Reads what the preview can show of `url`; the image itself is returned through `image`,
+// decoded at a size that fits the preview.
 PreviewContent previewContent(const URL& url, QImage* image);
+
+// Sets the largest allocation an image decode may make (process-wide); called once at start,
+// before any preview is read.
+void limitImageDecoding();
 
 } // namespace ormivale

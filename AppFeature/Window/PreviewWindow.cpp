@@ -6,7 +6,6 @@
 #include "OrmivaleCore/Text/FileSizeFormatStyle.hpp"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -16,11 +15,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QScrollArea>
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace ormivale {
@@ -28,8 +29,12 @@ namespace {
 
 QString localPath(const URL& url) { return QString::fromStdString(url.path()); }
 
-// The largest image the window shows at its own size; larger ones are scaled down while read.
+// The largest image the window shows at its own size; larger ones are decoded at a size that fits.
 constexpr QSize imageRoom(1200, 900);
+
+// How long the window, as it goes, waits for a read in progress to end. A read of a hung mount
+// cannot be interrupted: its worker is then left to end alone, cut off from the window.
+constexpr auto readEndBound = std::chrono::seconds(1);
 
 // The image, made smaller to fit the window whatever its size, never larger than it is.
 class FittedImage final : public QLabel {
@@ -95,9 +100,11 @@ PreviewContent previewContent(const URL& url, QImage* image) {
         return content;
     }
     if (info.isFile() && !info.isSymLink()) {
-        QImageReader::setAllocationLimit(PreviewContent::imageAllocationLimitMB);
         QImageReader reader(path);
         if (reader.canRead()) {
+            const QSize size = reader.size();
+            if (size.isValid() && (size.width() > imageRoom.width() || size.height() > imageRoom.height()))
+                reader.setScaledSize(size.scaled(imageRoom, Qt::KeepAspectRatio));
             QImage read;
             if (reader.read(&read)) {
                 content.kind = PreviewContent::Kind::image;
@@ -130,9 +137,54 @@ PreviewContent previewContent(const URL& url, QImage* image) {
     return content;
 }
 
+void limitImageDecoding() { QImageReader::setAllocationLimit(PreviewContent::imageAllocationLimitMB); }
+
+// What the window and its worker share: the item waiting to be read (only the newest one asked
+// for), and the window to hand what was read to, which the window clears as it goes.
+struct PreviewWindow::Reading {
+    struct Request {
+        URL url;
+        std::uint64_t number = 0;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<Request> waiting;
+    PreviewWindow* window = nullptr;
+    bool ended = false;
+    std::thread worker;
+
+    static void work(const std::shared_ptr<Reading>& reading, const Reader& read) {
+        std::unique_lock lock(reading->mutex);
+        while (true) {
+            reading->changed.wait(lock, [&] { return reading->waiting || !reading->window; });
+            if (!reading->window) break;
+            const Request request = std::move(*reading->waiting);
+            reading->waiting.reset();
+            lock.unlock();
+            QImage image;
+            PreviewContent content = read(request.url, &image);
+            if (image.width() > imageRoom.width() || image.height() > imageRoom.height())
+                image = image.scaled(imageRoom, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            lock.lock();
+            // Posted to the window itself, never to the application: the window clears itself
+            // here before it goes, and what was posted to it goes with it.
+            if (!reading->window) break;
+            QMetaObject::invokeMethod(
+                reading->window,
+                [window = reading->window, number = request.number, content = std::move(content),
+                 image = std::move(image)]() mutable { window->present(number, std::move(content), image); },
+                Qt::QueuedConnection);
+        }
+        reading->ended = true;
+        reading->changed.notify_all();
+    }
+};
+
 PreviewWindow::PreviewWindow(std::function<void()> closedByUser, QWidget* parent, Reader read)
     : QWidget(parent, Qt::Window), closedByUser_(std::move(closedByUser)),
-      read_(read ? std::move(read) : Reader(previewContent)), content_(std::make_unique<PreviewContent>()) {
+      read_(read ? std::move(read) : Reader(previewContent)), content_(std::make_unique<PreviewContent>()),
+      reading_(std::make_shared<Reading>()) {
+    reading_->window = this;
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(640, 480);
     auto* layout = new QVBoxLayout(this);
@@ -157,29 +209,29 @@ PreviewWindow::PreviewWindow(std::function<void()> closedByUser, QWidget* parent
     layout->addWidget(note_);
 }
 
-PreviewWindow::~PreviewWindow() = default;
+PreviewWindow::~PreviewWindow() {
+    std::unique_lock lock(reading_->mutex);
+    reading_->window = nullptr;
+    reading_->waiting.reset();
+    reading_->changed.notify_all();
+    if (!reading_->worker.joinable()) return;
+    const bool ended = reading_->changed.wait_for(lock, readEndBound, [&] { return reading_->ended; });
+    lock.unlock();
+    if (ended) reading_->worker.join();
+    else reading_->worker.detach();
+}
 
 void PreviewWindow::show(const URL& url) {
     if (path_ == url.path() && (isVisible() || isReading_)) return;
     path_ = url.path();
     isReading_ = true;
-    const std::uint64_t request = ++request_;
-    // A thread of its own, never waited for: a read stuck on a hung mount must not hold up the
-    // window, nor the application's end.
-    std::thread([read = read_, url, request, window = QPointer<PreviewWindow>(this)] {
-        QImage image;
-        PreviewContent content = read(url, &image);
-        if (image.width() > imageRoom.width() || image.height() > imageRoom.height())
-            image = image.scaled(imageRoom, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        QCoreApplication* application = QCoreApplication::instance();
-        if (application == nullptr) return;
-        QMetaObject::invokeMethod(
-            application,
-            [window, request, content = std::move(content), image = std::move(image)]() mutable {
-                if (window) window->present(request, std::move(content), image);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    std::lock_guard lock(reading_->mutex);
+    // Replaces an item asked for earlier and not read yet: arrowing through large images reads
+    // the one stopped at, not each one passed.
+    reading_->waiting = Reading::Request{url, ++request_};
+    if (!reading_->worker.joinable())
+        reading_->worker = std::thread([reading = reading_, read = read_] { Reading::work(reading, read); });
+    reading_->changed.notify_all();
 }
 
 void PreviewWindow::present(std::uint64_t request, PreviewContent content, const QImage& image) {
@@ -207,6 +259,10 @@ void PreviewWindow::dismiss() {
     path_.reset();
     isReading_ = false;
     ++request_;
+    {
+        std::lock_guard lock(reading_->mutex);
+        reading_->waiting.reset();
+    }
     if (!isVisible()) return;
     isDismissing_ = true;
     close();

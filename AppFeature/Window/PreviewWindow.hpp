@@ -20,13 +20,14 @@ struct PreviewContent;
 struct URL;
 
 // An in-application window bound to the item the explorer previews. Closing it tells
-// `closedByUser`, which sends the change to the store. The item is read and decoded off the main
-// thread (a slow or hung mount never freezes the window); the window shows what was read only
-// while that item is still the one asked for.
+// `closedByUser`, which sends the change to the store. Items are read and decoded off the main
+// thread, one at a time by one worker (a slow or hung mount never freezes the window): an item
+// asked for replaces one still waiting, and the window shows what was read only while that item
+// is still the one asked for. The worker ends with the window.
 class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
-    // Reads what the preview shows of an item; called on a thread of its own.
+    // Reads what the preview shows of an item; called on the window's worker thread.
     using Reader = std::function<PreviewContent(const URL&, QImage*)>;
 
     PreviewWindow(std::function<void()> closedByUser, QWidget* parent = nullptr, Reader read = {});
@@ -46,6 +47,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    struct Reading;
     void present(std::uint64_t request, PreviewContent content, const QImage& image);
 
     std::function<void()> closedByUser_;
@@ -59,6 +61,7 @@ private:
     QPlainTextEdit* text_;
     QLabel* note_;
     bool isDismissing_ = false;
+    std::shared_ptr<Reading> reading_; // shared with the worker, which may outlive a read it cannot leave
 };
 
 } // namespace ormivale

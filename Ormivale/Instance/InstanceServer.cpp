@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -30,6 +31,10 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr size_t requestByteLimit = 1 << 20;
 // A later start writes its request at once; a connection that says nothing is let go.
 constexpr std::chrono::seconds requestPatience(10);
+// While the process is out of descriptors a waiting connection keeps the socket readable: the
+// listener stops watching it for a while, longer each time, and the connection waits its turn.
+constexpr std::chrono::milliseconds firstAcceptPause(50);
+constexpr std::chrono::milliseconds longestAcceptPause(1000);
 
 bool isFromThisUser(int descriptor) {
     ucred credentials{};
@@ -50,6 +55,9 @@ struct InstanceServer::Listener {
     int socket = -1;
     int wake = -1;
     std::jthread thread;
+    std::atomic<size_t> wakeups{0};
+    SteadyClock::time_point acceptPausedUntil{};
+    std::chrono::milliseconds acceptPause{0};
 
     ~Listener() {
         if (thread.joinable()) {
@@ -65,14 +73,16 @@ struct InstanceServer::Listener {
     void serve(const std::function<bool(const InstanceRequest&)>& answer) {
         std::vector<Connection> connections;
         while (true) {
-            std::vector<pollfd> waiting{{wake, POLLIN, 0}, {socket, POLLIN, 0}};
-            auto nearest = SteadyClock::time_point::max();
+            const bool paused = acceptPausedUntil != SteadyClock::time_point{};
+            // A negative descriptor is left out of the poll.
+            std::vector<pollfd> waiting{{wake, POLLIN, 0}, {paused ? -1 : socket, POLLIN, 0}};
+            auto nearest = paused ? acceptPausedUntil : SteadyClock::time_point::max();
             for (const Connection& connection : connections) {
                 waiting.push_back({connection.descriptor, POLLIN, 0});
                 nearest = std::min(nearest, connection.deadline);
             }
             int timeout = -1;
-            if (!connections.empty()) {
+            if (nearest != SteadyClock::time_point::max()) {
                 const auto left = std::chrono::ceil<std::chrono::milliseconds>(nearest - SteadyClock::now());
                 timeout = int(std::clamp<int64_t>(left.count(), 0, 60'000));
             }
@@ -80,10 +90,13 @@ struct InstanceServer::Listener {
                 log.error("Later starts can't reach this one any more: " + std::string(std::strerror(errno)));
                 break;
             }
+            wakeups.fetch_add(1, std::memory_order_relaxed);
             if (waiting[0].revents != 0) break;
             const size_t polled = connections.size();
-            if (waiting[1].revents & POLLIN) accept(connections);
             const auto now = SteadyClock::now();
+            if (paused && now >= acceptPausedUntil) acceptPausedUntil = {};
+            if ((waiting[1].revents & POLLIN) || (paused && acceptPausedUntil == SteadyClock::time_point{}))
+                accept(connections);
             for (size_t index = 0; index < polled; ++index) {
                 const short events = waiting[index + 2].revents;
                 if (events != 0 && !read(connections[index], answer)) connections[index].deadline = {};
@@ -98,10 +111,20 @@ struct InstanceServer::Listener {
         for (const Connection& connection : connections) ::close(connection.descriptor);
     }
 
-    void accept(std::vector<Connection>& connections) const {
+    void accept(std::vector<Connection>& connections) {
         while (true) {
             const int descriptor = ::accept4(socket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (descriptor < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)) {
+                if (acceptPause == std::chrono::milliseconds(0)) {
+                    log.error("Out of descriptors: later starts wait until some are free (" +
+                              std::string(std::strerror(errno)) + ")");
+                }
+                acceptPause = std::clamp(acceptPause * 2, firstAcceptPause, longestAcceptPause);
+                acceptPausedUntil = SteadyClock::now() + acceptPause;
+                return;
+            }
             if (descriptor < 0) return;
+            acceptPause = std::chrono::milliseconds(0);
             if (!isFromThisUser(descriptor)) {
                 log.error("A process of another user tried to reach this application; it was turned away");
                 ::close(descriptor);
@@ -138,6 +161,8 @@ InstanceServer::InstanceServer(Check check, Handler handler, QObject* parent)
     : QObject(parent), check_(std::move(check)), handler_(std::move(handler)) {}
 
 InstanceServer::~InstanceServer() = default;
+
+size_t InstanceServer::wakeups() const { return listener_ ? listener_->wakeups.load(std::memory_order_relaxed) : 0; }
 
 bool InstanceServer::listen(const std::string& socketPath, std::string* message) {
     const auto fail = [&](const std::string& what) {

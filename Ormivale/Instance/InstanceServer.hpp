@@ -33,6 +33,10 @@ public:
     // instance lock, so no live one is there). The message says why it cannot listen.
     bool listen(const std::string& socketPath, std::string* message);
 
+    // How many times the listening thread has woken so far; a listener that waits for nothing
+    // wakes seldom.
+    size_t wakeups() const;
+
 private:
     struct Listener;
     Check check_;

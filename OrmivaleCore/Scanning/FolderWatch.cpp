@@ -2,10 +2,11 @@
 
 #include "OrmivaleCore/Foundation/Log.hpp"
 #include "OrmivaleCore/Scanning/ChangeHistory.hpp"
+#include "OrmivaleCore/Scanning/DirectoryReading.hpp"
 #include "OrmivaleCore/Scanning/FolderListing.hpp"
+#include "OrmivaleCore/Scanning/FolderWalk.hpp"
 #include "OrmivaleCore/Scanning/WatchedFolders.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -17,8 +18,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <deque>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace ormivale {
@@ -48,12 +49,6 @@ std::string joined(const std::string& folder, std::string_view name) {
     return path;
 }
 
-bool isMountRoot(int folder, const char* name) {
-    struct statx facts {};
-    if (statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &facts) != 0) return false;
-    return (facts.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (facts.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-}
-
 // Ancestors of the root are watched only for the one entry on the way to the root: a rename,
 // move or deletion there changes which folder the root's path names.
 constexpr uint32_t ancestorMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
@@ -81,47 +76,43 @@ class FolderWatch::Tree {
 public:
     explicit Tree(int inotify) : inotify_(inotify) {}
 
-    void addRoot(int watch, std::string path) { folders_.add(watch, std::move(path)); }
+    void addRoot(int watch, std::string path) { folders_.add(watch, path); }
+
+    enum class SetUp { done, outOfWatches, stopped };
 
     // Watches every folder below `path` (and `path` itself when asked), without entering links or
-    // mount points. False when the system's watch limit was reached.
-    bool watchSubtree(const std::string& path, bool includingItself) {
-        std::deque<std::string> pending{path};
-        bool first = true;
-        while (!pending.empty()) {
-            std::string folderPath = std::move(pending.front());
-            pending.pop_front();
-            const int folder = openFolder(folderPath);
-            if (folder < 0) continue; // gone or unreadable: its parent's events still tell
-            if (!first || includingItself) {
-                if (!add(folder, folderPath)) {
-                    close(folder);
-                    return false;
-                }
-            }
-            first = false;
-            DIR* entries = fdopendir(folder);
-            if (!entries) {
-                close(folder);
-                continue;
-            }
-            while (const dirent* entry = readdir(entries)) {
-                const std::string_view name = entry->d_name;
-                if (name == "." || name == "..") continue;
-                bool isFolder = entry->d_type == DT_DIR;
-                if (entry->d_type == DT_UNKNOWN) {
-                    struct stat facts {};
-                    isFolder = fstatat(dirfd(entries), entry->d_name, &facts, AT_SYMLINK_NOFOLLOW) == 0 &&
-                               S_ISDIR(facts.st_mode);
-                }
-                if (isFolder && !isMountRoot(dirfd(entries), entry->d_name)) pending.push_back(joined(folderPath, name));
-            }
-            closedir(entries);
+    // mount points; each folder is opened from its parent, so a deep tree costs what a wide one
+    // does. Ends early when the system's watch limit is reached or `stop` is requested.
+    SetUp watchSubtree(const std::string& path, bool includingItself, const std::stop_token& stop) {
+        const int top = openFolder(path);
+        if (top < 0) return SetUp::done; // gone or unreadable: its parent's events still tell
+        const FileDescriptor closer(top);
+        int topWatch = -1;
+        if (includingItself) {
+            topWatch = add(top);
+            if (topWatch < 0) return errno == ENOSPC ? SetUp::outOfWatches : SetUp::done;
+            folders_.add(topWatch, path);
+        } else if (const auto known = folders_.watch(path)) {
+            topWatch = *known;
+        } else {
+            return SetUp::done;
         }
-        return true;
+        bool outOfWatches = false;
+        const auto visit = [&](const WalkedFolder& folder) {
+            const int watch = add(folder.descriptor);
+            if (watch >= 0) {
+                folders_.add(watch, folder.parent, folder.name);
+                return watch;
+            }
+            outOfWatches = errno == ENOSPC;
+            return outOfWatches ? walkStop : walkSkip;
+        };
+        const WalkEnd end = walkFolders(top, topWatch, visit, stop);
+        if (outOfWatches) return SetUp::outOfWatches;
+        return end == WalkEnd::cancelled ? SetUp::stopped : SetUp::done;
     }
 
-    const std::string* path(int watch) const { return folders_.path(watch); }
+    std::optional<std::string> path(int watch) const { return folders_.path(watch); }
 
     // Forgets the watches of a folder that left the tree (moved away, deleted, or covered by a mount).
     void forget(const std::string& path) {
@@ -131,14 +122,12 @@ public:
     void erase(int watch) { folders_.erase(watch); }
 
 private:
-    bool add(int folder, const std::string& path) {
+    // The watch of an open folder, or -1 with errno set.
+    int add(int folder) {
         // Through the descriptor, so that a path too long for one call can be watched too.
         char procPath[64];
         std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", folder);
-        const int watch = inotify_add_watch(inotify_, procPath, watchMask);
-        if (watch < 0) return errno != ENOSPC;
-        folders_.add(watch, path);
-        return true;
+        return inotify_add_watch(inotify_, procPath, watchMask);
     }
 
     int inotify_;
@@ -275,7 +264,7 @@ void FolderWatch::received(std::vector<std::string> paths, const std::vector<uin
     }
 }
 
-bool FolderWatch::start(std::chrono::nanoseconds latency) {
+bool FolderWatch::start(std::chrono::nanoseconds latency, std::stop_token cancelled) {
     std::lock_guard lock(threadMutex_);
     if (thread_.joinable() || inotify_ >= 0) return false;
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -298,7 +287,16 @@ bool FolderWatch::start(std::chrono::nanoseconds latency) {
     watchAncestors();
     // Every watch exists before the caller hears the watch runs, so no change after this
     // returns goes unseen.
-    outOfWatches_ = !tree_->watchSubtree(resolvedPath_, false);
+    const Tree::SetUp setUp = tree_->watchSubtree(resolvedPath_, false, cancelled);
+    if (setUp == Tree::SetUp::stopped) {
+        tree_.reset();
+        ancestors_.clear();
+        close(wakeup_);
+        close(inotify_);
+        wakeup_ = inotify_ = rootWatch_ = -1;
+        return false;
+    }
+    outOfWatches_ = setUp == Tree::SetUp::outOfWatches;
     mountTable_ = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     if (mountTable_ >= 0) mountPoints_ = mountPointsInside(readMountTable(), resolvedPath_);
     thread_ = std::thread([this, latency] { run(latency); });
@@ -329,6 +327,7 @@ std::string FolderWatch::readMountTable() const {
 }
 
 void FolderWatch::stop() {
+    stopping_.request_stop();
     std::lock_guard lock(threadMutex_);
     if (thread_.joinable()) {
         const uint64_t one = 1;
@@ -367,6 +366,8 @@ void FolderWatch::run(std::chrono::nanoseconds latency) {
         // A busy file can send thousands of identical events within one latency.
         if (seen.emplace(path, flags).second) pending.emplace_back(std::move(path), flags);
     };
+    using SetUp = Tree::SetUp;
+    const std::stop_token stopping = stopping_.get_token();
     const auto mountsChanged = [&] {
         std::multiset<std::string> now = mountPointsInside(readMountTable(), resolvedPath_);
         std::vector<std::string> appeared, disappeared;
@@ -384,9 +385,9 @@ void FolderWatch::run(std::chrono::nanoseconds latency) {
         for (const auto& point : disappeared) {
             note(point, unmount);
             note(point, unmount | mustScanSubDirs);
-            if (!tree.watchSubtree(point, true)) return false;
+            if (const SetUp setUp = tree.watchSubtree(point, true, stopping); setUp != SetUp::done) return setUp;
         }
-        return true;
+        return SetUp::done;
     };
     constexpr Clock::time_point noDeadline = Clock::time_point::max();
     Clock::time_point deadline = noDeadline;
@@ -407,7 +408,9 @@ void FolderWatch::run(std::chrono::nanoseconds latency) {
         if (ready < 0) continue;
         if (descriptors[1].revents) return; // stopped
         if (descriptors[2].revents & (POLLPRI | POLLERR)) {
-            if (!mountsChanged()) return giveUp();
+            const SetUp setUp = mountsChanged();
+            if (setUp == SetUp::stopped) return;
+            if (setUp == SetUp::outOfWatches) return giveUp();
         }
         if (descriptors[0].revents & (POLLERR | POLLNVAL)) {
             Log("FolderWatcher").error("The change queue failed; the folder is read again whole.");
@@ -442,7 +445,7 @@ void FolderWatch::run(std::chrono::nanoseconds latency) {
                         }
                         continue;
                     }
-                    const std::string* folder = tree.path(event->wd);
+                    const std::optional<std::string> folder = tree.path(event->wd);
                     if (!folder) continue;
                     if (event->mask & IN_IGNORED) {
                         tree.erase(event->wd);
@@ -460,7 +463,9 @@ void FolderWatch::run(std::chrono::nanoseconds latency) {
                     if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
                         // A folder that arrives whole may already hold entries we never saw created.
                         note(child, mustScanSubDirs);
-                        if (!tree.watchSubtree(child, true)) return giveUp();
+                        const SetUp setUp = tree.watchSubtree(child, true, stopping);
+                        if (setUp == SetUp::stopped) return;
+                        if (setUp == SetUp::outOfWatches) return giveUp();
                     } else if (event->mask & (IN_DELETE | IN_MOVED_FROM)) {
                         tree.forget(child);
                     }

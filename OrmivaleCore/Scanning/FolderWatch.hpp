@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -52,9 +53,9 @@ public:
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;
 
-    // Starts watching; false when the root cannot be watched. Returns once every folder of the
-    // tree is watched.
-    bool start(std::chrono::nanoseconds latency);
+    // Starts watching; false when the root cannot be watched or `cancelled` was requested before
+    // the set-up ended. Returns once every folder of the tree is watched.
+    bool start(std::chrono::nanoseconds latency, std::stop_token cancelled = {});
     // Stops the watch; safe to call more than once and from any thread but the watch's own.
     void stop();
 
@@ -92,6 +93,7 @@ private:
     mutable std::mutex dropsMutex_;
     std::pair<bool, bool> drops_{false, false};
 
+    std::stop_source stopping_; // ends a set-up of new folders on the watch's thread
     std::mutex threadMutex_;
     std::thread thread_;
     int inotify_ = -1;

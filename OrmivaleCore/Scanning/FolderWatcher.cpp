@@ -20,7 +20,7 @@ std::string resolvedWatchPath(const URL& root) {
 
 FolderWatcher FolderWatcher::unimplemented() {
     return FolderWatcher{
-        [](const URL&, std::chrono::nanoseconds) {
+        [](const URL&, std::chrono::nanoseconds, std::stop_token) {
             reportUnimplemented("FolderWatcher", "changes");
             return AsyncStream<ChangedFolders>::finished();
         },
@@ -33,19 +33,19 @@ FolderWatcher FolderWatcher::unimplemented() {
 
 FolderWatcher FolderWatcher::test() {
     return FolderWatcher{
-        [](const URL&, std::chrono::nanoseconds) { return AsyncStream<ChangedFolders>::finished(); },
+        [](const URL&, std::chrono::nanoseconds, std::stop_token) { return AsyncStream<ChangedFolders>::finished(); },
         [](const URL& root, const ChangeHistoryMark&, std::stop_token) { return ChangedFolders::everything(root); },
     };
 }
 
 FolderWatcher FolderWatcher::live() {
     return FolderWatcher{
-        [](const URL& root, std::chrono::nanoseconds latency) {
+        [](const URL& root, std::chrono::nanoseconds latency, std::stop_token stop) {
             auto [stream, continuation] = AsyncStream<ChangedFolders>::make();
             auto watch = std::make_shared<FolderWatch>(
                 root, resolvedWatchPath(root), [continuation](ChangedFolders changes) { continuation.yield(std::move(changes)); },
                 [continuation] { continuation.finish(); });
-            if (!watch->start(latency)) {
+            if (!watch->start(latency, stop)) {
                 continuation.finish();
                 return std::move(stream);
             }

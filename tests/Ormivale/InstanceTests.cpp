@@ -6,13 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -179,6 +185,57 @@ TEST(InstanceServerTest, AnswersWhileTheApplicationIsBusy) {
 
     QCoreApplication::processEvents();
     EXPECT_EQ(received, (std::vector<InstanceRequest>{first, second}));
+}
+
+// A process out of descriptors cannot take a waiting connection, which keeps the socket
+// readable: the listener waits a while before it tries again, rather than waking at once again
+// and again, and takes the connection once descriptors are free.
+TEST(InstanceServerTest, OutOfDescriptorsTheListenerWaitsAndThenAnswers) {
+    const TemporaryFolder temporary;
+    const std::string socket = InstanceLock::socketPath(temporary.path());
+    InstanceServer server([](const InstanceRequest&) { return true; }, [](const InstanceRequest&) {});
+    ASSERT_TRUE(server.listen(socket, nullptr));
+
+    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
+
+    // Every descriptor the (lowered) limit allows is taken, until `freed` gives them back.
+    rlimit original{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    std::vector<int> taken;
+    const auto freed = [&] {
+        for (const int copy : taken) ::close(copy);
+        taken.clear();
+        ::setrlimit(RLIMIT_NOFILE, &original);
+    };
+    struct AtTheEnd {
+        std::function<void()> run;
+        ~AtTheEnd() { run(); }
+    } const freedAtTheEnd{freed}; // also when an assertion ends the test early
+    rlimit lowered = original;
+    lowered.rlim_cur = std::min<rlim_t>(original.rlim_cur, rlim_t(client) + 64);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    for (int copy; (copy = ::dup(client)) >= 0;) taken.push_back(copy);
+    ASSERT_EQ(errno, EMFILE);
+
+    ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::string request = InstanceRequest{Kind::open, {URL::fileURL("/home/ada/Music", true)}}.encoded();
+    ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+    const size_t before = server.wakeups();
+    ::usleep(300'000);
+    const size_t woken = server.wakeups() - before;
+
+    freed();
+    EXPECT_LE(woken, 10u) << "the listener woke again and again while it could take nothing";
+
+    pollfd answer{client, POLLIN, 0};
+    ASSERT_EQ(::poll(&answer, 1, 5000), 1) << "the waiting start got no answer once descriptors were free";
+    char reply[32] = {};
+    EXPECT_EQ(std::string(reply, size_t(std::max<ssize_t>(0, ::recv(client, reply, sizeof reply, 0)))), "accepted\n");
+    ::close(client);
 }
 
 TEST(InstanceServerTest, NoApplicationListeningGivesNoAnswer) {

@@ -9,6 +9,7 @@ import subprocess
 import time
 import zlib
 
+from folders import folder_chain, inotify_watches
 from journey import Accessibility, JourneyFailed, check, close_window, make_tree, wait_until, write_file
 from gi.repository import Atspi, GLib
 
@@ -826,6 +827,19 @@ def assistants_from_the_build(journey):
     app.wait_for_text("^Ask your AI about your disk$")
     journey.screenshot("help-assistants")
     app.quit(window)
+
+    # After the scan of a chain of folders 10,000 deep, while the live watch of it is set up.
+    chain = folder_chain(journey.path("Chain"), 10_000)
+    try:
+        app = journey.start(chain, label="deep-chain")
+        window = app.window("^Chain( |$)")
+        wait_until(lambda: not app.alive() or inotify_watches(app.pid) >= 50, 120,
+                   "the scan of the chain did not end in a watch of it")
+        _, took = app.quit(window, timeout=120)
+        check(took <= QUIT_BOUND, f"quitting after the scan of a deep chain took {took:.1f} s")
+    finally:
+        # Deeper than shutil.rmtree recurses.
+        subprocess.run(["rm", "-rf", chain], check=False)
 
 
 JOURNEYS = {

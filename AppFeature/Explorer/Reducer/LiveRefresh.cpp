@@ -16,7 +16,8 @@ using Action = Explorer::Action;
 
 Effect<Action> watchFolders(const Explorer& explorer, const URL& folder) {
     auto body = [watcher = explorer.folderWatcher, folder](Send<Action> send) {
-        auto changes = watcher.changes(folder, watchLatency);
+        // The set-up watches every folder of the tree; a quit or a new scan cancels it midway.
+        auto changes = watcher.changesOf(folder, watchLatency, send.stopToken());
         while (auto batch = changes.next(send.stopToken())) send(Explorer::FoldersChanged{std::move(*batch)});
     };
     return Effect<Action>::run(std::move(body)).cancellable(Explorer::CancelID::watch(folder), true);

@@ -57,6 +57,30 @@ TEST(PreviewContent, ShowsImagesTextOrFactsAndNeverRunsAnything) {
     EXPECT_EQ(content.note, QStringLiteral("The item is no longer there."));
 }
 
+// An image larger than the preview is decoded at the size the preview shows, never whole.
+TEST(PreviewContent, AnImageIsDecodedAtThePreviewsSize) {
+    TemporaryFolder folder;
+    const struct {
+        const char* name;
+        QSize size;
+        QSize decoded;
+    } cases[] = {
+        {"large.png", {2400, 1800}, {1200, 900}},
+        {"wide.jpg", {3000, 1000}, {1200, 400}},
+        {"small.png", {300, 200}, {300, 200}},
+    };
+    for (const auto& c : cases) {
+        QImage picture(c.size, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        const std::string path = folder.path() + "/" + c.name;
+        ASSERT_TRUE(picture.save(QString::fromStdString(path))) << c.name;
+        QImage image;
+        const auto content = previewContent(URL::fileURL(path), &image);
+        EXPECT_EQ(content.kind, PreviewContent::Kind::image) << c.name;
+        EXPECT_EQ(image.size(), c.decoded) << c.name;
+    }
+}
+
 TEST(PreviewContent, AnImageTooLargeToDecodeShowsWhy) {
     TemporaryFolder folder;
     // A valid header claiming 20000 × 20000 grey pixels: 400 MB to decode, above the limit.

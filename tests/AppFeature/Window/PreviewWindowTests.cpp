@@ -23,6 +23,8 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace ormivale {
 namespace {
@@ -38,6 +40,7 @@ public:
             std::unique_lock lock(mutex_);
             onMainThread_ = onMainThread_ || QThread::currentThread() == QCoreApplication::instance()->thread();
             ++started_;
+            read_.push_back(url.path());
             changed_.notify_all();
             const bool released = changed_.wait_for(lock, 5s, [&] { return released_.contains(url.path()); });
             heldUpTheCaller_ = heldUpTheCaller_ || !released;
@@ -58,6 +61,10 @@ public:
         return changed_.wait_for(lock, 5s, [&] { return started_ >= count; });
     }
     bool heldUpTheCaller() const { return heldUpTheCaller_; }
+    std::vector<std::string> read() {
+        std::lock_guard lock(mutex_);
+        return read_;
+    }
     bool ranOnMainThread() const { return onMainThread_; }
 
 private:
@@ -65,6 +72,7 @@ private:
     std::condition_variable changed_;
     std::map<std::string, bool> released_;
     int started_ = 0;
+    std::vector<std::string> read_;
     bool heldUpTheCaller_ = false;
     bool onMainThread_ = false;
 };
@@ -101,20 +109,46 @@ TEST(PreviewWindow, ReadsOffTheMainThreadAndShowsOnlyTheItemStillAskedFor) {
     EXPECT_FALSE(window.isVisible()) << "a read that ended after the preview closed opened it again";
     EXPECT_EQ(window.content().text, QStringLiteral("read first.png"));
 
-    // An earlier item read late never replaces the one asked for since.
+    // Items asked for while one is read wait, each replacing the one before it: only the newest
+    // is read. The earlier item, read late, never replaces it.
     const URL third = URL::fileURL("/slow/third.txt");
     const URL fourth = URL::fileURL("/slow/fourth.txt");
+    const URL fifth = URL::fileURL("/slow/fifth.txt");
     window.show(third);
+    ASSERT_TRUE(disk.waitForStarts(3));
     window.show(fourth);
-    ASSERT_TRUE(disk.waitForStarts(4));
-    disk.release(fourth.path());
-    processEventsUntil([&] { return window.isVisible(); });
-    EXPECT_EQ(window.content().text, QStringLiteral("read fourth.txt"));
+    window.show(fifth);
+    disk.release(fifth.path());
     disk.release(third.path());
-    QThread::msleep(50);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(window.content().text, QStringLiteral("read fourth.txt"));
-    EXPECT_EQ(window.path(), fourth.path());
+    processEventsUntil([&] { return window.isVisible(); });
+    EXPECT_EQ(window.content().text, QStringLiteral("read fifth.txt"));
+    EXPECT_EQ(window.path(), fifth.path());
+    EXPECT_EQ(disk.read(), (std::vector<std::string>{first.path(), second.path(), third.path(), fifth.path()}));
+    EXPECT_FALSE(disk.heldUpTheCaller());
+}
+
+// The window's reads run on one worker, which ends with the window: nothing it does can reach
+// the window, or the application, once they are gone.
+TEST(PreviewWindow, ItsWorkerEndsWithIt) {
+    static std::atomic<bool> workerEnded{false};
+    struct EndOfThread {
+        ~EndOfThread() { workerEnded = true; }
+    };
+    std::atomic<bool> reading{false};
+    {
+        PreviewWindow window([] {}, nullptr, [&](const URL& url, QImage*) {
+            thread_local EndOfThread end;
+            (void)end;
+            reading = true;
+            std::this_thread::sleep_for(100ms);
+            PreviewContent content;
+            content.title = QString::fromStdString(url.lastPathComponent());
+            return content;
+        });
+        window.show(URL::fileURL("/slow/first.txt"));
+        while (!reading) std::this_thread::yield();
+    }
+    EXPECT_TRUE(workerEnded) << "the worker outlived its window";
 }
 
 TEST(PreviewWindow, AnImageFitsTheWindowWhole) {

@@ -1,6 +1,8 @@
 #include "OrmivaleCore/Scanning/ChangeHistory.hpp"
 #include "OrmivaleCore/Scanning/FolderWatch.hpp"
+#include "OrmivaleCore/Scanning/FolderWalk.hpp"
 #include "OrmivaleCore/Scanning/FolderWatcher.hpp"
+#include "OrmivaleCore/Synthetic/FolderChain.hpp"
 #include "OrmivaleCore/Scanning/WatchedFolders.hpp"
 
 #include "Support/TemporaryFolder.hpp"
@@ -8,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -104,7 +109,7 @@ TEST(WatchedFolders, ForgetsASubtreeAndNothingBeside) {
         std::sort(forgotten.begin(), forgotten.end());
         EXPECT_EQ(forgotten, c.expected) << c.name;
         EXPECT_EQ(folders.count(), 7 - c.expected.size()) << c.name;
-        for (const int watch : c.expected) EXPECT_EQ(folders.path(watch), nullptr) << c.name;
+        for (const int watch : c.expected) EXPECT_EQ(folders.path(watch), std::nullopt) << c.name;
     }
 }
 
@@ -118,6 +123,48 @@ TEST(WatchedFolders, AFolderWatchedAgainKeepsOneEntry) {
     folders.add(2, "/r/c");
     folders.erase(2);
     EXPECT_TRUE(folders.forgetSubtree("/r/c").empty());
+}
+
+// Folders met below a watched one are kept by name under it; their paths are spelled out from
+// there, and a path finds them as it finds folders added by path.
+TEST(WatchedFolders, FoldersAddedUnderTheirParentsAreFoundByPath) {
+    WatchedFolders folders;
+    folders.add(1, "/r");
+    folders.add(2, 1, "a");
+    folders.add(3, 2, "x");
+    folders.add(4, 3, "y");
+    folders.add(5, "/r/a/x/z");
+    folders.add(6, 99, "no parent");
+    EXPECT_EQ(folders.path(4), "/r/a/x/y");
+    EXPECT_EQ(folders.path(5), "/r/a/x/z");
+    EXPECT_EQ(folders.path(6), std::nullopt);
+    EXPECT_EQ(folders.watch("/r/a/x"), 3);
+    EXPECT_EQ(folders.watch("/r/a/x/q"), std::nullopt);
+
+    // A watch the system ended leaves the folders inside it where they are.
+    folders.erase(3);
+    EXPECT_EQ(folders.path(4), "/r/a/x/y");
+    EXPECT_EQ(folders.watch("/r/a/x"), std::nullopt);
+    std::vector<int> forgotten = folders.forgetSubtree("/r/a/x");
+    std::sort(forgotten.begin(), forgotten.end());
+    EXPECT_EQ(forgotten, (std::vector<int>{4, 5}));
+
+    // A folder added after one inside it takes it in.
+    folders.add(7, "/r/b/c");
+    folders.add(8, "/r/b");
+    EXPECT_EQ(folders.path(7), "/r/b/c");
+    forgotten = folders.forgetSubtree("/r/b");
+    std::sort(forgotten.begin(), forgotten.end());
+    EXPECT_EQ(forgotten, (std::vector<int>{7, 8}));
+    EXPECT_EQ(folders.count(), 2u);
+
+    // Watching the file system's root.
+    WatchedFolders whole;
+    whole.add(1, "/");
+    whole.add(2, 1, "usr");
+    EXPECT_EQ(whole.path(2), "/usr");
+    EXPECT_EQ(whole.watch("/usr"), 2);
+    EXPECT_EQ(whole.forgetSubtree("/usr"), std::vector<int>{2});
 }
 
 TEST(ChangedFolders, IncludesAllComparesStandardisedPaths) {
@@ -371,6 +418,128 @@ TEST(ChangeHistory, TheLiveRecordHasNoMark) {
     EXPECT_EQ(changeHistoryMark(ChangeRecord::live(), "/"), std::nullopt);
     EXPECT_EQ(FolderWatcher::live().changedSince(dir("/tmp"), {"s", 1, "tmp"}), ChangedFolders::everything(dir("/tmp")));
 }
+
+int openDescriptorCount() {
+    int count = 0;
+    if (DIR* entries = opendir("/proc/self/fd")) {
+        while (const dirent* entry = readdir(entries)) count += entry->d_name[0] != '.';
+        closedir(entries);
+    }
+    return count - 1; // the listing's own
+}
+
+// Each folder's path relative to the top, spelled out from the parents the walk named.
+struct WalkRecord {
+    std::vector<std::string> paths{""};
+    std::vector<int> parents{-1};
+    int mostDescriptors = 0;
+
+    int visit(const WalkedFolder& folder, bool countDescriptors) {
+        const std::string& parent = paths.at(static_cast<size_t>(folder.parent));
+        paths.push_back(parent.empty() ? std::string(folder.name) : parent + "/" + std::string(folder.name));
+        parents.push_back(folder.parent);
+        if (countDescriptors) mostDescriptors = std::max(mostDescriptors, openDescriptorCount());
+        return static_cast<int>(paths.size()) - 1;
+    }
+};
+
+int openTop(const std::string& path) { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+// A chain far deeper than any path, and than the descriptors a process may hold: each folder is
+// entered from its parent, holding a few descriptors at a time.
+TEST(FolderWalk, AChainTwentyThousandFoldersDeepIsWalkedWithAFewDescriptors) {
+    constexpr int depth = 20'000;
+    const FolderChain chain(depth);
+    const int top = openTop(chain.path());
+    ASSERT_GE(top, 0);
+    const int before = openDescriptorCount();
+    WalkRecord record;
+    int visits = 0;
+    const auto end = walkFolders(top, 0, [&](const WalkedFolder& folder) {
+        const int id = ++visits;
+        EXPECT_EQ(folder.parent, id - 1);
+        EXPECT_EQ(folder.name, "d");
+        if (id % 1000 == 0) record.mostDescriptors = std::max(record.mostDescriptors, openDescriptorCount());
+        return id;
+    }, {}, 8);
+    close(top);
+    EXPECT_EQ(end, WalkEnd::finished);
+    EXPECT_EQ(visits, depth - 1);
+    EXPECT_LE(record.mostDescriptors, before + 8 + 1);
+    EXPECT_EQ(openDescriptorCount(), before - 1);
+}
+
+// A tree whose every folder has subfolders beside the one leading on: parents whose descriptors
+// were let go are found again, and every folder is met once, under its own parent.
+TEST(FolderWalk, EveryFolderOfABranchingTreeIsMetOnceUnderItsParent) {
+    testing::TemporaryFolder folder;
+    std::set<std::string> expected;
+    std::string path;
+    for (int level = 0; level < 40; ++level) {
+        for (const char* name : {"a", "m", "z"}) {
+            const std::string inner = path.empty() ? name : path + "/" + name;
+            folder.makeFolder(inner);
+            expected.insert(inner);
+        }
+        folder.writeFile((path.empty() ? "" : path + "/") + "file", 1);
+        path += path.empty() ? "m" : "/m";
+    }
+    // Neither a link to a folder nor what lies behind it is entered.
+    ASSERT_EQ(symlink(folder.path().c_str(), (folder / "a/link").c_str()), 0);
+
+    for (const size_t held : {size_t{1}, size_t{3}, size_t{64}}) {
+        const int top = openTop(folder.path());
+        ASSERT_GE(top, 0);
+        const int before = openDescriptorCount();
+        WalkRecord record;
+        const auto end = walkFolders(top, 0, [&](const WalkedFolder& met) { return record.visit(met, true); }, {}, held);
+        close(top);
+        EXPECT_EQ(end, WalkEnd::finished) << held;
+        const std::set<std::string> met(record.paths.begin() + 1, record.paths.end());
+        EXPECT_EQ(met, expected) << held;
+        EXPECT_EQ(record.paths.size() - 1, expected.size()) << held;
+        // The held ones, the folder being visited, and one more while a parent is found again.
+        EXPECT_LE(record.mostDescriptors, before + static_cast<int>(held) + 2) << held;
+    }
+}
+
+// The walk ends at the visit that says so, or before the next folder once it is cancelled, having
+// done no more than it had by then.
+TEST(FolderWalk, StopsWhereAVisitEndsItOrACancellationComes) {
+    const FolderChain chain(5'000);
+    const struct {
+        const char* how;
+        bool cancel;
+        WalkEnd end;
+        int visits;
+    } cases[] = {
+        {"a visit answers stop", false, WalkEnd::stopped, 100},
+        {"cancelled during a visit", true, WalkEnd::cancelled, 100},
+    };
+    for (const auto& c : cases) {
+        const int top = openTop(chain.path());
+        ASSERT_GE(top, 0);
+        std::stop_source stop;
+        int visits = 0;
+        const auto end = walkFolders(top, 0, [&](const WalkedFolder&) {
+            if (++visits < 100) return visits;
+            if (!c.cancel) return walkStop;
+            stop.request_stop();
+            return visits;
+        }, stop.get_token());
+        close(top);
+        EXPECT_EQ(end, c.end) << c.how;
+        EXPECT_EQ(visits, c.visits) << c.how;
+    }
+    std::stop_source cancelled;
+    cancelled.request_stop();
+    const int top = openTop(chain.path());
+    int visits = 0;
+    EXPECT_EQ(walkFolders(top, 0, [&](const WalkedFolder&) { return ++visits; }, cancelled.get_token()), WalkEnd::cancelled);
+    close(top);
+    EXPECT_EQ(visits, 0);
+}
+
 
 } // namespace
 } // namespace ormivale

@@ -28,7 +28,7 @@ Explorer quietExplorer(const TestClock& clock, const std::shared_ptr<Recorded>& 
         std::lock_guard lock(recorded->mutex);
         recorded->kept.push_back(scan);
     };
-    explorer.folderWatcher.changes = [recorded](const URL& folder, std::chrono::nanoseconds) {
+    explorer.folderWatcher.changes = [recorded](const URL& folder, std::chrono::nanoseconds, std::stop_token) {
         std::lock_guard lock(recorded->mutex);
         recorded->watched.push_back(folder);
         return AsyncStream<ChangedFolders>::finished();
