@@ -9,7 +9,7 @@
 namespace ormivale {
 namespace {
 
-void expectNear(const Rect& actual, const Rect& expected, const std::string& label) {
+void expectFrameNear(const Rect& actual, const Rect& expected, const std::string& label) {
     constexpr double tolerance = 1e-9;
     EXPECT_NEAR(actual.origin.x, expected.origin.x, tolerance) << label;
     EXPECT_NEAR(actual.origin.y, expected.origin.y, tolerance) << label;
@@ -45,7 +45,7 @@ TEST(TreemapLayout, Squarify) {
     for (const auto& c : cases) {
         const std::vector<Rect> frames = TreemapLayout::squarify(c.values, c.rect);
         ASSERT_EQ(frames.size(), c.expected.size()) << c.label;
-        for (size_t i = 0; i < frames.size(); ++i) expectNear(frames[i], c.expected[i], std::string(c.label) + " #" + std::to_string(i));
+        for (size_t i = 0; i < frames.size(); ++i) expectFrameNear(frames[i], c.expected[i], std::string(c.label) + " #" + std::to_string(i));
     }
 }
 
