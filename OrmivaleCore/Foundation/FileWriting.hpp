@@ -46,13 +46,15 @@ Expected<std::string, FileReplacementError> fileToReplace(const std::string& des
 
 // Moves the finished file `staged` to `target` (a path from `fileToReplace`, on the same file
 // system) in one step, after looking once more at what stands there now: a folder, named pipe,
-// device or socket that took the name meanwhile is refused and left alone. `destination` is the
-// path as named, for the message.
+// device or socket that took the name before that look is refused and left alone. The look holds
+// only for its moment: anything but a folder made at the name between the look and the rename is
+// still replaced (its name only; nothing is written into it). `destination` is the path as named,
+// for the message.
 Expected<Done, FileReplacementError> moveIntoPlace(const std::string& staged, const std::string& target,
                                                    const std::string& destination);
 
 // Writes a file's contents into the new, empty file `path`, open for writing as `descriptor`
-// (the caller closes it): 0 when done, else the error number that says what went wrong (ENOSPC
+// (which stays open: the writer closes it): 0 when done, else the error number that says what went wrong (ENOSPC
 // when the disk is full, EIO for a failure without a better name).
 using ContentsWriter = std::function<int(const std::string& path, int descriptor)>;
 
