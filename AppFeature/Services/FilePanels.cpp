@@ -1,10 +1,17 @@
 #include "AppFeature/Services/FilePanels.hpp"
 
+#include "AppFeature/Text/DisplayText.hpp"
+#include "OrmivaleCore/Foundation/FileWriting.hpp"
+#include "OrmivaleCore/Text/DisplayName.hpp"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
+
+#include <sys/stat.h>
 
 namespace ormivale {
 
@@ -17,12 +24,15 @@ std::optional<URL> run(QFileDialog& dialog, bool isDirectory) {
     return FilePanels::fileURL(dialog.selectedUrls().constFirst(), isDirectory);
 }
 
-// A save panel whose name always ends with its suffix before the panel looks for the file, so
-// that its own question about replacing an existing file concerns the file that is written.
-// (The panel alone adds the suffix only to a name without any dot: "Projects v1.2" would lose it.)
+// A save panel whose name always ends with its suffix before the panel looks for the file, and
+// whose question about replacing an existing file names the file that is replaced: through a
+// link, the file it leads to. (The panel alone adds the suffix only to a name without any dot:
+// "Projects v1.2" would lose it; and its own question names only the name chosen.)
 class SuffixedSaveDialog final : public QFileDialog {
 public:
-    SuffixedSaveDialog(QWidget* parent, QString suffix) : QFileDialog(parent), suffix_(std::move(suffix)) {}
+    SuffixedSaveDialog(QWidget* parent, QString suffix) : QFileDialog(parent), suffix_(std::move(suffix)) {
+        setOption(QFileDialog::DontConfirmOverwrite);
+    }
 
     void accept() override {
         const QStringList chosen = selectedFiles();
@@ -32,10 +42,33 @@ public:
             if (!file.isDir() && !(file.fileName().size() > ending.size() && file.fileName().endsWith(ending)))
                 selectFile(file.absoluteFilePath() + ending);
         }
+        const QStringList files = selectedFiles();
+        // A folder is entered by the panel itself.
+        if (files.size() == 1 && !QFileInfo(files.constFirst()).isDir() && !mayReplace(files.constFirst())) return;
         QFileDialog::accept();
     }
 
 private:
+    // Asks before a save replaces a file; true when nothing is replaced, or when the save will
+    // refuse and say why (something other than a file, another user's link in a shared folder).
+    bool mayReplace(const QString& chosen) {
+        const QByteArray encoded = QFile::encodeName(chosen);
+        const std::string destination(encoded.constData(), size_t(encoded.size()));
+        const auto target = fileToReplace(destination);
+        struct stat status {};
+        if (!target || ::lstat(target->c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return true;
+        const QString name = QStringLiteral("\u201C%1\u201D").arg(displayText(URL::fileURL(destination).lastPathComponent()));
+        const QString text =
+            *target == destination
+                ? QStringLiteral("%1 already exists. Do you want to replace it?").arg(name)
+                : QStringLiteral("%1 leads to the file \u201C%2\u201D. Do you want to replace that file?")
+                      .arg(name, displayText(boundedForMessage(*target)));
+        QMessageBox question(QMessageBox::Warning, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, this);
+        question.setTextFormat(Qt::PlainText);
+        question.setDefaultButton(QMessageBox::No);
+        return question.exec() == QMessageBox::Yes;
+    }
+
     QString suffix_;
 };
 

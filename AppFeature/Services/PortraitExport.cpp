@@ -4,7 +4,6 @@
 #include "AppFeature/Services/MainThread.hpp"
 #include "Architecture/Dependencies/Unimplemented.hpp"
 #include "OrmivaleCore/Foundation/FileWriting.hpp"
-#include "OrmivaleCore/Foundation/UTF8.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -14,14 +13,8 @@ namespace ormivale {
 
 Expected<Done, ServiceError> PortraitExport::writeAtomically(const QByteArray& data, const URL& url) {
     auto written = writeFileReplacing(url.path(), std::string_view(data.constData(), size_t(data.size())));
-    if (!written) {
-        const FileReplacementError& error = written.error();
-        // A refusal is already a sentence; a failed system call is said as every failure says it.
-        if (error.code == 0) return Unexpected{ServiceError{error.message, 0}};
-        return Unexpected{ServiceError{"The image couldn\u2019t be saved as \u201C" +
-                                           decodeUTF8Replacing(url.lastPathComponent()) + "\u201D: " + error.message + ".",
-                                       error.code}};
-    }
+    // The writer's failures are sentences that name the file already.
+    if (!written) return Unexpected{ServiceError{written.error().message, written.error().code}};
     return Done{};
 }
 

@@ -7,10 +7,14 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace ormivale {
@@ -53,6 +57,13 @@ namespace {
 // The same limit the kernel sets on links followed in one lookup.
 constexpr int linkLimit = 40;
 
+// A save's own folder beside the file it replaces: this prefix and six characters of mkdtemp.
+constexpr std::string_view stagingPrefix = ".ormivale-saving-";
+
+bool isStagingName(std::string_view name) {
+    return name.size() == stagingPrefix.size() + 6 && name.starts_with(stagingPrefix);
+}
+
 std::string folderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -66,7 +77,52 @@ std::string nameOf(std::string_view path) {
     return std::string(slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1));
 }
 
-FileReplacementError systemError(int code) { return {code, POSIXError{code}.description()}; }
+std::string quotedName(const std::string& path) { return "\u201C" + displayName(nameOf(path)) + "\u201D"; }
+
+// What went wrong, in the words a person reads, and what to do about it.
+struct FailureWords {
+    const char* reason;
+    const char* remedy;
+};
+
+std::optional<FailureWords> failureWords(int code) {
+    switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+        return FailureWords{"because the disk is full.", "Free up some space, or choose another disk."};
+    case EFBIG:
+        return FailureWords{"because it would be larger than the disk allows for one file.", "Choose another disk."};
+    case EROFS:
+        return FailureWords{"because the disk is read-only.", "Choose another folder."};
+    case EACCES:
+    case EPERM:
+        return FailureWords{"because you don\u2019t have permission to save there.", "Choose another folder."};
+    case ENOENT:
+    case ENOTDIR:
+        return FailureWords{"because its folder doesn\u2019t exist.", "Choose another folder."};
+    case EIO:
+        return FailureWords{"because the disk reported an error.", "Check the disk, or choose another one."};
+    case ENAMETOOLONG:
+        return FailureWords{"because its name is too long.", "Choose a shorter name."};
+    case ELOOP:
+        return FailureWords{"because it leads through too many links.", "Choose another name."};
+    case ENOMEM:
+        return FailureWords{"because there wasn\u2019t enough memory.", "Quit other programs, then try again."};
+    default:
+        return std::nullopt;
+    }
+}
+
+// A failed save of `destination`: it names the file, says what happened and whether the file that
+// was there is still there as it was.
+FileReplacementError failure(const std::string& destination, int code, bool previousFileUnchanged) {
+    std::string sentence = quotedName(destination) + " couldn\u2019t be saved";
+    const auto words = failureWords(code);
+    sentence += words ? " " + std::string(words->reason) : ": " + POSIXError{code}.description() + ".";
+    if (previousFileUnchanged) sentence += " The previous file is unchanged.";
+    if (words) sentence += " " + std::string(words->remedy);
+    return {code, std::move(sentence)};
+}
 
 // Whether a save may take the place of an entry of this type.
 bool isReplaceable(mode_t mode) { return S_ISREG(mode) || S_ISLNK(mode); }
@@ -77,18 +133,25 @@ FileReplacementError refusal(const std::string& destination, mode_t mode, bool t
                        : S_ISCHR(mode) || S_ISBLK(mode)  ? "a device"
                        : S_ISSOCK(mode)                  ? "a socket"
                                                          : "something other than a file";
-    const std::string name = "\u201C" + displayName(nameOf(destination)) + "\u201D";
+    const std::string name = quotedName(destination);
     const std::string what = throughLink ? name + " is a link to " + std::string(kind) + ", not to a file"
                                          : name + " is " + std::string(kind) + ", not a file";
     return {0, what + ", so Ormivale didn\u2019t replace it. Choose another name."};
 }
 
+FileReplacementError sharedLinkRefusal(const std::string& destination, bool throughLink) {
+    const std::string name = quotedName(destination);
+    const std::string what = throughLink ? name + " leads to a link" : name + " is a link";
+    return {0, what + " that another user made in a shared folder, so Ormivale didn\u2019t replace it or the file it "
+                      "leads to. Choose another name."};
+}
+
 // The target of the link at `path`, as a path from the same place `path` is taken from.
-Expected<std::string, FileReplacementError> linkTarget(const std::string& path) {
+Expected<std::string, int> linkTarget(const std::string& path) {
     std::vector<char> buffer(PATH_MAX + 1);
     const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
-    if (length < 0) return Unexpected{systemError(errno)};
-    if (size_t(length) >= buffer.size()) return Unexpected{systemError(ENAMETOOLONG)};
+    if (length < 0) return Unexpected{errno};
+    if (size_t(length) >= buffer.size()) return Unexpected{ENAMETOOLONG};
     std::string target(buffer.data(), size_t(length));
     if (target.starts_with('/')) return target;
     const std::string folder = folderOf(path);
@@ -102,77 +165,221 @@ void flushFolder(const std::string& folder) {
     ::close(descriptor);
 }
 
+// The names in the open folder `folder` that `keep` accepts; the folder's own descriptor stays as it is.
+std::vector<std::string> namesIn(int folder, bool (*keep)(std::string_view)) {
+    std::vector<std::string> names;
+    const int listing = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (listing < 0) return names;
+    DIR* directory = ::fdopendir(listing);
+    if (directory == nullptr) {
+        ::close(listing);
+        return names;
+    }
+    ::rewinddir(directory);
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != ".." && keep(name)) names.emplace_back(name);
+    }
+    ::closedir(directory);
+    return names;
+}
+
+void removeFilesIn(int folder) {
+    for (const std::string& name : namesIn(folder, [](std::string_view) { return true; })) ::unlinkat(folder, name.c_str(), 0);
+}
+
+// Removes the user's staging folders in `folder` whose save no longer runs: a running save holds
+// a lock on its folder, which goes with its process. Another user's are left to that user.
+void removeStaleStagingFolders(const std::string& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    for (const std::string& name : namesIn(descriptor, isStagingName)) {
+        const int staging = ::openat(descriptor, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (staging < 0) continue;
+        struct stat status {};
+        if (::fstat(staging, &status) == 0 && status.st_uid == ::geteuid() && ::flock(staging, LOCK_EX | LOCK_NB) == 0) {
+            removeFilesIn(staging);
+            ::unlinkat(descriptor, name.c_str(), AT_REMOVEDIR);
+        }
+        ::close(staging);
+    }
+    ::close(descriptor);
+}
+
+// A private folder (0700, from mkdtemp) beside the file to replace, which holds the new file while
+// it is written. It stays locked while the save runs, so that another save's sweep tells it from
+// the folder of a save that was stopped; it goes away with this object, with whatever is left in it.
+class StagingFolder {
+public:
+    // The folder in `parent`, locked; else the error number.
+    static Expected<StagingFolder, int> make(const std::string& parent) {
+        const std::string pattern = (parent == "/" ? std::string() : parent) + "/" + std::string(stagingPrefix) + "XXXXXX";
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            std::string path = pattern;
+            if (::mkdtemp(path.data()) == nullptr) return Unexpected{errno};
+            const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (descriptor < 0 && errno == ENOENT) continue;
+            if (descriptor < 0) {
+                const int code = errno;
+                ::rmdir(path.c_str());
+                return Unexpected{code};
+            }
+            StagingFolder staging(std::move(path), descriptor);
+            // A file system without locks has no sweeps either: its sweeps cannot lock a folder.
+            while (::flock(descriptor, LOCK_EX) != 0 && errno == EINTR) {}
+            // Another save's sweep may have taken the folder for a stale one before the lock:
+            // then it is gone, and another is made.
+            if (staging.isStillInPlace()) return staging;
+            staging.path_.clear();
+        }
+        return Unexpected{EAGAIN};
+    }
+    StagingFolder(StagingFolder&& other) noexcept
+        : path_(std::exchange(other.path_, {})), descriptor_(std::exchange(other.descriptor_, -1)) {}
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+    StagingFolder& operator=(StagingFolder&&) = delete;
+    ~StagingFolder() {
+        if (!path_.empty()) {
+            removeFilesIn(descriptor_);
+            ::rmdir(path_.c_str());
+        }
+        // The lock goes last, when nothing of the folder is left.
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+
+    const std::string& path() const { return path_; }
+
+private:
+    StagingFolder(std::string path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {}
+
+    bool isStillInPlace() const {
+        struct stat opened {}, named {};
+        return ::fstat(descriptor_, &opened) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
+               opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    }
+
+    std::string path_;
+    int descriptor_ = -1;
+};
+
+// The new file, open as `descriptor`, takes the owner, group and mode of the file it replaces
+// as far as the system lets this process give them. Owner and group come first: a change of
+// owner clears the set-ID bits.
+void takeOverFrom(int descriptor, const struct stat& replaced) {
+    struct stat made {};
+    if (::fstat(descriptor, &made) != 0) return;
+    // Only a privileged process may give a file away; a member of a group may give it that group.
+    if (made.st_uid != replaced.st_uid && ::fchown(descriptor, replaced.st_uid, gid_t(-1)) != 0) {}
+    if (made.st_gid != replaced.st_gid && ::fchown(descriptor, uid_t(-1), replaced.st_gid) != 0) {}
+    if (::fstat(descriptor, &made) != 0) return;
+    ::fchmod(descriptor, modeForReplacement(replaced.st_mode, made.st_uid == replaced.st_uid,
+                                            made.st_gid == replaced.st_gid));
+}
+
 } // namespace
+
+bool mayFollowLink(uid_t linkOwner, uid_t folderOwner, mode_t folderMode, uid_t user) {
+    const bool shared = (folderMode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !shared || linkOwner == user || linkOwner == folderOwner;
+}
+
+mode_t modeForReplacement(mode_t replaced, bool ownerKept, bool groupKept) {
+    mode_t mode = replaced & 07777;
+    if (!ownerKept) mode &= ~mode_t(S_ISUID);
+    if (!groupKept) {
+        // The new group may have had no more than everyone else.
+        const mode_t others = mode & 07;
+        mode = (mode & ~mode_t(S_ISGID | 070)) | (mode & 070 & (others << 3));
+    }
+    return mode;
+}
 
 Expected<std::string, FileReplacementError> fileToReplace(const std::string& destination) {
     std::string path = destination;
     for (int followed = 0; followed <= linkLimit; ++followed) {
         struct stat status {};
         if (::lstat(path.c_str(), &status) != 0) {
-            if (errno != ENOENT && errno != ENOTDIR) return Unexpected{systemError(errno)};
+            if (errno != ENOENT && errno != ENOTDIR) return Unexpected{failure(destination, errno, false)};
             // Nothing at the end of the links: the name itself gets the new file.
             return destination;
         }
         if (S_ISREG(status.st_mode)) return path;
         if (!S_ISLNK(status.st_mode)) return Unexpected{refusal(destination, status.st_mode, followed > 0)};
+        // The system's rule for links in shared folders holds only where it follows the link
+        // itself; here the link is read and its target named, so the rule is kept here.
+        struct stat folder {};
+        if (::stat(folderOf(path).c_str(), &folder) != 0) return Unexpected{failure(destination, errno, false)};
+        if (!mayFollowLink(status.st_uid, folder.st_uid, folder.st_mode, ::geteuid())) {
+            return Unexpected{sharedLinkRefusal(destination, followed > 0)};
+        }
         auto target = linkTarget(path);
-        if (!target) return Unexpected{target.error()};
+        if (!target) return Unexpected{failure(destination, target.error(), false)};
         path = std::move(*target);
     }
-    return Unexpected{systemError(ELOOP)};
+    return Unexpected{failure(destination, ELOOP, false)};
 }
 
 Expected<Done, FileReplacementError> moveIntoPlace(const std::string& staged, const std::string& target,
                                                    const std::string& destination) {
     // Each turn looks at the name and moves only over what it saw; another program making
-    // something there in between sends it round again.
+    // something there in between sends it round again. The look holds only for its moment: a
+    // pipe, socket, device or file made at the name between the look and the rename is still
+    // replaced (its name only: nothing is written into it). Only a folder is safe, since a rename
+    // never puts a file in a folder's place.
     for (int attempt = 0; attempt < 8; ++attempt) {
         struct stat status {};
         if (::lstat(target.c_str(), &status) == 0) {
             // A link is only a name: replacing it never writes to what it leads to.
             if (!isReplaceable(status.st_mode)) return Unexpected{refusal(destination, status.st_mode, target != destination)};
-            if (::rename(staged.c_str(), target.c_str()) != 0) return Unexpected{systemError(errno)};
+            if (::rename(staged.c_str(), target.c_str()) != 0) {
+                return Unexpected{failure(destination, errno, S_ISREG(status.st_mode))};
+            }
             return Done{};
         }
-        if (errno != ENOENT) return Unexpected{systemError(errno)};
+        if (errno != ENOENT) return Unexpected{failure(destination, errno, false)};
         if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return Done{};
         if (errno == EEXIST) continue;
         // A file system that cannot move without replacing: the name was free a moment ago.
-        if (errno != EINVAL && errno != ENOSYS) return Unexpected{systemError(errno)};
-        if (::rename(staged.c_str(), target.c_str()) != 0) return Unexpected{systemError(errno)};
+        if (errno != EINVAL && errno != ENOSYS) return Unexpected{failure(destination, errno, false)};
+        if (::rename(staged.c_str(), target.c_str()) != 0) return Unexpected{failure(destination, errno, false)};
         return Done{};
     }
-    return Unexpected{systemError(EEXIST)};
+    return Unexpected{failure(destination, EEXIST, false)};
+}
+
+Expected<Done, FileReplacementError> writeFileReplacing(const std::string& destination,
+                                                        const ContentsWriter& writeContents) {
+    auto target = fileToReplace(destination);
+    if (!target) return Unexpected{target.error()};
+    struct stat replaced {};
+    const bool replacing = ::lstat(target->c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+    const auto failed = [&](int code) { return Unexpected{failure(destination, code, replacing)}; };
+
+    const std::string folder = folderOf(*target);
+    removeStaleStagingFolders(folder);
+    auto staging = StagingFolder::make(folder);
+    if (!staging) return failed(staging.error());
+    const std::string staged = staging->path() + "/" + nameOf(*target);
+    const int descriptor = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) return failed(errno);
+    if (replacing) takeOverFrom(descriptor, replaced);
+    int code = writeContents(staged, descriptor);
+    // The bytes must be on the disk before they take the name, or a power loss could leave an
+    // empty file where the previous one was.
+    if (code == 0 && ::fsync(descriptor) != 0) code = errno;
+    if (::close(descriptor) != 0 && code == 0) code = errno;
+    if (code != 0) return failed(code);
+    auto moved = moveIntoPlace(staged, *target, destination);
+    // A folder that cannot be flushed only delays when the new name lasts: no failed save.
+    if (moved) flushFolder(folder);
+    return moved;
 }
 
 Expected<Done, FileReplacementError> writeFileReplacing(const std::string& destination, std::string_view bytes) {
-    auto target = fileToReplace(destination);
-    if (!target) return Unexpected{target.error()};
-    const std::string folder = folderOf(*target);
-    std::string staging = (folder == "/" ? std::string() : folder) + "/.ormivale-saving-XXXXXX";
-    if (::mkdtemp(staging.data()) == nullptr) return Unexpected{systemError(errno)};
-    const std::string staged = staging + "/" + nameOf(*target);
-    const auto finish = [&](Expected<Done, FileReplacementError> result) {
-        ::unlink(staged.c_str());
-        ::rmdir(staging.c_str());
-        return result;
-    };
-
-    const int descriptor = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0) return finish(Unexpected{systemError(errno)});
-    struct stat replaced {};
-    if (::stat(target->c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) ::fchmod(descriptor, replaced.st_mode & 07777);
-    // The bytes must be on the disk before they take the name, or a power loss could leave an
-    // empty file where the previous one was.
-    if (!writeAll(descriptor, bytes) || ::fsync(descriptor) != 0) {
-        const int code = errno;
-        ::close(descriptor);
-        return finish(Unexpected{systemError(code)});
-    }
-    if (::close(descriptor) != 0) return finish(Unexpected{systemError(errno)});
-    auto moved = moveIntoPlace(staged, *target, destination);
-    if (moved) flushFolder(folder);
-    return finish(std::move(moved));
+    return writeFileReplacing(destination, [bytes](const std::string&, int descriptor) {
+        return writeAll(descriptor, bytes) ? 0 : errno;
+    });
 }
 
 } // namespace ormivale

@@ -2,6 +2,9 @@
 
 #include "OrmivaleCore/Foundation/Expected.hpp"
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,21 +31,48 @@ struct FileReplacementError {
 // else: a folder, a named pipe, a device or a socket stays as it is, and so does what a symbolic
 // link leads to when it is one of those.
 
+// Whether the system lets `user` follow a link owned by `linkOwner` that stands in a folder owned
+// by `folderOwner` with mode `folderMode`, where it protects links in shared folders: in a sticky
+// folder everyone may write to (such as /tmp), only links of the user or of the folder's owner.
+// A save follows links by this rule wherever it runs, so that another user's link there never
+// leads it to one of the user's own files.
+bool mayFollowLink(uid_t linkOwner, uid_t folderOwner, mode_t folderMode, uid_t user);
+
 // The path a save to `destination` writes: the destination itself, or the regular file its
 // symbolic links lead to (the links stay). A link that leads nowhere is itself replaced. Fails,
-// naming what stands there, when that is not a regular file.
+// naming what stands there, when that is not a regular file, or when a link on the way may not be
+// followed (`mayFollowLink`).
 Expected<std::string, FileReplacementError> fileToReplace(const std::string& destination);
 
 // Moves the finished file `staged` to `target` (a path from `fileToReplace`, on the same file
 // system) in one step, after looking once more at what stands there now: a folder, named pipe,
-// device or socket that took the name meanwhile is refused and left alone. `destination` is the
-// path as named, for the message.
+// device or socket that took the name before that look is refused and left alone. The look holds
+// only for its moment: anything but a folder made at the name between the look and the rename is
+// still replaced (its name only; nothing is written into it). `destination` is the path as named,
+// for the message.
 Expected<Done, FileReplacementError> moveIntoPlace(const std::string& staged, const std::string& target,
                                                    const std::string& destination);
 
-// Writes `bytes` to a new file beside the file to replace, flushes it to the disk and moves it
-// into place: the destination holds either its previous file or all of the new one, and no
-// temporary file remains. A replaced file's permissions carry over to the new one.
+// Writes a file's contents into the new, empty file `path`, open for writing as `descriptor`
+// (which stays open: the writer closes it): 0 when done, else the error number that says what went wrong (ENOSPC
+// when the disk is full, EIO for a failure without a better name).
+using ContentsWriter = std::function<int(const std::string& path, int descriptor)>;
+
+// Makes a new file beside the file to replace, in a private folder of its own, lets
+// `writeContents` fill it, flushes it to the disk and moves it into place: the destination holds
+// either its previous file or all of the new one, and no temporary file remains. A replaced file's
+// permissions carry over to the new one, and so do its owner and group where the system allows
+// (a group the user is no member of gives way to the user's, with no more access than others had).
+// Folders left by saves that were stopped (a crash, a kill) beside the file are removed first;
+// those of saves still running are kept. A failure is a sentence that names the file, says what
+// happened and whether the previous file is unchanged.
+Expected<Done, FileReplacementError> writeFileReplacing(const std::string& destination,
+                                                        const ContentsWriter& writeContents);
 Expected<Done, FileReplacementError> writeFileReplacing(const std::string& destination, std::string_view bytes);
+
+// The mode a new file takes when it replaces a file of mode `replaced`: the same, less the
+// set-user-ID bit when the owner could not be kept, and less the set-group-ID bit and any access
+// beyond the others' for its group when the group could not be kept.
+mode_t modeForReplacement(mode_t replaced, bool ownerKept, bool groupKept);
 
 } // namespace ormivale

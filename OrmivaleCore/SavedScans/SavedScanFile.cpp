@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,52 +30,6 @@ namespace ormivale {
 namespace {
 
 const Log log("SavedScan");
-
-// A folder beside the destination that holds the file while it is written; it and anything
-// left in it go away with this object.
-class StagingFolder {
-public:
-    // `target` is an absolute path to a file.
-    static Expected<StagingFolder, POSIXError> make(const std::string& target) {
-        const size_t slash = target.find_last_of('/');
-        std::string pattern = target.substr(0, slash) + "/.ormivale-saving-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) return Unexpected{POSIXError::fromErrno()};
-        return StagingFolder(std::move(pattern), target.substr(slash + 1));
-    }
-    StagingFolder(StagingFolder&& other) noexcept
-        : folder_(std::move(other.folder_)), file_(std::move(other.file_)) {
-        other.folder_.clear();
-    }
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-    StagingFolder& operator=(StagingFolder&&) = delete;
-    ~StagingFolder() {
-        if (folder_.empty()) return;
-        // The file is gone after a successful move; SQLite makes no other file with the
-        // journal off, but a crash of an earlier attempt is no concern here: this folder is new.
-        unlink(file_.c_str());
-        rmdir(folder_.c_str());
-    }
-
-    const std::string& file() const { return file_; }
-
-private:
-    StagingFolder(std::string folder, const std::string& name) : folder_(std::move(folder)) {
-        file_ = folder_ + "/" + name;
-    }
-    std::string folder_;
-    std::string file_;
-};
-
-Expected<Done, POSIXError> flushToDisk(const std::string& path, int extraFlags) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | extraFlags);
-    if (descriptor < 0) return Unexpected{POSIXError::fromErrno()};
-    const int result = fsync(descriptor);
-    const POSIXError error = POSIXError::fromErrno();
-    close(descriptor);
-    if (result != 0) return Unexpected{error};
-    return Done{};
-}
 
 // Whole seconds and the fraction are converted apart: a nanosecond count near today's dates has
 // more digits than a double holds, so converting it whole would move the date.
@@ -125,6 +80,18 @@ Expected<Done, SQLiteError> writeDatabase(const std::string& path, const SavedSc
     }
     if (writer.error()) return Unexpected{*writer.error()};
     return database->execute("COMMIT;");
+}
+
+// The system's error number for what a failed write of the database means to a person.
+int systemErrorCode(const SQLiteError& error) {
+    switch (error.code & 0xFF) {
+    case SQLITE_FULL: return ENOSPC;
+    case SQLITE_READONLY: return EROFS;
+    case SQLITE_NOMEM: return ENOMEM;
+    case SQLITE_PERM: return EACCES;
+    case SQLITE_TOOBIG: return EFBIG;
+    default: return EIO;
+    }
 }
 
 // --- Reading ---
@@ -363,29 +330,17 @@ Expected<SavedScanFile::Contents, SavedScanError> readContents(SQLiteDatabase& d
 
 Expected<Done, SavedScanWriteError> SavedScanFile::write(const URL& destination, const Facts& facts,
                                                          const FileRecords& records, const KindColumns& kinds) {
-    // What stands at the destination is looked at before the work and again at the move.
-    const auto target = fileToReplace(destination.path());
-    if (!target) return Unexpected{SavedScanWriteError::replacement(target.error())};
-    auto staging = StagingFolder::make(*target);
-    if (!staging) return Unexpected{SavedScanWriteError::file(staging.error())};
-    if (auto written = writeDatabase(staging->file(), facts, records, kinds); !written) {
-        return Unexpected{SavedScanWriteError::sqlite(written.error())};
-    }
-    // The file must be on the disk before it takes the destination's name, or a power loss
-    // could leave an empty file where the previous good scan was.
-    if (auto flushed = flushToDisk(staging->file(), 0); !flushed) {
-        return Unexpected{SavedScanWriteError::file(flushed.error())};
-    }
-    if (auto moved = moveIntoPlace(staging->file(), *target, destination.path()); !moved) {
-        return Unexpected{SavedScanWriteError::replacement(moved.error())};
-    }
-    // The scan is in place; a folder that cannot be flushed only delays when the new name
-    // lasts, so it is not reported as a failed save.
-    const std::string folder = target->substr(0, std::max<size_t>(target->find_last_of('/'), 1));
-    if (auto flushed = flushToDisk(folder, O_DIRECTORY); !flushed) {
-        log.info("The saved scan's folder could not be flushed: " + flushed.error().description());
-    }
-    return Done{};
+    std::optional<SQLiteError> databaseError;
+    auto written = writeFileReplacing(destination.path(), [&](const std::string& path, int) {
+        auto database = writeDatabase(path, facts, records, kinds);
+        if (database) return 0;
+        databaseError = database.error();
+        return systemErrorCode(database.error());
+    });
+    if (written) return Done{};
+    if (databaseError) return Unexpected{SavedScanWriteError{SavedScanWriteError::Source::sqlite, databaseError->code,
+                                                             written.error().message}};
+    return Unexpected{SavedScanWriteError::replacement(written.error())};
 }
 
 Expected<SavedScanFile::Contents, SavedScanError> SavedScanFile::read(const URL& url) {

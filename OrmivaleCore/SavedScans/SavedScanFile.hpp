@@ -51,10 +51,9 @@ public:
         std::vector<int64_t> kindTotals;
     };
 
-    // Writes a new file beside the destination, flushes it to the disk and moves it into place
-    // in one step: the destination holds either its previous file or the complete new one, and
-    // no temporary file remains. The records must hold no dead rows; the columns are bound in
-    // place, without copies.
+    // Writes the file with `writeFileReplacing`: the destination holds either its previous file
+    // or the complete new one, with the previous file's permissions, and no temporary file
+    // remains. The records must hold no dead rows; the columns are bound in place, without copies.
     static Expected<Done, SavedScanWriteError> write(const URL& destination, const Facts& facts,
                                                      const FileRecords& records, const KindColumns& kinds);
 

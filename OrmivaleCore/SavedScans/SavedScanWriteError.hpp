@@ -11,7 +11,8 @@ namespace ormivale {
 
 // Why writing a saved scan failed: a file operation (the temporary folder, flushing, moving the
 // file into place), with its error number (0 when something other than a file stands at the
-// destination), or SQLite, with its result code.
+// destination), or SQLite, with its result code. The message is a whole sentence that names the
+// file.
 struct SavedScanWriteError {
     enum class Source { file, sqlite };
 

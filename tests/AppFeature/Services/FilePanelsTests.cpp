@@ -93,6 +93,46 @@ TEST(SavedScanFiles, TheSavePanelAsksBeforeReplacingTheFileItWouldWrite) {
     EXPECT_EQ(standsAt, QDir::homePath());
 }
 
+// Through a link, the question names the file that would be replaced, not the link; the panel
+// itself would name only the link.
+TEST(SavedScanFiles, TheQuestionBeforeReplacingNamesTheFileReplaced) {
+    TemporaryFolder temporary;
+    temporary.makeFolder("kept");
+    temporary.writeFile("kept/old.ormivale", "kept");
+    temporary.writeFile("own.ormivale", "kept");
+    ASSERT_EQ(symlink("kept/old.ormivale", (temporary / "link.ormivale").c_str()), 0);
+    const struct {
+        const char* chosen;
+        QString question;
+    } cases[] = {
+        {"own", QStringLiteral("\u201Cown.ormivale\u201D already exists. Do you want to replace it?")},
+        {"link", QStringLiteral("\u201Clink.ormivale\u201D leads to the file \u201C%1\u201D. Do you want to replace that "
+                                "file?")
+                     .arg(QString::fromStdString(temporary / "kept/old.ormivale"))},
+    };
+    const SavedScanFiles files = SavedScanFiles::liveValue();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        QString asked;
+        answerNextPanel([&](QFileDialog& dialog) {
+            dialog.selectFile(QString::fromStdString(temporary / c.chosen));
+            QTimer::singleShot(50, &dialog, [&] {
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    auto* question = qobject_cast<QMessageBox*>(widget);
+                    if (question == nullptr || !question->isVisible()) continue;
+                    asked = question->text();
+                    question->button(QMessageBox::No)->click();
+                }
+                QTimer::singleShot(20, &dialog, &QFileDialog::reject);
+            });
+            static_cast<QDialog&>(dialog).accept();
+        });
+        EXPECT_EQ(files.chooseDestination("Projects"), std::nullopt) << "the existing file was chosen without asking";
+        EXPECT_EQ(asked, c.question);
+    }
+    EXPECT_EQ(testing::readFile(temporary / "kept/old.ormivale"), "kept");
+}
+
 TEST(SavedScanFiles, TheOpenPanelOffersOnlyScansAndGivesTheChosenOne) {
     TemporaryFolder temporary;
     temporary.writeFile("old.ormivale", "x");

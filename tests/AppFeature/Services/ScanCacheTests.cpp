@@ -213,6 +213,22 @@ TEST(ScanCacheKeeping, PrunesAfterEachSave) {
     EXPECT_TRUE(fixture.cache.load(URL::fileURL("/home/me/folder1", true)));
 }
 
+// A save killed while it kept a scan leaves a hidden copy, outside the cache's bound; the next
+// scan kept removes it.
+TEST(ScanCacheKeeping, AKeptScanRemovesWhatAStoppedSaveLeft) {
+    CacheFixture fixture;
+    fixture.cache.save(scanOf("/home/me/projects"));
+    const std::string stale = "cache/ormivale/Scans/.ormivale-saving-k1LLed";
+    fixture.temporary.makeFolder(stale);
+    fixture.temporary.writeFile(stale + "/" + fixture.fileFor("/home/me/projects").lastPathComponent(), 1'000'000);
+
+    fixture.cache.save(scanOf("/home/me/music"));
+    std::vector<std::string> kept{fixture.fileFor("/home/me/music").lastPathComponent(),
+                                  fixture.fileFor("/home/me/projects").lastPathComponent()};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(namesIn(fixture.folder.path()), kept);
+}
+
 TEST(ScanCacheKeeping, ClearingRemovesTheFolderAndForgivesOnlyItsAbsence) {
     CacheFixture fixture;
     EXPECT_TRUE(fixture.cache.clear());

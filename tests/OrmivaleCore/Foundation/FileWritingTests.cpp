@@ -2,11 +2,14 @@
 #include "OrmivaleCore/SavedScans/SavedScanFile.hpp"
 
 #include "../SavedScans/SampleRecords.hpp"
+#include "Support/PrivateMounts.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -59,6 +62,11 @@ std::optional<Entry> entryAt(const std::string& path) {
     }
     return entry;
 }
+
+// A user id no one on this machine has; only root may give a file to it.
+uid_t anotherUser() { return 54321; }
+
+bool isRoot() { return ::geteuid() == 0; }
 
 // The two savers that replace what a person named: bytes (a disk portrait) and a saved scan.
 struct Saver {
@@ -117,6 +125,18 @@ TEST(FileWriting, ASaveReplacesOnlyARegularFile) {
         f.writeFile("dest", "old contents");
         return true;
     };
+    // The temporary folder made shared like /tmp (sticky, everyone may write), owned by
+    // `folderOwner`, with the link "link" owned by `linkOwner`: only root may give them away.
+    const auto shared = [](uid_t folderOwner, uid_t linkOwner, Make make, bool sticky = true) {
+        return [=](const TemporaryFolder& f) {
+            return make(f) && ::lchown((f / "link").c_str(), linkOwner, gid_t(-1)) == 0 &&
+                   ::chmod(f.path().c_str(), sticky ? 01777 : 0777) == 0 &&
+                   ::chown(f.path().c_str(), folderOwner, gid_t(-1)) == 0;
+        };
+    };
+    const uid_t user = ::geteuid();
+    const uid_t otherUser = anotherUser();
+    const std::string sharedLink = "\u201Clink\u201D is a link that another user made in a shared folder";
     const Case cases[] = {
         {"nothing", [](const TemporaryFolder&) { return true; }, "dest", std::nullopt},
         {"a regular file", file, "dest", std::nullopt},
@@ -139,6 +159,21 @@ TEST(FileWriting, ASaveReplacesOnlyARegularFile) {
         // A link that leads nowhere is only a name: the new file takes its place, and nothing
         // is made where it pointed.
         {"a link that leads nowhere", linkTo("missing", "dest"), "dest", std::nullopt},
+        // In a shared folder a link is followed only where the system would follow it: another
+        // user's link there could lead to any of the user's files, and is left as it is.
+        {"another user's link to a file in a shared folder", shared(user, otherUser, withLink(file)), "link", sharedLink},
+        {"another user's link that leads nowhere in a shared folder",
+         shared(user, otherUser, linkTo("missing", "link")), "link", sharedLink},
+        {"another user's link to a link in a shared folder",
+         [=](const TemporaryFolder& f) {
+             return shared(user, user, withLink(file))(f) && ::symlink("link", (f / "outer").c_str()) == 0 &&
+                    ::lchown((f / "link").c_str(), otherUser, gid_t(-1)) == 0;
+         },
+         "outer", "\u201Couter\u201D leads to a link that another user made in a shared folder"},
+        {"the user's own link in a shared folder", shared(otherUser, user, withLink(file)), "link", std::nullopt},
+        {"the folder owner's link in a shared folder", shared(otherUser, otherUser, withLink(file)), "link", std::nullopt},
+        {"another user's link in a folder that is not sticky", shared(user, otherUser, withLink(file), false), "link",
+         std::nullopt},
     };
     for (const Saver& saver : savers) {
         for (const Case& c : cases) {
@@ -215,20 +250,207 @@ TEST(FileWriting, TheMoveLooksAgainAtWhatStandsThere) {
     }
 }
 
-TEST(FileWriting, AReplacedFileKeepsItsPermissions) {
-    TemporaryFolder temporary;
-    temporary.writeFile("private.png", "old");
-    ASSERT_EQ(::chmod((temporary / "private.png").c_str(), 0600), 0);
-    ASSERT_TRUE(writeFileReplacing(temporary / "private.png", "new"));
-    struct stat status {};
-    ASSERT_EQ(::stat((temporary / "private.png").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0600u);
-    EXPECT_EQ(testing::readFile(temporary / "private.png"), "new");
+// A saved scan lists every name of the scanned tree: a file kept private stays private when
+// saved over, whichever saver writes it.
+TEST(FileWriting, AReplacedFileKeepsItsPermissionsOwnerAndGroup) {
+    struct Case {
+        const char* file;
+        mode_t mode;
+        // Given away first; only root may.
+        std::optional<uid_t> owner;
+        std::optional<gid_t> group;
+    };
+    const Case cases[] = {
+        {"private", 0600, std::nullopt, std::nullopt},
+        {"shared with its group", 0640, std::nullopt, std::nullopt},
+        {"read by everyone", 0644, std::nullopt, std::nullopt},
+        {"another user's, in another group", 0640, anotherUser(), gid_t(anotherUser() + 1)},
+    };
+    for (const Saver& saver : savers) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(saver.name) + " over a file " + c.file);
+            if ((c.owner || c.group) && !isRoot()) continue; // only root may give a file away
+            TemporaryFolder temporary;
+            const std::string path = temporary / "private.ormivale";
+            temporary.writeFile("private.ormivale", "old");
+            if (c.owner || c.group) {
+                ASSERT_EQ(::chown(path.c_str(), c.owner.value_or(uid_t(-1)), c.group.value_or(gid_t(-1))), 0);
+            }
+            ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+            struct stat before {};
+            ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
+            ASSERT_FALSE(saver.save(path));
+            EXPECT_TRUE(saver.holdsNewFile(path));
+            struct stat after {};
+            ASSERT_EQ(::stat(path.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode & 07777, c.mode);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_gid, before.st_gid);
+        }
+    }
+
+    TemporaryFolder temporary;
     const auto missingFolder = writeFileReplacing(temporary / "missing/new.png", "new");
     ASSERT_FALSE(missingFolder);
     EXPECT_EQ(missingFolder.error().code, ENOENT);
-    EXPECT_EQ(testing::namesIn(temporary.path()), std::vector<std::string>{"private.png"});
+    EXPECT_TRUE(testing::namesIn(temporary.path()).empty());
+}
+
+// Where the group cannot be kept (the user is no member of it), the user's own group takes no
+// more than everyone else had; the set-ID bits go with an owner or group that was not kept.
+TEST(FileWriting, ANewGroupGetsNoMoreThanOthersHad) {
+    const struct {
+        mode_t replaced;
+        bool ownerKept, groupKept;
+        mode_t mode;
+    } cases[] = {
+        {0640, true, true, 0640},     {0640, true, false, 0600},     {0664, true, false, 0644},
+        {0666, true, false, 0666},    {02750, true, false, 0700},    {02750, true, true, 02750},
+        {04755, false, true, 0755},   {06775, false, false, 0755},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(modeForReplacement(c.replaced, c.ownerKept, c.groupKept), c.mode)
+            << std::oct << c.replaced << " owner kept " << c.ownerKept << " group kept " << c.groupKept;
+    }
+}
+
+// The system's rule for links in shared folders, which a save keeps wherever it reads a link.
+TEST(FileWriting, FollowsALinkOnlyWhereTheSystemWould) {
+    constexpr uid_t me = 1000, other = 1001, root = 0;
+    const struct {
+        const char* link;
+        uid_t linkOwner, folderOwner;
+        mode_t folderMode;
+        uid_t user;
+        bool follows;
+    } cases[] = {
+        {"another user's, in a shared folder", other, root, 01777, me, false},
+        {"another user's, in a shared folder, followed by root", other, me, 01777, root, false},
+        {"the user's own, in a shared folder", me, root, 01777, me, true},
+        {"the folder owner's, in a shared folder", other, other, 01777, me, true},
+        {"another user's, in a folder everyone may write, not sticky", other, root, 0777, me, true},
+        {"another user's, in a sticky folder only its group may write", other, root, 01775, me, true},
+        {"another user's, in the user's own folder", other, me, 0755, me, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mayFollowLink(c.linkOwner, c.folderOwner, c.folderMode, c.user), c.follows) << c.link;
+}
+
+// --- Folders of saves that were stopped ---
+
+// Makes a staging folder, as a save makes it, with a half-written file in it.
+void makeStagingFolder(const TemporaryFolder& folder, const std::string& name) {
+    folder.makeFolder(name);
+    folder.writeFile(name + "/scan.ormivale", 100'000);
+}
+
+// A save that was killed leaves its folder; the next save beside it removes it, but never the
+// folder of a save still running (which holds a lock on it), another user's, or anything else.
+TEST(FileWriting, ASaveRemovesWhatStoppedSavesLeftBesideIt) {
+    for (const Saver& saver : savers) {
+        SCOPED_TRACE(saver.name);
+        TemporaryFolder temporary;
+        temporary.writeFile("scan.ormivale", "old");
+        makeStagingFolder(temporary, ".ormivale-saving-Ab12Cd");
+        makeStagingFolder(temporary, ".ormivale-saving-xyzXYZ");
+        makeStagingFolder(temporary, ".ormivale-saving-running");
+        makeStagingFolder(temporary, ".ormivale-saving-Ru9nin");
+        const int running = ::open((temporary / ".ormivale-saving-Ru9nin").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(running, 0);
+        ASSERT_EQ(::flock(running, LOCK_EX), 0);
+        std::vector<std::string> kept{".ormivale-saving-Ru9nin", ".ormivale-saving-running", "scan.ormivale"};
+        if (isRoot()) {
+            makeStagingFolder(temporary, ".ormivale-saving-Others");
+            ASSERT_EQ(::chown((temporary / ".ormivale-saving-Others").c_str(), anotherUser(), gid_t(-1)), 0);
+            kept.insert(kept.begin(), ".ormivale-saving-Others");
+        }
+
+        ASSERT_FALSE(saver.save(temporary / "scan.ormivale"));
+        ::close(running);
+        EXPECT_TRUE(saver.holdsNewFile(temporary / "scan.ormivale"));
+        EXPECT_EQ(testing::namesIn(temporary.path()), kept);
+        EXPECT_EQ(testing::namesIn(temporary / ".ormivale-saving-Ru9nin"), std::vector<std::string>{"scan.ormivale"});
+    }
+}
+
+// A save holds its own folder while it writes: another save beside it at that moment keeps it.
+TEST(FileWriting, TwoSavesBesideEachOtherKeepEachOthersFolder) {
+    TemporaryFolder temporary;
+    std::optional<FileReplacementError> inner;
+    bool lockedWhileWriting = false;
+    const auto outer = writeFileReplacing(temporary / "outer.png", [&](const std::string& path, int descriptor) {
+        const std::string folder = path.substr(0, path.find_last_of('/'));
+        const int probe = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        lockedWhileWriting = probe >= 0 && ::flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (probe >= 0) ::close(probe);
+        if (auto written = writeFileReplacing(temporary / "inner.png", "inner"); !written) inner = written.error();
+        return writeAll(descriptor, "outer") ? 0 : errno;
+    });
+    ASSERT_TRUE(outer) << outer.error().message;
+    EXPECT_FALSE(inner) << inner->message;
+    EXPECT_TRUE(lockedWhileWriting);
+    EXPECT_EQ(testing::readFile(temporary / "outer.png"), "outer");
+    EXPECT_EQ(testing::readFile(temporary / "inner.png"), "inner");
+    EXPECT_EQ(testing::namesIn(temporary.path()), (std::vector<std::string>{"inner.png", "outer.png"}));
+}
+
+// --- What a failed save says ---
+
+// A disk that is full or read-only, on a small memory volume of the test's own: the sentence
+// names the file, says what happened in the program's words and, when a file was there, that it
+// is unchanged; the previous file is byte for byte what it was.
+TEST(FileWriting, AFailedSaveSaysWhatHappenedAndThatThePreviousFileIsUnchanged) {
+    enum class Disk { full, readOnly };
+    const struct {
+        const char* name;
+        Disk disk;
+        bool previous;
+        const char* sentence;
+    } cases[] = {
+        {"a full disk over a file", Disk::full, true,
+         "\u201CProjects.ormivale\u201D couldn\u2019t be saved because the disk is full. The previous file is unchanged. "
+         "Free up some space, or choose another disk."},
+        {"a full disk", Disk::full, false,
+         "\u201CProjects.ormivale\u201D couldn\u2019t be saved because the disk is full. Free up some space, or choose "
+         "another disk."},
+        {"a read-only disk over a file", Disk::readOnly, true,
+         "\u201CProjects.ormivale\u201D couldn\u2019t be saved because the disk is read-only. The previous file is "
+         "unchanged. Choose another folder."},
+        {"a read-only disk", Disk::readOnly, false,
+         "\u201CProjects.ormivale\u201D couldn\u2019t be saved because the disk is read-only. Choose another folder."},
+    };
+    for (const Saver& saver : savers) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(saver.name) + " on " + c.name);
+            TemporaryFolder temporary;
+            temporary.makeFolder("volume");
+            const std::string volume = temporary / "volume";
+            const std::string path = volume + "/Projects.ormivale";
+            testing::PrivateMounts::expectPassed(testing::PrivateMounts::run([&]() -> int {
+                if (!testing::PrivateMounts::mountMemoryVolume(volume, 512)) return testing::PrivateMounts::unavailable;
+                const std::string previous(50'000, 'p');
+                if (c.previous) REQUIRE_IN_CHILD(writeFileReplacing(path, previous));
+                if (c.disk == Disk::full) {
+                    const int filler = ::open((volume + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+                    REQUIRE_IN_CHILD(filler >= 0);
+                    const std::string block(4096, 'f');
+                    while (::write(filler, block.data(), block.size()) > 0) {}
+                    REQUIRE_IN_CHILD(errno == ENOSPC);
+                    ::close(filler);
+                } else {
+                    REQUIRE_IN_CHILD(::mount(nullptr, volume.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+                }
+                const auto names = testing::namesIn(volume);
+                const auto error = saver.save(path);
+                REQUIRE_IN_CHILD(error.has_value());
+                if (*error != c.sentence) std::fprintf(stderr, "said: %s\n", error->c_str());
+                REQUIRE_IN_CHILD(*error == c.sentence);
+                REQUIRE_IN_CHILD(testing::namesIn(volume) == names);
+                if (c.previous) REQUIRE_IN_CHILD(testing::readFile(path) == previous);
+                return 0;
+            }));
+        }
+    }
 }
 
 } // namespace
