@@ -36,7 +36,7 @@ std::string removingTrailingSlash(std::string path) {
     return path;
 }
 
-std::string parentPath(const std::string& path) {
+std::string folderAbove(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return path;
     return slash == 0 ? std::string("/") : path.substr(0, slash);
@@ -189,7 +189,7 @@ ChangedFolders FolderWatch::changedFolders(const std::vector<std::string>& paths
         const uint32_t flag = flags[i];
         if (flag & historyDone) continue;
         std::string path = removingTrailingSlash(paths[i]);
-        if ((flag & (mount | unmount)) && !(flag & mustScanSubDirs)) path = parentPath(path);
+        if ((flag & (mount | unmount)) && !(flag & mustScanSubDirs)) path = folderAbove(path);
         URL place;
         if (path == base) {
             place = root;
@@ -306,7 +306,7 @@ bool FolderWatch::start(std::chrono::nanoseconds latency, std::stop_token cancel
 void FolderWatch::watchAncestors() {
     const std::string base = removingTrailingSlash(resolvedPath_);
     for (std::string path = base; path != "/";) {
-        const std::string parent = parentPath(path);
+        const std::string parent = folderAbove(path);
         const int watch = inotify_add_watch(inotify_, parent.c_str(), ancestorMask);
         if (watch >= 0 && watch != rootWatch_) ancestors_[watch] = path.substr(parent == "/" ? 1 : parent.size() + 1);
         path = parent;
