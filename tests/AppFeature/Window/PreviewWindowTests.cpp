@@ -156,7 +156,7 @@ TEST(PreviewWindow, TextIsMonospacedAndSpaceClosesIt) {
         // as many with Chinese, Japanese and Korean letters are, do not.)
         const QFontMetricsF metrics(text->font());
         for (const QChar character : QStringLiteral("iMW .0|"))
-            EXPECT_EQ(metrics.horizontalAdvance(character), metrics.horizontalAdvance(QLatin1Char('m'))) << character.unicode();
+            EXPECT_EQ(metrics.horizontalAdvance(character), metrics.horizontalAdvance(QLatin1Char('m'))) << int(character.unicode());
         // The text holds the focus and would take Space to scroll a page.
         text->setFocus();
         QTest::keyClick(text, Qt::Key_Space);

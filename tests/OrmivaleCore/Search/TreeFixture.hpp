@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,14 @@ inline std::shared_ptr<const FileTree> withKinds(Rows rows, std::optional<FileTr
                                                  std::optional<uint64_t> generation) {
     FileKindColumn kinds(rows.records);
     kinds.values = std::move(rows.kindBytes);
+    // The totals follow the bytes chosen, as the passes would have added them up.
+    const auto stored = std::move(kinds.folderTotals);
+    kinds.folderTotals.clear();
+    std::unordered_map<uint32_t, KindTotals> recounted;
+    for (const auto& [folder, unused] : stored) kinds.addTotals(folder, rows.records, recounted[folder]);
+    kinds.totals = {};
+    kinds.addTotals(0, rows.records, kinds.totals);
+    kinds.folderTotals = std::move(recounted);
     return FileTree::make(std::move(rows.records), URL::fileURL("/scan", true), scanDate, std::nullopt, std::move(kinds),
                           generation);
 }
