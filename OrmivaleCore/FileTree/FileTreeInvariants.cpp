@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace ormivale {
@@ -80,6 +81,59 @@ std::optional<std::string> brokenRecordsRule(const FileRecords& records, std::ve
             return broken("a folder whose unreadable count is not its children's", id);
         }
     }
+    // Without dead rows the rows are written as they stand, and a file's reader refuses a row
+    // its root does not reach.
+    if (records.garbageCount == 0) {
+        for (size_t id = 0; id < n; ++id) {
+            if (!reached[id]) return broken("a row the root does not reach, with no dead rows counted", id);
+        }
+    }
+    return std::nullopt;
+}
+
+// The first folder whose per-kind totals differ from the kinds of the files below it, walking
+// the rows the root reaches depth first without recursion; expects records that keep the rules.
+std::optional<std::string> brokenKindTotalsRule(const FileRecords& records, const FileKindColumn& kinds) {
+    struct Frame {
+        uint32_t id;
+        std::span<const uint32_t> run;
+        size_t next = 0;
+        KindTotals totals{};
+    };
+    const auto folderDone = [&](const Frame& frame) -> std::optional<std::string> {
+        if (frame.id == 0 && frame.totals != kinds.totals) return broken("kind totals that are not the files' own", 0);
+        if (const auto stored = kinds.folderTotals.find(frame.id);
+            stored != kinds.folderTotals.end() && stored->second != frame.totals) {
+            return broken("stored kind totals that are not the files' own", frame.id);
+        }
+        return std::nullopt;
+    };
+    if (records.kinds[0] == FileRecordKind::file) {
+        KindTotals totals{};
+        totals[kinds.values[0] & FileKindColumn::kindMask] = records.sizes[0];
+        if (totals != kinds.totals) return broken("kind totals that are not the files' own", 0);
+        return std::nullopt;
+    }
+    std::vector<Frame> frames;
+    frames.push_back(Frame{0, records.children(0)});
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        if (frame.next < frame.run.size()) {
+            const uint32_t child = frame.run[frame.next++];
+            if (records.kinds[child] == FileRecordKind::file) {
+                frame.totals[kinds.values[child] & FileKindColumn::kindMask] += records.sizes[child];
+            } else {
+                frames.push_back(Frame{child, records.children(child)}); // may move `frame`
+            }
+            continue;
+        }
+        const Frame done = std::move(frames.back());
+        frames.pop_back();
+        if (auto rule = folderDone(done)) return rule;
+        if (!frames.empty()) {
+            for (size_t kind = 0; kind < fileKindCount; ++kind) frames.back().totals[kind] += done.totals[kind];
+        }
+    }
     return std::nullopt;
 }
 
@@ -95,20 +149,15 @@ std::optional<std::string> brokenTreeRule(const FileRecords& records, const File
     if (auto rule = brokenRecordsRule(records, reached)) return rule;
     if (records.count() == 0) return std::nullopt;
     if (kinds.values.size() != records.count()) return "the kind column does not have one byte per row";
-    const auto sumOf = [](const KindTotals& totals) {
-        int64_t sum = 0;
-        for (const int64_t bytes : totals) {
-            if (bytes < 0 || __builtin_add_overflow(sum, bytes, &sum)) return int64_t{-1};
-        }
-        return sum;
-    };
-    if (sumOf(kinds.totals) != records.sizes[0]) return broken("kind totals that do not add up to the root's size", 0);
     for (const auto& [id, totals] : kinds.folderTotals) {
         if (id >= records.count()) return broken("stored kind totals of a row past the last", id);
-        if (!reached[id]) continue; // left behind by an edit
-        if (sumOf(totals) != records.sizes[id]) return broken("stored kind totals that do not add up to the folder's size", id);
     }
-    return std::nullopt;
+    for (size_t id = 0; id < records.count(); ++id) {
+        if (reached[id] && (kinds.values[id] & FileKindColumn::kindMask) >= fileKindCount) {
+            return broken("a kind byte of no kind", id);
+        }
+    }
+    return brokenKindTotalsRule(records, kinds);
 }
 
 void setMadeTreeCheck(MadeTreeCheck check) { installedCheck.store(check); }

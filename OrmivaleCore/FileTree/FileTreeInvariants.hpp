@@ -12,14 +12,14 @@ class FileTree;
 // The rules every tree keeps for the rows its root reaches (dead rows left by edits are not
 // looked at). Saved scans, the kept-scan cache and every query rely on them:
 //  - row 0 is the root and has no parent; every other reached row is reached exactly once,
-//    from the folder whose run holds it, which is its parent; without dead rows the parent has
-//    a lower id (the order saved scans keep);
+//    from the folder whose run holds it, which is its parent; without dead rows every row is
+//    reached and the parent has a lower id (saved scans are written so, rows as they stand);
 //  - a folder's run lies inside `order` and stands largest first, equal sizes by increasing id;
 //  - a file has no run, no counts and no negative size;
 //  - a folder's size is the sum of its children's, its item count the children plus the items
 //    below them, its unreadable count theirs plus one when it is itself unreadable;
-//  - the kind column holds one byte per row, and its totals, as well as every folder's stored
-//    totals, add up to the size of their folder.
+//  - the kind column holds one byte of a known kind per row, and its totals, as well as every
+//    folder's stored totals, hold for each kind the bytes of the files below of that kind.
 // Returns the first rule found broken, with the row it was found on, or none.
 std::optional<std::string> brokenTreeRule(const FileRecords& records);
 std::optional<std::string> brokenTreeRule(const FileRecords& records, const FileKindColumn& kinds);

@@ -5,6 +5,7 @@
 #include "OrmivaleCore/Foundation/UTF8.hpp"
 #include "OrmivaleCore/Home/UserFolders.hpp"
 #include "OrmivaleCore/Scanning/DirectoryReading.hpp"
+#include "OrmivaleCore/Scanning/FolderListing.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -211,17 +212,13 @@ std::string Trash::infoContents(std::string_view path, std::chrono::system_clock
 
 namespace {
 
-// Whether the item examined is still what the caller saw.
-bool meets(int parent, const std::string& name, const struct stat& item, const TrashExpectation& expected) {
-    if (expected.isDirectory && S_ISDIR(item.st_mode) != *expected.isDirectory) return false;
-    if (!expected.creationDate) return true;
-    struct statx status{};
-    if (::statx(parent, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BTIME, &status) != 0) return false;
-    // File systems that keep no creation time cannot tell; the kind and the path still hold.
-    if (!(status.stx_mask & STATX_BTIME)) return true;
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(expected.creationDate->time_since_epoch());
-    return status.stx_btime.tv_sec == seconds.count();
-}
+// The item as it is now: its identity, and the disk space and creation time a scan would
+// count for it.
+struct Examined {
+    TrashIdentity identity;
+    int64_t countedSize = 0;
+    std::optional<uint32_t> creationSeconds; // as a tree keeps them
+};
 
 TrashIdentity identityOf(const struct statx& status) {
     TrashIdentity identity;
@@ -234,12 +231,18 @@ TrashIdentity identityOf(const struct statx& status) {
     return identity;
 }
 
-bool readIdentity(int parent, const char* name, TrashIdentity& identity) {
+std::optional<Examined> examine(int parent, const char* name) {
     struct statx status{};
     if (::statx(parent, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
-        return false;
-    identity = identityOf(status);
-    return true;
+        return std::nullopt;
+    Examined examined{identityOf(status), 0, std::nullopt};
+    // Counted as the scanner counts a file (FolderListing).
+    if (status.stx_mask & STATX_BLOCKS) {
+        const uint64_t links = (status.stx_mask & STATX_NLINK) ? status.stx_nlink : 1;
+        examined.countedSize = allocationShare(static_cast<int64_t>(status.stx_blocks) * 512, links);
+    }
+    if (status.stx_mask & STATX_BTIME) examined.creationSeconds = clampedSeconds(status.stx_btime.tv_sec);
+    return examined;
 }
 
 // Whether the item is still the one the person confirmed. A folder's own size changes with its
@@ -250,8 +253,22 @@ bool isConfirmedItem(const TrashIdentity& now, const TrashIdentity& confirmed) {
     return now.type == S_IFDIR || now.size == confirmed.size;
 }
 
-bool isSameItem(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
+// Whether the name still holds the item examined first: the one renamed is the one checked.
+bool isSameItem(const TrashIdentity& a, const TrashIdentity& b) {
+    return a.device == b.device && a.inode == b.inode && a.type == b.type;
+}
+
+// Whether the item is still what the scan saw and, when one was taken, the item confirmed.
+bool meets(const Examined& item, const TrashExpectation& expected) {
+    const bool isDirectory = item.identity.type == S_IFDIR;
+    if (expected.isDirectory && isDirectory != *expected.isDirectory) return false;
+    if (expected.countedSize && !isDirectory && item.countedSize != *expected.countedSize) return false;
+    // File systems that keep no creation time cannot tell; the rest still holds.
+    if (expected.creationDate && item.creationSeconds) {
+        const auto seconds = std::chrono::floor<std::chrono::seconds>(expected.creationDate->time_since_epoch());
+        if (*item.creationSeconds != seconds.count()) return false;
+    }
+    return !expected.identity || isConfirmedItem(item.identity, *expected.identity);
 }
 
 } // namespace
@@ -259,10 +276,10 @@ bool isSameItem(const struct stat& a, const struct stat& b) {
 Expected<TrashIdentity, ServiceError> Trash::identity(const std::string& givenPath) {
     const std::string path = standardizePath(givenPath);
     const std::string name = path.substr(path.find_last_of('/') + 1);
-    TrashIdentity identity;
     if (givenPath.empty() || givenPath.front() != '/') return Unexpected{failure(path, EINVAL)};
-    if (!readIdentity(AT_FDCWD, path.c_str(), identity)) return Unexpected{failure(name, errno)};
-    return identity;
+    const auto examined = examine(AT_FDCWD, path.c_str());
+    if (!examined) return Unexpected{failure(name, errno)};
+    return examined->identity;
 }
 
 Expected<URL, ServiceError> Trash::moveToTrash(const std::string& givenPath, std::chrono::system_clock::time_point now,
@@ -276,16 +293,10 @@ Expected<URL, ServiceError> Trash::moveToTrash(const std::string& givenPath, std
     if (!resolvedParent) return Unexpected{failure(name, errno == 0 ? ENOENT : errno)};
     const FileDescriptor parent(::open(resolvedParent->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!parent) return Unexpected{failure(name, errno)};
-    struct stat item{};
-    if (::fstatat(parent.get(), name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
-        return Unexpected{failure(name, errno)};
+    const auto item = examine(parent.get(), name.c_str());
+    if (!item) return Unexpected{failure(name, errno)};
     // Checked here and again right before the rename, which is the check that counts.
-    const auto stillConfirmed = [&]() {
-        if (!expected.identity) return true;
-        TrashIdentity now;
-        return readIdentity(parent.get(), name.c_str(), now) && isConfirmedItem(now, *expected.identity);
-    };
-    if (!meets(parent.get(), name, item, expected) || !stillConfirmed()) return Unexpected{failure(name, ESTALE)};
+    if (!meets(*item, expected)) return Unexpected{failure(name, ESTALE)};
     const auto place = placeOf(parent.get(), "", AT_EMPTY_PATH);
     if (!place) return Unexpected{failure(name, errno)};
 
@@ -342,16 +353,16 @@ Expected<URL, ServiceError> Trash::moveToTrash(const std::string& givenPath, std
             forgetInfo();
             return Unexpected{failure(name, code)};
         }
-        // The item may have been replaced while its Trash was prepared.
-        struct stat current{};
-        const bool isGone = ::fstatat(parent.get(), name.c_str(), &current, AT_SYMLINK_NOFOLLOW) != 0;
-        if (isGone || !isSameItem(item, current) || !stillConfirmed()) {
-            const int code = isGone ? errno : ESTALE;
+        // The item may have been replaced or changed while its Trash was prepared.
+        if (beforeFinalCheck_) beforeFinalCheck_();
+        const auto current = examine(parent.get(), name.c_str());
+        if (!current || !isSameItem(item->identity, current->identity) || !meets(*current, expected)) {
+            const int code = current ? ESTALE : errno;
             forgetInfo();
             return Unexpected{failure(name, code)};
         }
         if (::renameat2(parent.get(), name.c_str(), trash->files.get(), candidate.c_str(), RENAME_NOREPLACE) == 0)
-            return URL::fileURL(joined(trash->filesPath, candidate), S_ISDIR(item.st_mode));
+            return URL::fileURL(joined(trash->filesPath, candidate), item->identity.type == S_IFDIR);
         const int code = errno;
         forgetInfo();
         if (code != EEXIST) return Unexpected{failure(name, code)};

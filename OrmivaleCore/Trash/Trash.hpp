@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,13 +26,15 @@ struct TrashIdentity {
     bool operator==(const TrashIdentity&) const = default;
 };
 
-// What the item must still be for it to be moved: the kind the caller saw (a folder or not)
-// and, when the caller knows one, its creation time in whole seconds (what a scan keeps); and,
-// when the caller took one, the identity of the item the person confirmed. An item replaced
-// since (another kind, recreated under the same name, or another file renamed over it) is left
+// What the item must still be for it to be moved: what the scan saw of it, as far as a tree
+// keeps it (a folder or not; for anything but a folder, the disk space it counted, its share
+// among its hard links; its creation time in whole seconds), and, when the caller took one,
+// the identity of the item the person confirmed. An item replaced or changed since (another
+// kind, another size, recreated under the same name, or another file renamed over it) is left
 // where it is.
 struct TrashExpectation {
     std::optional<bool> isDirectory;
+    std::optional<int64_t> countedSize;
     std::optional<std::chrono::system_clock::time_point> creationDate;
     std::optional<TrashIdentity> identity;
     bool operator==(const TrashExpectation&) const = default;
@@ -56,8 +59,9 @@ public:
     static Trash live();
 
     // Moves the item at `path` to the Trash; gives where it went. The path's last component
-    // is never followed. The item renamed is the one examined against `expected` (same device
-    // and inode right before the rename); one that no longer meets it stays where it is.
+    // is never followed. The item is held to `expected` when it is first examined and again
+    // right before the rename, where the item renamed is the one examined; one that no longer
+    // meets it stays where it is.
     Expected<URL, ServiceError> moveToTrash(const std::string& path,
                                             std::chrono::system_clock::time_point now =
                                                 std::chrono::system_clock::now(),
@@ -75,8 +79,13 @@ public:
 
     const Where& where() const { return where_; }
 
+    // Runs once the Trash is ready, right before the item is examined the last time and
+    // renamed: lets a test change the item there, as another program could.
+    void setBeforeFinalCheck(std::function<void()> hook) { beforeFinalCheck_ = std::move(hook); }
+
 private:
     Where where_;
+    std::function<void()> beforeFinalCheck_;
 };
 
 } // namespace ormivale

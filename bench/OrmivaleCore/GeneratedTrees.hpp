@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -100,6 +101,19 @@ inline std::shared_ptr<const FileTree> makeGeneratedTree(size_t rowCount, uint32
     GeneratedTree generated = generateTree(rowCount, seed, mutation);
     FileKindColumn kinds(generated.records);
     kinds.values = std::move(generated.kindBytes);
+    // The totals follow the bytes chosen: stored totals deepest first (children have larger
+    // ids), so each count stops at those made already.
+    std::vector<uint32_t> stored;
+    for (const auto& entry : kinds.folderTotals) stored.push_back(entry.first);
+    std::sort(stored.begin(), stored.end(), std::greater<>());
+    kinds.folderTotals.clear();
+    for (const uint32_t folder : stored) {
+        KindTotals totals{};
+        kinds.addTotals(folder, generated.records, totals);
+        kinds.folderTotals[folder] = totals;
+    }
+    kinds.totals = {};
+    kinds.addTotals(0, generated.records, kinds.totals);
     return FileTree::make(std::move(generated.records), URL::fileURL("/home", true), std::nullopt, std::nullopt,
                           std::move(kinds));
 }

@@ -45,6 +45,17 @@ def run(arguments, **options):
     return subprocess.run(arguments, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **options)
 
 
+def preloading(program, library):
+    """LD_PRELOAD for `library` in `program`: an instrumented build's AddressSanitizer runtime
+    must come first among the loaded libraries, so it goes ahead of the library."""
+    listed = subprocess.run(["ldd", program], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+    for line in listed.splitlines():
+        found = re.match(r"\s*libasan\.so\S*\s+=>\s+(\S+)", line)
+        if found:
+            return f"{found.group(1)} {library}"
+    return library
+
+
 class _ClientMessage(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
                 ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
@@ -434,7 +445,7 @@ class Ormivale:
         if slow_source:
             library = os.environ.get("JOURNEY_SLOW_SOURCE")
             check(library, "JOURNEY_SLOW_SOURCE names no slow-source library")
-            env["LD_PRELOAD"] = library
+            env["LD_PRELOAD"] = preloading(journey.program, library)
         self.process = subprocess.Popen([journey.program, *arguments], env=env, stdout=self.out,
                                         stderr=self.log, cwd=journey.root)
         self.pid = self.process.pid

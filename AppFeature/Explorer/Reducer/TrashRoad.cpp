@@ -58,7 +58,10 @@ Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state,
         return Effect<Action>::none();
     }
     // What the scan saw, and the very item the person confirmed.
-    const TrashExpectation expected{shown->isDirectory(), shown->creationDate(), action.identity};
+    const TrashExpectation expected{.isDirectory = shown->isDirectory(),
+                                    .countedSize = shown->isDirectory() ? std::nullopt : std::optional(shown->size()),
+                                    .creationDate = shown->creationDate(),
+                                    .identity = action.identity};
     return Effect<Action>::run([actions = explorer.fileActions, url = action.url, expected](Send<Action> send) {
         auto moved = actions.moveToTrash(url, expected);
         Explorer::MoveToTrashResponse response{url};

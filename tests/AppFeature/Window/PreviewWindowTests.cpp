@@ -8,7 +8,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -185,7 +185,12 @@ TEST(PreviewWindow, TextIsMonospacedAndSpaceClosesIt) {
         testing::renderWidget(preview, appearance, QStringLiteral("preview-text"));
         auto* text = preview.findChild<QPlainTextEdit*>();
         ASSERT_NE(text, nullptr);
-        EXPECT_TRUE(QFontInfo(text->font()).fixedPitch());
+        // Columns line up: every character takes the same width. (Whether the font found for
+        // the system's fixed font calls itself fixed-pitch varies: fonts spaced for two widths,
+        // as many with Chinese, Japanese and Korean letters are, do not.)
+        const QFontMetricsF metrics(text->font());
+        for (const QChar character : QStringLiteral("iMW .0|"))
+            EXPECT_EQ(metrics.horizontalAdvance(character), metrics.horizontalAdvance(QLatin1Char('m'))) << int(character.unicode());
         // The text holds the focus and would take Space to scroll a page.
         text->setFocus();
         QTest::keyClick(text, Qt::Key_Space);

@@ -48,6 +48,8 @@ TEST(FileTreeInvariants, EachBrokenRuleIsFound) {
         {"an unreadable folder that does not count itself", [](FileRecords& r) { r.kinds[1] = Kind::unreadableFolder; }},
         {"a file with a run", [](FileRecords& r) { r.kinds[1] = Kind::file; }},
         {"a negative file size", [](FileRecords& r) { r.sizes = {10, 20, -10, 20}; }},
+        // Written as it stands, as no dead rows are counted, and then refused by the reader.
+        {"a row no folder lists, with no dead rows counted", testing::appendRowNoFolderLists},
     };
     for (const auto& c : cases) {
         FileRecords records = testing::smallRecords();
@@ -65,6 +67,22 @@ TEST(FileTreeInvariants, KindTotalsMustAddUpToTheirFolder) {
     FileKindColumn stored(records);
     stored.folderTotals[1] = KindTotals{};
     EXPECT_NE(brokenTreeRule(records, stored), std::nullopt) << "a folder's stored totals";
+
+    // Bytes counted under another kind leave the sums as they were.
+    FileKindColumn otherKind(records);
+    ASSERT_GT(otherKind.totals[rawValue(FileKind::other)], 0);
+    otherKind.totals[rawValue(FileKind::other)] -= 1;
+    otherKind.totals[rawValue(FileKind::images)] += 1;
+    EXPECT_NE(brokenTreeRule(records, otherKind), std::nullopt) << "the tree's totals, kind by kind";
+
+    FileKindColumn storedOtherKind(records);
+    KindTotals folderTotals{};
+    storedOtherKind.addTotals(1, records, folderTotals);
+    storedOtherKind.folderTotals[1] = folderTotals;
+    EXPECT_EQ(brokenTreeRule(records, storedOtherKind), std::nullopt) << "a folder's stored totals as they are";
+    std::swap(folderTotals[rawValue(FileKind::other)], folderTotals[rawValue(FileKind::images)]);
+    storedOtherKind.folderTotals[1] = folderTotals;
+    EXPECT_NE(brokenTreeRule(records, storedOtherKind), std::nullopt) << "a folder's stored totals, kind by kind";
 
     FileKindColumn shortColumn(records);
     shortColumn.values.pop_back();

@@ -96,6 +96,8 @@ TEST(FileTree, EqualityComparesContentsNotKindSources) {
     EXPECT_TRUE(located == base);
     FileKindColumn otherKind = base.tree()->kinds();
     otherKind.values[1] = rawValue(FileKind::video);
+    otherKind.totals[rawValue(FileKind::images)] -= 1;
+    otherKind.totals[rawValue(FileKind::video)] += 1;
     EXPECT_FALSE(FileTree::make(records, base.tree()->rootURL(), std::nullopt, std::nullopt, otherKind)->root() == base);
 }
 

@@ -87,18 +87,9 @@ TEST(FileRecordsValidation, RejectsBrokenStructure) {
              const int64_t big = std::numeric_limits<int64_t>::max();
              r.sizes = {big, big, big, big};
          }},
-        {"an item no folder lists",
-         [](FileRecords& r) {
-             r.nameBytes.push_back('d');
-             r.nameEnds.push_back(8);
-             r.sizes.push_back(0);
-             r.parents.push_back(0);
-             r.order.push_back(4);
-             r.kinds.push_back(Kind::file);
-             r.folderRows.push_back(none);
-             r.creationTimes.push_back(0);
-             r.modificationTimes.push_back(0);
-         }},
+        {"an item no folder lists", testing::appendRowNoFolderLists},
+        {"a detached loop whose runs agree with their parents",
+         [](FileRecords& r) { r = testing::recordsWithADetachedLoop(); }},
     };
     for (const auto& c : cases) {
         FileRecords records = smallTree();

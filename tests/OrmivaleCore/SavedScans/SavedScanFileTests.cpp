@@ -596,6 +596,16 @@ TEST(SavedScanFile, DamagedAndHostileFilesAreDamaged) {
          }},
         {"a folder row out of range",
          [](Path p) { setColumn(p, "folderRows", std::vector<uint32_t>{0, 5, FileRecords::none, FileRecords::none}); }},
+        // Rows no folder reaches from the root, which only the item counts tell apart.
+        {"a detached loop whose runs agree with their parents",
+         [](Path p) {
+             testing::recordsWithADetachedLoop().forEachColumn([&](std::string_view name, const auto& values) {
+                 using Element = typename std::decay_t<decltype(values)>::value_type;
+                 setColumn(p, std::string(name), std::vector<Element>(values.begin(), values.end()));
+             });
+             setColumn(p, "fileKinds", bytesOf(std::string("\x84\x84\x01\x44\x8A\x8A", 6)), 1);
+             execute(p, "UPDATE scan SET items = 6;");
+         }},
         {"a name with a slash", [](Path p) { setColumn(p, "nameBytes", bytesOf("roota/c")); }},
         {"a name that is \"..\"",
          [](Path p) {

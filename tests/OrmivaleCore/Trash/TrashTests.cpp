@@ -129,8 +129,15 @@ TEST(HomeTrash, NeverWritesThroughALinkPlantedInTheTrash) {
     EXPECT_EQ(namesIn(planted.temporary / "elsewhere"), std::vector<std::string>{});
 }
 
-// An item replaced since it was seen (another kind, or recreated under the same name) stays
-// where it is, and no info file is left behind.
+// The disk space a scan counts for a file at `path` (no other hard links).
+int64_t countedSize(const std::string& path) {
+    struct stat status{};
+    EXPECT_EQ(lstat(path.c_str(), &status), 0);
+    return static_cast<int64_t>(status.st_blocks) * 512;
+}
+
+// An item replaced or changed since the scan saw it (another kind, another size, or recreated
+// under the same name) stays where it is, and no info file is left behind.
 TEST(HomeTrash, LeavesAnItemThatIsNoLongerTheOneExpected) {
     HomeTrash home;
     home.temporary.writeFile("notes.txt", "notes");
@@ -138,14 +145,16 @@ TEST(HomeTrash, LeavesAnItemThatIsNoLongerTheOneExpected) {
     ASSERT_EQ(statx(AT_FDCWD, (home.temporary / "notes.txt").c_str(), 0, STATX_BTIME, &status), 0);
     const bool hasBirthTime = status.stx_mask & STATX_BTIME;
     const auto born = std::chrono::system_clock::time_point(std::chrono::seconds(status.stx_btime.tv_sec));
+    const int64_t counted = countedSize(home.temporary / "notes.txt");
     const struct {
         const char* name;
         TrashExpectation expected;
         bool moves;
     } cases[] = {
-        {"a folder was expected", {true, std::nullopt, std::nullopt}, false},
-        {"another creation time", {false, born - std::chrono::hours(24), std::nullopt}, !hasBirthTime},
-        {"the same file", {false, born, std::nullopt}, true},
+        {"a folder was expected", {true, std::nullopt, std::nullopt, std::nullopt}, false},
+        {"another size counted", {false, counted + 4096, born, std::nullopt}, false},
+        {"another creation time", {false, std::nullopt, born - std::chrono::hours(24), std::nullopt}, !hasBirthTime},
+        {"the same file", {false, counted, born, std::nullopt}, true},
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.name);
@@ -160,6 +169,55 @@ TEST(HomeTrash, LeavesAnItemThatIsNoLongerTheOneExpected) {
     EXPECT_FALSE(exists(home.temporary / "notes.txt"));
 }
 
+// The last look before the rename holds the item to everything the first one did: an item
+// replaced or changed after the first check, while the Trash was made ready, stays where it is.
+TEST(HomeTrash, TheLastCheckBeforeTheRenameCounts) {
+    const std::string grown(65536, 'x');
+    const struct {
+        const char* name;
+        bool confirmed; // the person's confirmation carries the item's identity
+        std::function<void(const std::string& item)> meanwhile;
+        std::string left; // what stays at the name; empty: the item moved
+    } cases[] = {
+        {"another file renamed over it", true,
+         [](const std::string& item) {
+             std::ofstream(item + ".other") << "other";
+             ASSERT_EQ(::rename((item + ".other").c_str(), item.c_str()), 0);
+         },
+         "other"},
+        {"the same file, grown", true, [&](const std::string& item) { std::ofstream(item, std::ios::app) << grown; },
+         "notes" + grown},
+        {"the same file, grown past what the scan counted", false,
+         [&](const std::string& item) { std::ofstream(item, std::ios::app) << grown; }, "notes" + grown},
+        {"the same file, untouched", true, [](const std::string&) {}, ""},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        HomeTrash home;
+        home.temporary.writeFile("notes.txt", "notes");
+        const std::string item = home.temporary / "notes.txt";
+        TrashExpectation expected{false, countedSize(item), std::nullopt, std::nullopt};
+        if (example.confirmed) expected.identity = Trash::identity(item).value();
+        int calls = 0;
+        home.trash.setBeforeFinalCheck([&] {
+            ++calls;
+            example.meanwhile(item);
+        });
+        auto trashed = home.trash.moveToTrash(item, deletionDate, expected);
+        EXPECT_EQ(calls, 1);
+        if (example.left.empty()) {
+            ASSERT_TRUE(trashed) << trashed.error().description();
+            EXPECT_EQ(testing::readFile(home.files() + "/notes.txt"), "notes");
+            continue;
+        }
+        ASSERT_FALSE(trashed);
+        EXPECT_EQ(trashed.error().code, ESTALE);
+        EXPECT_EQ(testing::readFile(item), example.left);
+        EXPECT_EQ(namesIn(home.info()), std::vector<std::string>{});
+        EXPECT_EQ(namesIn(home.files()), std::vector<std::string>{});
+    }
+}
+
 // What the person confirmed is what moves: another file renamed over the name after the
 // confirmation was raised stays where it is, whatever second it was made in.
 TEST(HomeTrash, MovesOnlyTheItemThePersonConfirmed) {
@@ -169,7 +227,7 @@ TEST(HomeTrash, MovesOnlyTheItemThePersonConfirmed) {
         home.temporary.writeFile("victim.bin", contents);
         auto identity = Trash::identity(victim);
         EXPECT_TRUE(identity) << identity.error().description();
-        return TrashExpectation{false, std::nullopt, identity.value()};
+        return TrashExpectation{false, std::nullopt, std::nullopt, identity.value()};
     };
     const struct {
         const char* name;

@@ -72,11 +72,12 @@ TEST_F(TrashRoad, AConfirmedItemLeavesTheMap) {
         URL item;
         IndexPath zoomAfter;
         bool isDirectory;
+        std::optional<int64_t> countedSize; // a folder's own size is never held to the scan's
     };
     const std::vector<Case> cases = {
-        {"a file outside the zoomed folder", {0}, {1}, notes, {0}, false},
-        {"a file inside it", {0}, {0, 0}, mainFile, {0}, false},
-        {"the zoomed folder itself", {0}, {0}, src, {}, true},
+        {"a file outside the zoomed folder", {0}, {1}, notes, {0}, false, 1000},
+        {"a file inside it", {0}, {0, 0}, mainFile, {0}, false, 3000},
+        {"the zoomed folder itself", {0}, {0}, src, {}, true, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,6 +100,7 @@ TEST_F(TrashRoad, AConfirmedItemLeavesTheMap) {
         ASSERT_EQ(trashed->calls.size(), 1u);
         EXPECT_EQ(trashed->calls[0].first.path(), c.item.path());
         EXPECT_EQ(trashed->calls[0].second.isDirectory, c.isDirectory);
+        EXPECT_EQ(trashed->calls[0].second.countedSize, c.countedSize);
         // The Trash holds the item to what the person confirmed.
         EXPECT_EQ(trashed->calls[0].second.identity, identity);
     }
