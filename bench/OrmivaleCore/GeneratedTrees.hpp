@@ -97,23 +97,28 @@ inline GeneratedTree generateTree(size_t rowCount, uint32_t seed, double mutatio
     return tree;
 }
 
-inline std::shared_ptr<const FileTree> makeGeneratedTree(size_t rowCount, uint32_t seed, double mutation = 0) {
-    GeneratedTree generated = generateTree(rowCount, seed, mutation);
-    FileKindColumn kinds(generated.records);
-    kinds.values = std::move(generated.kindBytes);
-    // The totals follow the bytes chosen: stored totals deepest first (children have larger
-    // ids), so each count stops at those made already.
+// Makes a kind column's totals follow the kind bytes a fixture chose rather than those the names
+// gave, as the scan's passes would have added them up: stored totals deepest first (children
+// have larger ids than their parents), so each count stops at those made already.
+inline void recountKindTotals(FileKindColumn& kinds, const FileRecords& records) {
     std::vector<uint32_t> stored;
     for (const auto& entry : kinds.folderTotals) stored.push_back(entry.first);
     std::sort(stored.begin(), stored.end(), std::greater<>());
     kinds.folderTotals.clear();
     for (const uint32_t folder : stored) {
         KindTotals totals{};
-        kinds.addTotals(folder, generated.records, totals);
+        kinds.addTotals(folder, records, totals);
         kinds.folderTotals[folder] = totals;
     }
     kinds.totals = {};
-    kinds.addTotals(0, generated.records, kinds.totals);
+    kinds.addTotals(0, records, kinds.totals);
+}
+
+inline std::shared_ptr<const FileTree> makeGeneratedTree(size_t rowCount, uint32_t seed, double mutation = 0) {
+    GeneratedTree generated = generateTree(rowCount, seed, mutation);
+    FileKindColumn kinds(generated.records);
+    kinds.values = std::move(generated.kindBytes);
+    recountKindTotals(kinds, generated.records);
     return FileTree::make(std::move(generated.records), URL::fileURL("/home", true), std::nullopt, std::nullopt,
                           std::move(kinds));
 }

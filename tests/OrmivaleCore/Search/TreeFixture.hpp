@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bench/OrmivaleCore/GeneratedTrees.hpp"
 #include "OrmivaleCore/FileKinds/FileKind.hpp"
 #include "OrmivaleCore/FileTree/FileKindColumn.hpp"
 #include "OrmivaleCore/FileTree/FileNode.hpp"
@@ -84,19 +85,7 @@ inline std::shared_ptr<const FileTree> withKinds(Rows rows, std::optional<FileTr
                                                  std::optional<uint64_t> generation) {
     FileKindColumn kinds(rows.records);
     kinds.values = std::move(rows.kindBytes);
-    // The totals follow the bytes chosen, as the passes would have added them up: stored totals
-    // deepest first (rows are laid out parents first), so each count stops at those made already.
-    std::vector<uint32_t> stored;
-    for (const auto& entry : kinds.folderTotals) stored.push_back(entry.first);
-    std::sort(stored.begin(), stored.end(), std::greater<>());
-    kinds.folderTotals.clear();
-    for (const uint32_t folder : stored) {
-        KindTotals totals{};
-        kinds.addTotals(folder, rows.records, totals);
-        kinds.folderTotals[folder] = totals;
-    }
-    kinds.totals = {};
-    kinds.addTotals(0, rows.records, kinds.totals);
+    bench::recountKindTotals(kinds, rows.records);
     return FileTree::make(std::move(rows.records), URL::fileURL("/scan", true), scanDate, std::nullopt, std::move(kinds),
                           generation);
 }
