@@ -760,13 +760,23 @@ FileRecords joinedRecords(Scan& scan, Block& rootBlock, std::unordered_map<uint3
 // allocator would otherwise raise its mmap threshold as blocks are freed and keep them all in
 // the heap until the read ends. Between reads the threshold stays high, so tree edits reuse the
 // heap instead of faulting in fresh pages for every copy.
+// The small blocks of each folder's listing are freed one folder after another; were the free
+// top of a thread's arena handed back each time it passed the default threshold, every hand-back
+// would stop all the read's threads to flush their address translations. The read's end hands
+// all of it back at once instead.
 class FullReadMemory {
 public:
     FullReadMemory() {
-        if (running.fetch_add(1) == 0) setMemoryMapThreshold(1 << 20);
+        if (running.fetch_add(1) == 0) {
+            setMemoryMapThreshold(1 << 20);
+            setTrimThreshold(64 << 20);
+        }
     }
     ~FullReadMemory() {
-        if (running.fetch_sub(1) == 1) setMemoryMapThreshold(32 << 20);
+        if (running.fetch_sub(1) == 1) {
+            setMemoryMapThreshold(32 << 20);
+            setTrimThreshold(128 << 10);
+        }
     }
     FullReadMemory(const FullReadMemory&) = delete;
     FullReadMemory& operator=(const FullReadMemory&) = delete;
