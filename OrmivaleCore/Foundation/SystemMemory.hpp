@@ -23,4 +23,10 @@ inline void setMemoryMapThreshold(int bytes) {
     if constexpr (systemAllocatorInUse) mallopt(M_MMAP_THRESHOLD, bytes);
 }
 
+// Free memory at the top of the heap or of an arena goes back to the system once it exceeds
+// this; the C library's default is 128 KiB.
+inline void setTrimThreshold(int bytes) {
+    if constexpr (systemAllocatorInUse) mallopt(M_TRIM_THRESHOLD, bytes);
+}
+
 } // namespace ormivale

@@ -184,7 +184,10 @@ Expected<FolderListing, POSIXError> listFolder(std::string_view path) {
 }
 
 Expected<FolderListing, POSIXError> listOpenedFolder(int descriptor) {
-    const uint64_t folderMount = mountIdentifier(descriptor);
+    return listOpenedFolder(descriptor, mountIdentifier(descriptor));
+}
+
+Expected<FolderListing, POSIXError> listOpenedFolder(int descriptor, uint64_t folderMount) {
     FolderListing listing;
     const int failure = readDirectoryEntries(descriptor, [&](const char* name, uint8_t type) {
         appendEntry(descriptor, folderMount, name, type, listing);

@@ -54,6 +54,9 @@ private:
 Expected<FolderListing, POSIXError> listFolder(std::string_view path);
 // The same for a folder already open at `descriptor` (which stays open).
 Expected<FolderListing, POSIXError> listOpenedFolder(int descriptor);
+// The same with the folder's `mountIdentifier` already known (0: unknown), as it is for every
+// folder below a listed one that was not marked as a mount point.
+Expected<FolderListing, POSIXError> listOpenedFolder(int descriptor, uint64_t folderMount);
 
 struct ItemTimes {
     uint32_t creation = 0;

@@ -1,6 +1,7 @@
 #include "OrmivaleCore/Scanning/FolderSource.hpp"
 
 #include "OrmivaleCore/Scanning/ChangeHistory.hpp"
+#include "OrmivaleCore/Scanning/DirectoryReading.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -125,7 +126,9 @@ FolderSource FolderSource::disk() {
     source.readingPath = resolvedPath;
     static const bool raised = (raiseDescriptorLimit(), true);
     (void)raised;
-    source.descriptors = Descriptors{openWithoutLinks, openEntryBelow, listOpenedFolder, canListEntryBelow};
+    source.descriptors = Descriptors{openWithoutLinks, openEntryBelow,
+                                     [](int descriptor, uint64_t mount) { return listOpenedFolder(descriptor, mount); },
+                                     mountIdentifier, canListEntryBelow};
     return source;
 }
 

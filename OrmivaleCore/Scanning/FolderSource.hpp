@@ -37,8 +37,13 @@ struct FolderSource {
         std::function<Expected<int, POSIXError>(const std::string& path)> openFolder;
         // Opens the entry `name` of the folder open at `parent`, never through a link.
         std::function<Expected<int, POSIXError>(int parent, const char* name)> openBelow;
-        // The entries of the folder open at `descriptor` (which stays open).
-        std::function<Expected<FolderListing, POSIXError>(int descriptor)> list;
+        // The entries of the folder open at `descriptor` (which stays open), given the mount
+        // that `mount` told for it or for the folder it was opened below (entries on any other
+        // mount are mount points).
+        std::function<Expected<FolderListing, POSIXError>(int descriptor, uint64_t mount)> list;
+        // The mount that the entries of the folder open at `descriptor` belong to unless they
+        // are mounts themselves; 0 when the system does not say.
+        std::function<uint64_t(int descriptor)> mount;
         // Whether the entry `name` of the folder open at `parent` can be listed now.
         std::function<bool(int parent, const char* name)> canListBelow;
     };

@@ -236,6 +236,9 @@ struct Scan {
     std::string sourceRoot;  // the path the source reads it under, with "/"
     std::stop_token stop;
     size_t maxTasks = 1;
+    // The scanned folder's mount, read once: every folder listed below it lies on the same
+    // mount, as an entry on another one is a mount point and never listed.
+    uint64_t mount = 0;
     tbb::task_group group;
     // One worker per thread that takes part, made on the thread's first write. Each thread
     // finds its own again through a per-thread cache keyed by the scan's number, so the lock is
@@ -532,7 +535,7 @@ OpenedListing listSubfolder(Scan& scan, Folder* parent, const SubfolderRead& sub
     auto descriptor = scan.descriptors->openBelow(parent->descriptor, subfolder.name.c_str());
     opened(parent, 1);
     if (!descriptor) return OpenedListing{Unexpected(descriptor.error()), -1};
-    auto listing = scan.descriptors->list(descriptor.value());
+    auto listing = scan.descriptors->list(descriptor.value(), scan.mount);
     if (!listing) {
         close(descriptor.value());
         return OpenedListing{Unexpected(listing.error()), -1};
@@ -760,13 +763,23 @@ FileRecords joinedRecords(Scan& scan, Block& rootBlock, std::unordered_map<uint3
 // allocator would otherwise raise its mmap threshold as blocks are freed and keep them all in
 // the heap until the read ends. Between reads the threshold stays high, so tree edits reuse the
 // heap instead of faulting in fresh pages for every copy.
+// The small blocks of each folder's listing are freed one folder after another; were the free
+// top of a thread's arena handed back each time it passed the default threshold, every hand-back
+// would stop all the read's threads to flush their address translations. The read's end hands
+// all of it back at once instead.
 class FullReadMemory {
 public:
     FullReadMemory() {
-        if (running.fetch_add(1) == 0) setMemoryMapThreshold(1 << 20);
+        if (running.fetch_add(1) == 0) {
+            setMemoryMapThreshold(1 << 20);
+            setTrimThreshold(64 << 20);
+        }
     }
     ~FullReadMemory() {
-        if (running.fetch_sub(1) == 1) setMemoryMapThreshold(32 << 20);
+        if (running.fetch_sub(1) == 1) {
+            setMemoryMapThreshold(32 << 20);
+            setTrimThreshold(128 << 10);
+        }
     }
     FullReadMemory(const FullReadMemory&) = delete;
     FullReadMemory& operator=(const FullReadMemory&) = delete;
@@ -814,12 +827,14 @@ Expected<RescannedFolder, ScanFailure> rescanFolder(const URL& folder, const Fol
     if (!reusing) mark = source.changeHistoryMark(sourcePath);
 
     int descriptor = -1;
+    uint64_t mount = 0;
     Expected<FolderListing, POSIXError> listed = Unexpected(POSIXError{EIO});
     if (source.descriptors) {
         const auto opened = source.descriptors->openFolder(sourcePath);
         if (!opened) return Unexpected(ScanFailure::failed(ScanError::fromUnderlying(folder, opened.error())));
         descriptor = opened.value();
-        listed = source.descriptors->list(descriptor);
+        mount = source.descriptors->mount(descriptor);
+        listed = source.descriptors->list(descriptor, mount);
         if (!listed) close(descriptor);
     } else {
         listed = source.list(sourcePath);
@@ -832,6 +847,7 @@ Expected<RescannedFolder, ScanFailure> rescanFolder(const URL& folder, const Fol
     const ItemTimes times = source.times(sourcePath);
     const URL rootURL = folder.withDirectoryFlag(true);
     Scan scan(source, skipping, progress, rootURL, withSlash(displayPath), withSlash(sourcePath), stop);
+    scan.mount = mount;
     if (reusing) scan.relisted.emplace(relistedFolders(changed, folder), withSlash(folder.standardized().path()));
 
     // The scanned folder's own row, id 0, in a block of its own.

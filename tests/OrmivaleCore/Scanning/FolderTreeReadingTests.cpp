@@ -114,21 +114,29 @@ TEST(FolderTreeReading, OpeningRefusesALinkAnywhereAlongThePath) {
     }
 }
 
+// Directly in the scanned folder and deeper down, where the folders between were listed with
+// the scanned folder's mount.
 TEST(FolderTreeReading, MountPointsAreMarkedAndNotEntered) {
-    TemporaryFolder folder;
-    folder.makeFolder("mounted");
-    folder.writeFile("file", 4096);
-    if (mount("none", (folder / "mounted").c_str(), "tmpfs", 0, "size=1m") != 0) {
-        GTEST_SKIP() << "this machine does not let the test mount a file system: " << std::strerror(errno);
+    for (const std::string mounted : {"mounted", "a/b/mounted"}) {
+        SCOPED_TRACE(mounted);
+        TemporaryFolder folder;
+        for (size_t slash = mounted.find('/'); slash != std::string::npos; slash = mounted.find('/', slash + 1)) {
+            folder.makeFolder(mounted.substr(0, slash));
+        }
+        folder.makeFolder(mounted);
+        folder.writeFile("file", 4096);
+        if (mount("none", (folder / mounted).c_str(), "tmpfs", 0, "size=1m") != 0) {
+            GTEST_SKIP() << "this machine does not let the test mount a file system: " << std::strerror(errno);
+        }
+        folder.writeFile(mounted + "/inside", 8192);
+        const auto result = read(folder.path(), FolderSource::disk());
+        umount2((folder / mounted).c_str(), MNT_DETACH);
+        ASSERT_TRUE(result.hasValue());
+        const auto facts = factsOf(result.value().scan);
+        EXPECT_EQ(facts.at(mounted).kind, FileRecordKind::mountPoint);
+        EXPECT_EQ(facts.at(mounted).size, 0);
+        EXPECT_EQ(facts.count(mounted + "/inside"), 0u);
     }
-    folder.writeFile("mounted/inside", 8192);
-    const auto result = read(folder.path(), FolderSource::disk());
-    umount2((folder / "mounted").c_str(), MNT_DETACH);
-    ASSERT_TRUE(result.hasValue());
-    const auto facts = factsOf(result.value().scan);
-    EXPECT_EQ(facts.at("mounted").kind, FileRecordKind::mountPoint);
-    EXPECT_EQ(facts.at("mounted").size, 0);
-    EXPECT_EQ(facts.count("mounted/inside"), 0u);
 }
 
 TEST(FolderTreeReading, ScannedFolderFailures) {
