@@ -21,7 +21,7 @@ struct FolderOpener {
         std::vector<std::string> applicationFolders; // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS
         std::vector<std::string> desktops;           // $XDG_CURRENT_DESKTOP, lower case: "gnome", "kde"
         std::vector<std::string> programFolders;     // $PATH, where an Exec or TryExec program is looked for
-        // The environment of this process (missing variables take the specification's defaults).
+        // The environment of this process (missing variables take the freedesktop.org defaults).
         static Places current();
         // `user` gives the user's own configuration and data folders, by the rule both programs
         // follow; `environment` gives the other variables' values, or none when one is not set.

@@ -139,7 +139,7 @@ TEST(FolderOpener, TheExecLineGivesTheCommandThatOpensTheFolder) {
             << example.exec;
 }
 
-TEST(FolderOpener, PlacesFollowTheEnvironmentWithTheSpecificationsDefaults) {
+TEST(FolderOpener, PlacesFollowTheEnvironmentWithTheFreedesktopDefaults) {
     const auto defaults = FolderOpener::Places::from(userFolders("/home/ada"), {});
     EXPECT_EQ(defaults.configFolders, (std::vector<std::string>{"/home/ada/.config", "/etc/xdg"}));
     EXPECT_EQ(defaults.applicationFolders,
