@@ -202,6 +202,11 @@ TEST(InstanceServerTest, OutOfDescriptorsTheListenerWaitsAndThenAnswers) {
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
 
+    // One start is answered first: the instrumented build checks a type the listener meets for
+    // the first time through a descriptor of its own, which it could not get later.
+    const InstanceRequest open{Kind::open, {URL::fileURL("/home/ada/Music", true)}};
+    ASSERT_EQ(InstanceLock::handOver(socket, open, std::chrono::seconds(5)), InstanceLock::HandOver::accepted);
+
     // Every descriptor the (lowered) limit allows is taken, until `freed` gives them back.
     rlimit original{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
@@ -222,7 +227,7 @@ TEST(InstanceServerTest, OutOfDescriptorsTheListenerWaitsAndThenAnswers) {
     ASSERT_EQ(errno, EMFILE);
 
     ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    const std::string request = InstanceRequest{Kind::open, {URL::fileURL("/home/ada/Music", true)}}.encoded();
+    const std::string request = open.encoded();
     ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
     const size_t before = server.wakeups();
     ::usleep(300'000);

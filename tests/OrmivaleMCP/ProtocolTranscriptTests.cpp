@@ -153,7 +153,8 @@ TEST(ProtocolTranscript, DescribesToolsInWordsOfThisSystem) {
     const ServerRun run = runServer(input, environment.variables());
     ASSERT_EQ(run.lines().size(), 2u) << run.output;
     std::vector<std::string> texts = {nlohmann::json::parse(run.lines()[0])["result"]["instructions"].get<std::string>()};
-    for (const auto& tool : nlohmann::json::parse(run.lines()[1])["result"]["tools"]) {
+    const auto listed = nlohmann::json::parse(run.lines()[1]);
+    for (const auto& tool : listed["result"]["tools"]) {
         texts.push_back(tool["description"].get<std::string>());
     }
     // Words for things a Linux desktop does not have, or calls otherwise.
