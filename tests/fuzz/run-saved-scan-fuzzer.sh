@@ -12,7 +12,8 @@ flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,addre
        -fno-sanitize-recover=undefined -I. -DORMIVALE_VERSION='"fuzz"')
 shopt -s nullglob
 sources=(OrmivaleCore/Foundation/*.cpp OrmivaleCore/SQLite/*.cpp OrmivaleCore/SavedScans/*.cpp
-         OrmivaleCore/FileTree/*.cpp OrmivaleCore/FileKinds/*.cpp OrmivaleCore/Text/*.cpp)
+         OrmivaleCore/FileTree/*.cpp OrmivaleCore/FileKinds/*.cpp OrmivaleCore/Text/*.cpp
+         OrmivaleCore/Home/UserFolders.cpp)
 objects=()
 for source in "${sources[@]}"; do
   object="$out/objects/$(echo "$source" | tr / _).o"
