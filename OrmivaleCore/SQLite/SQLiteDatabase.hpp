@@ -22,9 +22,10 @@ public:
         readWriteCreate, // the file is created when missing
     };
 
-    // Opens the file at the URL's path. On failure nothing stays open and the error carries
-    // SQLite's code and message for the open.
-    static Expected<std::shared_ptr<SQLiteDatabase>, SQLiteError> open(const URL& url, Access access);
+    // Opens the file at the URL's path, through the named VFS or the system's. On failure nothing
+    // stays open and the error carries SQLite's code and message for the open.
+    static Expected<std::shared_ptr<SQLiteDatabase>, SQLiteError> open(const URL& url, Access access,
+                                                                       const char* vfs = nullptr);
 
     // Opens, for reading only, the very file an open descriptor refers to, whatever its path
     // names by now. The file is taken as immutable: no lock is taken and no journal or

@@ -21,8 +21,8 @@ Expected<Done, SQLiteError> ColumnWriter::failure() const {
 // A part's row is inserted holding zeros, then its bytes are written into the row's pages from
 // the column itself. Binding the bytes would have SQLite first copy the whole part into a record
 // of its own, 16 MiB of fresh memory faulted in page by page on every save, which cost more than
-// the rest of the save. The zero pages pass through the connection's small page cache to the
-// file and are read back from the system's cache to be filled, which costs far less.
+// the rest of the save. The zero pages pass through the connection's small page cache; the
+// saving VFS (FillLaterVFS) keeps them out of the file until they are filled.
 Expected<Done, SQLiteError> ColumnWriter::writeParts(std::string_view name, std::span<const std::byte> bytes,
                                                      size_t elementSize) {
     sqlite3* database = sqlite3_db_handle(insert_.handle());

@@ -2,6 +2,7 @@
 
 #include "OrmivaleCore/Foundation/FileWriting.hpp"
 #include "OrmivaleCore/Foundation/Log.hpp"
+#include "OrmivaleCore/SQLite/FillLaterVFS.hpp"
 #include "OrmivaleCore/SQLite/SQLiteDatabase.hpp"
 #include "OrmivaleCore/SQLite/SQLiteStatement.hpp"
 #include "OrmivaleCore/SavedScans/ColumnReader.hpp"
@@ -48,9 +49,16 @@ SavedScanFile::Date dateFromSeconds(double seconds) {
 
 Expected<Done, SQLiteError> writeDatabase(const std::string& path, const SavedScanFile::Facts& facts,
                                           const FileRecords& records, const SavedScanFile::KindColumns& kinds) {
-    auto opened = SQLiteDatabase::open(URL::fileURL(path), SQLiteDatabase::Access::readWriteCreate);
+    // Column parts are inserted as zeros and then filled (see ColumnWriter): this VFS keeps their
+    // zero pages from going to the file and being read back before they are filled, so each page
+    // is written once. A part's pages then need not wait in SQLite's page cache, which is kept to
+    // a few pages: every save opens a new connection, and each page of its cache is fresh memory
+    // the system must fault in.
+    auto opened =
+        SQLiteDatabase::open(URL::fileURL(path), SQLiteDatabase::Access::readWriteCreate, fillLaterVFSName());
     if (!opened) return Unexpected{opened.error()};
     const auto& database = *opened;
+    if (auto cache = database->execute("PRAGMA cache_size = 8;"); !cache) return cache;
     if (auto setUp = database->execute(SavedScanFormat::setUpText()); !setUp) return setUp;
 
     auto insertScan = database->statement(std::string(SavedScanFormat::insertScan));

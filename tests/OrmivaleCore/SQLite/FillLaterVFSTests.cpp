@@ -1,0 +1,202 @@
+#include "OrmivaleCore/SQLite/FillLaterVFS.hpp"
+#include "Support/PrivateMounts.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace ormivale {
+namespace {
+
+using testing::TemporaryFolder;
+
+constexpr int pageSize = 1024;
+// Far fewer pages than a blob takes, so that SQLite writes blobs out before they are filled.
+constexpr int cachePages = 8;
+
+void run(sqlite3* database, const std::string& sql) {
+    char* message = nullptr;
+    ASSERT_EQ(sqlite3_exec(database, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+}
+
+void fill(sqlite3* database, sqlite3_int64 row, const std::vector<unsigned char>& bytes, int offset = 0) {
+    sqlite3_blob* blob = nullptr;
+    ASSERT_EQ(sqlite3_blob_open(database, "main", "parts", "bytes", row, 1, &blob), SQLITE_OK) << sqlite3_errmsg(database);
+    EXPECT_EQ(sqlite3_blob_write(blob, bytes.data(), int(bytes.size()), offset), SQLITE_OK) << sqlite3_errmsg(database);
+    EXPECT_EQ(sqlite3_blob_close(blob), SQLITE_OK);
+}
+
+std::vector<unsigned char> blobOf(sqlite3* database, sqlite3_int64 row) {
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(database, "SELECT bytes FROM parts WHERE rowid = ?", -1, &statement, nullptr), SQLITE_OK);
+    sqlite3_bind_int64(statement, 1, row);
+    std::vector<unsigned char> bytes;
+    if (sqlite3_step(statement) == SQLITE_ROW) {
+        const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(statement, 0));
+        bytes.assign(data, data + sqlite3_column_bytes(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    return bytes;
+}
+
+std::vector<unsigned char> pattern(size_t size, unsigned seed) {
+    std::vector<unsigned char> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>((i * 31 + seed) % 251 + 1);
+    return bytes;
+}
+
+std::vector<unsigned char> fileBytes(const std::string& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), {}};
+}
+
+off_t fileSize(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+struct Script {
+    const char* name;
+    const char* setUp; // after the page size, journal and cache
+    std::function<void(sqlite3*)> steps;
+};
+
+// The same steps through the system's VFS and through the fill-later VFS make the same file,
+// whatever is filled, read, left as zeros or cut off before the file is closed.
+TEST(FillLaterVFS, WritesTheSameFileAsTheSystemVFS) {
+    const auto inserted = [](sqlite3* database, int size) {
+        run(database, "INSERT INTO parts (bytes) VALUES (zeroblob(" + std::to_string(size) + "))");
+        return sqlite3_last_insert_rowid(database);
+    };
+    const std::vector<Script> scripts = {
+        {"filled after insertion", "", [&](sqlite3* d) {
+             run(d, "BEGIN");
+             const auto row = inserted(d, 40 * pageSize);
+             fill(d, row, pattern(40 * pageSize, 1));
+             run(d, "COMMIT");
+         }},
+        {"left as zeros", "", [&](sqlite3* d) {
+             run(d, "BEGIN");
+             inserted(d, 30 * pageSize);
+             inserted(d, 7);
+             run(d, "COMMIT");
+         }},
+        {"filled with zeros", "", [&](sqlite3* d) {
+             run(d, "BEGIN");
+             const auto row = inserted(d, 25 * pageSize + 17);
+             fill(d, row, std::vector<unsigned char>(25 * pageSize + 17, 0));
+             run(d, "COMMIT");
+         }},
+        {"half filled, then read", "", [&](sqlite3* d) {
+             run(d, "BEGIN");
+             const auto first = inserted(d, 30 * pageSize);
+             const auto second = inserted(d, 30 * pageSize);
+             fill(d, first, pattern(12 * pageSize + 5, 2), 3 * pageSize);
+             const auto read = blobOf(d, first);
+             ASSERT_EQ(read.size(), size_t(30 * pageSize));
+             EXPECT_EQ(read[0], 0);
+             EXPECT_EQ(read[3 * pageSize], pattern(1, 2)[0]);
+             fill(d, second, pattern(30 * pageSize, 3));
+             run(d, "COMMIT");
+         }},
+        {"rows added in later transactions", "", [&](sqlite3* d) {
+             for (unsigned round = 0; round < 3; ++round) {
+                 run(d, "BEGIN");
+                 const auto row = inserted(d, 20 * pageSize);
+                 fill(d, row, pattern(20 * pageSize, round));
+                 run(d, "COMMIT");
+             }
+         }},
+        {"file cut short as rows go", "PRAGMA auto_vacuum = FULL;", [&](sqlite3* d) {
+             run(d, "BEGIN");
+             const auto first = inserted(d, 30 * pageSize);
+             fill(d, first, pattern(30 * pageSize, 4));
+             const auto second = inserted(d, 30 * pageSize);
+             inserted(d, 30 * pageSize);
+             fill(d, second, pattern(30 * pageSize, 5));
+             run(d, "DELETE FROM parts WHERE rowid <> " + std::to_string(second));
+             run(d, "COMMIT");
+         }},
+    };
+    for (const auto& script : scripts) {
+        SCOPED_TRACE(script.name);
+        TemporaryFolder folder;
+        std::vector<std::vector<unsigned char>> files;
+        for (const char* vfs : {static_cast<const char*>(nullptr), fillLaterVFSName()}) {
+            const std::string path = folder.path() + (vfs ? "/fill-later.db" : "/system.db");
+            sqlite3* database = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs), SQLITE_OK);
+            run(database, "PRAGMA page_size = " + std::to_string(pageSize) + "; PRAGMA journal_mode = OFF; " +
+                              "PRAGMA synchronous = OFF; PRAGMA cache_size = " + std::to_string(cachePages) + "; " +
+                              script.setUp + "CREATE TABLE parts (bytes BLOB NOT NULL)");
+            script.steps(database);
+            ASSERT_EQ(sqlite3_close(database), SQLITE_OK);
+            files.push_back(fileBytes(path));
+        }
+        ASSERT_FALSE(files[0].empty());
+        EXPECT_TRUE(files[0] == files[1]) << "sizes " << files[0].size() << " and " << files[1].size();
+    }
+}
+
+// The zero pages of a value not yet filled stay out of the file: SQLite has written the value's
+// pages out (its cache is far smaller), yet the file has not grown by them.
+TEST(FillLaterVFS, KeepsUnfilledPagesOutOfTheFile) {
+    TemporaryFolder folder;
+    for (const char* vfs : {static_cast<const char*>(nullptr), fillLaterVFSName()}) {
+        SCOPED_TRACE(vfs ? vfs : "system");
+        const std::string path = folder.path() + (vfs ? "/fill-later.db" : "/system.db");
+        sqlite3* database = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs), SQLITE_OK);
+        run(database, "PRAGMA page_size = 1024; PRAGMA journal_mode = OFF; PRAGMA cache_size = 8; "
+                      "CREATE TABLE parts (bytes BLOB NOT NULL); BEGIN; "
+                      "INSERT INTO parts (bytes) VALUES (zeroblob(100 * 1024))");
+        if (vfs) {
+            EXPECT_LT(fileSize(path), 20 * 1024);
+        } else {
+            EXPECT_GT(fileSize(path), 90 * 1024);
+        }
+        run(database, "COMMIT");
+        EXPECT_GT(fileSize(path), 100 * 1024);
+        ASSERT_EQ(sqlite3_close(database), SQLITE_OK);
+    }
+}
+
+// Pages held back until the commit still fail the commit when the disk cannot take them, rather
+// than being lost when the file is closed.
+TEST(FillLaterVFS, ACommitFailsWhenTheHeldPagesDoNotFit) {
+    TemporaryFolder folder;
+    folder.makeFolder("volume");
+    const std::string volume = folder / "volume";
+    const std::string path = volume + "/fill-later.db";
+    testing::PrivateMounts::expectPassed(testing::PrivateMounts::run([&]() -> int {
+        if (!testing::PrivateMounts::mountMemoryVolume(volume, 64)) {
+            return testing::PrivateMounts::unavailable;
+        }
+        sqlite3* database = nullptr;
+        REQUIRE_IN_CHILD(sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                         fillLaterVFSName()) == SQLITE_OK);
+        REQUIRE_IN_CHILD(sqlite3_exec(database,
+                                      "PRAGMA page_size = 1024; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
+                                      "PRAGMA cache_size = 8; CREATE TABLE parts (bytes BLOB NOT NULL); BEGIN; "
+                                      "INSERT INTO parts (bytes) VALUES (zeroblob(200 * 1024))",
+                                      nullptr, nullptr, nullptr) == SQLITE_OK);
+        REQUIRE_IN_CHILD(fileSize(path) < 64 * 1024);
+        const int committed = sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);
+        if (committed != SQLITE_FULL) std::fprintf(stderr, "commit gave %d\n", committed);
+        REQUIRE_IN_CHILD(committed == SQLITE_FULL);
+        sqlite3_close(database);
+        return 0;
+    }));
+}
+
+} // namespace
+} // namespace ormivale
