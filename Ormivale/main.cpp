@@ -71,6 +71,11 @@ void setUpApplication() {
     QApplication::setDesktopFileName(QStringLiteral("ormivale"));
     QApplication::setApplicationVersion(QStringLiteral(ORMIVALE_VERSION));
     limitImageDecoding();
+}
+
+// Looking the icon up reads the icon theme, which takes about as long as making the application:
+// a scan asked for at the start does not wait for it, and it is set before the window shows.
+void setApplicationIcon() {
     QIcon bundledIcon;
     for (const int size : {16, 32, 48, 128, 256}) bundledIcon.addFile(QStringLiteral(":/icons/ormivale-%1.png").arg(size));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ormivale"), bundledIcon));
@@ -142,6 +147,7 @@ int runApplication(char* programName, const InstanceRequest& request) {
     app.emplace(std::move(environment));
 
     take(*app, request);
+    setApplicationIcon();
     for (const InstanceRequest& received : waiting) take(*app, received);
     waiting.clear();
     app->openMainWindow();
@@ -174,6 +180,7 @@ int runDemoApplication(char* programName, const CommandLine::RunDemo& request) {
 
     QApplication application(qtArgumentCount(), qtArguments(programName));
     setUpApplication();
+    setApplicationIcon();
     OrmivaleApp::Environment appEnvironment;
     appEnvironment.scanFolderSetting = [] { return std::optional<std::string>(); };
     OrmivaleApp app(std::move(appEnvironment));

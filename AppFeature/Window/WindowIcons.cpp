@@ -1,8 +1,15 @@
 #include "AppFeature/Window/WindowIcons.hpp"
 
+#include <QGuiApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+
+#include <algorithm>
+#include <iterator>
+#include <tuple>
+#include <vector>
 
 namespace ormivale {
 namespace {
@@ -118,27 +125,121 @@ void drawGlyph(QPainter& p, const QString& name, const QColor& colour) {
     }
 }
 
-} // namespace
+// The pixmaps a drawn icon offers: each side at each scale, in the ink (normal) and faded
+// (disabled), in this order.
+constexpr int drawnSides[] = {16, 32, 48};
+constexpr int drawnScales[] = {1, 2};
+constexpr QIcon::Mode drawnModes[] = {QIcon::Normal, QIcon::Disabled};
 
-QIcon drawnIcon(const QString& name, const QColor& colour) {
-    QIcon icon;
+QColor inkOf(const QColor& colour, QIcon::Mode mode) {
+    if (mode != QIcon::Disabled) return colour;
     QColor faded = colour;
     faded.setAlphaF(0.35f);
-    for (const int scale : {1, 2}) {
-        for (const int side : {16, 32, 48}) {
-            for (const auto& [mode, ink] : {std::pair{QIcon::Normal, colour}, std::pair{QIcon::Disabled, faded}}) {
-                QPixmap pixmap(side * scale, side * scale);
-                pixmap.setDevicePixelRatio(scale);
-                pixmap.fill(Qt::transparent);
-                QPainter painter(&pixmap);
-                painter.setRenderHint(QPainter::Antialiasing);
-                painter.scale(side / 16.0, side / 16.0);
-                drawGlyph(painter, name, ink);
-                painter.end();
-                icon.addPixmap(pixmap, mode);
-            }
-        }
+    return faded;
+}
+
+// The icon's pixmaps are drawn when one is first asked for, and only that one: a window starts
+// with a dozen icons of twelve pixmaps each and shows one size of each. Every request goes to a
+// plain icon holding the pixmaps drawn so far, after the one that icon would choose from the
+// whole set is drawn, so a request gets the very pixels the whole set gives.
+class DrawnIconEngine final : public QIconEngine {
+public:
+    DrawnIconEngine(QString name, QColor colour) : name_(std::move(name)), colour_(std::move(colour)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        draw(size, 1, mode);
+        return drawn_.pixmap(size, 1, mode, state);
     }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        if (!(scale > 1)) return pixmap(size, mode, state);
+        draw(size, scale, mode);
+        // The plain icon takes the size in logical pixels and multiplies it again.
+        return drawn_.pixmap(QSizeF(QSizeF(size) / scale).toSize(), scale, mode, state);
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const QPaintDevice* device = painter->device();
+        const qreal scale = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+        draw(rect.size(), 1, mode);
+        draw(rect.size() * scale, scale, mode);
+        drawn_.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        draw(size, 1, mode);
+        return drawn_.actualSize(size, mode, state);
+    }
+
+    // The sizes of the whole set held for exactly this mode and state, as a plain icon lists them.
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        QList<QSize> sizes;
+        if (state != QIcon::Off || std::find(std::begin(drawnModes), std::end(drawnModes), mode) == std::end(drawnModes))
+            return sizes;
+        for (const int scale : drawnScales)
+            for (const int side : drawnSides) sizes.append(QSize(side * scale, side * scale));
+        return sizes;
+    }
+
+    QIconEngine* clone() const override { return new DrawnIconEngine(*this); }
+    QString key() const override { return QStringLiteral("ormivale-drawn"); }
+
+private:
+    // The pixmaps a plain icon falls back to: it holds no others than normal and disabled ones.
+    static QIcon::Mode chosenMode(QIcon::Mode mode) { return mode == QIcon::Disabled ? QIcon::Disabled : QIcon::Normal; }
+
+    // Draws the pixmap a plain icon holding the whole set would choose for `size` (in device
+    // pixels) at `scale`: of the scales, the smallest at or above the one asked for, else the
+    // largest; of that scale's sides, the smallest covering the area asked for, else the largest.
+    void draw(const QSize& size, qreal scale, QIcon::Mode mode) {
+        int chosenScale = 0;
+        for (const int candidate : drawnScales)
+            if (candidate >= scale && (chosenScale == 0 || candidate < chosenScale)) chosenScale = candidate;
+        if (chosenScale == 0) chosenScale = *std::max_element(std::begin(drawnScales), std::end(drawnScales));
+        const qint64 area = qint64(size.width()) * size.height();
+        int chosenSide = 0;
+        for (const int side : drawnSides) {
+            const qint64 sideArea = qint64(side * chosenScale) * (side * chosenScale);
+            if (sideArea >= area && (chosenSide == 0 || side < chosenSide)) chosenSide = side;
+        }
+        if (chosenSide == 0) chosenSide = *std::max_element(std::begin(drawnSides), std::end(drawnSides));
+        drawEntry(chosenSide, chosenScale, chosenMode(mode));
+    }
+
+    void drawEntry(int side, int scale, QIcon::Mode mode) {
+        const auto entry = std::tuple(side, scale, mode);
+        if (std::find(drawnEntries_.begin(), drawnEntries_.end(), entry) != drawnEntries_.end()) return;
+        drawnEntries_.push_back(entry);
+        drawn_.addPixmap(drawnGlyph(name_, inkOf(colour_, mode), side, scale), mode);
+    }
+
+    QString name_;
+    QColor colour_;
+    QIcon drawn_;
+    std::vector<std::tuple<int, int, QIcon::Mode>> drawnEntries_;
+};
+
+} // namespace
+
+QPixmap drawnGlyph(const QString& name, const QColor& colour, int side, int scale) {
+    QPixmap pixmap(side * scale, side * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(side / 16.0, side / 16.0);
+    drawGlyph(painter, name, colour);
+    painter.end();
+    return pixmap;
+}
+
+QIcon drawnIcon(const QString& name, const QColor& colour) { return QIcon(new DrawnIconEngine(name, colour)); }
+
+QIcon drawnIconWithEveryPixmap(const QString& name, const QColor& colour) {
+    QIcon icon;
+    for (const int scale : drawnScales)
+        for (const int side : drawnSides)
+            for (const QIcon::Mode mode : drawnModes) icon.addPixmap(drawnGlyph(name, inkOf(colour, mode), side, scale), mode);
     return icon;
 }
 

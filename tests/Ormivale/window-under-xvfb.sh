@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The real program on a virtual X server: a window appears and draws the map of a folder, a
-# second start hands its folder to the first and ends, and closing the window ends the program
-# with status 0. Screenshots go to the folder given as the second argument.
+# The real program on a virtual X server: a window appears with the application's icon and draws
+# the map of a folder, a second start hands its folder to the first and ends, and closing the
+# window ends the program with status 0. Screenshots go to the folder given as the second argument.
 set -euo pipefail
 program=$1
 images=$2
@@ -55,6 +55,8 @@ window=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$first_pid"
 wait_for_drawings 1
 geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
 [ "$geometry" = "1040x680" ] || fail "the window is $geometry, not 1040x680"
+# The application's icon reaches the window (the bundled one: the test has no icon theme).
+xprop -id "$window" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL) = ' || fail "the window has no icon"
 import -window root "$images/ormivale-window-first.png"
 
 timeout 20 "$program" "$work/Second" || fail "the second start did not hand over (status $?)"
