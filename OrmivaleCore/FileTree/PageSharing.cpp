@@ -35,8 +35,13 @@ struct PageSharing::Chunk {
     std::shared_ptr<Segment> segment;
     size_t offset = 0;
 
+    // Set where the pages were freed already, with those of the chunks beside it.
+    bool pagesFreed = false;
+
     Chunk(std::shared_ptr<Segment> of, size_t at) : segment(std::move(of)), offset(at) {}
-    ~Chunk() { madvise(segment->keeper + offset, chunkBytes, MADV_REMOVE); }
+    ~Chunk() {
+        if (!pagesFreed) madvise(segment->keeper + offset, chunkBytes, MADV_REMOVE);
+    }
     Chunk(const Chunk&) = delete;
     Chunk& operator=(const Chunk&) = delete;
 };
@@ -115,8 +120,34 @@ void PageSharing::release() {
     if (base_) munmap(base_, reserved_);
     base_ = nullptr;
     reserved_ = 0;
+    freeUnsharedChunks(0, chunks_.size());
     chunks_.clear();
     runCount_ = 0;
+}
+
+// A large tree's columns hold thousands of chunks: freeing them one call each made destroying
+// the tree of /usr cost hundreds of calls, each stopping every thread of the process to flush
+// its address translations.
+void PageSharing::freeUnsharedChunks(size_t first, size_t end) {
+    for (size_t index = first; index < end;) {
+        if (chunks_[index].use_count() != 1) {
+            ++index;
+            continue;
+        }
+        const Chunk& head = *chunks_[index];
+        size_t runEnd = index + 1;
+        while (runEnd < end && chunks_[runEnd].use_count() == 1 && chunks_[runEnd]->segment == head.segment &&
+               chunks_[runEnd]->offset == chunks_[runEnd - 1]->offset + chunkBytes) {
+            ++runEnd;
+        }
+        // Chunks that are all that keep their segment need no call: its pages go with its mapping.
+        const auto count = static_cast<long>(runEnd - index);
+        if (head.segment.use_count() != count) {
+            madvise(head.segment->keeper + head.offset, static_cast<size_t>(count) * chunkBytes, MADV_REMOVE);
+        }
+        for (size_t freed = index; freed < runEnd; ++freed) chunks_[freed]->pagesFreed = true;
+        index = runEnd;
+    }
 }
 
 void PageSharing::reserve(size_t bytes) {
@@ -204,6 +235,7 @@ void PageSharing::shrink(size_t bytes) {
     if (mmap(from, dropped, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) == MAP_FAILED) {
         return;
     }
+    freeUnsharedChunks(kept, chunks_.size());
     chunks_.resize(kept);
     runCount_ = runBreaks(0, kept);
 }

@@ -57,6 +57,8 @@ private:
     void mapChunksAt(std::byte* target) const;
     void mapFresh(size_t firstChunk, size_t count);
     void release();
+    // Frees the pages of chunks [first, end) that no other column shares, ahead of dropping them.
+    void freeUnsharedChunks(size_t first, size_t end);
     // Whether chunk `index` continues the run of the chunk before it.
     bool continuesRun(size_t index) const;
     size_t runBreaks(size_t first, size_t end) const;

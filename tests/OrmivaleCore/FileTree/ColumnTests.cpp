@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <utility>
@@ -108,6 +110,40 @@ TEST(PageSharing, ScatteredEditsNeverPileUpMappings) {
     EXPECT_LE(largestRunCount, PageSharing::maximumRunCount);
     EXPECT_LT(mappingCount(), mappingsBefore + (generations.size() + 2) * (PageSharing::maximumRunCount + 2));
     EXPECT_EQ(value(generations.front(), 5), 5u);
+}
+
+// The system's shared memory in use, in KiB.
+long systemSharedKiB() {
+    std::ifstream meminfo("/proc/meminfo");
+    for (std::string line; std::getline(meminfo, line);) {
+        if (line.rfind("Shmem:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// When a column goes, the pages of the chunks no other column shows go back to the system at
+// once, even though a copy still shows other chunks of the same pages; the chunks the copy shows
+// keep their values. The system's count is shared with every other process, so a few tries are
+// allowed for one where nothing else moved it.
+TEST(PageSharing, PagesNoColumnShowsAnyMoreGoBack) {
+    constexpr size_t chunks = 4096; // 64 MiB
+    constexpr size_t half = chunks / 2 * PageSharing::chunkBytes;
+    constexpr long halfKiB = long(half / 1024);
+    long freedKiB = 0;
+    for (int attempt = 0; attempt < 3 && !(freedKiB > halfKiB / 2 && freedKiB < halfKiB * 3 / 2); ++attempt) {
+        auto source = std::make_unique<PageSharing>(chunks * PageSharing::chunkBytes);
+        std::memset(source->data(), 7, chunks * PageSharing::chunkBytes);
+        PageSharing copy = *source;
+        copy.makeWritable(0, half); // the copy's first half now has pages of its own
+        const long before = systemSharedKiB();
+        ASSERT_GT(before, 0) << "this system does not count shared memory";
+        source.reset();
+        freedKiB = before - systemSharedKiB();
+        EXPECT_EQ(copy.data()[half], std::byte{7});
+        EXPECT_EQ(copy.data()[2 * half - 1], std::byte{7});
+    }
+    EXPECT_GT(freedKiB, halfKiB / 2) << "freed " << freedKiB << " KiB of the " << halfKiB << " KiB only the source showed";
+    EXPECT_LT(freedKiB, halfKiB * 3 / 2) << "freed " << freedKiB << " KiB, more than the source alone showed";
 }
 
 TEST(Column, LargeColumnsSharePagesAndOutliveEachOther) {
