@@ -108,7 +108,8 @@ int fillLaterRead(sqlite3_file* base, void* buffer, int amount, sqlite3_int64 of
             std::memcpy(buffer, found->second.link.data(), size_t(std::min(amount, linkBytes)));
             return SQLITE_OK;
         }
-        if (const int result = settleOverlapping(file, offset, offset + amount, true); result != SQLITE_OK) return result;
+        const int settled = settleOverlapping(file, offset, offset + amount, true);
+        if (settled != SQLITE_OK) return settled;
     }
     return file->real->pMethods->xRead(file->real, buffer, amount, offset);
 }
@@ -116,7 +117,8 @@ int fillLaterRead(sqlite3_file* base, void* buffer, int amount, sqlite3_int64 of
 int fillLaterWrite(sqlite3_file* base, const void* buffer, int amount, sqlite3_int64 offset) {
     auto* file = fillLater(base);
     if (file->holding && offset >= file->writtenEnd && amount > linkBytes && zerosAfterLink(buffer, amount)) {
-        if (const int result = settleOverlapping(file, offset, offset + amount, false); result != SQLITE_OK) return result;
+        const int settled = settleOverlapping(file, offset, offset + amount, false);
+        if (settled != SQLITE_OK) return settled;
         HeldPage page{amount, {}};
         std::memcpy(page.link.data(), buffer, linkBytes);
         try {

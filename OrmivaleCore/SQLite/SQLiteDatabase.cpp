@@ -142,7 +142,8 @@ Expected<std::shared_ptr<SQLiteDatabase>, SQLiteError> failedOpen(sqlite3* handl
 
 } // namespace
 
-Expected<std::shared_ptr<SQLiteDatabase>, SQLiteError> SQLiteDatabase::open(const URL& url, Access access, const char* vfs) {
+Expected<std::shared_ptr<SQLiteDatabase>, SQLiteError> SQLiteDatabase::open(const URL& url, Access access,
+                                                                      const char* vfs) {
     const int flags = access == Access::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     sqlite3* handle = nullptr;
     const int result = sqlite3_open_v2(url.path().c_str(), &handle, flags, vfs);

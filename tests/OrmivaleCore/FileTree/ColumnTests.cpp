@@ -142,7 +142,8 @@ TEST(PageSharing, PagesNoColumnShowsAnyMoreGoBack) {
         EXPECT_EQ(copy.data()[half], std::byte{7});
         EXPECT_EQ(copy.data()[2 * half - 1], std::byte{7});
     }
-    EXPECT_GT(freedKiB, halfKiB / 2) << "freed " << freedKiB << " KiB of the " << halfKiB << " KiB only the source showed";
+    EXPECT_GT(freedKiB, halfKiB / 2) << "freed " << freedKiB << " KiB of the " << halfKiB
+                                     << " KiB only the source showed";
     EXPECT_LT(freedKiB, halfKiB * 3 / 2) << "freed " << freedKiB << " KiB, more than the source alone showed";
 }
 

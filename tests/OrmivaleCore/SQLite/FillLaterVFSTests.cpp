@@ -30,14 +30,16 @@ void run(sqlite3* database, const std::string& sql) {
 
 void fill(sqlite3* database, sqlite3_int64 row, const std::vector<unsigned char>& bytes, int offset = 0) {
     sqlite3_blob* blob = nullptr;
-    ASSERT_EQ(sqlite3_blob_open(database, "main", "parts", "bytes", row, 1, &blob), SQLITE_OK) << sqlite3_errmsg(database);
+    ASSERT_EQ(sqlite3_blob_open(database, "main", "parts", "bytes", row, 1, &blob), SQLITE_OK)
+        << sqlite3_errmsg(database);
     EXPECT_EQ(sqlite3_blob_write(blob, bytes.data(), int(bytes.size()), offset), SQLITE_OK) << sqlite3_errmsg(database);
     EXPECT_EQ(sqlite3_blob_close(blob), SQLITE_OK);
 }
 
 std::vector<unsigned char> blobOf(sqlite3* database, sqlite3_int64 row) {
     sqlite3_stmt* statement = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(database, "SELECT bytes FROM parts WHERE rowid = ?", -1, &statement, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_prepare_v2(database, "SELECT bytes FROM parts WHERE rowid = ?", -1, &statement, nullptr),
+              SQLITE_OK);
     sqlite3_bind_int64(statement, 1, row);
     std::vector<unsigned char> bytes;
     if (sqlite3_step(statement) == SQLITE_ROW) {
@@ -134,7 +136,8 @@ TEST(FillLaterVFS, WritesTheSameFileAsTheSystemVFS) {
         for (const char* vfs : {static_cast<const char*>(nullptr), fillLaterVFSName()}) {
             const std::string path = folder.path() + (vfs ? "/fill-later.db" : "/system.db");
             sqlite3* database = nullptr;
-            ASSERT_EQ(sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs), SQLITE_OK);
+            ASSERT_EQ(sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs),
+                      SQLITE_OK);
             run(database, "PRAGMA page_size = " + std::to_string(pageSize) + "; PRAGMA journal_mode = OFF; " +
                               "PRAGMA synchronous = OFF; PRAGMA cache_size = " + std::to_string(cachePages) + "; " +
                               script.setUp + "CREATE TABLE parts (bytes BLOB NOT NULL)");
