@@ -55,8 +55,11 @@ window=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$first_pid"
 wait_for_drawings 1
 geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
 [ "$geometry" = "1040x680" ] || fail "the window is $geometry, not 1040x680"
-# The application's icon reaches the window (the bundled one: the test has no icon theme).
-xprop -id "$window" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL) = ' || fail "the window has no icon"
+# The application's icon reaches the window (the bundled one: the test has no icon theme). The
+# property is read whole first: it runs to tens of kilobytes, and `xprop | grep -q` under pipefail
+# fails whenever grep has found the line and left before xprop has written the rest.
+icon=$(xprop -id "$window" _NET_WM_ICON) || fail "xprop could not read the window's icon"
+[[ $icon == '_NET_WM_ICON(CARDINAL) = '* ]] || fail "the window has no icon"
 import -window root "$images/ormivale-window-first.png"
 
 timeout 20 "$program" "$work/Second" || fail "the second start did not hand over (status $?)"

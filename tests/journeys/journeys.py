@@ -761,6 +761,7 @@ def preview_stays_responsive(journey):
     answers_keys(app, window, journey, "a preview of a file on a slow source")
     journey.screenshot("slow-source")
     status, took = app.quit(window, timeout=20)
+    check(status == 0, f"quitting with a preview of a slow source open ended with status {status}")
     check(took <= QUIT_BOUND, f"quitting with a preview of a slow source open took {took:.1f} s")
 
 
@@ -768,16 +769,21 @@ def preview_stays_responsive(journey):
 
 def quit_promptly(journey):
     def quits(app, window, what, bound=QUIT_BOUND):
-        _, gone, ended = app.quit_measured(window, timeout=20)
+        status, gone, ended = app.quit_measured(window, timeout=20)
         print(f"Quitting during {what}: the window went after {gone:.2f} s, the process ended after {ended:.2f} s")
+        check(status == 0, f"quitting during {what} ended with status {status}")
         check(gone <= WINDOW_GONE_BOUND, f"quitting during {what}: the window showed for {gone:.1f} s")
         check(ended <= bound, f"quitting during {what}: the process ran for {ended:.1f} s")
 
-    big = "/usr" if os.path.isdir("/usr/lib") else make_tree(journey.path("Big"), folders=200, files_per_folder=100)
-    # During a scan.
-    app = journey.start(big, label="scanning")
-    window = app.window()
+    # During a scan: every folder of this tree takes a quarter of a second to list, so its scan
+    # runs for seconds (tens of them on two cores), well past the moment of quitting.
+    big = journey.path("Big")
+    for f in range(120):
+        write_file(os.path.join(big, f"slow-listing-{f:03d}", "file.dat"), 4096 * (1 + f % 7))
+    app = journey.start(big, label="scanning", slow_source=True)
+    window = app.window("^Big( |$)")
     time.sleep(0.3)
+    check(app.alive(), "the program ended during the scan")
     quits(app, window, "a scan", SCAN_QUIT_BOUND)
 
     # During a save.
@@ -835,7 +841,8 @@ def assistants_from_the_build(journey):
         window = app.window("^Chain( |$)")
         wait_until(lambda: not app.alive() or inotify_watches(app.pid) >= 50, 120,
                    "the scan of the chain did not end in a watch of it")
-        _, took = app.quit(window, timeout=120)
+        status, took = app.quit(window, timeout=120)
+        check(status == 0, f"quitting after the scan of a deep chain ended with status {status}")
         check(took <= QUIT_BOUND, f"quitting after the scan of a deep chain took {took:.1f} s")
     finally:
         # Deeper than shutil.rmtree recurses.

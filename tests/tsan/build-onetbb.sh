@@ -29,8 +29,11 @@ if [ "$check" -eq 1 ]; then exit 1; fi
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 echo "Building oneTBB $version with ThreadSanitizer in $folder (once per build folder)" >&2
 
-# A source entry for every binary entry of Debian's archive, when apt knows no source yet.
-if ! apt-cache showsrc onetbb 2>/dev/null | grep -q '^Package: onetbb'; then
+# A source entry for every binary entry of Debian's archive, when apt knows no source yet. (The
+# listing is read whole before it is searched: under pipefail, `grep -q` leaving a pipe early
+# makes the writer's SIGPIPE the pipeline's status.)
+sources="$(apt-cache showsrc onetbb 2>/dev/null || true)"
+if ! grep -q '^Package: onetbb' <<<"$sources"; then
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
     sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
       $sudo tee /etc/apt/sources.list.d/ormivale-deb-src.sources >/dev/null

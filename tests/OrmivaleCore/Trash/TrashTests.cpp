@@ -1,6 +1,7 @@
 #include "OrmivaleCore/Trash/Trash.hpp"
 
 #include "Support/PrivateMounts.hpp"
+#include "Support/ScopedTimeZone.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ using testing::PrivateMounts;
 using testing::namesIn;
 using testing::TemporaryFolder;
 
-// 2024-03-05 06:07:08 UTC; the tests run with TZ=UTC.
+// 2024-03-05 06:07:08 UTC; the tests run in UTC.
 const auto deletionDate = std::chrono::system_clock::time_point(std::chrono::seconds(1709618828));
 
 bool exists(const std::string& path) {
@@ -54,8 +55,22 @@ TEST(TrashInfo, EscapesEveryByteThatIsNotUnreservedOrASlash) {
 }
 
 TEST(TrashInfo, NamesThePathAndTheLocalDeletionTime) {
-    EXPECT_EQ(Trash::infoContents("/home/me/a b", deletionDate),
-              "[Trash Info]\nPath=/home/me/a%20b\nDeletionDate=2024-03-05T06:07:08\n");
+    // The deletion time is the local time of whoever trashed the item, without a zone.
+    const struct {
+        const char* zone;
+        const char* deletionDate;
+    } cases[] = {
+        {"UTC0", "2024-03-05T06:07:08"},
+        {"<+1245>-12:45", "2024-03-05T18:52:08"}, // the Chatham Islands in March
+        {"<-0330>3:30", "2024-03-05T02:37:08"},   // Newfoundland in March
+        {"<-10>10", "2024-03-04T20:07:08"},       // the day before
+    };
+    for (const auto& row : cases) {
+        const testing::ScopedTimeZone zone(row.zone);
+        EXPECT_EQ(Trash::infoContents("/home/me/a b", deletionDate),
+                  std::string("[Trash Info]\nPath=/home/me/a%20b\nDeletionDate=") + row.deletionDate + "\n")
+            << row.zone;
+    }
 }
 
 TEST(HomeTrash, MovesAnItemAndRecordsWhereItWas) {
