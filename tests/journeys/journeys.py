@@ -781,9 +781,10 @@ def quit_promptly(journey):
     for f in range(120):
         write_file(os.path.join(big, f"slow-listing-{f:03d}", "file.dat"), 4096 * (1 + f % 7))
     app = journey.start(big, label="scanning", slow_source=True)
-    window = app.window("^Big( |$)")
+    window = app.window()
     time.sleep(0.3)
-    check(app.alive(), "the program ended during the scan")
+    # Once the scan has ended, the title names the folder.
+    check(not app.window_ids("^Big( |$)"), f"the scan had ended before the quit: {app.titles()}")
     quits(app, window, "a scan", SCAN_QUIT_BOUND)
 
     # During a save.
