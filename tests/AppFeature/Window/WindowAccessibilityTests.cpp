@@ -17,10 +17,13 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +232,117 @@ TEST_F(WindowAccessibility, OnlyTheKindChipsAreButtons) {
     const Node step = roleOf(QStringLiteral("Grew 1 GB or more"));
     EXPECT_EQ(step.role, QAccessible::StaticText);
     EXPECT_TRUE(step.actions.isEmpty());
+}
+
+// Assistive technology toggles the toolbar's Largest Files by the button's own action, which
+// clicks nothing: the panel opens and closes, each toggle asks once, and the check the window
+// shows from the state is never sent back.
+TEST_F(WindowAccessibility, LargestFilesToggledByAssistiveTechnologyShowsThePanel) {
+    Explorer::State state = zoomedState();
+    state.isShowingLargestItems.set(false);
+    open(std::move(state));
+    recorder->setReaction([](Explorer::State& s, const Explorer::Action& action) {
+        const auto* shown = std::get_if<Explorer::LargestItemsPresentationChanged>(&action);
+        if (shown) s.isShowingLargestItems.set(shown->isPresented);
+        return shown != nullptr;
+    });
+    QToolButton* largest = window->toolbarButton(QStringLiteral("Largest Files"));
+    ASSERT_NE(largest, nullptr);
+    auto* panel = window->findChild<QDockWidget*>();
+    ASSERT_NE(panel, nullptr);
+    QAccessibleActionInterface* toggle = QAccessible::queryAccessibleInterface(largest)->actionInterface();
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_TRUE(toggle->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        recorder->clear();
+        toggle->doAction(QAccessibleActionInterface::toggleAction());
+        QApplication::processEvents();
+        EXPECT_EQ(recorder->sentOf<Explorer::LargestItemsPresentationChanged>(),
+                  std::vector<Explorer::LargestItemsPresentationChanged>{{shown}});
+        EXPECT_EQ(largest->isChecked(), shown);
+        EXPECT_EQ(panel->isVisible(), shown);
+    }
+    recorder->clear();
+    recorder->change([](Explorer::State& s) { s.isShowingLargestItems.set(true); });
+    QApplication::processEvents();
+    EXPECT_TRUE(largest->isChecked());
+    EXPECT_TRUE(recorder->sentOf<Explorer::LargestItemsPresentationChanged>().empty());
+}
+
+// The filter menu opens from the toolbar by its button's Show Menu, as a child of the button
+// where a screen reader finds it while it shows, and the item the arrows reach has the focus.
+TEST_F(WindowAccessibility, TheFilterMenuShowsAsTheFilterButtonsChild) {
+    open(zoomedState());
+    QAccessibleInterface* button = find(*window, [](QAccessibleInterface* node) {
+        return node->text(QAccessible::Name) == QStringLiteral("Filter");
+    });
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::ButtonMenu);
+    ASSERT_NE(button->actionInterface(), nullptr);
+    EXPECT_EQ(button->actionInterface()->actionNames(),
+              (QStringList{QAccessibleActionInterface::showMenuAction(), QAccessibleActionInterface::setFocusAction()}));
+
+    bool wasRead = false;
+    QString focused;
+    QTimer inspect;
+    inspect.setInterval(10);
+    QObject::connect(&inspect, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        inspect.stop();
+        QAccessibleInterface* shown = button->childCount() == 1 ? button->child(0) : nullptr;
+        // (Its own parent is the application, as for every menu Qt pops up from a button.)
+        wasRead = shown && shown->object() == menu && !shown->state().invisible && button->indexOfChild(shown) == 0;
+        QTest::keyClick(menu, Qt::Key_Down);
+        for (int index = 0; shown && index < shown->childCount(); ++index)
+            if (shown->child(index)->state().focused) focused = shown->child(index)->text(QAccessible::Name);
+        menu->close();
+    });
+    inspect.start();
+    button->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !inspect.isActive(); }, 5000)) << "the menu did not open";
+    EXPECT_TRUE(wasRead) << "the open menu is not the button's child";
+    EXPECT_EQ(focused, QStringLiteral("Any Size"));
+}
+
+// Tab goes from one thing a person sees focused to the next: the buttons of the path bar and of
+// the welcome, never the area around them, which shows no focus and says nothing.
+TEST_F(WindowAccessibility, TabStopsOnlyWhereTheFocusShows) {
+    Explorer::State welcoming = testing::windowState(std::nullopt);
+    welcoming.volumes = {testing::volumeNamed("System", 500'000'000'000, 120'000'000'000, "/")};
+    welcoming.hasFullDiskAccess = true;
+    const struct {
+        const char* name;
+        Explorer::State state;
+        QString buttonInside; // a stop the Tab key must reach
+    } cases[] = {
+        {"the map", zoomedState(), QStringLiteral("Projects")},
+        {"the welcome", welcoming, QStringLiteral("System, 120 GB available")},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        open(example.state);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->findChild<QLineEdit*>(QStringLiteral("searchField"))->setFocus(Qt::OtherFocusReason);
+        std::vector<QWidget*> stops;
+        for (int step = 0; step < 60 && (stops.empty() || QApplication::focusWidget() != stops.front()); ++step) {
+            stops.push_back(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        bool reachesTheButton = false;
+        for (QWidget* stop : stops) {
+            ASSERT_NE(stop, nullptr);
+            const QString name = QAccessible::queryAccessibleInterface(stop)->text(QAccessible::Name);
+            EXPECT_FALSE(name.trimmed().isEmpty()) << stop->metaObject()->className();
+            for (QWidget* other : stops)
+                EXPECT_FALSE(other != stop && stop->isAncestorOf(other))
+                    << stop->metaObject()->className() << " takes a Tab stop around " << other->metaObject()->className();
+            reachesTheButton = reachesTheButton || name == example.buttonInside;
+        }
+        EXPECT_TRUE(reachesTheButton) << "Tab never reaches " << example.buttonInside.toStdString();
+    }
 }
 
 TEST_F(WindowAccessibility, DiskButtonsTellTheSpaceUsed) {
