@@ -150,8 +150,9 @@ HelpView::HelpView(const HelpCatalog& catalog, HelpSharedValues values, QWidget*
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({250, 570});
-    // Qt leaves the handle without a role; it is the line between the list and the page.
-    readAs(*splitter->handle(1), QAccessible::Separator);
+    // Qt leaves the handles without a role; the one that shows is the line between the list
+    // and the page.
+    for (int index = 0; index < splitter->count(); ++index) readAs(*splitter->handle(index), QAccessible::Separator);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
