@@ -26,6 +26,7 @@ void HelpScene::openWindow() {
     window_->show();
     window_->raise();
     window_->activateWindow();
+    window_->readyForSearch();
 }
 
 QAction* HelpScene::addCommands(QMenu& helpMenu) {

@@ -28,7 +28,8 @@ public:
     const HelpCatalog& catalog() const { return catalog_; }
     HelpMenuSearch& menuSearch() { return menuSearch_; }
 
-    // Opens the window, or brings it forward, at the topic and search it was left with.
+    // Opens the window, or brings it forward, at the topic and search it was left with; the
+    // search field has the focus with its text selected, so typing starts a new search.
     void openWindow();
     // The window, once it was opened.
     HelpView* window() const { return window_.get(); }

@@ -150,11 +150,16 @@ HelpView::HelpView(const HelpCatalog& catalog, HelpSharedValues values, QWidget*
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({250, 570});
+    // Qt leaves the handles without a role; the one that shows is the line between the list
+    // and the page.
+    for (int index = 0; index < splitter->count(); ++index) readAs(*splitter->handle(index), QAccessible::Separator);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
 
     connect(searchField_, &QLineEdit::textEdited, this, &HelpView::searchEdited);
+    // As in the main window: Escape empties the search first, and closes the window only then.
+    escapeClearsField(*searchField_, [this] { searchEdited(QString()); });
     connect(topicList_, &QListWidget::itemSelectionChanged, this, &HelpView::selectionChanged);
 
     // Observers may run on whichever thread wrote the value: the window applies it on its own.
@@ -183,6 +188,11 @@ void HelpView::applyTextStyles() {
 HelpView::~HelpView() = default;
 
 QWidget* HelpView::detail() const { return detailStack_->currentWidget(); }
+
+void HelpView::readyForSearch() {
+    searchField_->setFocus(Qt::OtherFocusReason);
+    searchField_->selectAll();
+}
 
 void HelpView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
@@ -285,6 +295,8 @@ void HelpView::showPage(HelpTopic topic) {
 
     outer->addWidget(page, 1);
     outer->addStretch(0);
+    // The page scrolls by keyboard, so it takes the focus: it is read by its title.
+    pageScroll_->setAccessibleName(model.title);
     pageScroll_->setWidget(container); // deletes the page shown before
 }
 

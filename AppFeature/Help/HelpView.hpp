@@ -32,6 +32,9 @@ public:
     QListWidget* topicList() const { return topicList_; }
     // The page or the no-results view, whichever shows.
     QWidget* detail() const;
+    // Gives the search field the focus with its text selected: what is typed next starts a new
+    // search, while the last one stays in view until then.
+    void readyForSearch();
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -95,6 +95,9 @@ PathBar::PathBar(ExplorerViewStore store, QWidget* parent) : QScrollArea(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     setAccessibleName(PathBarModel::accessibleName);
+    // The row scrolls only to keep its end in view: Tab goes to its folder buttons, never to
+    // the area around them, which would show no focus.
+    setFocusPolicy(Qt::NoFocus);
     d_->row = new QWidget;
     d_->row->setFont(textStyleFont(TextStyle::callout, font()));
     d_->layout = new QHBoxLayout(d_->row);

@@ -3,6 +3,8 @@
 #include "AppFeature/Explorer/ExplorerViewStore.hpp"
 #include "AppFeature/Panels/MenuBarModel.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QActionGroup>
 #include <QEvent>
 #include <QMenu>
@@ -41,6 +43,50 @@ QIcon filterIcon(const QColor& colour, bool isOn, int side) {
     return QIcon(pixmap);
 }
 
+// Qt reads a button that pops its menu up at once as a button with no menu in it: the menu
+// is no child of anything a screen reader reaches, and the button's Show Menu does nothing.
+// Here the open menu is the button's child, as a menu of the menu bar is its item's, and Show
+// Menu opens it.
+class MenuButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit MenuButtonAccessible(QToolButton* button) : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.hasPopup = true;
+        state.expanded = menu() && menu()->isVisible();
+        state.collapsed = !state.expanded;
+        return state;
+    }
+    int childCount() const override { return menu() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 && menu() ? QAccessible::queryAccessibleInterface(menu()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && menu() && child->object() == menu() ? 0 : -1;
+    }
+    QStringList actionNames() const override {
+        QStringList names;
+        if (widget()->isEnabled()) names << showMenuAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        if (name != showMenuAction()) return QAccessibleWidget::doAction(name);
+        // The menu runs its own event loop: the caller gets its answer first.
+        if (widget()->isEnabled())
+            QMetaObject::invokeMethod(button(), &QToolButton::showMenu, Qt::QueuedConnection);
+    }
+
+private:
+    QToolButton* button() const { return static_cast<QToolButton*>(widget()); }
+    QMenu* menu() const { return button()->menu(); }
+};
+
+QAccessibleInterface* filterButtonAccessibleFactory(const QString&, QObject* object) {
+    if (auto* button = dynamic_cast<FilterToolbarButton*>(object)) return new MenuButtonAccessible(button);
+    return nullptr;
+}
+
 } // namespace
 
 struct FilterToolbarButton::Parts {
@@ -52,6 +98,11 @@ struct FilterToolbarButton::Parts {
 
 FilterToolbarButton::FilterToolbarButton(ExplorerViewStore store, QWidget* parent)
     : QToolButton(parent), d_(std::make_unique<Parts>()) {
+    static const bool installed = [] {
+        QAccessible::installFactory(filterButtonAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
     d_->store = std::move(store);
     setText(QStringLiteral("Filter"));
     setAccessibleName(QStringLiteral("Filter"));

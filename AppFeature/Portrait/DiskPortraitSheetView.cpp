@@ -3,6 +3,7 @@
 #include "AppFeature/Drawing/MapPalette.hpp"
 #include "AppFeature/Portrait/DiskPortrait.hpp"
 #include "AppFeature/Portrait/DiskPortraitRenderer.hpp"
+#include "AppFeature/Text/AccessibleWidgets.hpp"
 #include "AppFeature/Text/DisplayText.hpp"
 #include "AppFeature/Text/HeadingLabel.hpp"
 #include "AppFeature/Text/TextStyle.hpp"
@@ -36,11 +37,13 @@ QString explanation(PortraitSubject::Scope scope) {
         .arg(scope == PortraitSubject::Scope::folder ? QStringLiteral("folder") : QStringLiteral("disk"));
 }
 
-// A row of exclusive buttons that reads as one segmented control.
+// A row of exclusive buttons that looks like one segmented control and reads as a group of
+// radio buttons: one choice of several, each reachable by Tab.
 QButtonGroup* segments(const QStringList& titles, const QString& accessibleName, QHBoxLayout* row, QWidget* parent) {
     auto* group = new QButtonGroup(parent);
     group->setExclusive(true);
     auto* box = new QWidget(parent);
+    readAs(*box, QAccessible::Grouping);
     box->setAccessibleName(accessibleName);
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -48,8 +51,14 @@ QButtonGroup* segments(const QStringList& titles, const QString& accessibleName,
     for (int i = 0; i < titles.size(); ++i) {
         auto* button = new QPushButton(titles[i], box);
         button->setCheckable(true);
+        // Assistive technology reads a checkable button that excludes its siblings as a radio
+        // button; the group still decides which one is on.
+        button->setAutoExclusive(true);
         button->setAutoDefault(false);
-        button->setFocusPolicy(Qt::TabFocus);
+        // Once one of them had the focus, Tab reaches only that one (Qt's rule for radio buttons)
+        // and the arrows the others; each still takes the focus when clicked or asked to by
+        // assistive technology.
+        button->setFocusPolicy(Qt::StrongFocus);
         layout->addWidget(button);
         group->addButton(button, i);
     }
@@ -77,6 +86,7 @@ void markChosen(QButtonGroup& group, const QPalette& window) {
 
 PortraitPreview::PortraitPreview(DiskPortraitRenderer& renderer, QWidget* parent) : QWidget(parent), renderer_(renderer) {
     setFixedSize(sizeHint());
+    readAs(*this, QAccessible::Graphic);
     setAccessibleName(QStringLiteral("Disk Portrait preview"));
 }
 
@@ -179,16 +189,18 @@ void DiskPortraitSheetView::build() {
     appearances_ = segments({QStringLiteral("Light"), QStringLiteral("Dark")}, QStringLiteral("Appearance"), pickers, this);
     pickers->addStretch(1);
     column->addLayout(pickers);
-    connect(shapes_, &QButtonGroup::idClicked, this, [this](int id) {
-        sendToSheet(DiskPortraitSheet::FormatChosen{DiskPortrait::allFormats[static_cast<size_t>(id)]});
+    // The state changes, not the clicks: assistive technology toggles a choice without clicking
+    // it. `apply` sets the choices under signal blockers, so only the person's choice is sent.
+    connect(shapes_, &QButtonGroup::idToggled, this, [this](int id, bool isChosen) {
+        if (isChosen) sendToSheet(DiskPortraitSheet::FormatChosen{DiskPortrait::allFormats[static_cast<size_t>(id)]});
     });
-    connect(appearances_, &QButtonGroup::idClicked, this, [this](int id) {
-        sendToSheet(DiskPortraitSheet::AppearanceChosen{id == 1 ? Appearance::dark : Appearance::light});
+    connect(appearances_, &QButtonGroup::idToggled, this, [this](int id, bool isChosen) {
+        if (isChosen) sendToSheet(DiskPortraitSheet::AppearanceChosen{id == 1 ? Appearance::dark : Appearance::light});
     });
 
     changes_ = new QCheckBox(this);
     column->addWidget(changes_);
-    connect(changes_, &QCheckBox::clicked, this,
+    connect(changes_, &QCheckBox::toggled, this,
             [this](bool isOn) { sendToSheet(DiskPortraitSheet::ShowsChangesChanged{isOn}); });
 
     auto* buttons = new QHBoxLayout;

@@ -38,8 +38,11 @@ SettingsModel settingsModel(const SettingsValues& values) {
         model.assistantsCaption = QStringLiteral(
             "Claude and other assistants on this computer can ask Ormivale for folder sizes and the largest files in "
             "the scans you save. Your assistant sees the names and sizes it asks for. Ormivale can’t delete or move "
-            "anything for it. To connect an assistant, click Copy Setup and paste it into the assistant’s settings.");
+            "anything for it. To connect an assistant, click Copy Setup. It copies a whole configuration file that "
+            "lists the ormivale server under mcpServers. Paste it as your assistant’s MCP configuration file, or, when "
+            "that file already lists servers under mcpServers, add only the ormivale entry next to them.");
         model.copySetupTitle = QStringLiteral("Copy Setup");
+        model.copiedTitle = QStringLiteral("Copied");
         model.canCopySetup = values.areAIAssistantsAllowed;
     }
     return model;

@@ -42,6 +42,8 @@ struct SettingsModel {
     bool areAIAssistantsAllowed = false;
     QString assistantsCaption;
     QString copySetupTitle;
+    // What the button says for a moment after it copied, and what a screen reader is told.
+    QString copiedTitle;
     bool canCopySetup = false;
 
     bool operator==(const SettingsModel&) const = default;

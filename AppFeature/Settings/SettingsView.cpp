@@ -2,6 +2,7 @@
 
 #include "AppFeature/Drawing/Appearance.hpp"
 #include "AppFeature/Drawing/MapPalette.hpp"
+#include "AppFeature/Services/AccessibilityAnnouncer.hpp"
 #include "AppFeature/Settings/AssistantSetup.hpp"
 #include "AppFeature/Text/AccessibleWidgets.hpp"
 #include "AppFeature/Text/TextStyle.hpp"
@@ -16,7 +17,10 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ormivale {
 namespace {
@@ -85,7 +89,10 @@ SettingsView::SettingsView(Dependencies dependencies, QWidget* parent)
         auto* details = indented();
         details->addWidget(updatesCaption_);
         form->addLayout(details);
-        connect(updates_, &QCheckBox::clicked, this, [this](bool checked) {
+        // The state change, not the click: assistive technology toggles a switch without
+        // clicking it. `apply` sets the switches under signal blockers, so only the person's
+        // change is written.
+        connect(updates_, &QCheckBox::toggled, this, [this](bool checked) {
             dependencies_.automaticUpdates->set(checked);
             apply();
         });
@@ -94,7 +101,15 @@ SettingsView::SettingsView(Dependencies dependencies, QWidget* parent)
         form->addSpacing(12);
         assistants_ = new QCheckBox(model.assistantsTitle);
         assistantsCaption_ = captionLabel();
-        copySetup_ = new QPushButton(model.copySetupTitle);
+        copySetup_ = new QPushButton(model.copiedTitle);
+        // As wide for "Copied" as for its own title, so that nothing beside it moves.
+        copySetup_->setMinimumWidth(copySetup_->sizeHint().width());
+        copySetup_->setText(model.copySetupTitle);
+        copySetup_->setMinimumWidth(std::max(copySetup_->minimumWidth(), copySetup_->sizeHint().width()));
+        copiedShown_ = new QTimer(this);
+        copiedShown_->setSingleShot(true);
+        copiedShown_->setInterval(copiedDuration);
+        connect(copiedShown_, &QTimer::timeout, this, [this] { apply(); });
         copyError_ = captionLabel();
         copyError_->hide();
         auto* buttonRow = new QHBoxLayout;
@@ -106,7 +121,7 @@ SettingsView::SettingsView(Dependencies dependencies, QWidget* parent)
         details->addLayout(buttonRow);
         details->addWidget(copyError_);
         form->addLayout(details);
-        connect(assistants_, &QCheckBox::clicked, this, [this](bool checked) {
+        connect(assistants_, &QCheckBox::toggled, this, [this](bool checked) {
             write(dependencies_.areAIAssistantsAllowed, checked);
         });
         connect(copySetup_, &QPushButton::clicked, this, &SettingsView::copySetup);
@@ -169,7 +184,11 @@ void SettingsView::apply() {
         assistants_->setChecked(model.areAIAssistantsAllowed);
         assistantsCaption_->setText(model.assistantsCaption);
         copySetup_->setEnabled(model.canCopySetup);
-        if (!model.canCopySetup) copyError_->hide();
+        if (!model.canCopySetup) {
+            copyError_->hide();
+            copiedShown_->stop();
+        }
+        copySetup_->setText(copiedShown_->isActive() ? model.copiedTitle : model.copySetupTitle);
     }
 }
 
@@ -201,6 +220,8 @@ void SettingsView::copySetup() {
     if (!dependencies_.assistantServer) return;
     const auto setup = assistantSetup(*dependencies_.assistantServer);
     if (!setup) {
+        copiedShown_->stop();
+        apply();
         // An empty clipboard would look like a copied setup and lose what the user had there.
         copyError_->setText(QString::fromStdString(setup.error().description()));
         copyError_->show();
@@ -208,6 +229,10 @@ void SettingsView::copySetup() {
     }
     copyError_->hide();
     if (dependencies_.copyText) dependencies_.copyText(QString::fromStdString(*setup));
+    // Copying changes nothing on screen: the button says it did, and a screen reader says so too.
+    copiedShown_->start();
+    apply();
+    AccessibilityAnnouncer::announceIn(*window(), settingsModel(currentValues()).copiedTitle.toStdString());
 }
 
 } // namespace ormivale

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace ormivale {
 
@@ -60,6 +62,8 @@ public:
     QLabel* copySetupError() const { return copyError_; }
     // Shown only when the last change could not be saved.
     QLabel* saveError() const { return saveError_; }
+    // How long Copy Setup says "Copied" after it copied.
+    static constexpr std::chrono::milliseconds copiedDuration{2000};
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -83,6 +87,7 @@ private:
     QLabel* assistantsCaption_ = nullptr;
     QPushButton* copySetup_ = nullptr;
     QLabel* copyError_ = nullptr;
+    QTimer* copiedShown_ = nullptr; // runs while the button says "Copied"
     QLabel* saveError_ = nullptr;
     Subscription depthObservation_;
     Subscription assistantsObservation_;

@@ -1,29 +1,57 @@
 #include "AppFeature/Text/AccessibleWidgets.hpp"
 
-#include <QAccessible>
 #include <QAccessibleWidget>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QVariant>
 
 namespace ormivale {
 namespace {
 
-constexpr const char* readsAsWindowProperty = "ormivaleReadsAsWindow";
+constexpr const char* accessibleRoleProperty = "ormivaleAccessibleRole";
 
-QAccessibleInterface* windowFactory(const QString&, QObject* object) {
-    if (!object || !object->isWidgetType() || !object->property(readsAsWindowProperty).toBool()) return nullptr;
-    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+QAccessibleInterface* roleFactory(const QString&, QObject* object) {
+    if (!object || !object->isWidgetType()) return nullptr;
+    const QVariant role = object->property(accessibleRoleProperty);
+    if (!role.isValid()) return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Role(role.toInt()));
 }
+
+class EscapeClearsField final : public QObject {
+public:
+    EscapeClearsField(QLineEdit& field, std::function<void()> cleared)
+        : QObject(&field), field_(field), cleared_(std::move(cleared)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &field_ || (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress))
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier || field_.text().isEmpty()) return false;
+        // Accepting the override keeps the window's Escape shortcut from taking the key.
+        event->accept();
+        if (event->type() == QEvent::KeyPress) {
+            field_.clear();
+            if (cleared_) cleared_();
+        }
+        return true;
+    }
+
+private:
+    QLineEdit& field_;
+    std::function<void()> cleared_;
+};
 
 } // namespace
 
-void readAsWindow(QWidget& window) {
+void readAs(QWidget& widget, QAccessible::Role role) {
     static const bool installed = [] {
-        QAccessible::installFactory(windowFactory);
+        QAccessible::installFactory(roleFactory);
         return true;
     }();
     (void)installed;
-    window.setProperty(readsAsWindowProperty, true);
+    widget.setProperty(accessibleRoleProperty, int(role));
 }
 
 void showNamedClearButton(QLineEdit& field) {
@@ -31,6 +59,10 @@ void showNamedClearButton(QLineEdit& field) {
     // The button Qt adds for the clear action; the field's own children are only its buttons.
     for (auto* button : field.findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
         if (button->accessibleName().isEmpty()) button->setAccessibleName(QStringLiteral("Clear"));
+}
+
+void escapeClearsField(QLineEdit& field, std::function<void()> cleared) {
+    field.installEventFilter(new EscapeClearsField(field, std::move(cleared)));
 }
 
 } // namespace ormivale

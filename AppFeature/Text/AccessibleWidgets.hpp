@@ -1,16 +1,27 @@
 #pragma once
 
+#include <QAccessible>
+
+#include <functional>
+
 class QLineEdit;
 class QWidget;
 
 namespace ormivale {
 
-// A window built on a plain widget reads as a window to assistive technology, where Qt reads
-// a plain widget as a pane. Call it before anything asks for the window's accessible
-// interface (setting its title does, while a screen reader listens).
-void readAsWindow(QWidget& window);
+// The widget reads as `role` to assistive technology, where Qt would read it by its class: a
+// window built on a plain widget as a window (not a pane), a drawn line as a separator (not a
+// frame), a painted text as a label. Its name and description stay the widget's own. Call it
+// before anything asks for the widget's accessible interface (setting a window's title does,
+// while a screen reader listens).
+void readAs(QWidget& widget, QAccessible::Role role);
+inline void readAsWindow(QWidget& window) { readAs(window, QAccessible::Window); }
 
 // Shows the field's clear button and names it: Qt leaves it a button without a name.
 void showNamedClearButton(QLineEdit& field);
+
+// Escape in the field empties it while it holds text, and only then goes on to what the window
+// does with Escape (stop a scan, close the window). `cleared` is told after the field emptied.
+void escapeClearsField(QLineEdit& field, std::function<void()> cleared);
 
 } // namespace ormivale

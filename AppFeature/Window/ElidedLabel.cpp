@@ -2,6 +2,7 @@
 
 #include "AppFeature/Drawing/Appearance.hpp"
 #include "AppFeature/Drawing/MapPalette.hpp"
+#include "AppFeature/Text/AccessibleWidgets.hpp"
 
 #include <QEvent>
 #include <QPainter>
@@ -10,12 +11,14 @@ namespace ormivale {
 
 ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QWidget(parent), mode_(mode) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    readAs(*this, QAccessible::StaticText);
 }
 
 void ElidedLabel::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
-    setAccessibleName(text);
+    // A blank line (the status bar's empty middle) is read as nothing, not as a space.
+    setAccessibleName(text.trimmed().isEmpty() ? QString() : text);
     setToolTip(QString());
     updateGeometry();
     update();

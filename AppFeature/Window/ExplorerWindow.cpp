@@ -23,7 +23,6 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -48,6 +47,7 @@ QFrame* divider(QWidget* parent) {
     QPalette palette = line->palette();
     palette.setColor(QPalette::WindowText, palette.color(QPalette::Mid));
     line->setPalette(palette);
+    readAs(*line, QAccessible::Separator);
     return line;
 }
 
@@ -295,6 +295,8 @@ void ExplorerWindow::buildToolbar() {
     s.toolbar->setFloatable(false);
     s.toolbar->setIconSize(QSize(18, 18));
     s.toolbar->toggleViewAction()->setEnabled(false);
+    // Qt reads a toolbar's separators as empty panes.
+    const auto separate = [&] { readAs(*s.toolbar->widgetForAction(s.toolbar->addSeparator()), QAccessible::Separator); };
     const auto button = [&](Qt::ToolButtonStyle style) {
         auto* control = new QToolButton(s.toolbar);
         control->setToolButtonStyle(style);
@@ -319,19 +321,19 @@ void ExplorerWindow::buildToolbar() {
     addAction(s.stopScanKey);
     s.scanAgain = button(Qt::ToolButtonIconOnly);
     connect(s.scanAgain, &QToolButton::clicked, this, [this] { slots_->store.send(Explorer::ScanAgainButtonTapped{}); });
-    s.toolbar->addSeparator();
+    separate();
     for (const auto direction : {Explorer::FocusDirection::up, Explorer::FocusDirection::down}) {
         auto* control = button(Qt::ToolButtonIconOnly);
         connect(control, &QToolButton::clicked, this, [this, direction] { slots_->store.send(Explorer::FocusButtonTapped{direction}); });
         s.focus.push_back(control);
     }
-    s.toolbar->addSeparator();
+    separate();
     for (const auto command : {Explorer::Command::zoomOut, Explorer::Command::zoomIn}) {
         auto* control = button(Qt::ToolButtonIconOnly);
         connect(control, &QToolButton::clicked, this, [this, command] { slots_->store.send(Explorer::CommandInvoked{command}); });
         s.zoom.push_back(control);
     }
-    s.toolbar->addSeparator();
+    separate();
     for (const auto command : {Explorer::Command::open, Explorer::Command::quickLook, Explorer::Command::reveal,
                                Explorer::Command::moveToTrash}) {
         auto* control = button(Qt::ToolButtonIconOnly);
@@ -339,7 +341,7 @@ void ExplorerWindow::buildToolbar() {
         s.commands.push_back(control);
     }
     if (slots_->parts.filterMenu) {
-        s.toolbar->addSeparator();
+        separate();
         s.toolbar->addWidget(slots_->parts.filterMenu(slots_->store, s.toolbar));
     }
     auto* spring = new QWidget(s.toolbar);
@@ -354,11 +356,14 @@ void ExplorerWindow::buildToolbar() {
     search_->setMinimumWidth(140);
     connect(search_, &QLineEdit::textEdited, this,
             [this](const QString& text) { slots_->store.send(Explorer::SearchTextChanged{text.toStdString()}); });
-    search_->installEventFilter(this);
+    // Before Stop Scan can take the key.
+    escapeClearsField(*search_, [this] { slots_->store.send(Explorer::SearchTextChanged{std::string()}); });
     s.toolbar->addWidget(search_);
     s.largest = button(Qt::ToolButtonIconOnly);
     s.largest->setCheckable(true);
-    connect(s.largest, &QToolButton::clicked, this,
+    // The state change, not the click: assistive technology toggles without clicking. The
+    // window sets the check under a signal blocker, so only the person's change is sent.
+    connect(s.largest, &QToolButton::toggled, this,
             [this](bool checked) { slots_->store.send(Explorer::LargestItemsPresentationChanged{checked}); });
 }
 
@@ -571,18 +576,6 @@ void ExplorerWindow::resizeEvent(QResizeEvent* event) {
 }
 
 bool ExplorerWindow::eventFilter(QObject* watched, QEvent* event) {
-    // Escape in a search field holding text clears it (before Stop Scan can take the key).
-    if (watched == search_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !search_->text().isEmpty()) {
-            event->accept();
-            if (event->type() == QEvent::KeyPress) {
-                search_->clear();
-                slots_->store.send(Explorer::SearchTextChanged{std::string()});
-            }
-            return true;
-        }
-    }
     if (watched == slots_->treemapPage && event->type() == QEvent::Resize)
         rescanOverlay_->setGeometry(slots_->treemapPage->rect());
     // Notes the first drawing of each layout, which tests and people reading the log wait for.

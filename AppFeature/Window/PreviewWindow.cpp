@@ -2,13 +2,14 @@
 
 #include "AppFeature/Window/PreviewContent.hpp"
 
+#include "AppFeature/Text/AccessibleWidgets.hpp"
 #include "AppFeature/Text/DisplayText.hpp"
 #include "OrmivaleCore/Text/FileSizeFormatStyle.hpp"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -19,6 +20,10 @@
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -26,8 +31,6 @@
 
 namespace ormivale {
 namespace {
-
-QString localPath(const URL& url) { return QString::fromStdString(url.path()); }
 
 // The largest image the window shows at its own size; larger ones are decoded at a size that fits.
 constexpr QSize imageRoom(1200, 900);
@@ -92,47 +95,60 @@ bool looksLikeText(const QByteArray& bytes) {
 
 PreviewContent previewContent(const URL& url, QImage* image) {
     PreviewContent content;
-    const QString path = localPath(url);
-    const QFileInfo info(path);
+    // The path's own bytes reach the system calls: a name that is not UTF-8 would not come
+    // back from a QString as it was.
+    const std::string& path = url.path();
     content.title = displayText(url.lastPathComponent());
-    if (!info.exists() && !info.isSymLink()) {
+    struct stat item {};
+    if (::lstat(path.c_str(), &item) != 0) {
         content.note = QStringLiteral("The item is no longer there.");
         return content;
     }
-    if (info.isFile() && !info.isSymLink()) {
-        QImageReader reader(path);
-        if (reader.canRead()) {
-            const QSize size = reader.size();
-            if (size.isValid() && (size.width() > imageRoom.width() || size.height() > imageRoom.height()))
-                reader.setScaledSize(size.scaled(imageRoom, Qt::KeepAspectRatio));
-            QImage read;
-            if (reader.read(&read)) {
-                content.kind = PreviewContent::Kind::image;
-                if (image) *image = std::move(read);
-                return content;
-            }
-            content.note = QStringLiteral("The image can’t be shown: ") + reader.errorString();
-        } else {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly)) {
+    const bool isLink = S_ISLNK(item.st_mode);
+    if (S_ISREG(item.st_mode)) {
+        // Not through a link put in its place since; a FIFO put there never blocks the open.
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        QFile file;
+        if (descriptor >= 0 && !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            ::close(descriptor);
+        if (file.isOpen()) {
+            // The name's extension first, as when reading by name; then the contents decide.
+            QImageReader reader(&file, QByteArray::fromStdString(url.pathExtension()).toLower());
+            if (reader.canRead()) {
+                const QSize size = reader.size();
+                if (size.isValid() && (size.width() > imageRoom.width() || size.height() > imageRoom.height()))
+                    reader.setScaledSize(size.scaled(imageRoom, Qt::KeepAspectRatio));
+                QImage read;
+                if (reader.read(&read)) {
+                    content.kind = PreviewContent::Kind::image;
+                    if (image) *image = std::move(read);
+                    return content;
+                }
+                content.note = QStringLiteral("The image can’t be shown: ") + reader.errorString();
+            } else if (file.seek(0)) {
                 const QByteArray bytes = file.read(PreviewContent::textLimit);
                 if (looksLikeText(bytes)) {
                     content.kind = PreviewContent::Kind::text;
                     content.text = QString::fromUtf8(bytes);
-                    if (info.size() > PreviewContent::textLimit)
+                    if (file.size() > PreviewContent::textLimit)
                         content.note = QStringLiteral("Showing the first 64 KB.");
                     return content;
                 }
             }
         }
     }
+    // Size and date are those of what a link points to, when it points to something.
+    struct stat target {};
+    const bool hasTarget = ::stat(path.c_str(), &target) == 0;
     QStringList facts;
     facts << QStringLiteral("Name: ") + displayText(url.lastPathComponent());
     facts << QStringLiteral("Where: ") + displayText(url.deletingLastPathComponent().path());
     facts << QStringLiteral("Kind: ") +
-                 (info.isSymLink() ? QStringLiteral("Link") : info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File"));
-    if (info.isFile()) facts << QStringLiteral("Size: ") + QString::fromStdString(FileSizeFormatStyle{}.format(info.size()));
-    facts << QStringLiteral("Modified: ") + info.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+                 (isLink ? QStringLiteral("Link") : S_ISDIR(item.st_mode) ? QStringLiteral("Folder") : QStringLiteral("File"));
+    if (hasTarget && S_ISREG(target.st_mode))
+        facts << QStringLiteral("Size: ") + QString::fromStdString(FileSizeFormatStyle{}.format(target.st_size));
+    const QDateTime modified = hasTarget ? QDateTime::fromSecsSinceEpoch(target.st_mtim.tv_sec) : QDateTime();
+    facts << QStringLiteral("Modified: ") + modified.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     content.text = facts.join(QLatin1Char('\n'));
     return content;
 }
@@ -181,15 +197,21 @@ struct PreviewWindow::Reading {
 };
 
 PreviewWindow::PreviewWindow(std::function<void()> closedByUser, QWidget* parent, Reader read)
-    : QWidget(parent, Qt::Window), closedByUser_(std::move(closedByUser)),
+    // A dialog of the main window, so that the window manager keeps it with that window
+    // (transient for it); it still resizes and maximises as a window.
+    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      closedByUser_(std::move(closedByUser)),
       read_(read ? std::move(read) : Reader(previewContent)), content_(std::make_unique<PreviewContent>()),
       reading_(std::make_shared<Reading>()) {
     reading_->window = this;
+    readAsWindow(*this);
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(640, 480);
     auto* layout = new QVBoxLayout(this);
     imageArea_ = new QScrollArea(this);
     image_ = new FittedImage();
+    readAs(*image_, QAccessible::Graphic);
     imageArea_->setWidget(image_);
     imageArea_->setWidgetResizable(true);
     imageArea_->setFrameShape(QFrame::NoFrame);
@@ -201,6 +223,11 @@ PreviewWindow::PreviewWindow(std::function<void()> closedByUser, QWidget* parent
     auto* closingKeys = new ClosingKeys(this);
     for (QWidget* part : {static_cast<QWidget*>(imageArea_), static_cast<QWidget*>(text_)})
         part->installEventFilter(closingKeys);
+    // Ctrl+W closes it as it closes the other windows.
+    auto* closeKey = new QAction(this);
+    closeKey->setShortcuts(QKeySequence::Close);
+    connect(closeKey, &QAction::triggered, this, &QWidget::close);
+    addAction(closeKey);
     note_ = new QLabel(this);
     note_->setTextFormat(Qt::PlainText);
     note_->setWordWrap(true);
@@ -240,6 +267,9 @@ void PreviewWindow::present(std::uint64_t request, PreviewContent content, const
     isReading_ = false;
     *content_ = std::move(content);
     setWindowTitle(content_->title + QStringLiteral(" — Preview"));
+    // What shows the item is read by the item's name.
+    for (QWidget* part : {static_cast<QWidget*>(imageArea_), static_cast<QWidget*>(image_), static_cast<QWidget*>(text_)})
+        part->setAccessibleName(content_->title);
     const bool isImage = content_->kind == PreviewContent::Kind::image;
     imageArea_->setVisible(isImage);
     text_->setVisible(!isImage);

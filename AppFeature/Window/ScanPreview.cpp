@@ -3,6 +3,7 @@
 #include "AppFeature/Drawing/Appearance.hpp"
 #include "AppFeature/Drawing/AppearanceColor.hpp"
 #include "AppFeature/Drawing/MapPalette.hpp"
+#include "AppFeature/Text/AccessibleWidgets.hpp"
 
 #include <QApplication>
 #include <QPainter>
@@ -34,6 +35,8 @@ QRectF qt(const Rect& rect) { return QRectF(rect.minX(), rect.minY(), rect.width
 } // namespace
 
 ScanPreview::ScanPreview(QWidget* parent) : QWidget(parent), animation_(new QVariantAnimation(this)) {
+    // A picture of the scan so far, told by its description.
+    readAs(*this, QAccessible::Graphic);
     setAccessibleName(QStringLiteral("Map so far"));
     animation_->setStartValue(0.0);
     animation_->setEndValue(1.0);

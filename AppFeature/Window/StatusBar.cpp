@@ -4,6 +4,7 @@
 #include "AppFeature/Drawing/Appearance.hpp"
 #include "AppFeature/Drawing/MapPalette.hpp"
 #include "AppFeature/Panels/PanelPainting.hpp"
+#include "AppFeature/Text/AccessibleWidgets.hpp"
 #include "AppFeature/Text/HeadingLabel.hpp"
 #include "AppFeature/Text/TextStyle.hpp"
 #include "AppFeature/Window/ElidedLabel.hpp"
@@ -51,6 +52,12 @@ QToolButton* flatButton(QWidget* parent) {
     button->setIconSize(QSize(12, 12));
     button->setFocusPolicy(Qt::TabFocus);
     return button;
+}
+
+// What assistive technology reads for a text the bar shows: nothing for a blank one.
+QString spokenName(const QString& shown) {
+    const QString spoken = spokenStatusText(shown);
+    return spoken.trimmed().isEmpty() ? QString() : spoken;
 }
 
 QProgressBar* miniBar(QWidget* parent, int width) {
@@ -209,6 +216,7 @@ StatusBar::StatusBar(ExplorerViewStore store, const ExplorerWindowParts& parts, 
     progressLayout->setContentsMargins(0, 0, 0, 0);
     progressLayout->setSpacing(4);
     d.progressBar = miniBar(progressBox, int(StatusBarModel::progressBarWidth));
+    d.progressBar->setAccessibleName(QStringLiteral("Scan progress"));
     d.progressLabel = new QLabel(progressBox);
     d.progressLabel->setTextFormat(Qt::PlainText);
     progressLayout->addWidget(d.progressBar);
@@ -220,6 +228,7 @@ StatusBar::StatusBar(ExplorerViewStore store, const ExplorerWindowParts& parts, 
     d.searchRule = new QFrame(this);
     d.searchRule->setFrameShape(QFrame::VLine);
     d.searchRule->setFixedSize(1, 12);
+    readAs(*d.searchRule, QAccessible::Separator);
     layout->addWidget(d.searchLabel);
     layout->addWidget(d.searchRule);
 
@@ -400,7 +409,7 @@ void StatusBar::apply() {
             d.progressBar->setFixedWidth(16);
         }
         d.progressLabel->setText(model.progress->summary);
-        d.progressLabel->setAccessibleName(spokenStatusText(model.progress->summary));
+        d.progressLabel->setAccessibleName(spokenName(model.progress->summary));
         d.progressBar->parentWidget()->setFixedWidth(whole(widths.progress));
     }
     d.searchLabel->setVisible(model.searchStatus.has_value());
@@ -423,13 +432,13 @@ void StatusBar::apply() {
     if (model.middle == StatusBarModel::Middle::hint) d.hintLabel->setText(model.middleText);
     if (model.middle == StatusBarModel::Middle::text) {
         d.scanningLabel->setText(model.middleText);
-        d.scanningLabel->setAccessibleName(spokenStatusText(model.middleText));
+        d.scanningLabel->setAccessibleName(spokenName(model.middleText));
     }
     if (model.selection) {
         const auto& line = *model.selection;
         d.nameLabel->setText(line.name);
         d.detailsLabel->setText(line.details);
-        d.detailsLabel->setAccessibleName(spokenStatusText(line.details));
+        d.detailsLabel->setAccessibleName(spokenName(line.details));
         d.locationLabel->setVisible(line.location.has_value());
         if (line.location) d.locationLabel->setText(*line.location);
         // Within the middle's width the name gives up its width last: the texts beside it
@@ -456,6 +465,7 @@ void StatusBar::apply() {
                 d.spaceBackBar->setRange(0, 1000);
                 d.spaceBackBar->setValue(int(part.read / part.total * 1000));
                 d.spaceBackBar->setToolTip(part.help.toHtmlEscaped());
+                d.spaceBackBar->setAccessibleName(spokenName(part.text));
             }
         }
     }

@@ -153,6 +153,8 @@ WelcomeView::WelcomeView(ExplorerViewStore store, std::function<void()> openHelp
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the buttons (the area scrolls to each); the area itself would show no focus.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void WelcomeView::apply() {

@@ -1,3 +1,4 @@
+#include "AppFeature/Help/HelpView.hpp"
 #include "AppFeature/Services/AppSettings.hpp"
 #include "Ormivale/Shell/OrmivaleApp.hpp"
 #include "OrmivaleCore/Settings/SettingsFile.hpp"
@@ -9,6 +10,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +110,39 @@ TEST_F(ShellTest, TheExplorerKeepsItsSettingsInTheSettingsFile) {
     SettingsFile reread(settingsPath());
     EXPECT_EQ(reread.value(SettingsKeys::isShowingLargestItems), false);
     EXPECT_EQ(reread.value(SettingsKeys::defaultDisplayDepth), std::optional<int>(3));
+}
+
+// Each opening of Help starts a new search (what is typed replaces the last one), and Escape
+// empties a search field holding text before it closes the window, as in the main window.
+TEST_F(ShellTest, HelpStartsEachSearchAfreshAndEscapeClearsItFirst) {
+    storage = settingsStorage();
+    auto app = makeApp();
+    const auto help = [] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* view = qobject_cast<HelpView*>(window)) return view;
+        return static_cast<HelpView*>(nullptr);
+    };
+    app->openHelpWindow();
+    ASSERT_NE(help(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help()));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("assistant"));
+    EXPECT_EQ(help()->searchField()->text().toStdString(), "assistant");
+    help()->close();
+    QApplication::processEvents();
+
+    for (const char* typed : {"tr", "trash"}) {
+        app->openHelpWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(help()));
+        EXPECT_EQ(QApplication::focusWidget(), help()->searchField());
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(typed));
+        EXPECT_EQ(help()->searchField()->text().toStdString(), typed);
+    }
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(help()->searchField()->text().toStdString(), "");
+    EXPECT_TRUE(help()->isVisible()) << "Escape closed Help with text in its search field";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(help()->isVisible());
 }
 
 } // namespace

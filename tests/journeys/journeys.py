@@ -419,6 +419,14 @@ def link_and_odd_names(journey):
     app.key(window, "ctrl+shift+r")  # Show in File Manager: without a file manager, the folder opens
     wait_until(lambda: any(item.rstrip(b"/").endswith(odd) for item in journey.home.opened()), 5,
                f"Show in File Manager gave the opener {journey.home.opened()!r}, not {odd!r}")
+    app.key(window, "ctrl+y")  # Preview reads the same bytes: the file's first 64 KB of text
+    preview = app.window("Preview", timeout=10)
+    app.wait_for_text("^Showing the first 64 KB")
+    check(not [text for text in app.texts() if "no longer there" in text],
+          f"the preview did not find {inner!r}: {app.texts()[:60]}")
+    journey.screenshot("not-utf8-preview")
+    app.key(preview, "Escape")
+    wait_until(lambda: not app.window_ids("Preview"), 5, "the preview did not close")
 
     # Dropped on the window from the file manager. Qt's own drag and drop between programs turns
     # a byte that is not UTF-8 into U+FFFD on its way, whatever either side does, so the drop is
@@ -673,6 +681,26 @@ def what_a_screen_reader_reads(journey):
     check(any("press" in name for name in actions) and any("menu" in name for name in actions),
           f"a largest file's row offers the actions {actions}")
     journey.screenshot("largest-files")
+
+    # The toolbar's Largest Files, toggled by its accessible action: the list goes, and comes back.
+    largest = app.node(lambda e: e["showing"] and e["name"] == "Largest Files" and e["role"] == "check box",
+                       what="the toolbar's Largest Files")
+    for shown in (False, True):
+        Atspi.Action.do_action(largest["node"], action_names(largest["node"]).index("Toggle"))
+        wait_until(lambda: bool(app.a11y.find(lambda e: e["showing"] and e["name"] == "Largest files")) == shown, 5,
+                   f"toggling Largest Files left the list {'hidden' if shown else 'shown'}")
+
+    # The filter menu, opened by its button's action: its items show, and Down gives one the focus.
+    filter_button = app.node(lambda e: e["showing"] and e["name"] == "Filter", what="the filter button")
+    Atspi.Action.do_action(filter_button["node"], action_names(filter_button["node"]).index("ShowMenu"))
+    app.node(lambda e: e["showing"] and e["role"] == "menu item" and e["name"] == "Any Size",
+             what="the filter menu's items")
+    app.key(None, "Down")
+    wait_until(lambda: [e for e in app.a11y.nodes(filter_button["node"]) if e["role"] == "menu item"
+                        and e["node"].get_state_set().contains(Atspi.StateType.FOCUSED)], 5,
+               "no item of the filter menu has the focus after Down")
+    journey.screenshot("filter-menu")
+    app.key(None, "Escape")
 
     # The Help menu's search field.
     app.choose_menu("Help")

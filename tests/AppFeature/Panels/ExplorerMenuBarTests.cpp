@@ -4,6 +4,8 @@
 #include "AppFeature/Support/ExplorerRecorder.hpp"
 #include "AppFeature/Support/QtTestApplication.hpp"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -131,6 +133,37 @@ TEST(ExplorerMenuBar, ChecksFollowTheStateNotTheClick) {
     menus.recorder.change([](Explorer::State& s) { s.ageFilter = AgeFilter::pastWeek; });
     EXPECT_TRUE(pastWeek->isChecked());
     EXPECT_FALSE(anyTime->isChecked());
+}
+
+// Assistive technology chooses a checkable item by the item's own actions: each reaches the
+// store once, as a click does.
+TEST(ExplorerMenuBar, CheckableItemsChosenByAssistiveTechnologyActOnce) {
+    MenuFixture menus(richState());
+    int checked = 0;
+    for (const MenuEntry* entry : menus.bar->model().allEntries()) {
+        if (entry->kind != MenuEntry::Kind::item || !entry->isChecked || !entry->isEnabled || !entry->action) continue;
+        SCOPED_TRACE(entry->id.toStdString());
+        QAction* action = menus.bar->action(entry->id);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isCheckable());
+        QMenu* menu = nullptr;
+        for (QObject* owner : action->associatedObjects())
+            if (auto* found = qobject_cast<QMenu*>(owner)) menu = found;
+        ASSERT_NE(menu, nullptr);
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(menu)->child(int(menu->actions().indexOf(action)));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(QAccessible::Name), action->text());
+        ASSERT_NE(item->actionInterface(), nullptr);
+        const QStringList offered = item->actionInterface()->actionNames();
+        EXPECT_FALSE(offered.isEmpty());
+        for (const QString& name : offered) {
+            menus.recorder.clear();
+            item->actionInterface()->doAction(name);
+            EXPECT_EQ(menus.recorder.sent(), std::vector{*entry->action}) << name.toStdString();
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 5);
 }
 
 TEST(ExplorerMenuBar, ListsAndTitlesFollowTheStore) {

@@ -10,6 +10,8 @@
 #include "tests/AppFeature/Support/QtTestApplication.hpp"
 #include "tests/AppFeature/Support/WidgetTesting.hpp"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
@@ -176,6 +178,58 @@ TEST(DiskPortraitSheetView, ControlsSendTheirActions) {
     QTest::keyClick(toggle, Qt::Key_Return);
     EXPECT_EQ(recorder.sentOf<Explorer::PortraitPresentationChanged>(),
               std::vector<Explorer::PortraitPresentationChanged>{{false}});
+}
+
+// Assistive technology chooses by each control's own action, which clicks nothing: each choice
+// changes the picture once, a choice already made sends nothing, and the choices the sheet
+// shows from its state are never sent back.
+TEST(DiskPortraitSheetView, ChoicesToggledByAssistiveTechnologyChangeThePicture) {
+    testing::useTestStyle();
+    auto recorder = testing::presentingPortrait(testing::portraitFixtureSubject(true));
+    DiskPortraitRenderer renderer;
+    DiskPortraitSheetView sheet(portraitSheetViewStore(recorder.viewStore()), renderer);
+    sheet.setPalette(testing::testPalette(Appearance::light));
+    sheet.show();
+    QApplication::processEvents();
+    auto* changes = sheet.findChild<QCheckBox*>();
+    ASSERT_NE(changes, nullptr);
+    const struct {
+        QAbstractButton* control;
+        std::vector<DiskPortraitSheet::Action> sent;
+    } toggles[] = {
+        {buttonTitled(sheet, QStringLiteral("Tall")), {DiskPortraitSheet::FormatChosen{DiskPortrait::Format::tall}}},
+        {buttonTitled(sheet, QStringLiteral("Tall")), {}},
+        {buttonTitled(sheet, QStringLiteral("Dark")), {DiskPortraitSheet::AppearanceChosen{Appearance::dark}}},
+        {changes, {DiskPortraitSheet::ShowsChangesChanged{false}}},
+    };
+    for (const auto& toggle : toggles) {
+        ASSERT_NE(toggle.control, nullptr);
+        SCOPED_TRACE(toggle.control->text().toStdString());
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(toggle.control);
+        ASSERT_TRUE(node->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        recorder.clear();
+        node->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        std::vector<DiskPortraitSheet::Action> sent;
+        for (const auto& action : recorder.sent())
+            if (const auto chosen = sheetAction(action)) sent.push_back(*chosen);
+        EXPECT_EQ(sent, toggle.sent);
+    }
+    EXPECT_EQ(sheet.image()->format, DiskPortrait::Format::tall);
+    EXPECT_EQ(sheet.image()->appearance, Appearance::dark);
+    EXPECT_FALSE(sheet.image()->showsChanges);
+
+    recorder.clear();
+    recorder.change([](Explorer::State& s) {
+        auto* portrait = s.destination->portrait();
+        ASSERT_NE(portrait, nullptr);
+        portrait->format = DiskPortrait::Format::story;
+        portrait->chosenAppearance = Appearance::light;
+        portrait->showsChanges = true;
+    });
+    EXPECT_TRUE(buttonTitled(sheet, QStringLiteral("Story"))->isChecked());
+    EXPECT_TRUE(buttonTitled(sheet, QStringLiteral("Light"))->isChecked());
+    EXPECT_TRUE(changes->isChecked());
+    EXPECT_TRUE(recorder.sent().empty());
 }
 
 TEST(DiskPortraitSheetView, WithoutAnEarlierScanOrAPictureThereIsNothingToSend) {

@@ -1,3 +1,5 @@
+#include "AppFeature/Help/ExplorerCommandKeys.hpp"
+#include "AppFeature/Help/HelpCatalog.hpp"
 #include "AppFeature/Settings/AssistantSetup.hpp"
 #include "AppFeature/Settings/SettingsModel.hpp"
 #include "AppFeature/Support/QtTestApplication.hpp"
@@ -63,6 +65,36 @@ TEST(SettingsModel, TheUpdateCaptionNamesTheServerItAsks) {
     EXPECT_FALSE(model.checksAutomatically);
     EXPECT_TRUE(model.updatesCaption.startsWith(QStringLiteral("Once a day, Ormivale asks u.example.org whether")))
         << model.updatesCaption.toStdString();
+}
+
+// Settings and Help tell the same of Copy Setup, by the names the copied text uses: a whole
+// configuration file, or only its entry beside the servers a file already lists.
+TEST(SettingsModel, TheCaptionSaysWhatCopySetupCopiesAsHelpDoes) {
+    const std::string server = "/usr/bin/ormivale-mcp";
+    const HelpCatalog catalog(shownHelpTopics(true), HelpShortcuts(explorerCommandKeys()), server);
+    QString page;
+    for (const QString& paragraph : catalog.paragraphs(HelpTopic::assistants)) page += paragraph;
+    SettingsValues values;
+    values.hasAssistantServer = true;
+    const struct {
+        const char* where;
+        QString text;
+    } texts[] = {
+        {"the Help page, its markers left out", page.remove(QLatin1Char('`')).remove(QStringLiteral("**"))},
+        {"the Settings caption", settingsModel(values).assistantsCaption},
+    };
+    const auto copied = nlohmann::json::parse(assistantSetup(server).value());
+    for (const auto& [where, text] : texts) {
+        EXPECT_TRUE(text.contains(QStringLiteral("whole configuration file"))) << where << ": " << text.toStdString();
+        for (const auto& [list, servers] : copied.items()) {
+            EXPECT_TRUE(text.contains(QStringLiteral("servers under ") + QString::fromStdString(list)))
+                << where << ": " << text.toStdString();
+            for (const auto& [entry, ignored] : servers.items())
+                EXPECT_TRUE(text.contains(QString::fromStdString("add only the " + entry + " entry")))
+                    << where << ": " << text.toStdString();
+        }
+        EXPECT_FALSE(text.contains(QStringLiteral("paste it into"))) << where << ": " << text.toStdString();
+    }
 }
 
 TEST(AssistantSetup, NamesTheServerPathPlainly) {

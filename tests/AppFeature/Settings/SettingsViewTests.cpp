@@ -9,6 +9,7 @@
 #include "Support/TemporaryFolder.hpp"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -124,6 +125,45 @@ TEST(SettingsView, TheAssistantsToggleIsWhatTheServerReads) {
     EXPECT_FALSE(home.serverAnswers());
 }
 
+// Assistive technology toggles a switch by its own action, which clicks nothing.
+void toggleAsAssistiveTechnology(QWidget* control) {
+    ASSERT_NE(control, nullptr);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(node->actionInterface(), nullptr);
+    ASSERT_TRUE(node->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    node->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+}
+
+TEST(SettingsView, SwitchesToggledByAssistiveTechnologyAreSaved) {
+    SettingsHome home;
+    bool checks = true;
+    std::vector<bool> updatesWritten;
+    {
+        SettingsWindow window(home, "/usr/bin/ormivale-mcp",
+                              SettingsView::AutomaticUpdates{[&] { return checks; },
+                                                             [&](bool value) {
+                                                                 checks = value;
+                                                                 updatesWritten.push_back(value);
+                                                             },
+                                                             QStringLiteral("updates.example.org")});
+        toggleAsAssistiveTechnology(window.view.assistantsToggle());
+        EXPECT_TRUE(window.view.assistantsToggle()->isChecked());
+        EXPECT_TRUE(window.view.copySetupButton()->isEnabled());
+        EXPECT_EQ(home.contents()["areAIAssistantsAllowed"], true);
+        EXPECT_TRUE(home.serverAnswers());
+        toggleAsAssistiveTechnology(window.view.updatesToggle());
+        EXPECT_EQ(updatesWritten, std::vector<bool>{false});
+        EXPECT_FALSE(window.view.updatesToggle()->isChecked());
+    }
+    // After a restart the switch is on and Copy Setup can be used.
+    SettingsWindow again(home);
+    EXPECT_TRUE(again.view.assistantsToggle()->isChecked());
+    EXPECT_TRUE(again.view.copySetupButton()->isEnabled());
+    toggleAsAssistiveTechnology(again.view.assistantsToggle());
+    EXPECT_EQ(home.contents()["areAIAssistantsAllowed"], false);
+    EXPECT_FALSE(again.view.copySetupButton()->isEnabled());
+}
+
 TEST(SettingsView, LevelsAreStoredAsANumberOrNotAtAll) {
     SettingsHome home;
     SettingsWindow window(home);
@@ -174,6 +214,36 @@ TEST(SettingsView, CopySetupCopiesTheSetupOrSaysWhyNot) {
             EXPECT_TRUE(window.view.copySetupError()->text().contains(QStringLiteral("valid UTF-8"))) << c.name;
         }
     }
+}
+
+// The clipboard shows nothing: the button says "Copied" for a moment, and a screen reader is
+// told; a setup that could not be made says neither.
+TEST(SettingsView, CopySetupSaysItCopied) {
+    const auto announced = [](QWidget& window) {
+        QStringList spoken;
+        for (QLabel* label : window.findChildren<QLabel*>(QStringLiteral("ormivaleAnnouncement")))
+            spoken << QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+        return spoken;
+    };
+    SettingsHome home;
+    SettingsWindow window(home);
+    QTest::mouseClick(window.view.assistantsToggle(), Qt::LeftButton);
+    QPushButton* copy = window.view.copySetupButton();
+    const int width = copy->width();
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(copy->text(), QStringLiteral("Copied"));
+    EXPECT_EQ(copy->width(), width);
+    EXPECT_EQ(announced(window.view), QStringList{QStringLiteral("Copied")});
+    testing::renderWidget(window.view, Appearance::light, QStringLiteral("settings-copied"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copy->text() == QStringLiteral("Copy Setup"); },
+                                int(SettingsView::copiedDuration.count()) + 2000));
+
+    SettingsHome otherHome;
+    SettingsWindow failing(otherHome, std::string("/opt/\xFF/ormivale-mcp"));
+    QTest::mouseClick(failing.view.assistantsToggle(), Qt::LeftButton);
+    QTest::mouseClick(failing.view.copySetupButton(), Qt::LeftButton);
+    EXPECT_EQ(failing.view.copySetupButton()->text(), QStringLiteral("Copy Setup"));
+    EXPECT_TRUE(announced(failing.view).isEmpty());
 }
 
 TEST(SettingsView, CopySetupReplacesTheClipboardOnlyWithASetup) {

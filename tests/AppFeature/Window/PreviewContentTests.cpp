@@ -1,6 +1,7 @@
 #include "AppFeature/Window/PreviewContent.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,40 @@ TEST(PreviewContent, ShowsImagesTextOrFactsAndNeverRunsAnything) {
 
     content = previewContent(URL::fileURL(folder.path() + "/gone.txt"), nullptr);
     EXPECT_EQ(content.note, QStringLiteral("The item is no longer there."));
+}
+
+// A name that is not UTF-8 (here a folder's) reaches the disk as its bytes: the preview reads the
+// item as Open, Copy Path and Move to Trash find it.
+TEST(PreviewContent, ReadsAnItemByItsPathsBytes) {
+    TemporaryFolder folder;
+    const std::string odd = "odd/bad\xff" "byte";
+    folder.makeFolder("odd");
+    folder.makeFolder(odd);
+    folder.writeFile(odd + "/f2.bin", std::string("\x7f" "ELF\0\0\0binary", 13));
+    folder.writeFile(odd + "/notes.txt", std::string("first line\n"));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    }
+    folder.writeFile(odd + "/caf\xe9.png", std::string_view(png.constData(), size_t(png.size())));
+
+    auto content = previewContent(URL::fileURL(folder / (odd + "/f2.bin")), nullptr);
+    EXPECT_EQ(content.kind, PreviewContent::Kind::facts);
+    EXPECT_FALSE(content.note) << content.note->toStdString();
+    EXPECT_TRUE(content.text.contains(QStringLiteral("Size: 13 bytes"))) << content.text.toStdString();
+
+    content = previewContent(URL::fileURL(folder / (odd + "/notes.txt")), nullptr);
+    EXPECT_EQ(content.kind, PreviewContent::Kind::text);
+    EXPECT_EQ(content.text, QStringLiteral("first line\n"));
+
+    QImage image;
+    content = previewContent(URL::fileURL(folder / (odd + "/caf\xe9.png")), &image);
+    EXPECT_EQ(content.kind, PreviewContent::Kind::image);
+    EXPECT_EQ(image.size(), QSize(40, 30));
 }
 
 // An image larger than the preview is decoded at the size the preview shows, never whole.

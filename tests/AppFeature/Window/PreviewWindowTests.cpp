@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QThread>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,38 @@ TEST(PreviewWindow, TextIsMonospacedAndSpaceClosesIt) {
         // The text holds the focus and would take Space to scroll a page.
         text->setFocus();
         QTest::keyClick(text, Qt::Key_Space);
+        EXPECT_FALSE(preview.isVisible());
+        EXPECT_EQ(closed, 1);
+    }
+}
+
+// The preview is a window of the main window's, which the window manager keeps with it; it
+// closes with each key that closes a window or that opened it.
+TEST(PreviewWindow, BelongsToTheMainWindowAndClosesWithItsKeys) {
+    TemporaryFolder folder;
+    folder.writeFile("notes.txt", std::string("a line\n"));
+    QWidget main;
+    main.show();
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Ctrl+W", Qt::Key_W, Qt::ControlModifier}, {"Escape", Qt::Key_Escape, Qt::NoModifier},
+                {"Space", Qt::Key_Space, Qt::NoModifier}};
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.name);
+        int closed = 0;
+        PreviewWindow preview([&] { ++closed; }, &main);
+        preview.show(URL::fileURL(folder / "notes.txt", false));
+        processEventsUntil([&] { return preview.isVisible(); });
+        ASSERT_TRUE(preview.isVisible());
+        EXPECT_EQ(preview.windowType(), Qt::Dialog);
+        ASSERT_NE(preview.windowHandle(), nullptr);
+        EXPECT_EQ(preview.windowHandle()->transientParent(), main.windowHandle());
+        preview.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : &preview, key.key, key.modifiers);
         EXPECT_FALSE(preview.isVisible());
         EXPECT_EQ(closed, 1);
     }
