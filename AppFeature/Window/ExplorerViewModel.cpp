@@ -89,8 +89,7 @@ ExplorerToolbarModel explorerToolbarModel(const Explorer::State& state) {
 
 EmptyMapModel emptyMapModel(const Explorer::State& state, const Explorer::EmptyMap& reason, const TextLocale& locale) {
     using Case = Explorer::EmptyMap::Case;
-    const auto zoomed = state.zoomedNode();
-    const std::string name = zoomed ? zoomed->name() : std::string();
+    const std::string name = state.zoomedName();
     // Linux has no privacy permission to offer: there the texts say what the account may not read.
     const bool offersAccess = !state.hasFullDiskAccess && (reason.kind == Case::unreadable || reason.kind == Case::protected_);
     std::string title;

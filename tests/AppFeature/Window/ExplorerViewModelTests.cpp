@@ -99,6 +99,13 @@ TEST(ExplorerToolbarModel, ButtonsFollowTheState) {
     EXPECT_EQ(explorerToolbarModel(shown).largestFiles.help, QStringLiteral("Hide the largest files (Ctrl+Alt+I)"));
 }
 
+TEST(EmptyMapModel, AnEmptyWholeDiskIsNamedAsScanDiskListsIt) {
+    Explorer::State state = windowState(makeTree("/mnt", folder("mnt", {})));
+    state.volumes = {volumeNamed("UX Label", 1000, 500, "/mnt")};
+    state.scannedVolumeURL = URL::fileURL("/mnt", true);
+    EXPECT_EQ(emptyMapModel(state, Explorer::EmptyMap::noItems(), english).title, QStringLiteral("UX Label is empty"));
+}
+
 TEST(EmptyMapModel, TextsAndButtonsByReason) {
     using Case = Explorer::EmptyMap::Case;
     const struct {
