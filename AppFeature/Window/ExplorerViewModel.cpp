@@ -108,14 +108,15 @@ EmptyMapModel emptyMapModel(const Explorer::State& state, const Explorer::EmptyM
     case Case::unreadable:
         icon = QStringLiteral("lock");
         title = "Ormivale couldn’t read " + name;
-        description = offersAccess ? unbroken("It may be private to macOS, or on a disk that’s no longer connected. If "
-                                              "it’s private, give Ormivale Full Disk Access, then scan again.")
+        description = offersAccess ? unbroken("It may be private to the system, or on a disk that’s no longer "
+                                              "connected. If it’s private, give Ormivale Full Disk Access, then scan "
+                                              "again.")
                                    : "Your account may not be allowed to read it, or it is on a disk that’s no longer "
                                      "connected.";
         break;
     case Case::protected_:
         icon = QStringLiteral("lock");
-        title = offersAccess ? "macOS keeps " + name + " private" : "Ormivale isn’t allowed to read " + name;
+        title = offersAccess ? "The system keeps " + name + " private" : "Ormivale isn’t allowed to read " + name;
         description = offersAccess ? unbroken("To see what’s in it, give Ormivale Full Disk Access, then scan again.")
                                    : "Your account isn’t allowed to read what’s in it.";
         break;
