@@ -178,6 +178,8 @@ TEST(ProtocolTranscript, AnswersHelpVersionAndWrongArgumentsWithoutReadingInput)
         {{"--stdio"}, 2, "", "ormivale-mcp: unknown option \u201C--stdio\u201D\n\nUsage: ormivale-mcp\n"},
         {{"--bogus", "--help"}, 2, "", "ormivale-mcp: unknown option \u201C--bogus\u201D\n"},
         {{"serve"}, 2, "", "ormivale-mcp: unexpected argument \u201Cserve\u201D\n"},
+        // "--" ends the options, as it does for any program: what follows is an argument.
+        {{"--", "--help"}, 2, "", "ormivale-mcp: unexpected argument \u201C--help\u201D\n"},
     };
     for (const auto& c : cases) {
         const std::string label = c.arguments.front();
@@ -191,6 +193,32 @@ TEST(ProtocolTranscript, AnswersHelpVersionAndWrongArgumentsWithoutReadingInput)
         } else {
             EXPECT_EQ(run.output, "") << label;
         }
+    }
+}
+
+TEST(ProtocolTranscript, TheUsageListsEveryOptionAndTheEndOfOptionsServes) {
+    ServerEnvironment environment;
+    const ServerRun help =
+        runProgram(ORMIVALE_MCP_SERVER_PATH, ProgramStart{{"--help"}, environment.variables(), "", {}});
+    EXPECT_NE(help.output.find("  -h, --help "), std::string::npos) << help.output;
+    const std::string ping = R"({"id":1,"method":"ping"})" "\n";
+    const ServerRun served =
+        runProgram(ORMIVALE_MCP_SERVER_PATH, ProgramStart{{"--"}, environment.variables(), ping, {}});
+    EXPECT_EQ(served.exitStatus, 0) << served.errors;
+    EXPECT_EQ(served.lines(), std::vector<std::string>{R"({"id":1,"jsonrpc":"2.0","result":{}})"});
+}
+
+// Help or a version that could not be written is no success: it is said on standard error, and
+// the status is 1, as the usage promises.
+TEST(ProtocolTranscript, HelpAndVersionIntoAFullOutputFail) {
+    ServerEnvironment environment;
+    for (const char* argument : {"--help", "-h", "--version"}) {
+        const ServerRun run = runProgram(
+            "/bin/sh", ProgramStart{{"-c", R"(exec "$0" "$1" >/dev/full)", ORMIVALE_MCP_SERVER_PATH, argument},
+                                    environment.variables(), "", {}});
+        EXPECT_EQ(run.exitStatus, 1) << argument;
+        EXPECT_EQ(run.errors, "ormivale-mcp: couldn\u2019t write to standard output: No space left on device\n")
+            << argument;
     }
 }
 
