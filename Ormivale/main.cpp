@@ -7,6 +7,7 @@
 #include "Ormivale/Instance/InstanceLock.hpp"
 #include "Ormivale/Instance/InstanceServer.hpp"
 #include "Ormivale/Shell/OrmivaleApp.hpp"
+#include "OrmivaleCore/Foundation/CommandOutput.hpp"
 #include "OrmivaleCore/Foundation/Log.hpp"
 #include "OrmivaleCore/Home/HomeFolder.hpp"
 #include "OrmivaleCore/Text/DisplayName.hpp"
@@ -217,10 +218,12 @@ int main(int argc, char** argv) {
             using Request = std::decay_t<decltype(request)>;
             if constexpr (std::is_same_v<Request, CommandLine::ShowHelp>) {
                 std::cout << CommandLine::usage();
-                return CommandLine::succeeded;
+                return finishCommandOutput(std::cout, std::cerr, "ormivale") ? CommandLine::succeeded
+                                                                              : CommandLine::cantOpen;
             } else if constexpr (std::is_same_v<Request, CommandLine::ShowVersion>) {
                 std::cout << "ormivale " << ORMIVALE_VERSION << "\n";
-                return CommandLine::succeeded;
+                return finishCommandOutput(std::cout, std::cerr, "ormivale") ? CommandLine::succeeded
+                                                                              : CommandLine::cantOpen;
             } else if constexpr (std::is_same_v<Request, CommandLine::Invalid>) {
                 std::cerr << "ormivale: " << request.message << "\n\n" << CommandLine::usage();
                 return CommandLine::usageError;

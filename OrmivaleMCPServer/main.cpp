@@ -1,3 +1,4 @@
+#include "OrmivaleCore/Foundation/CommandOutput.hpp"
 #include "OrmivaleCore/Settings/SettingsFile.hpp"
 #include "OrmivaleCore/Text/DisplayName.hpp"
 #include "OrmivaleMCP/Protocol/ScanServer.hpp"
@@ -14,6 +15,7 @@ namespace {
 
 // The exit statuses, as `ormivale` numbers them.
 constexpr int succeeded = 0;
+constexpr int unwritten = 1;
 constexpr int usageError = 2;
 
 constexpr std::string_view usage =
@@ -24,8 +26,8 @@ constexpr std::string_view usage =
     "while Settings lets AI assistants read scan results, changes nothing on the disk, and ends\n"
     "when its input ends. Settings > Copy Setup gives the text that sets it up in an assistant.\n"
     "\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
+    "  -h, --help  show this text\n"
+    "  --version   show the version\n"
     "\n"
     "Exit status: 0 done, 1 the output can\u2019t be written, 2 wrong arguments.\n";
 
@@ -34,17 +36,24 @@ constexpr std::string_view usage =
 // ormivale-mcp: the assistant server an AI assistant starts and talks to over standard input and
 // output. It takes no arguments besides --help and --version, and ends when its input ends.
 int main(int argc, char** argv) {
+    bool optionsEnded = false;
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
-        if (argument == "--help" || argument == "-h") {
+        const bool isOption = !optionsEnded && argument.size() > 1 && argument.front() == '-';
+        // "--" ends the options, as for any program; no argument may follow it either.
+        if (isOption && argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (isOption && (argument == "--help" || argument == "-h")) {
             std::cout << usage;
-            return succeeded;
+            return ormivale::finishCommandOutput(std::cout, std::cerr, "ormivale-mcp") ? succeeded : unwritten;
         }
-        if (argument == "--version") {
+        if (isOption && argument == "--version") {
             std::cout << "ormivale-mcp " << ORMIVALE_VERSION << "\n";
-            return succeeded;
+            return ormivale::finishCommandOutput(std::cout, std::cerr, "ormivale-mcp") ? succeeded : unwritten;
         }
-        const std::string what = argument.size() > 1 && argument.front() == '-' ? "unknown option" : "unexpected argument";
+        const std::string what = isOption ? "unknown option" : "unexpected argument";
         std::cerr << "ormivale-mcp: " << what << " \u201C" << ormivale::displayName(argument) << "\u201D\n\n" << usage;
         return usageError;
     }

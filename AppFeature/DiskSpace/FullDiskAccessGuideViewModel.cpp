@@ -6,7 +6,7 @@ FullDiskAccessGuideViewModel FullDiskAccessGuideViewModel::make(const FullDiskAc
                                                                 bool reduceMotion) {
     FullDiskAccessGuideViewModel model;
     // The spaces around the ampersand are no-break spaces: "Quit & Reopen" is the name of a button.
-    model.reopenStep = "When macOS asks, click Quit\u00A0&\u00A0Reopen.";
+    model.reopenStep = "When the system asks, click Quit\u00A0&\u00A0Reopen.";
     if (state.pendingScan)
         model.reopenStep += " Ormivale then scans “" + state.pendingScan->folder.lastPathComponent() + "”.";
 

@@ -24,9 +24,9 @@ struct FullDiskAccessGuideViewModel {
     static constexpr const char* title = "Set up Full Disk Access";
     // The spaces inside "Full Disk Access" are no-break spaces, so the name never breaks.
     static constexpr const char* description =
-        "Mail, Messages, Safari, and other folders macOS keeps private stay off the map until Ormivale has "
-        "Full\u00A0Disk\u00A0Access. Ormivale reads them on your Mac to measure them, and collects no data about your "
-        "files.";
+        "Mail, Messages, Safari, and other folders the system keeps private stay off the map until Ormivale has "
+        "Full\u00A0Disk\u00A0Access. Ormivale reads them on your computer to measure them, and collects no data "
+        "about your files.";
     static constexpr const char* openSettingsTitle = "Open System Settings";
     static constexpr const char* dragStep = "Drag Ormivale into the list, or turn it on if it’s already there.";
     static constexpr const char* iconToolTip = "Drag Ormivale into the Full Disk Access list";

@@ -39,8 +39,7 @@ std::optional<KeptScanChanges> Explorer::State::sinceLastTime() const {
 }
 
 std::string Explorer::State::windowTitle() const {
-    const auto zoomed = zoomedNode();
-    return zoomed ? zoomed->name() : std::string("Ormivale");
+    return zoomedNode() ? zoomedName() : std::string("Ormivale");
 }
 
 std::string Explorer::State::windowSubtitle(const TextLocale& locale) const {
@@ -49,7 +48,7 @@ std::string Explorer::State::windowSubtitle(const TextLocale& locale) const {
     std::vector<std::string> parts;
     parts.push_back(FileSizeFormatStyle{false, locale.locale}.format(zoomed->size()));
     if (auto count = formattedItemCount(*zoomed, locale)) parts.push_back(std::move(*count));
-    if (!zoomPath.empty()) parts.push_back("in " + root->name());
+    if (!zoomPath.empty()) parts.push_back("in " + rootName());
     if (savedScanURL)
         if (const auto date = root->scanDate()) parts.push_back("scanned " + locale.dateAndTime(*date));
     std::string subtitle;

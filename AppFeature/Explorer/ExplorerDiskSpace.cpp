@@ -43,6 +43,19 @@ std::optional<int64_t> Explorer::State::wholeDiskScanSize() const {
     return root->size();
 }
 
+std::string Explorer::State::rootName() const {
+    if (!root) return {};
+    if (wholeDiskScanSize())
+        if (const auto scanned = scannedVolume(); scanned && !scanned->name.empty()) return scanned->name;
+    return root->name();
+}
+
+std::string Explorer::State::zoomedName() const {
+    if (zoomPath.empty()) return rootName();
+    const auto zoomed = zoomedNode();
+    return zoomed ? zoomed->name() : std::string();
+}
+
 std::optional<int64_t> Explorer::State::unmappedSize() const {
     if (!zoomPath.empty()) return std::nullopt;
     const auto scanSize = wholeDiskScanSize();

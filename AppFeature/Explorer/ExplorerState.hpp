@@ -188,6 +188,12 @@ struct Explorer::State {
     std::optional<Volume> scannedVolume() const;
     std::optional<Volume> volume(const URL& containing) const;
     std::optional<int64_t> wholeDiskScanSize() const;
+    // The scanned folder's name as titles and the path bar show it: a whole disk by its volume's
+    // name, as Scan Disk lists it, rather than by the folder it is mounted on; any other folder
+    // by its own name. Empty without a tree.
+    std::string rootName() const;
+    // The zoomed folder's name as shown: the root's by `rootName`. Empty without a tree.
+    std::string zoomedName() const;
     std::optional<int64_t> unmappedSize() const;
     int64_t mapFreeSpace() const;
     std::optional<PortraitSubject> portraitSubject(const TextLocale& locale = {},

@@ -25,16 +25,18 @@ PathBarModel pathBarModel(const Explorer::State& state) {
     model.segments.reserve(folders.size());
     for (size_t position = 0; position < folders.size(); ++position) {
         const FileNode& folder = folders[position];
+        const std::string rootName = position == 0 ? state.rootName() : std::string();
+        const std::string_view name = position == 0 ? std::string_view(rootName) : folder.nameBytes();
         PathBarModel::Segment segment;
         segment.depth = static_cast<int>(position);
-        segment.name = displayText(folder.nameBytes());
-        segment.buttonText = actionText(folder.nameBytes());
+        segment.name = displayText(name);
+        segment.buttonText = actionText(name);
         segment.isCurrent = position + 1 == folders.size();
         // A name of 255 characters would make a tooltip wider than the window: it shows the
         // name's start and end.
         if (!segment.isCurrent)
             segment.toolTip = QStringLiteral("<qt>Zoom out to %1</qt>")
-                                  .arg(displayText(boundedForMessage(folder.nameBytes(), PathBarModel::toolTipNameLimit))
+                                  .arg(displayText(boundedForMessage(name, PathBarModel::toolTipNameLimit))
                                            .toHtmlEscaped());
         if (position == 0) segment.iconName = rootIconName(state);
         model.segments.push_back(std::move(segment));

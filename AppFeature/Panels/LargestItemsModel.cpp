@@ -91,7 +91,7 @@ LargestItemsModel largestItemsModel(const Explorer::State& state, const TextLoca
         return model;
     }
     model.content = LargestItemsModel::Content::list;
-    const QString folderName = displayText(zoomed->name());
+    const QString folderName = displayText(state.zoomedName());
     model.header = (state.largestItemsChanges ? QStringLiteral("Changed most in ") : QStringLiteral("Largest in ")) +
                    folderName;
     for (const IndexPath& listed : state.largestItemPaths) {

@@ -2,10 +2,10 @@
 
 #include "AppFeature/Text/DisplayText.hpp"
 #include "OrmivaleCore/Foundation/FileWriting.hpp"
+#include "OrmivaleCore/Home/UserFolders.hpp"
 #include "OrmivaleCore/Text/DisplayName.hpp"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -95,8 +95,11 @@ std::optional<URL> FilePanels::chooseSaveLocation(const Save& options) {
     SuffixedSaveDialog dialog(QApplication::activeWindow(), options.defaultSuffix);
     // The desktop's own panel would check for an existing file before the suffix is added.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    // The process may have started in a folder the user cannot write ("/" from the desktop).
-    dialog.setDirectory(QDir::homePath());
+    // The process may have started in a folder the user cannot write ("/" from the desktop). The
+    // home folder is the one the settings and the saved-scan list use: without a usable $HOME,
+    // Qt's own would be "/" or a relative path.
+    const std::string home = UserFolders::live().home;
+    dialog.setDirectory(QFile::decodeName(QByteArray(home.data(), qsizetype(home.size()))));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!options.mimeTypes.isEmpty()) dialog.setMimeTypeFilters(options.mimeTypes);

@@ -89,8 +89,7 @@ ExplorerToolbarModel explorerToolbarModel(const Explorer::State& state) {
 
 EmptyMapModel emptyMapModel(const Explorer::State& state, const Explorer::EmptyMap& reason, const TextLocale& locale) {
     using Case = Explorer::EmptyMap::Case;
-    const auto zoomed = state.zoomedNode();
-    const std::string name = zoomed ? zoomed->name() : std::string();
+    const std::string name = state.zoomedName();
     // Linux has no privacy permission to offer: there the texts say what the account may not read.
     const bool offersAccess = !state.hasFullDiskAccess && (reason.kind == Case::unreadable || reason.kind == Case::protected_);
     std::string title;
@@ -109,14 +108,15 @@ EmptyMapModel emptyMapModel(const Explorer::State& state, const Explorer::EmptyM
     case Case::unreadable:
         icon = QStringLiteral("lock");
         title = "Ormivale couldn’t read " + name;
-        description = offersAccess ? unbroken("It may be private to macOS, or on a disk that’s no longer connected. If "
-                                              "it’s private, give Ormivale Full Disk Access, then scan again.")
+        description = offersAccess ? unbroken("It may be private to the system, or on a disk that’s no longer "
+                                              "connected. If it’s private, give Ormivale Full Disk Access, then scan "
+                                              "again.")
                                    : "Your account may not be allowed to read it, or it is on a disk that’s no longer "
                                      "connected.";
         break;
     case Case::protected_:
         icon = QStringLiteral("lock");
-        title = offersAccess ? "macOS keeps " + name + " private" : "Ormivale isn’t allowed to read " + name;
+        title = offersAccess ? "The system keeps " + name + " private" : "Ormivale isn’t allowed to read " + name;
         description = offersAccess ? unbroken("To see what’s in it, give Ormivale Full Disk Access, then scan again.")
                                    : "Your account isn’t allowed to read what’s in it.";
         break;

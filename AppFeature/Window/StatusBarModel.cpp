@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 
 namespace ormivale {
 namespace {
@@ -88,6 +90,17 @@ StatusBarModel::SelectionLine selectionLine(const Explorer::State& state, const 
         if (ideal <= width) break;
     }
     return line;
+}
+
+// What "in use" holds that no scan shows: the blocks reserved for the administrator (counted as
+// used, since no one else may fill them), other users' files the account cannot read, and on
+// file systems that keep them, snapshots.
+std::string unseenSpace(const Volume& volume) {
+    static constexpr std::string_view withSnapshots[] = {"Btrfs", "ZFS", "bcachefs"};
+    const bool keepsSnapshots = std::find(std::begin(withSnapshots), std::end(withSnapshots), volume.fileSystemName) !=
+                                std::end(withSnapshots);
+    if (!keepsSnapshots) return "space the file system reserves and other users’ files";
+    return "space the file system reserves, other users’ files, and " + volume.fileSystemName + " snapshots";
 }
 
 } // namespace
@@ -197,12 +210,10 @@ StatusBarModel::AvailableSpace availableSpaceText(const Volume& volume, int64_t 
             if (*mappedSize == used) help += " The map shows all of it.";
             else if (*mappedSize < used)
                 help += " The map shows " + sizeText(*mappedSize, locale) +
-                        " of it. The rest is space this scan can’t see, such as the system, other users’ files, and "
-                        "local snapshots.";
+                        " of it. The rest is space this scan can’t see, such as " + unseenSpace(volume) + ".";
             else
                 help += " The map shows " + sizeText(*mappedSize, locale) +
-                        ", more than is in use, because it counts copies that share space and purgeable files at "
-                        "their full size.";
+                        ", more than is in use, because it counts copies that share space at their full size.";
         }
     } else {
         help = sizeText(availableCapacity, locale) + " available on " + name + ".";
@@ -232,8 +243,8 @@ UnreadableFoldersModel unreadableFoldersModel(const Explorer::State& state, cons
     model.offersFullDiskAccess = !state.hasFullDiskAccess;
     model.explanation =
         model.offersFullDiskAccess
-            ? QStringLiteral("The map and every size leave out what’s inside them. macOS usually keeps folders like "
-                             "these private. To include them, give Ormivale Full Disk Access, then scan again.")
+            ? QStringLiteral("The map and every size leave out what’s inside them. The system usually keeps folders "
+                             "like these private. To include them, give Ormivale Full Disk Access, then scan again.")
             : QStringLiteral("The map and every size leave out what’s inside them. Your account isn’t allowed to read "
                              "them. To include them, get permission to read them, then scan again.");
     model.rows.reserve(folders.size());

@@ -90,7 +90,7 @@ WelcomeModel welcomeModel(const Explorer::State& state, bool isCompact, const Te
     }
     model.offersFullDiskAccess = !state.hasFullDiskAccess;
     model.fullDiskAccessText =
-        QStringLiteral("macOS keeps some folders private until you give Ormivale Full\u00A0Disk\u00A0Access.");
+        QStringLiteral("The system keeps some folders private until you give Ormivale Full\u00A0Disk\u00A0Access.");
     return model;
 }
 

@@ -120,8 +120,8 @@ std::string CommandLine::usage() {
            "  --help                    show this text\n"
            "  --version                 show the version\n"
            "\n"
-           "Exit status: 0 done, 1 the folder can\u2019t be opened, 2 wrong arguments,\n"
-           "3 not a folder, 130 interrupted; a demo that stops at a line ends with 1.\n";
+           "Exit status: 0 done, 1 the folder can\u2019t be opened or the output can\u2019t be written,\n"
+           "2 wrong arguments, 3 not a folder, 130 interrupted; a demo that stops at a line ends with 1.\n";
 }
 
 } // namespace ormivale

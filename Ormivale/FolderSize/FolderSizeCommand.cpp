@@ -1,6 +1,7 @@
 #include "Ormivale/FolderSize/FolderSizeCommand.hpp"
 
 #include "Ormivale/FolderSize/FolderSize.hpp"
+#include "OrmivaleCore/Foundation/CommandOutput.hpp"
 
 #include <signal.h>
 
@@ -78,8 +79,7 @@ int runGetFolderSize(const CommandLine::GetFolderSize& command, std::ostream& ou
         output << size.json() << "\n";
         break;
     }
-    output.flush();
-    return output ? CommandLine::succeeded : CommandLine::cantOpen;
+    return finishCommandOutput(output, errors, "ormivale") ? CommandLine::succeeded : CommandLine::cantOpen;
 }
 
 } // namespace ormivale

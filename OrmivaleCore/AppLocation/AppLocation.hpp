@@ -27,7 +27,7 @@ struct AppLocation {
 
     static constexpr std::string_view moveFailedDescription =
         "Ormivale couldn\u2019t copy itself to the Applications folder. Quit Ormivale, then drag it to the "
-        "Applications folder in Finder.";
+        "Applications folder in the file manager.";
     static constexpr std::string_view reopenFailedDescription =
         "Ormivale copied itself to the Applications folder but couldn\u2019t open the copy. Quit Ormivale, then "
         "open it from the Applications folder.";

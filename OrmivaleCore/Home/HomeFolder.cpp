@@ -39,13 +39,6 @@ HomeFolder::HomeFolder(std::string_view path) : path_(canonical(path)) {}
 std::string HomeFolder::canonical(std::string_view path) {
     std::string text(path);
     while (text.size() > 1 && text.back() == '/') text.pop_back();
-    for (const std::string_view root : {"/tmp", "/var", "/etc"}) {
-        const std::string prefixed = "/private" + std::string(root);
-        if (text == prefixed || text.starts_with(prefixed + "/")) {
-            text.erase(0, 8);
-            break;
-        }
-    }
     return text;
 }
 

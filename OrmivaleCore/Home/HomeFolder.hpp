@@ -25,8 +25,8 @@ public:
     // `current`.
     static HomeFolder testValue();
 
-    // Trailing slashes dropped (a lone "/" stays) and a leading "/private" removed before
-    // "/tmp", "/var" or "/etc".
+    // Trailing slashes dropped (a lone "/" stays); nothing else changes, since every other
+    // spelling may name another folder on Linux ("/private/tmp" is not "/tmp").
     static std::string canonical(std::string_view path);
 
     // A path inside this folder written with a leading "~"; any other path exactly as given.

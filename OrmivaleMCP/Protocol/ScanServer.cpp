@@ -27,6 +27,37 @@ constexpr std::string_view unwritableMessage = "Ormivale couldn’t write its re
 constexpr std::string_view batchTooLargeMessage = "The batch asks for too much at once. Send fewer messages in it.";
 constexpr std::string_view idTooLargeMessage = "The id is a number too large to echo exactly. Use a smaller number or a text.";
 constexpr std::string_view outOfMemoryMessage = "Ormivale ran out of memory while answering.";
+constexpr std::string_view notVersionTwoMessage = "The message isn’t JSON-RPC 2.0.";
+constexpr std::string_view idTypeMessage = "The id must be a number or a text.";
+constexpr std::string_view methodMessage = "A request names its method as a text.";
+constexpr std::string_view paramsMessage = "The params must be an object or an array.";
+
+// A response (a result or an error, and no method) needs no reply: answering it with an error
+// could make two parties answer each other for ever.
+bool isResponse(const nlohmann::json& message) {
+    return !message.contains("method") && (message.contains("result") || message.contains("error"));
+}
+
+// The refusal of a message that is no valid request or notification: -32600, with the message's
+// id when it is one a reply can carry, else null. A message that breaks the rules is refused even
+// without an id, since nothing says it meant to be a notification; a request whose id is null is
+// still a request.
+std::optional<nlohmann::json> invalidRequestReply(const nlohmann::json& message) {
+    const auto id = message.find("id");
+    const bool hasUsableID = id != message.end() && (id->is_string() || id->is_number() || id->is_null());
+    const auto jsonrpc = message.find("jsonrpc");
+    const auto method = message.find("method");
+    const auto params = message.find("params");
+    std::string_view problem;
+    if (jsonrpc != message.end() && *jsonrpc != "2.0") problem = notVersionTwoMessage;
+    else if (id != message.end() && !hasUsableID) problem = idTypeMessage;
+    else if (method == message.end() || !method->is_string()) problem = methodMessage;
+    else if (params != message.end() && !params->is_object() && !params->is_array()) problem = paramsMessage;
+    else return std::nullopt;
+    nlohmann::json reply = ScanServer::error(invalidRequestCode, problem);
+    if (hasUsableID) reply["id"] = *id;
+    return reply;
+}
 
 // An integer literal beyond 64 bits is parsed as a double, and a double written back is another
 // number: the client could not match its reply. Such ids are found while parsing, from the
@@ -171,6 +202,7 @@ std::optional<std::string> ScanServer::respondWithinMemory(std::string_view line
     }
 
     if (message.is_object()) {
+        if (isResponse(message)) return std::nullopt;
         if (parser.hasOversizedID(0)) return encode(error(invalidRequestCode, idTooLargeMessage));
         auto single = response(message);
         if (!single) return std::nullopt;
@@ -187,8 +219,12 @@ std::optional<std::string> ScanServer::respondWithinMemory(std::string_view line
         std::optional<std::string> text;
         if (!member.is_object()) {
             text = encode(error(invalidRequestCode, batchMemberMessage));
+        } else if (isResponse(member)) {
+            // answered by nothing
         } else if (parser.hasOversizedID(index)) {
             text = encode(error(invalidRequestCode, idTooLargeMessage));
+        } else if (const auto invalid = invalidRequestReply(member)) {
+            text = encode(*invalid);
         } else if (!member.contains("id")) {
             (void)response(member); // a notification gets no reply
         } else if (replies.size() >= maximumBatchReplyLength) {
@@ -223,12 +259,12 @@ std::string ScanServer::encodedReply(const JSON& reply) {
 }
 
 std::optional<ScanServer::JSON> ScanServer::response(const JSON& message) {
+    if (isResponse(message)) return std::nullopt;
+    if (auto invalid = invalidRequestReply(message)) return invalid;
     const auto id = message.find("id");
     if (id == message.end()) return std::nullopt;
 
-    const auto methodMember = message.find("method");
-    const std::string method =
-        methodMember != message.end() && methodMember->is_string() ? methodMember->get<std::string>() : std::string();
+    const std::string method = message.find("method")->get<std::string>();
     const auto paramsMember = message.find("params");
     const JSON params =
         paramsMember != message.end() && paramsMember->is_object() ? *paramsMember : JSON::object();

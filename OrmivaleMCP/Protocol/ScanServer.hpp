@@ -39,7 +39,9 @@ public:
     // memory is answered with an error, never thrown.
     std::optional<std::string> respond(std::string_view line);
 
-    // The reply to one message, or nothing for a notification (a message without "id").
+    // The reply to one message: nothing for a notification (a request without "id") or a
+    // response (a result or an error); an invalid request is refused with -32600. A request
+    // whose id is null is answered, with a null id.
     std::optional<JSON> response(const JSON& message);
 
     // The reply to a line that was longer than `maximumLineLength` and was not kept.

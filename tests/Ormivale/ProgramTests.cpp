@@ -18,6 +18,7 @@ namespace ormivale {
 namespace {
 
 using testing::ProgramOptions;
+using testing::runCommand;
 using testing::runOrmivale;
 using testing::TemporaryFolder;
 
@@ -160,6 +161,21 @@ TEST(ProgramMessageTest, ArgumentsAndScriptWordsNeverSendControlsToTheTerminal) 
         EXPECT_NE(run.exitStatus, 0);
         EXPECT_NE(run.errors.find("\u241B]0;owned\u2407\u241B[2J"), std::string::npos) << run.errors;
         for (const char c : run.errors) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << int(c);
+    }
+}
+
+// What cannot be written is no success: help, the version or a size that a full output could
+// not take is said on standard error, and the status is 1.
+TEST_F(FolderSizeProgramTest, WhatAFullOutputCannotTakeFails) {
+    const std::vector<std::vector<std::string>> commands{
+        {"--help"}, {"-h"}, {"--version"}, {"--get-folder-size", temporary / "Projects"}};
+    for (const auto& arguments : commands) {
+        SCOPED_TRACE(arguments.front());
+        std::vector<std::string> command{"/bin/sh", "-c", R"(exec "$0" "$@" >/dev/full)", ORMIVALE_PROGRAM_PATH};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const auto run = runCommand(command, noDisplay);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.errors, "ormivale: couldn\u2019t write to standard output: No space left on device\n");
     }
 }
 

@@ -50,8 +50,38 @@ TEST(ProtocolTranscript, AnswersEachLineExactly) {
          {R"([{"id":1,"jsonrpc":"2.0","result":{}},{"error":{"code":-32600,"message":"The id is a number too large to echo exactly. Use a smaller number or a text."},"id":null,"jsonrpc":"2.0"},{"id":3,"jsonrpc":"2.0","result":{}}])"}},
         {"a large number that is not the id", "{\"id\":4,\"method\":\"ping\",\"params\":{\"id\":99999999999999999999}}\n",
          {R"({"id":4,"jsonrpc":"2.0","result":{}})"}},
+        // A request that breaks the rules is an invalid request; its id is echoed when it is one.
         {"no method", "{\"id\":2}\n",
-         {R"({"error":{"code":-32601,"message":"Ormivale has no method named ."},"id":2,"jsonrpc":"2.0"})"}},
+         {R"({"error":{"code":-32600,"message":"A request names its method as a text."},"id":2,"jsonrpc":"2.0"})"}},
+        {"a method that is no text", "{\"jsonrpc\":\"2.0\",\"id\":\"m\",\"method\":5}\n",
+         {R"({"error":{"code":-32600,"message":"A request names its method as a text."},"id":"m","jsonrpc":"2.0"})"}},
+        {"an invalid notification is answered with a null id",
+         "{\"jsonrpc\":\"2.0\",\"method\":1,\"params\":\"bar\"}\n",
+         {R"({"error":{"code":-32600,"message":"A request names its method as a text."},"id":null,"jsonrpc":"2.0"})"}},
+        {"an empty object", "{}\n",
+         {R"({"error":{"code":-32600,"message":"A request names its method as a text."},"id":null,"jsonrpc":"2.0"})"}},
+        {"another protocol version", "{\"jsonrpc\":\"1.0\",\"id\":4,\"method\":\"ping\"}\n",
+         {R"({"error":{"code":-32600,"message":"The message isn’t JSON-RPC 2.0."},"id":4,"jsonrpc":"2.0"})"}},
+        {"an id that is an object", "{\"jsonrpc\":\"2.0\",\"id\":{\"n\":1},\"method\":\"ping\"}\n",
+         {R"({"error":{"code":-32600,"message":"The id must be a number or a text."},"id":null,"jsonrpc":"2.0"})"}},
+        {"an id that is true", "{\"jsonrpc\":\"2.0\",\"id\":true,\"method\":\"ping\"}\n",
+         {R"({"error":{"code":-32600,"message":"The id must be a number or a text."},"id":null,"jsonrpc":"2.0"})"}},
+        {"params that are a text", "{\"jsonrpc\":\"2.0\",\"id\":5,\"method\":\"ping\",\"params\":\"bar\"}\n",
+         {R"({"error":{"code":-32600,"message":"The params must be an object or an array."},"id":5,"jsonrpc":"2.0"})"}},
+        // A response, whatever its id, is answered by nothing: a reply to it could start a loop.
+        {"a result", "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}\n", {}},
+        {"an error with a null id",
+         "{\"jsonrpc\":\"2.0\",\"id\":null,\"error\":{\"code\":-32700,\"message\":\"x\"}}\n", {}},
+        {"responses among a batch",
+         "[{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}},{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"ping\"},"
+         "{\"id\":3,\"error\":{}}]\n",
+         {R"([{"id":2,"jsonrpc":"2.0","result":{}}])"}},
+        {"a result whose id is beyond 64 bits", "{\"id\":99999999999999999999,\"result\":{}}\n", {}},
+        {"a batch of responses",
+         "[{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}},{\"jsonrpc\":\"2.0\",\"id\":2,\"result\":5}]\n", {}},
+        {"an invalid member of a batch", "[{\"id\":1,\"method\":\"ping\"},{\"id\":[2],\"method\":\"ping\"}]\n",
+         {R"([{"id":1,"jsonrpc":"2.0","result":{}},)"
+          R"({"error":{"code":-32600,"message":"The id must be a number or a text."},"id":null,"jsonrpc":"2.0"}])"}},
         {"unknown method", "{\"id\":3,\"method\":\"Tools/List\"}\n",
          {R"({"error":{"code":-32601,"message":"Ormivale has no method named Tools/List."},"id":3,"jsonrpc":"2.0"})"}},
         {"unknown tool while refused", "{\"id\":4,\"method\":\"tools/call\",\"params\":{\"name\":\"List_Folder\"}}\n",
@@ -178,6 +208,8 @@ TEST(ProtocolTranscript, AnswersHelpVersionAndWrongArgumentsWithoutReadingInput)
         {{"--stdio"}, 2, "", "ormivale-mcp: unknown option \u201C--stdio\u201D\n\nUsage: ormivale-mcp\n"},
         {{"--bogus", "--help"}, 2, "", "ormivale-mcp: unknown option \u201C--bogus\u201D\n"},
         {{"serve"}, 2, "", "ormivale-mcp: unexpected argument \u201Cserve\u201D\n"},
+        // "--" ends the options, as it does for any program: what follows is an argument.
+        {{"--", "--help"}, 2, "", "ormivale-mcp: unexpected argument \u201C--help\u201D\n"},
     };
     for (const auto& c : cases) {
         const std::string label = c.arguments.front();
@@ -191,6 +223,32 @@ TEST(ProtocolTranscript, AnswersHelpVersionAndWrongArgumentsWithoutReadingInput)
         } else {
             EXPECT_EQ(run.output, "") << label;
         }
+    }
+}
+
+TEST(ProtocolTranscript, TheUsageListsEveryOptionAndTheEndOfOptionsServes) {
+    ServerEnvironment environment;
+    const ServerRun help =
+        runProgram(ORMIVALE_MCP_SERVER_PATH, ProgramStart{{"--help"}, environment.variables(), "", {}});
+    EXPECT_NE(help.output.find("  -h, --help "), std::string::npos) << help.output;
+    const std::string ping = R"({"id":1,"method":"ping"})" "\n";
+    const ServerRun served =
+        runProgram(ORMIVALE_MCP_SERVER_PATH, ProgramStart{{"--"}, environment.variables(), ping, {}});
+    EXPECT_EQ(served.exitStatus, 0) << served.errors;
+    EXPECT_EQ(served.lines(), std::vector<std::string>{R"({"id":1,"jsonrpc":"2.0","result":{}})"});
+}
+
+// Help or a version that could not be written is no success: it is said on standard error, and
+// the status is 1, as the usage promises.
+TEST(ProtocolTranscript, HelpAndVersionIntoAFullOutputFail) {
+    ServerEnvironment environment;
+    for (const char* argument : {"--help", "-h", "--version"}) {
+        const ServerRun run = runProgram(
+            "/bin/sh", ProgramStart{{"-c", R"(exec "$0" "$1" >/dev/full)", ORMIVALE_MCP_SERVER_PATH, argument},
+                                    environment.variables(), "", {}});
+        EXPECT_EQ(run.exitStatus, 1) << argument;
+        EXPECT_EQ(run.errors, "ormivale-mcp: couldn\u2019t write to standard output: No space left on device\n")
+            << argument;
     }
 }
 

@@ -4,7 +4,12 @@
 #include "AppFeature/Support/WidgetTesting.hpp"
 #include "Architecture/Shared/SharedStorage.hpp"
 #include "AppFeature/DiskSpace/DiskSpaceViewStores.hpp"
+#include "AppFeature/Window/ExplorerViewModel.hpp"
+#include "AppFeature/Window/StatusBarModel.hpp"
+#include "AppFeature/Window/WelcomeModel.hpp"
+#include "AppFeature/Window/WindowFixtures.hpp"
 #include "ChildRecorder.hpp"
+#include "OrmivaleCore/AppLocation/AppLocation.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -97,10 +102,38 @@ TEST(FullDiskAccessGuideViewModel, FollowsTheGuidesStates) {
 }
 
 TEST(FullDiskAccessGuideViewModel, TheThirdStepNamesTheWaitingFolder) {
-    EXPECT_EQ(Model::make(guide(std::nullopt, false), false).reopenStep, "When macOS asks, click Quit\u00A0&\u00A0Reopen.");
+    EXPECT_EQ(Model::make(guide(std::nullopt, false), false).reopenStep,
+              "When the system asks, click Quit\u00A0&\u00A0Reopen.");
     EXPECT_EQ(Model::make(guide(projects, true), false).reopenStep,
-              "When macOS asks, click Quit\u00A0&\u00A0Reopen. Ormivale then scans “Projects”.");
+              "When the system asks, click Quit\u00A0&\u00A0Reopen. Ormivale then scans “Projects”.");
     EXPECT_EQ(Model::stepLabel(2), "Step 2");
+}
+
+// The offers of permissions and places Linux does not have are reached only by tests, yet a
+// later change could show one: what they say is said in this system's words.
+TEST(FullDiskAccessGuideViewModel, TextsLinuxNeverShowsSpeakOfThisSystem) {
+    Explorer::State state = testing::windowState(
+        testing::makeTree("/home/ada/Empty", testing::folder("Empty", {testing::folder("Empty", {})})));
+    state.hasFullDiskAccess = false;
+    Guide::State needingReopen = guide(projects, true);
+    needingReopen.needsReopen = true;
+    const Model reopening = Model::make(needingReopen, false);
+    ASSERT_TRUE(reopening.notice);
+    std::vector<std::string> texts = {
+        Model::title, Model::description, Model::openSettingsTitle, Model::dragStep, Model::iconToolTip,
+        Model::iconHint, Model::reopenTitle, Model::reopenAnnouncement, reopening.reopenStep, reopening.notice->text,
+        std::string(AppLocation::moveFailedDescription), std::string(AppLocation::reopenFailedDescription),
+        welcomeModel(state, false, testing::english).fullDiskAccessText.toStdString(),
+        unreadableFoldersModel(state, {URL::fileURL("/home/ada/Empty", true)}, testing::home).explanation.toStdString(),
+    };
+    for (const auto& reason : {Explorer::EmptyMap::unreadable(), Explorer::EmptyMap::protected_()}) {
+        const EmptyMapModel empty = emptyMapModel(state, reason, testing::english);
+        texts.push_back(empty.title.toStdString());
+        texts.push_back(empty.description.toStdString());
+    }
+    for (const std::string& text : texts)
+        for (const char* word : {"Mac", "macOS", "Finder"})
+            EXPECT_EQ(text.find(word), std::string::npos) << word << " in: " << text;
 }
 
 QIcon testIcon() {

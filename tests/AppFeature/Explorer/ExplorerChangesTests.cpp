@@ -176,6 +176,31 @@ TEST(ExplorerChanges, WindowTitleAndSubtitle) {
     EXPECT_EQ(state.windowSubtitle(german), "8 MB  \u00B7  5 items  \u00B7  scanned " + germanDate);
 }
 
+// A disk chosen in Scan Disk is titled as that list names it, not by the folder it is mounted
+// on; a folder on the disk keeps its own name.
+TEST(ExplorerChanges, AWholeDiskIsTitledByItsVolumesName) {
+    Volume disk;
+    disk.url = URL::fileURL("/mnt", true);
+    disk.name = "UX Label";
+    const auto onDisk = [&](const std::string& path, const Item& content) {
+        Explorer::State state(std::make_shared<InMemorySharedStorage>(), makeTree(path, content), Size{800, 600});
+        state.volumes = {disk};
+        state.scannedVolumeURL = disk.url;
+        return state;
+    };
+    const Item photos = folder("photos", {file("a.jpg", 5'000'000), file("b.jpg", 1'000'000)});
+    Explorer::State whole = onDisk("/mnt", folder("mnt", {photos}));
+    EXPECT_EQ(whole.windowTitle(), "UX Label");
+    whole.zoomPath = pathOf(*whole.root, "/mnt/photos");
+    EXPECT_EQ(whole.windowTitle(), "photos");
+    EXPECT_EQ(whole.windowSubtitle(english), "6 MB  \u00B7  2 items  \u00B7  in UX Label");
+
+    EXPECT_EQ(onDisk("/mnt/photos", photos).windowTitle(), "photos");
+    Explorer::State unknownDisk = onDisk("/mnt", folder("mnt", {photos}));
+    unknownDisk.volumes.clear();
+    EXPECT_EQ(unknownDisk.windowTitle(), "mnt");
+}
+
 TEST(ExplorerChanges, KeptScanChangesSummary) {
     const Compared compared;
     const KeptScanChanges summary(compared.changes, compared.newer, false);

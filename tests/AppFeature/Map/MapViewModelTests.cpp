@@ -483,6 +483,24 @@ TEST(PathBarModel, TheRootIconTellsWhatWasScanned) {
     EXPECT_EQ(rootIconName(single), QStringLiteral("text-x-generic"));
 }
 
+// The first segment of a whole disk is the disk as Scan Disk lists it, by its label rather than
+// by the folder it is mounted on.
+TEST(PathBarModel, AWholeDiskStartsWithItsVolumesName) {
+    Volume disk;
+    disk.url = URL::fileURL("/mnt", true);
+    disk.name = "UX <b>Label</b> & Co";
+    Explorer::State state = mapState(makeTree("/mnt", folder("mnt", {folder("in", {file("f", 10)})})));
+    state.volumes = {disk};
+    state.scannedVolumeURL = disk.url;
+    state.zoomPath = {0};
+    const PathBarModel model = pathBarModel(state);
+    ASSERT_EQ(model.segments.size(), 2u);
+    EXPECT_EQ(model.segments[0].name, QStringLiteral("UX <b>Label</b> & Co"));
+    EXPECT_EQ(model.segments[0].buttonText, QStringLiteral("UX <b>Label</b> && Co"));
+    EXPECT_EQ(model.segments[0].toolTip, QStringLiteral("<qt>Zoom out to UX &lt;b&gt;Label&lt;/b&gt; &amp; Co</qt>"));
+    EXPECT_EQ(model.segments[1].name, QStringLiteral("in"));
+}
+
 } // namespace
 } // namespace ormivale
 

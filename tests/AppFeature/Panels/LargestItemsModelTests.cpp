@@ -96,6 +96,21 @@ TEST(LargestItemsModel, RowsOfTheLargestFiles) {
     EXPECT_TRUE(zoomed.rows[1].locationCandidates.empty());
 }
 
+// A whole disk is named as Scan Disk lists it, as the title names it.
+TEST(LargestItemsModel, TheHeaderOfAWholeDiskNamesTheVolume) {
+    Explorer::State state = mapState(makeTree("/mnt", folder("mnt", {folder("in", {file("f", 10)})})));
+    Volume disk;
+    disk.url = URL::fileURL("/mnt", true);
+    disk.name = "UX Label";
+    state.volumes = {disk};
+    state.scannedVolumeURL = disk.url;
+    state = listed(std::move(state));
+    EXPECT_EQ(largestItemsModel(state, english).header, "Largest in UX Label");
+    state.zoomPath = {0};
+    state.listLargestItems();
+    EXPECT_EQ(largestItemsModel(state, english).header, "Largest in in");
+}
+
 TEST(LargestItemsModel, StaleEntriesShowNoWrongPlace) {
     Explorer::State state = listed(mapState(mapSampleTree()));
     state.largestItemPaths.push_back({7, 7}); // leads nowhere

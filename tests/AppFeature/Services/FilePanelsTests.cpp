@@ -2,6 +2,7 @@
 #include "AppFeature/Services/FolderPicker.hpp"
 #include "AppFeature/Services/PortraitExport.hpp"
 #include "AppFeature/Services/SavedScanFiles.hpp"
+#include "OrmivaleCore/Home/UserFolders.hpp"
 
 #include "Support/IssueCapture.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -9,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,8 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace ormivale {
@@ -90,7 +96,45 @@ TEST(SavedScanFiles, TheSavePanelAsksBeforeReplacingTheFileItWouldWrite) {
     });
     EXPECT_EQ(files.chooseDestination("Projects"), std::nullopt) << "the existing file was chosen without asking";
     EXPECT_TRUE(askedToReplace);
-    EXPECT_EQ(standsAt, QDir::homePath());
+    EXPECT_EQ(standsAt, QFile::decodeName(QByteArray::fromStdString(UserFolders::live().home)));
+}
+
+// HOME as this test finds it, put back when the case ends.
+class KeptHome {
+public:
+    KeptHome() {
+        if (const char* value = std::getenv("HOME")) earlier_ = value;
+    }
+    ~KeptHome() {
+        if (earlier_) ::setenv("HOME", earlier_->c_str(), 1);
+        else ::unsetenv("HOME");
+    }
+
+private:
+    std::optional<std::string> earlier_;
+};
+
+// Without a usable HOME the settings, the saved-scan list and the saved scan itself go to the
+// password database's home folder: the save panel starts there too, not at "/" or at a folder
+// relative to wherever the program was started.
+TEST(SavedScanFiles, TheSavePanelStartsInTheHomeFolderOfTheOneRule) {
+    const passwd* entry = ::getpwuid(::getuid());
+    ASSERT_NE(entry, nullptr);
+    const QString databaseHome = QDir(QFile::decodeName(entry->pw_dir)).absolutePath();
+    ASSERT_NE(databaseHome, QStringLiteral("/")) << "this account's home must tell the rule apart from the root";
+    const KeptHome kept;
+    for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+        SCOPED_TRACE(home ? home : "(unset)");
+        if (home) ::setenv("HOME", home, 1);
+        else ::unsetenv("HOME");
+        QString standsAt;
+        answerNextPanel([&](QFileDialog& dialog) {
+            standsAt = dialog.directory().absolutePath();
+            dialog.reject();
+        });
+        EXPECT_EQ(SavedScanFiles::liveValue().chooseDestination("Disk"), std::nullopt);
+        EXPECT_EQ(standsAt, databaseHome);
+    }
 }
 
 // Through a link, the question names the file that would be replaced, not the link; the panel

@@ -99,6 +99,13 @@ TEST(ExplorerToolbarModel, ButtonsFollowTheState) {
     EXPECT_EQ(explorerToolbarModel(shown).largestFiles.help, QStringLiteral("Hide the largest files (Ctrl+Alt+I)"));
 }
 
+TEST(EmptyMapModel, AnEmptyWholeDiskIsNamedAsScanDiskListsIt) {
+    Explorer::State state = windowState(makeTree("/mnt", folder("mnt", {})));
+    state.volumes = {volumeNamed("UX Label", 1000, 500, "/mnt")};
+    state.scannedVolumeURL = URL::fileURL("/mnt", true);
+    EXPECT_EQ(emptyMapModel(state, Explorer::EmptyMap::noItems(), english).title, QStringLiteral("UX Label is empty"));
+}
+
 TEST(EmptyMapModel, TextsAndButtonsByReason) {
     using Case = Explorer::EmptyMap::Case;
     const struct {
@@ -116,11 +123,11 @@ TEST(EmptyMapModel, TextsAndButtonsByReason) {
          "Its 1,500 items take up no space on this disk.", "folder", {"Zoom Out"}},
         {Explorer::EmptyMap::noItems(), false, true, "Empty is empty", "There’s nothing in this folder to draw.",
          "folder", {"Scan Again", "Scan Another Folder…"}},
-        {Explorer::EmptyMap::protected_(), true, false, "macOS keeps Empty private",
+        {Explorer::EmptyMap::protected_(), true, false, "The system keeps Empty private",
          "To see what’s in it, give Ormivale Full\u00A0Disk\u00A0Access, then scan\u00A0again.", "lock",
          {"Set Up Full Disk Access…", "Zoom Out"}},
         {Explorer::EmptyMap::unreadable(), false, false, "Ormivale couldn’t read Empty",
-         "It may be private to macOS, or on a disk that’s no longer connected. If it’s private, give Ormivale "
+         "It may be private to the system, or on a disk that’s no longer connected. If it’s private, give Ormivale "
          "Full\u00A0Disk\u00A0Access, then scan\u00A0again.",
          "lock", {"Set Up Full Disk Access…", "Scan Again", "Scan Another Folder…"}},
         // Linux: no permission to offer, the account's rights are the reason.

@@ -330,21 +330,29 @@ TEST(StatusBarModel, WidthsOfThePiecesAddUpToTheBar) {
 }
 
 TEST(StatusBarModel, AvailableSpaceAndItsTooltip) {
-    const Volume data = volumeNamed("Data", 500'000'000'000, 120'000'000'000);
     const int64_t used = 380'000'000'000;
     const std::string start = "380 GB of 500 GB in use on Data.";
+    const std::string unseen = start + " The map shows 380 GB of it. The rest is space this scan can’t see, such as ";
+    // What a scan cannot see is what Linux keeps from it: reserved blocks, other users' files, and
+    // snapshots on the file systems that take them.
     const struct {
+        const char* fileSystem;
         std::optional<int64_t> mapped;
         std::string help;
     } cases[] = {
-        {std::nullopt, start},
-        {used, start + " The map shows all of it."},
-        {used - 1, start + " The map shows 380 GB of it. The rest is space this scan can’t see, such as the system, "
-                           "other users’ files, and local snapshots."},
-        {used + 1, start + " The map shows 380 GB, more than is in use, because it counts copies that share space and "
-                           "purgeable files at their full size."},
+        {"ext4", std::nullopt, start},
+        {"ext4", used, start + " The map shows all of it."},
+        {"ext4", used - 1, unseen + "space the file system reserves and other users’ files."},
+        {"XFS", used - 1, unseen + "space the file system reserves and other users’ files."},
+        {"Btrfs", used - 1, unseen + "space the file system reserves, other users’ files, and Btrfs snapshots."},
+        {"ZFS", used - 1, unseen + "space the file system reserves, other users’ files, and ZFS snapshots."},
+        {"ext4", used + 1, start + " The map shows 380 GB, more than is in use, because it counts copies that share "
+                                   "space at their full size."},
     };
     for (const auto& example : cases) {
+        SCOPED_TRACE(example.fileSystem);
+        Volume data = volumeNamed("Data", 500'000'000'000, 120'000'000'000);
+        data.fileSystemName = example.fileSystem;
         const auto text = availableSpaceText(data, 120'000'000'000, example.mapped, english);
         EXPECT_EQ(text.text, QStringLiteral("120 GB available on Data"));
         EXPECT_EQ(text.help.toStdString(), example.help);

@@ -11,10 +11,12 @@ TEST(HomeFolder, CanonicalForms) {
         const char* path;
         const char* canonical;
     } cases[] = {
-        {"/private/var/folders/xy/", "/var/folders/xy"},
-        {"/private/tmp//", "/tmp"},
-        {"/private/var", "/var"},
-        {"/private/etc/", "/etc"},
+        // "/private" is an ordinary folder on Linux, never another name of "/".
+        {"/private/var/folders/xy/", "/private/var/folders/xy"},
+        {"/private/tmp//", "/private/tmp"},
+        {"/private/tmp/x", "/private/tmp/x"},
+        {"/private/var", "/private/var"},
+        {"/private/etc/", "/private/etc"},
         {"/private", "/private"},
         {"/private/variable", "/private/variable"},
         {"/private/Users", "/private/Users"},
@@ -42,8 +44,9 @@ TEST(HomeFolder, Abbreviating) {
         {"/Users/me", "/Users/meow", "/Users/meow"},
         {"/Users/me", "/private/tmp/x/", "/private/tmp/x/"},
         {"/Users/me", "/Users", "/Users"},
-        {"/private/tmp/home/", "/tmp/home/a", "~/a"},
+        {"/private/tmp/home/", "/tmp/home/a", "/tmp/home/a"},
         {"/private/tmp/home/", "/private/tmp/home/a", "~/a"},
+        {"/tmp/home", "/private/tmp/home/a", "/private/tmp/home/a"},
         // Canonically equivalent names match: a precomposed é against e + combining acute.
         {"/home/Ren\xC3\xA9", "/home/Rene\xCC\x81/Music", "~/Music"},
         {"/home/Rene\xCC\x81", "/home/Ren\xC3\xA9", "~"},
