@@ -668,6 +668,8 @@ TEST(FileWriting, AFailedSaveNamesACauseAPersonCanActOn) {
          "\u201C" + std::string(30, 'a') + "\u2026" + std::string(29, 'z') +
              "\u201D couldn\u2019t be saved because its name is too long. Choose a shorter name."},
     };
+    constexpr int withoutFilter = 77;
+    bool filtered = true;
     for (const Saver& saver : savers) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(saver.name) + ": " + c.name);
@@ -675,18 +677,23 @@ TEST(FileWriting, AFailedSaveNamesACauseAPersonCanActOn) {
             temporary.writeFile("Projects.ormivale", "previous");
             temporary.writeFile("notes.txt", "notes");
             const std::string path = temporary / c.destination;
-            EXPECT_EQ(exitStatusOf([&] {
-                          if (c.failing && !failFromNowOn(*c.failing, EDQUOT)) return 2;
-                          const auto error = saver.save(path);
-                          if (error == c.sentence) return 0;
-                          std::fprintf(stderr, "said: %s\n", error ? error->c_str() : "nothing");
-                          return 1;
-                      }),
-                      0);
+            const int status = exitStatusOf([&] {
+                if (c.failing && !failFromNowOn(*c.failing, EDQUOT)) return withoutFilter;
+                const auto error = saver.save(path);
+                if (error == c.sentence) return 0;
+                std::fprintf(stderr, "said: %s\n", error ? error->c_str() : "nothing");
+                return 1;
+            });
+            if (status == withoutFilter) {
+                filtered = false;
+                continue;
+            }
+            EXPECT_EQ(status, 0);
             EXPECT_EQ(testing::readFile(temporary / "Projects.ormivale"), "previous");
             EXPECT_EQ(testing::namesIn(temporary.path()), (std::vector<std::string>{"Projects.ormivale", "notes.txt"}));
         }
     }
+    if (!filtered) GTEST_SKIP() << "this machine does not let a test filter its own system calls: no full quota";
 }
 
 } // namespace
