@@ -6,7 +6,8 @@ Usage: bench/save-ratio.py TREE [--build build/release] [--runs 5] [--make-tree 
 One process scans TREE once, then, round by round, saves the scan over a file and writes the
 file's bytes over another file like a save does (a new file beside it in 64 KiB writes, fsync,
 rename over it, fsync of the folder), alternating which goes first. Both files lie in a new
-folder next to the tree, on its disk. Prints the medians of --runs rounds and their ratio.
+folder next to the tree, on its disk. Prints the medians of --runs rounds and their ratio, and
+fails unless every save wrote the bytes of a save through SQLite's own file layer.
 """
 import os, shutil, statistics, tempfile
 
@@ -33,5 +34,8 @@ try:
     print(f"plain write of its bytes  median {median['plain_ms']:9.1f} ms wall, {median['plain_cpu_ms']:9.1f} ms processor")
     print(f"save / plain write: {median['save_ms'] / median['plain_ms']:.3f} wall, "
           f"{median['save_cpu_ms'] / median['plain_cpu_ms']:.3f} processor")
+    if facts.get("same-as-sqlite") != 1:
+        raise SystemExit("the saves were not checked against SQLite's own file layer")
+    print("bytes: the same as a save through SQLite's own file layer")
 finally:
     shutil.rmtree(folder)

@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace ormivale {
 
 namespace {
@@ -50,7 +52,8 @@ public:
 
 private:
     // Asks before a save replaces a file; true when nothing is replaced, or when the save will
-    // refuse and say why (something other than a file, another user's link in a shared folder).
+    // refuse and say why (something other than a file, another user's link or file in a shared
+    // folder).
     bool mayReplace(const QString& chosen) {
         const QByteArray encoded = QFile::encodeName(chosen);
         const std::string destination(encoded.constData(), size_t(encoded.size()));
@@ -58,11 +61,16 @@ private:
         struct stat status {};
         if (!target || ::lstat(target->c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return true;
         const QString name = QStringLiteral("\u201C%1\u201D").arg(displayText(URL::fileURL(destination).lastPathComponent()));
+        struct stat named {};
+        const bool isLink = ::lstat(destination.c_str(), &named) == 0 && S_ISLNK(named.st_mode);
+        // Links among the folders take the file elsewhere: the question says where it is.
+        const std::string folder = target->substr(0, std::max<size_t>(target->find_last_of('/'), 1));
         const QString text =
-            *target == destination
-                ? QStringLiteral("%1 already exists. Do you want to replace it?").arg(name)
-                : QStringLiteral("%1 leads to the file \u201C%2\u201D. Do you want to replace that file?")
-                      .arg(name, displayText(boundedForMessage(*target)));
+            *target == destination ? QStringLiteral("%1 already exists. Do you want to replace it?").arg(name)
+            : !isLink ? QStringLiteral("%1 already exists in \u201C%2\u201D. Do you want to replace it?")
+                            .arg(name, displayText(boundedForMessage(folder)))
+                      : QStringLiteral("%1 leads to the file \u201C%2\u201D. Do you want to replace that file?")
+                            .arg(name, displayText(boundedForMessage(*target)));
         QMessageBox question(QMessageBox::Warning, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, this);
         question.setTextFormat(Qt::PlainText);
         question.setDefaultButton(QMessageBox::No);

@@ -1,6 +1,7 @@
 #include "OrmivaleCore/Foundation/FileWriting.hpp"
 
 #include "OrmivaleCore/Foundation/POSIXError.hpp"
+#include "OrmivaleCore/Scanning/DirectoryReading.hpp"
 #include "OrmivaleCore/Text/DisplayName.hpp"
 
 #include <cerrno>
@@ -9,10 +10,12 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -77,7 +80,15 @@ std::string nameOf(std::string_view path) {
     return std::string(slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1));
 }
 
-std::string quotedName(const std::string& path) { return "\u201C" + displayName(nameOf(path)) + "\u201D"; }
+// A name as a sentence quotes it: a long one keeps its start and end around "…", so that the
+// alert showing the sentence lays it out whole. A name is one word, which a line breaks only at
+// that "…", and an alert grows only so wide: half the limit is about 400 pixels of the widest
+// letters.
+constexpr size_t quotedNameLimit = 60;
+
+std::string quotedName(const std::string& path) {
+    return "\u201C" + displayName(boundedForMessage(nameOf(path), quotedNameLimit)) + "\u201D";
+}
 
 // What went wrong, in the words a person reads, and what to do about it.
 struct FailureWords {
@@ -88,8 +99,9 @@ struct FailureWords {
 std::optional<FailureWords> failureWords(int code) {
     switch (code) {
     case ENOSPC:
-    case EDQUOT:
         return FailureWords{"because the disk is full.", "Free up some space, or choose another disk."};
+    case EDQUOT:
+        return FailureWords{"because your disk quota is full.", "Free up some of your space, or choose another disk."};
     case EFBIG:
         return FailureWords{"because it would be larger than the disk allows for one file.", "Choose another disk."};
     case EROFS:
@@ -98,8 +110,9 @@ std::optional<FailureWords> failureWords(int code) {
     case EPERM:
         return FailureWords{"because you don\u2019t have permission to save there.", "Choose another folder."};
     case ENOENT:
-    case ENOTDIR:
         return FailureWords{"because its folder doesn\u2019t exist.", "Choose another folder."};
+    case ENOTDIR:
+        return FailureWords{"because part of its path is a file, not a folder.", "Choose another folder."};
     case EIO:
         return FailureWords{"because the disk reported an error.", "Check the disk, or choose another one."};
     case ENAMETOOLONG:
@@ -146,16 +159,153 @@ FileReplacementError sharedLinkRefusal(const std::string& destination, bool thro
                       "leads to. Choose another name."};
 }
 
-// The target of the link at `path`, as a path from the same place `path` is taken from.
-Expected<std::string, int> linkTarget(const std::string& path) {
+// The kernel's rule for entries of a shared folder (sticky, and everyone may write there, such as
+// /tmp): one is trusted only when it is the user's own or the folder owner's. The kernel keeps it
+// for the links it follows (fs.protected_symlinks) and the files it opens to write
+// (fs.protected_regular), and only where those are on; a save keeps it wherever it runs.
+bool isTrustedInFolder(uid_t owner, uid_t folderOwner, mode_t folderMode, uid_t user) {
+    const bool shared = (folderMode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !shared || owner == user || owner == folderOwner;
+}
+
+// The owner of a file as a sentence names it: "another user, “name”," or, for a user without a
+// name, "another user (user ID 1234)".
+std::string anotherUserWords(uid_t owner) {
+    passwd entry {};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_name != nullptr && *found->pw_name != '\0') {
+        return "another user, \u201C" + displayName(boundedForMessage(found->pw_name, quotedNameLimit)) + "\u201D,";
+    }
+    return "another user (user ID " + std::to_string(owner) + ")";
+}
+
+// Replacing another user's file in a shared folder would hand the new file, and what it tells,
+// to that user: the file stays.
+FileReplacementError anotherUsersFileRefusal(const std::string& destination, uid_t owner, bool throughLink) {
+    const std::string name = quotedName(destination);
+    const std::string what = throughLink ? name + " leads to a file that belongs to " : name + " belongs to ";
+    return {0, what + anotherUserWords(owner) + " in a shared folder, so Ormivale didn\u2019t replace it. Choose another name."};
+}
+
+// The names of a path in order, without empty ones and ".".
+std::vector<std::string> namesAlong(std::string_view path) {
+    std::vector<std::string> names;
+    while (!path.empty()) {
+        const size_t slash = path.find('/');
+        const std::string_view name = path.substr(0, slash);
+        if (!name.empty() && name != ".") names.emplace_back(name);
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return names;
+}
+
+// The path of `name` in the folder at `folder` ("" is the working folder).
+std::string joined(const std::string& folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    return (folder == "/" ? std::string() : folder) + "/" + std::string(name);
+}
+
+// The folder above the folder at `path`, a path without links.
+std::string parentOf(const std::string& path) {
+    if (path == "/") return path;
+    if (path.empty() || path == ".." || path.ends_with("/..")) return joined(path, "..");
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What the link open (O_PATH) as `link` holds.
+Expected<std::string, int> linkContents(int link) {
     std::vector<char> buffer(PATH_MAX + 1);
-    const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    const ssize_t length = ::readlinkat(link, "", buffer.data(), buffer.size());
     if (length < 0) return Unexpected{errno};
     if (size_t(length) >= buffer.size()) return Unexpected{ENAMETOOLONG};
-    std::string target(buffer.data(), size_t(length));
-    if (target.starts_with('/')) return target;
-    const std::string folder = folderOf(path);
-    return (folder == "/" ? std::string() : folder) + "/" + target;
+    return std::string(buffer.data(), size_t(length));
+}
+
+// A folder reached one name at a time: its path without links (from the root, or from the working
+// folder for a relative path), the folder open for lookups only, and its owner and mode.
+struct WalkedFolder {
+    std::string path;
+    FileDescriptor descriptor;
+    struct stat status {};
+};
+
+// The lookup of a save's destination, which follows links as the kernel would, except those the
+// shared-folder rule refuses, whatever the system's own setting: the kernel follows the links in
+// a path's folders unchecked where fs.protected_symlinks is off, and another user's link there
+// could lead the save to any of the user's files.
+class DestinationLookup {
+public:
+    explicit DestinationLookup(const std::string& destination) : destination_(destination) {}
+
+    // The folder at `folder`, walked from the root or the working folder.
+    Expected<WalkedFolder, FileReplacementError> walk(std::string_view folder) {
+        WalkedFolder walked;
+        if (!startAt(walked, folder.starts_with('/'))) return failed(errno);
+        std::vector<std::string> pending = namesAlong(folder);
+        std::reverse(pending.begin(), pending.end()); // the next name last
+        while (!pending.empty()) {
+            const std::string name = std::move(pending.back());
+            pending.pop_back();
+            FileDescriptor entry(::openat(walked.descriptor.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            struct stat status {};
+            if (!entry || ::fstat(entry.get(), &status) != 0) return failed(errno);
+            if (S_ISDIR(status.st_mode)) {
+                walked.descriptor = std::move(entry);
+                walked.path = name == ".." ? parentOf(walked.path) : joined(walked.path, name);
+                continue;
+            }
+            if (!S_ISLNK(status.st_mode)) return failed(ENOTDIR);
+            // A link among the folders: the destination leads through it.
+            auto target = follow(walked, status, entry.get(), true);
+            if (!target) return Unexpected{target.error()};
+            if (target->starts_with('/') && !startAt(walked, true)) return failed(errno);
+            const std::vector<std::string> names = namesAlong(*target);
+            pending.insert(pending.end(), names.rbegin(), names.rend());
+        }
+        if (::fstat(walked.descriptor.get(), &walked.status) != 0) return failed(errno);
+        return walked;
+    }
+
+    // What the link with `status`, open as `link` in `folder`, leads to, if the rule lets the user
+    // follow it.
+    Expected<std::string, FileReplacementError> follow(const WalkedFolder& folder, const struct stat& status, int link,
+                                                       bool throughLink) {
+        struct stat folderStatus {};
+        if (::fstat(folder.descriptor.get(), &folderStatus) != 0) return failed(errno);
+        if (!isTrustedInFolder(status.st_uid, folderStatus.st_uid, folderStatus.st_mode, ::geteuid())) {
+            return Unexpected{sharedLinkRefusal(destination_, throughLink)};
+        }
+        if (--linksLeft_ < 0) return failed(ELOOP);
+        auto target = linkContents(link);
+        if (!target) return failed(target.error());
+        if (target->empty()) return failed(ENOENT);
+        return std::move(*target);
+    }
+
+    Unexpected<FileReplacementError> failed(int code) const { return Unexpected{failure(destination_, code, false)}; }
+
+private:
+    static bool startAt(WalkedFolder& walked, bool root) {
+        walked.descriptor = FileDescriptor(::open(root ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        walked.path = root ? "/" : "";
+        return bool(walked.descriptor);
+    }
+
+    const std::string& destination_;
+    int linksLeft_ = linkLimit;
+};
+
+// Whether the regular file with `status` at `path` (a path without links in its folders) is
+// another user's in a shared folder, which a save leaves alone.
+bool isAnotherUsersInSharedFolder(const std::string& path, const struct stat& status) {
+    struct stat folder {};
+    return ::stat(folderOf(path).c_str(), &folder) == 0 &&
+           !isTrustedInFolder(status.st_uid, folder.st_uid, folder.st_mode, ::geteuid());
 }
 
 void flushFolder(const std::string& folder) {
@@ -280,8 +430,7 @@ void takeOverFrom(int descriptor, const struct stat& replaced) {
 } // namespace
 
 bool mayFollowLink(uid_t linkOwner, uid_t folderOwner, mode_t folderMode, uid_t user) {
-    const bool shared = (folderMode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-    return !shared || linkOwner == user || linkOwner == folderOwner;
+    return isTrustedInFolder(linkOwner, folderOwner, folderMode, user);
 }
 
 mode_t modeForReplacement(mode_t replaced, bool ownerKept, bool groupKept) {
@@ -296,28 +445,48 @@ mode_t modeForReplacement(mode_t replaced, bool ownerKept, bool groupKept) {
 }
 
 Expected<std::string, FileReplacementError> fileToReplace(const std::string& destination) {
+    DestinationLookup lookup(destination);
     std::string path = destination;
-    for (int followed = 0; followed <= linkLimit; ++followed) {
+    // Where the destination's own entry lies: what a link that leads nowhere leaves to replace.
+    std::optional<std::string> named;
+    for (bool throughLink = false;; throughLink = true) {
+        std::string_view trimmed = path;
+        while (trimmed.size() > 1 && trimmed.ends_with('/')) trimmed.remove_suffix(1);
+        const size_t slash = trimmed.find_last_of('/');
+        const std::string name(slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1));
+        // A path that can only name a folder ("/", "..", "photos/").
+        if (name.empty() || name == "." || name == ".." || name == "/" || trimmed.size() < path.size()) {
+            auto folder = lookup.walk(path);
+            if (!folder) return Unexpected{folder.error()};
+            return Unexpected{refusal(destination, S_IFDIR, throughLink)};
+        }
+        auto folder = lookup.walk(slash == std::string_view::npos ? std::string_view() : trimmed.substr(0, slash + 1));
+        if (!folder) {
+            const int code = folder.error().code;
+            if (named && (code == ENOENT || code == ENOTDIR)) return *named;
+            return Unexpected{folder.error()};
+        }
+        std::string entryPath = joined(folder->path, name);
+        if (!named) named = entryPath;
         struct stat status {};
-        if (::lstat(path.c_str(), &status) != 0) {
-            if (errno != ENOENT && errno != ENOTDIR) return Unexpected{failure(destination, errno, false)};
+        if (::fstatat(folder->descriptor.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             // Nothing at the end of the links: the name itself gets the new file.
-            return destination;
+            if (errno == ENOENT) return *named;
+            return lookup.failed(errno);
         }
-        if (S_ISREG(status.st_mode)) return path;
-        if (!S_ISLNK(status.st_mode)) return Unexpected{refusal(destination, status.st_mode, followed > 0)};
-        // The system's rule for links in shared folders holds only where it follows the link
-        // itself; here the link is read and its target named, so the rule is kept here.
-        struct stat folder {};
-        if (::stat(folderOf(path).c_str(), &folder) != 0) return Unexpected{failure(destination, errno, false)};
-        if (!mayFollowLink(status.st_uid, folder.st_uid, folder.st_mode, ::geteuid())) {
-            return Unexpected{sharedLinkRefusal(destination, followed > 0)};
+        if (S_ISREG(status.st_mode)) {
+            if (!isTrustedInFolder(status.st_uid, folder->status.st_uid, folder->status.st_mode, ::geteuid())) {
+                return Unexpected{anotherUsersFileRefusal(destination, status.st_uid, throughLink)};
+            }
+            return entryPath;
         }
-        auto target = linkTarget(path);
-        if (!target) return Unexpected{failure(destination, target.error(), false)};
-        path = std::move(*target);
+        if (!S_ISLNK(status.st_mode)) return Unexpected{refusal(destination, status.st_mode, throughLink)};
+        FileDescriptor link(::openat(folder->descriptor.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!link) return lookup.failed(errno);
+        auto target = lookup.follow(*folder, status, link.get(), throughLink);
+        if (!target) return Unexpected{target.error()};
+        path = target->starts_with('/') ? std::move(*target) : joined(folder->path, *target);
     }
-    return Unexpected{failure(destination, ELOOP, false)};
 }
 
 Expected<Done, FileReplacementError> moveIntoPlace(const std::string& staged, const std::string& target,
@@ -332,6 +501,9 @@ Expected<Done, FileReplacementError> moveIntoPlace(const std::string& staged, co
         if (::lstat(target.c_str(), &status) == 0) {
             // A link is only a name: replacing it never writes to what it leads to.
             if (!isReplaceable(status.st_mode)) return Unexpected{refusal(destination, status.st_mode, target != destination)};
+            if (S_ISREG(status.st_mode) && isAnotherUsersInSharedFolder(target, status)) {
+                return Unexpected{anotherUsersFileRefusal(destination, status.st_uid, target != destination)};
+            }
             if (::rename(staged.c_str(), target.c_str()) != 0) {
                 return Unexpected{failure(destination, errno, S_ISREG(status.st_mode))};
             }
@@ -354,6 +526,10 @@ Expected<Done, FileReplacementError> writeFileReplacing(const std::string& desti
     if (!target) return Unexpected{target.error()};
     struct stat replaced {};
     const bool replacing = ::lstat(target->c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+    // Looked at once more, since the new file takes this file's owner.
+    if (replacing && isAnotherUsersInSharedFolder(*target, replaced)) {
+        return Unexpected{anotherUsersFileRefusal(destination, replaced.st_uid, *target != destination)};
+    }
     const auto failed = [&](int code) { return Unexpected{failure(destination, code, replacing)}; };
 
     const std::string folder = folderOf(*target);
@@ -363,8 +539,11 @@ Expected<Done, FileReplacementError> writeFileReplacing(const std::string& desti
     const std::string staged = staging->path() + "/" + nameOf(*target);
     const int descriptor = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor < 0) return failed(errno);
-    if (replacing) takeOverFrom(descriptor, replaced);
     int code = writeContents(staged, descriptor);
+    // The replaced file's owner, group and mode come only now: a mode without write access (a
+    // scan kept read-only) would keep a writer that opens the file again by name from filling it.
+    // The file is in the private staging folder until it takes its name.
+    if (code == 0 && replacing) takeOverFrom(descriptor, replaced);
     // The bytes must be on the disk before they take the name, or a power loss could leave an
     // empty file where the previous one was.
     if (code == 0 && ::fsync(descriptor) != 0) code = errno;

@@ -35,18 +35,22 @@ struct FileReplacementError {
 // by `folderOwner` with mode `folderMode`, where it protects links in shared folders: in a sticky
 // folder everyone may write to (such as /tmp), only links of the user or of the folder's owner.
 // A save follows links by this rule wherever it runs, so that another user's link there never
-// leads it to one of the user's own files.
+// leads it to one of the user's own files. The same rule keeps a save from replacing another
+// user's file there, which would hand the new file to that user.
 bool mayFollowLink(uid_t linkOwner, uid_t folderOwner, mode_t folderMode, uid_t user);
 
 // The path a save to `destination` writes: the destination itself, or the regular file its
-// symbolic links lead to (the links stay). A link that leads nowhere is itself replaced. Fails,
-// naming what stands there, when that is not a regular file, or when a link on the way may not be
-// followed (`mayFollowLink`).
+// symbolic links lead to (the links stay), with the links among its folders resolved, so that it
+// names the folder the file really is in. The path is looked up one name at a time, as the system
+// would. A link that leads nowhere is itself replaced. Fails, naming what stands there, when that
+// is not a regular file, when a link on the way (among the folders too) may not be followed
+// (`mayFollowLink`), or when the file is another user's in a shared folder.
 Expected<std::string, FileReplacementError> fileToReplace(const std::string& destination);
 
 // Moves the finished file `staged` to `target` (a path from `fileToReplace`, on the same file
 // system) in one step, after looking once more at what stands there now: a folder, named pipe,
-// device or socket that took the name before that look is refused and left alone. The look holds
+// device or socket that took the name before that look is refused and left alone, and so is
+// another user's file in a shared folder. The look holds
 // only for its moment: anything but a folder made at the name between the look and the rename is
 // still replaced (its name only; nothing is written into it). `destination` is the path as named,
 // for the message.
@@ -61,8 +65,9 @@ using ContentsWriter = std::function<int(const std::string& path, int descriptor
 // Makes a new file beside the file to replace, in a private folder of its own, lets
 // `writeContents` fill it, flushes it to the disk and moves it into place: the destination holds
 // either its previous file or all of the new one, and no temporary file remains. A replaced file's
-// permissions carry over to the new one, and so do its owner and group where the system allows
-// (a group the user is no member of gives way to the user's, with no more access than others had).
+// permissions carry over to the new one once its contents are written (a read-only file is
+// replaced by a read-only file), and so do its owner and group where the system allows (a group
+// the user is no member of gives way to the user's, with no more access than others had).
 // Folders left by saves that were stopped (a crash, a kill) beside the file are removed first;
 // those of saves still running are kept. A failure is a sentence that names the file, says what
 // happened and whether the previous file is unchanged.

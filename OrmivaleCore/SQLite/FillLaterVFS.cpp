@@ -9,12 +9,16 @@
 #include <map>
 #include <mutex>
 #include <new>
-#include <vector>
 
 namespace ormivale {
 namespace {
 
 constexpr int linkBytes = 4;
+
+// The largest page SQLite makes, all zeros: held pages are written from it, without allocating
+// inside SQLite's call (an exception must not cross its frames).
+constexpr int largestPage = 65536;
+constexpr unsigned char zeroPage[largestPage] = {};
 
 // A page kept out of the file: its length and its first bytes; the rest is zeros.
 struct HeldPage {
@@ -25,7 +29,8 @@ struct HeldPage {
 struct FillLaterFile {
     sqlite3_file base;
     sqlite3_file* real;
-    // Only the main database holds pages back; other files are passed through.
+    // Only the main database holds pages back, until a checkpoint of a write-ahead log; other
+    // files are passed through.
     bool holding;
     // The end of the bytes really written, or the file's size when opened.
     sqlite3_int64 writtenEnd;
@@ -34,15 +39,10 @@ struct FillLaterFile {
 
 FillLaterFile* fillLater(sqlite3_file* file) { return reinterpret_cast<FillLaterFile*>(file); }
 
+// Expects no more than a page.
 bool zerosAfterLink(const void* buffer, int amount) {
     const auto* bytes = static_cast<const unsigned char*>(buffer);
-    static constexpr unsigned char zeros[4096] = {};
-    for (int at = linkBytes; at < amount;) {
-        const int length = std::min(amount - at, int(sizeof zeros));
-        if (std::memcmp(bytes + at, zeros, size_t(length)) != 0) return false;
-        at += length;
-    }
-    return true;
+    return std::memcmp(bytes + linkBytes, zeroPage, size_t(amount - linkBytes)) == 0;
 }
 
 int writeReal(FillLaterFile* file, const void* buffer, int amount, sqlite3_int64 offset) {
@@ -51,11 +51,17 @@ int writeReal(FillLaterFile* file, const void* buffer, int amount, sqlite3_int64
     return result;
 }
 
-// Writes the held page at the position for real.
+// Writes the held page at the position for real: its link, then the zeros after it (the whole
+// page from the zero page when its link is zeros too).
 int release(FillLaterFile* file, std::map<sqlite3_int64, HeldPage>::iterator position) {
-    std::vector<unsigned char> page(size_t(position->second.amount), 0);
-    std::memcpy(page.data(), position->second.link.data(), linkBytes);
-    const int result = writeReal(file, page.data(), position->second.amount, position->first);
+    const auto& [offset, page] = *position;
+    int result = SQLITE_OK;
+    if (std::memcmp(page.link.data(), zeroPage, linkBytes) == 0) {
+        result = writeReal(file, zeroPage, page.amount, offset);
+    } else {
+        result = writeReal(file, page.link.data(), linkBytes, offset);
+        if (result == SQLITE_OK) result = writeReal(file, zeroPage, page.amount - linkBytes, offset + linkBytes);
+    }
     if (result == SQLITE_OK) file->held->erase(position);
     return result;
 }
@@ -116,7 +122,8 @@ int fillLaterRead(sqlite3_file* base, void* buffer, int amount, sqlite3_int64 of
 
 int fillLaterWrite(sqlite3_file* base, const void* buffer, int amount, sqlite3_int64 offset) {
     auto* file = fillLater(base);
-    if (file->holding && offset >= file->writtenEnd && amount > linkBytes && zerosAfterLink(buffer, amount)) {
+    if (file->holding && offset >= file->writtenEnd && amount > linkBytes && amount <= largestPage &&
+        zerosAfterLink(buffer, amount)) {
         const int settled = settleOverlapping(file, offset, offset + amount, false);
         if (settled != SQLITE_OK) return settled;
         HeldPage page{amount, {}};
@@ -178,6 +185,14 @@ int fillLaterFileControl(sqlite3_file* base, int operation, void* argument) {
     if (operation == SQLITE_FCNTL_SYNC || operation == SQLITE_FCNTL_COMMIT_PHASETWO) {
         if (const int result = releaseAll(file); result != SQLITE_OK) return result;
     }
+    // A checkpoint copies a write-ahead log into the file and may then let the log go without a
+    // sync (synchronous = OFF), and SQLite ignores what this call returns: a page held from here
+    // on could be lost with the log. The file holds nothing from its first checkpoint on (the
+    // pages it copies are final, so nothing is gained by holding them).
+    if (operation == SQLITE_FCNTL_CKPT_START) {
+        file->holding = false;
+        (void)releaseAll(file);
+    }
     return file->real->pMethods->xFileControl(file->real, operation, argument);
 }
 
@@ -187,8 +202,11 @@ int fillLaterSectorSize(sqlite3_file* base) {
 }
 
 int fillLaterDeviceCharacteristics(sqlite3_file* base) {
-    auto* real = fillLater(base)->real;
-    return real->pMethods->xDeviceCharacteristics(real);
+    auto* file = fillLater(base);
+    const int characteristics = file->real->pMethods->xDeviceCharacteristics(file->real);
+    // A batch written atomically by the device would leave out the held pages, which go to the
+    // file later.
+    return file->held ? characteristics & ~SQLITE_IOCAP_BATCH_ATOMIC : characteristics;
 }
 
 // Version 1: no shared memory and no memory mapping, which would read the file around the held
@@ -220,12 +238,13 @@ sqlite3_vfs* systemVFS() {
     return system;
 }
 
-int fillLaterOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* base, int flags, int* outFlags) {
+int fillLaterOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* base, int flags, int* outFlags) {
     auto* file = fillLater(base);
+    auto* underlying = static_cast<sqlite3_vfs*>(vfs->pAppData);
     base->pMethods = nullptr;
     file->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(base) + sizeof(FillLaterFile));
     file->held = nullptr;
-    const int result = systemVFS()->xOpen(systemVFS(), name, file->real, flags, outFlags);
+    const int result = underlying->xOpen(underlying, name, file->real, flags, outFlags);
     if (result != SQLITE_OK) {
         if (file->real->pMethods) file->real->pMethods->xClose(file->real);
         return result;
@@ -260,6 +279,7 @@ const char* fillLaterVFSName() {
         vfs.szOsFile = int(sizeof(FillLaterFile)) + systemVFS()->szOsFile;
         vfs.pNext = nullptr;
         vfs.zName = name;
+        vfs.pAppData = systemVFS();
         vfs.xOpen = fillLaterOpen;
         sqlite3_vfs_register(&vfs, 0);
     });

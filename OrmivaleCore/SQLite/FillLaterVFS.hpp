@@ -10,7 +10,13 @@ namespace ormivale {
 // out of the file while nothing lies at or beyond it, hands it back from memory when SQLite reads
 // it, and writes it only if it is still unfilled when SQLite syncs, truncates, reads around it or
 // closes the file. The file's bytes are the same as without it. Everything else goes to the
-// system's VFS.
+// system's VFS (the registered VFS's pAppData).
+//
+// Held pages are written before a commit completes, so the file is as safe as without this VFS
+// in the rollback journal modes: OFF (a saved scan's), DELETE, TRUNCATE, PERSIST and MEMORY.
+// A write-ahead log needs exclusive locking (the VFS offers no shared memory) and gets no holding:
+// from its first checkpoint on, the file's pages go straight through. A device's atomic batch
+// writes are not offered, since held pages would fall outside the batch.
 const char* fillLaterVFSName();
 
 } // namespace ormivale

@@ -22,12 +22,12 @@ SavedScan::SavedScan(const FileNode& root, Date date, std::optional<ChangeHistor
                      std::optional<Seconds> scanTime)
     : root_(stampedRoot(root, date, std::move(changesSince))), date_(date), scanTime_(scanTime) {}
 
-Expected<Done, SavedScanWriteError> SavedScan::write(const URL& destination) const {
+Expected<Done, SavedScanWriteError> SavedScan::write(const URL& destination, SavedScanFile::FileLayer layer) const {
     const FileTree& tree = *root_.tree();
     const SavedScanFile::Facts facts{tree.rootURL(), date_, tree.changesSince(), scanTime_};
     const auto writeColumns = [&](const FileRecords& records, const FileKindColumn& kinds) {
         const auto totals = kinds.savedFolderTotals();
-        return SavedScanFile::write(destination, facts, records, {kinds.values, totals.folders, totals.totals});
+        return SavedScanFile::write(destination, facts, records, {kinds.values, totals.folders, totals.totals}, layer);
     };
     // A file never holds dead rows: the reader refuses items the root does not reach.
     if (tree.records().garbageCount > 0) {

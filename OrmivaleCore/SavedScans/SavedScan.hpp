@@ -37,7 +37,8 @@ public:
 
     // Writes the scan to the file, replacing one already there only once the new file is
     // complete and on the disk. Dead rows left by edits are not written.
-    Expected<Done, SavedScanWriteError> write(const URL& destination) const;
+    Expected<Done, SavedScanWriteError> write(const URL& destination,
+                                              SavedScanFile::FileLayer layer = SavedScanFile::FileLayer::saving) const;
 
     // Reads a saved scan into a new tree with its own generation. The file may be damaged or
     // crafted: it is checked whole before a tree is made from it.

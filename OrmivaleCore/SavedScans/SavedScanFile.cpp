@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <tbb/parallel_for_each.h>
@@ -47,21 +48,12 @@ SavedScanFile::Date dateFromSeconds(double seconds) {
     return SavedScanFile::Date(std::chrono::seconds(static_cast<int64_t>(whole)) + fraction);
 }
 
-Expected<Done, SQLiteError> writeDatabase(const std::string& path, const SavedScanFile::Facts& facts,
-                                          const FileRecords& records, const SavedScanFile::KindColumns& kinds) {
-    // Column parts are inserted as zeros and then filled (see ColumnWriter): this VFS keeps their
-    // zero pages from going to the file and being read back before they are filled, so each page
-    // is written once. A part's pages then need not wait in SQLite's page cache, which is kept to
-    // a few pages: every save opens a new connection, and each page of its cache is fresh memory
-    // the system must fault in.
-    auto opened =
-        SQLiteDatabase::open(URL::fileURL(path), SQLiteDatabase::Access::readWriteCreate, fillLaterVFSName());
-    if (!opened) return Unexpected{opened.error()};
-    const auto& database = *opened;
-    if (auto cache = database->execute("PRAGMA cache_size = 8;"); !cache) return cache;
-    if (auto setUp = database->execute(SavedScanFormat::setUpText()); !setUp) return setUp;
+Expected<Done, SQLiteError> fillDatabase(SQLiteDatabase& database, const SavedScanFile::Facts& facts,
+                                         const FileRecords& records, const SavedScanFile::KindColumns& kinds) {
+    if (auto cache = database.execute("PRAGMA cache_size = 8;"); !cache) return cache;
+    if (auto setUp = database.execute(SavedScanFormat::setUpText()); !setUp) return setUp;
 
-    auto insertScan = database->statement(std::string(SavedScanFormat::insertScan));
+    auto insertScan = database.statement(std::string(SavedScanFormat::insertScan));
     if (!insertScan) return Unexpected{insertScan.error()};
     auto& scan = *insertScan;
     if (auto bound = scan.bindText(facts.rootURL.absoluteString(), 1); !bound) return bound;
@@ -77,7 +69,7 @@ Expected<Done, SQLiteError> writeDatabase(const std::string& path, const SavedSc
     }
     if (auto stepped = scan.step(); !stepped) return Unexpected{stepped.error()};
 
-    auto insertPart = database->statement(std::string(SavedScanFormat::insertColumnPart));
+    auto insertPart = database.statement(std::string(SavedScanFormat::insertColumnPart));
     if (!insertPart) return Unexpected{insertPart.error()};
     ColumnWriter writer(*insertPart);
     records.forEachColumn(writer);
@@ -87,18 +79,62 @@ Expected<Done, SQLiteError> writeDatabase(const std::string& path, const SavedSc
         writer.write("kindTotals", std::as_bytes(kinds.totals), sizeof(int64_t));
     }
     if (writer.error()) return Unexpected{*writer.error()};
-    return database->execute("COMMIT;");
+    return database.execute("COMMIT;");
+}
+
+// A failed write of the database: SQLite's error, and the system's error number behind it
+// (0 when SQLite kept none).
+struct DatabaseWriteFailure {
+    SQLiteError error;
+    int systemCode = 0;
+};
+
+Expected<Done, DatabaseWriteFailure> writeDatabase(const std::string& path, const SavedScanFile::Facts& facts,
+                                                   const FileRecords& records, const SavedScanFile::KindColumns& kinds,
+                                                   SavedScanFile::FileLayer layer) {
+    // Column parts are inserted as zeros and then filled (see ColumnWriter): this VFS keeps their
+    // zero pages from going to the file and being read back before they are filled, so each page
+    // is written once. A part's pages then need not wait in SQLite's page cache, which is kept to
+    // a few pages: every save opens a new connection, and each page of its cache is fresh memory
+    // the system must fault in.
+    const char* vfs = layer == SavedScanFile::FileLayer::saving ? fillLaterVFSName() : nullptr;
+    auto opened = SQLiteDatabase::open(URL::fileURL(path), SQLiteDatabase::Access::readWriteCreate, vfs);
+    if (!opened) return Unexpected{DatabaseWriteFailure{opened.error()}};
+    auto filled = fillDatabase(**opened, facts, records, kinds);
+    if (filled) return Done{};
+    sqlite3* handle = (*opened)->handle();
+    int systemCode = sqlite3_system_errno(handle);
+    // SQLite keeps none for a write that fails as it commits; the file keeps its last one.
+    if (systemCode == 0 && sqlite3_file_control(handle, "main", SQLITE_FCNTL_LAST_ERRNO, &systemCode) != SQLITE_OK) {
+        systemCode = 0;
+    }
+    return Unexpected{DatabaseWriteFailure{filled.error(), systemCode}};
 }
 
 // The system's error number for what a failed write of the database means to a person.
-int systemErrorCode(const SQLiteError& error) {
-    switch (error.code & 0xFF) {
+int systemErrorCode(const DatabaseWriteFailure& failure, int descriptor) {
+    switch (failure.error.code & 0xFF) {
     case SQLITE_FULL: return ENOSPC;
-    case SQLITE_READONLY: return EROFS;
+    case SQLITE_READONLY: {
+        // SQLite says so also of a file it could not open to write.
+        struct statvfs volume {};
+        return ::fstatvfs(descriptor, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0 ? EROFS : EACCES;
+    }
     case SQLITE_NOMEM: return ENOMEM;
     case SQLITE_PERM: return EACCES;
     case SQLITE_TOOBIG: return EFBIG;
-    default: return EIO;
+    default:
+        // The causes of a failed read or write that a person can act on; anything else, and an
+        // error number SQLite did not keep, is the disk's error.
+        switch (failure.systemCode) {
+        case EDQUOT:
+        case ENOSPC:
+        case EFBIG:
+        case EROFS:
+            return failure.systemCode;
+        default:
+            return EIO;
+        }
     }
 }
 
@@ -337,13 +373,14 @@ Expected<SavedScanFile::Contents, SavedScanError> readContents(SQLiteDatabase& d
 } // namespace
 
 Expected<Done, SavedScanWriteError> SavedScanFile::write(const URL& destination, const Facts& facts,
-                                                         const FileRecords& records, const KindColumns& kinds) {
+                                                         const FileRecords& records, const KindColumns& kinds,
+                                                         FileLayer layer) {
     std::optional<SQLiteError> databaseError;
-    auto written = writeFileReplacing(destination.path(), [&](const std::string& path, int) {
-        auto database = writeDatabase(path, facts, records, kinds);
+    auto written = writeFileReplacing(destination.path(), [&](const std::string& path, int descriptor) {
+        auto database = writeDatabase(path, facts, records, kinds, layer);
         if (database) return 0;
-        databaseError = database.error();
-        return systemErrorCode(database.error());
+        databaseError = database.error().error;
+        return systemErrorCode(database.error(), descriptor);
     });
     if (written) return Done{};
     if (databaseError) return Unexpected{SavedScanWriteError{SavedScanWriteError::Source::sqlite, databaseError->code,

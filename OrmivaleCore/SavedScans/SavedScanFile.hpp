@@ -51,11 +51,16 @@ public:
         std::vector<int64_t> kindTotals;
     };
 
+    // The SQLite file layer a write goes through: the saving VFS (see FillLaterVFS), or SQLite's
+    // own, whose bytes the saving VFS's equal (bench/save-ratio.py checks them).
+    enum class FileLayer { saving, sqliteOwn };
+
     // Writes the file with `writeFileReplacing`: the destination holds either its previous file
     // or the complete new one, with the previous file's permissions, and no temporary file
     // remains. The records must hold no dead rows; the columns are bound in place, without copies.
     static Expected<Done, SavedScanWriteError> write(const URL& destination, const Facts& facts,
-                                                     const FileRecords& records, const KindColumns& kinds);
+                                                     const FileRecords& records, const KindColumns& kinds,
+                                                     FileLayer layer = FileLayer::saving);
 
     // Reads a file that may be damaged or made to harm: every count is checked before it sizes
     // anything and nothing but `SavedScanError` comes back. The file is never written to.

@@ -7,7 +7,8 @@
 // read FILE` reads a saved scan whole, as opening it does: bench/saved-scan-ratio.py times both
 // against peer tools' exports and imports of the same folder. `SavedScanBenchmark save-ratio
 // FOLDER FILE ROUNDS` scans a folder once, then saves it over FILE and writes the same bytes the
-// plain way, alternately, and prints each round's times: bench/save-ratio.py.
+// plain way, alternately, and prints each round's times, then checks that the saves wrote the
+// bytes of a save through SQLite's own file layer: bench/save-ratio.py.
 
 #include "OrmivaleCore/FileTree/FileKindColumn.hpp"
 #include "OrmivaleCore/FileTree/FileTree.hpp"
@@ -283,7 +284,8 @@ std::vector<char> fileContents(const std::string& path) {
 }
 
 // Scans the folder once; then, round by round, saves the scan over `file` and writes its bytes
-// the plain way over a file of their own beside it, alternating which goes first.
+// the plain way over a file of their own beside it, alternating which goes first. Fails when a
+// save's bytes differ from the first save's or from a save through SQLite's own file layer.
 int saveRatioOf(const char* folder, const std::string& file, int rounds) {
     const auto root = FileScanner::measure(URL::fileURL(folder, true), nullptr);
     if (!root) return 1;
@@ -331,7 +333,17 @@ int saveRatioOf(const char* folder, const std::string& file, int rounds) {
         std::fprintf(stderr, "the saves wrote different bytes\n");
         return 1;
     }
+    // The saving VFS must leave the bytes SQLite's own file layer writes.
+    const std::string throughSQLite = file + ".sqlite-own";
+    if (!scan.write(URL::fileURL(throughSQLite), SavedScanFile::FileLayer::sqliteOwn)) return 1;
+    const bool sameAsSQLite = fileContents(throughSQLite) == bytes;
+    unlink(throughSQLite.c_str());
     unlink(plain.c_str());
+    if (!sameAsSQLite) {
+        std::fprintf(stderr, "the save wrote other bytes than a save through SQLite's own file layer\n");
+        return 1;
+    }
+    std::printf("same-as-sqlite 1\n");
     return 0;
 }
 

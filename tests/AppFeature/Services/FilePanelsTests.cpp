@@ -137,14 +137,15 @@ TEST(SavedScanFiles, TheSavePanelStartsInTheHomeFolderOfTheOneRule) {
     }
 }
 
-// Through a link, the question names the file that would be replaced, not the link; the panel
-// itself would name only the link.
+// Through a link, the question names the file that would be replaced, not the link, or the
+// folder it is in; the panel itself would name only the link.
 TEST(SavedScanFiles, TheQuestionBeforeReplacingNamesTheFileReplaced) {
     TemporaryFolder temporary;
     temporary.makeFolder("kept");
     temporary.writeFile("kept/old.ormivale", "kept");
     temporary.writeFile("own.ormivale", "kept");
     ASSERT_EQ(symlink("kept/old.ormivale", (temporary / "link.ormivale").c_str()), 0);
+    ASSERT_EQ(symlink("kept", (temporary / "shortcut").c_str()), 0);
     const struct {
         const char* chosen;
         QString question;
@@ -153,6 +154,11 @@ TEST(SavedScanFiles, TheQuestionBeforeReplacingNamesTheFileReplaced) {
         {"link", QStringLiteral("\u201Clink.ormivale\u201D leads to the file \u201C%1\u201D. Do you want to replace that "
                                 "file?")
                      .arg(QString::fromStdString(temporary / "kept/old.ormivale"))},
+        // A link among the folders (a home's Documents on another disk): the file is in the folder
+        // the link leads to.
+        {"shortcut/old", QStringLiteral("\u201Cold.ormivale\u201D already exists in \u201C%1\u201D. Do you want to "
+                                        "replace it?")
+                             .arg(QString::fromStdString(temporary / "kept"))},
     };
     const SavedScanFiles files = SavedScanFiles::liveValue();
     for (const auto& c : cases) {

@@ -33,8 +33,8 @@ TEST(PortraitExport, WritesTheWholeFileOrLeavesTheOldOne) {
     temporary.writeFile("blocked", "a file where a folder should be");
     const auto failed = portrait.write(QByteArray("png"), URL::fileURL(temporary / "blocked/portrait.png", false));
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().description(), "\u201Cportrait.png\u201D couldn\u2019t be saved because its folder doesn\u2019t exist. Choose another "
-                                             "folder.");
+    EXPECT_EQ(failed.error().description(), "\u201Cportrait.png\u201D couldn\u2019t be saved because part of its path is a file, "
+                                             "not a folder. Choose another folder.");
 }
 
 TEST(PortraitExport, NeverReplacesWhatIsNotAFile) {

@@ -11,10 +11,14 @@
 #include "AppFeature/Text/DisplayText.hpp"
 #include "AppFeature/Window/ExplorerWindow.hpp"
 #include "AppFeature/Window/WindowFixtures.hpp"
+#include "OrmivaleCore/Foundation/FileWriting.hpp"
+#include "OrmivaleCore/SavedScans/SavedScanWriteError.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTextDocument>
@@ -178,6 +182,39 @@ TEST_F(HostileNames, AlertMessagesShowThemAsWritten) {
         expectShownAsWritten(texts, {link, image, entity}, testing::appearanceName(appearance));
         // No link in it is live.
         for (QLabel* label : sheet->findChildren<QLabel*>()) EXPECT_FALSE(label->openExternalLinks());
+        sheet->hide();
+    }
+}
+
+// A save that failed for a name of 300 characters, as long as a person may type: the alert lays
+// out its sentence whole, the name shortened in its middle, so that nothing of it (not its
+// closing quote) lies past the sheet's edge. Wide letters, since a name is one word, which a line
+// breaks only where it has to.
+TEST_F(HostileNames, AFailedSaveOfALongNameFitsItsAlert) {
+    const std::string name = std::string(150, 'W') + std::string(141, 'M') + ".ormivale";
+    testing::TemporaryFolder temporary;
+    const auto written = writeFileReplacing(temporary / name, "bytes");
+    ASSERT_FALSE(written);
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        open(hostileState(), appearance);
+        recorder->change([&](Explorer::State& s) {
+            s.alert = ExplorerAlert::saveScanFailed(SavedScanWriteError::replacement(written.error()));
+        });
+        QApplication::processEvents();
+        QMessageBox* sheet = window->alertSheet();
+        ASSERT_NE(sheet, nullptr);
+        testing::renderWidget(*sheet, appearance, QStringLiteral("long-name-save-alert"));
+        auto* message = sheet->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(message, nullptr);
+        const QString text = message->text();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("\u201CWWW"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("MMM.ormivale\u201D couldn\u2019t be saved"))) << text.toStdString();
+        // Laid out as the label lays it out, in the width the sheet gives it.
+        const QRect shown = message->contentsRect();
+        const QRect needed = QFontMetrics(message->font())
+                                 .boundingRect(QRect(0, 0, shown.width(), 100'000), int(message->alignment()) | Qt::TextWordWrap, text);
+        EXPECT_LE(needed.width(), shown.width());
+        EXPECT_LE(message->geometry().right(), sheet->rect().right());
         sheet->hide();
     }
 }

@@ -4,18 +4,26 @@
 #include "../SavedScans/SampleRecords.hpp"
 #include "Support/PrivateMounts.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -106,6 +114,8 @@ TEST(FileWriting, ASaveReplacesOnlyARegularFile) {
         const char* named;
         // None when the save succeeds, else the words of its refusal.
         std::optional<std::string> refusal;
+        // Where a save that succeeds puts the new file.
+        const char* written = "dest";
     };
     const auto linkTo = [](const char* target, const char* name) {
         return [target, name](const TemporaryFolder& f) { return ::symlink(target, (f / name).c_str()) == 0; };
@@ -131,6 +141,26 @@ TEST(FileWriting, ASaveReplacesOnlyARegularFile) {
         return [=](const TemporaryFolder& f) {
             return make(f) && ::lchown((f / "link").c_str(), linkOwner, gid_t(-1)) == 0 &&
                    ::chmod(f.path().c_str(), sticky ? 01777 : 0777) == 0 &&
+                   ::chown(f.path().c_str(), folderOwner, gid_t(-1)) == 0;
+        };
+    };
+    // The folder "real" holding the file "dest", and the link "dir" to it owned by `linkOwner`,
+    // in the temporary folder owned by `folderOwner`, made shared when `sharedFolder`.
+    const auto linkedFolder = [](uid_t folderOwner, uid_t linkOwner, bool sharedFolder = true) {
+        return [=](const TemporaryFolder& f) {
+            f.makeFolder("real");
+            f.writeFile("real/dest", "old contents");
+            return ::symlink("real", (f / "dir").c_str()) == 0 &&
+                   ::lchown((f / "dir").c_str(), linkOwner, gid_t(-1)) == 0 &&
+                   ::chmod(f.path().c_str(), sharedFolder ? 01777 : 0700) == 0 &&
+                   ::chown(f.path().c_str(), folderOwner, gid_t(-1)) == 0;
+        };
+    };
+    // The file "dest" of `fileOwner` in the temporary folder of `folderOwner`, made shared.
+    const auto sharedFile = [file](uid_t folderOwner, uid_t fileOwner) {
+        return [=](const TemporaryFolder& f) {
+            return file(f) && ::chown((f / "dest").c_str(), fileOwner, gid_t(-1)) == 0 &&
+                   ::chmod((f / "dest").c_str(), 0666) == 0 && ::chmod(f.path().c_str(), 01777) == 0 &&
                    ::chown(f.path().c_str(), folderOwner, gid_t(-1)) == 0;
         };
     };
@@ -174,6 +204,18 @@ TEST(FileWriting, ASaveReplacesOnlyARegularFile) {
         {"the folder owner's link in a shared folder", shared(otherUser, otherUser, withLink(file)), "link", std::nullopt},
         {"another user's link in a folder that is not sticky", shared(user, otherUser, withLink(file), false), "link",
          std::nullopt},
+        // The system follows the links among a path's folders unchecked where its own rule is off;
+        // a save keeps the rule there too.
+        {"another user's link to a folder in a shared folder", linkedFolder(user, otherUser), "dir/dest",
+         "\u201Cdest\u201D leads to a link that another user made in a shared folder"},
+        {"the user's own link to a folder in a shared folder", linkedFolder(otherUser, user), "dir/dest", std::nullopt,
+         "real/dest"},
+        {"another user's link to a folder in the user's own folder", linkedFolder(user, otherUser, false), "dir/dest",
+         std::nullopt, "real/dest"},
+        // Replacing it would give the new file to the file's owner.
+        {"another user's file in a shared folder", sharedFile(user, otherUser), "dest",
+         "\u201Cdest\u201D belongs to another user (user ID 54321) in a shared folder"},
+        {"the shared folder owner's file", sharedFile(otherUser, otherUser), "dest", std::nullopt},
     };
     for (const Saver& saver : savers) {
         for (const Case& c : cases) {
@@ -197,20 +239,31 @@ TEST(FileWriting, ASaveReplacesOnlyARegularFile) {
                 if (before.contains("dest") && S_ISDIR(before["dest"]->mode)) {
                     EXPECT_EQ(testing::readFile(temporary / "dest/inside"), "kept");
                 }
+                if (before.contains("dest") && S_ISREG(before["dest"]->mode)) {
+                    EXPECT_EQ(testing::readFile(temporary / "dest"), "old contents");
+                }
+                if (before.contains("real")) {
+                    EXPECT_EQ(testing::readFile(temporary / "real/dest"), "old contents");
+                }
             } else {
                 ASSERT_FALSE(error) << *error;
                 // Through a link, the file it leads to holds the new contents and the link stays.
-                EXPECT_TRUE(saver.holdsNewFile(temporary / "dest"));
+                EXPECT_TRUE(saver.holdsNewFile(temporary / c.written));
                 struct stat status {};
-                ASSERT_EQ(::lstat((temporary / "dest").c_str(), &status), 0);
+                ASSERT_EQ(::lstat((temporary / c.written).c_str(), &status), 0);
                 EXPECT_TRUE(S_ISREG(status.st_mode));
-                if (before.contains("link")) {
-                    EXPECT_EQ(entryAt(temporary / "link"), before["link"]);
+                for (const auto& [name, entry] : before) {
+                    if (S_ISLNK(entry->mode) && name != c.written) {
+                        EXPECT_EQ(entryAt(temporary / name), entry) << name;
+                    }
                 }
-                if (!before.contains("dest")) names = {"dest"};
+                if (before.empty()) names = {"dest"};
             }
             // Nothing else is left: no staging folder, nothing made where a link pointed.
             EXPECT_EQ(testing::namesIn(temporary.path()), names);
+            if (before.contains("real")) {
+                EXPECT_EQ(testing::namesIn(temporary / "real"), std::vector<std::string>{"dest"});
+            }
         }
     }
 }
@@ -229,6 +282,14 @@ TEST(FileWriting, TheMoveLooksAgainAtWhatStandsThere) {
         {"a named pipe", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, false},
         {"a folder", [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; }, false},
         {"a socket", makeSocket, false},
+        // Only root may give it away.
+        {"another user's file in a shared folder",
+         [](const std::string& p) {
+             const std::string folder = p.substr(0, p.find_last_of('/'));
+             return ::close(::creat(p.c_str(), 0666)) == 0 && ::chown(p.c_str(), anotherUser(), gid_t(-1)) == 0 &&
+                    ::chmod(folder.c_str(), 01777) == 0;
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.meanwhile);
@@ -236,10 +297,13 @@ TEST(FileWriting, TheMoveLooksAgainAtWhatStandsThere) {
         temporary.writeFile("staged", "new contents");
         const std::string target = temporary / "dest";
         ASSERT_EQ(fileToReplace(target).value(), target);
-        ASSERT_TRUE(c.make(target));
+        if (!c.make(target)) {
+            ASSERT_EQ(errno, EPERM) << std::strerror(errno);
+            continue;
+        }
         const auto before = entryAt(target);
         const auto moved = moveIntoPlace(temporary / "staged", target, target);
-        EXPECT_EQ(moved.hasValue(), c.moves);
+        ASSERT_EQ(moved.hasValue(), c.moves);
         if (c.moves) {
             EXPECT_EQ(testing::readFile(target), "new contents");
         } else {
@@ -295,6 +359,82 @@ TEST(FileWriting, AReplacedFileKeepsItsPermissionsOwnerAndGroup) {
     ASSERT_FALSE(missingFolder);
     EXPECT_EQ(missingFolder.error().code, ENOENT);
     EXPECT_TRUE(testing::namesIn(temporary.path()).empty());
+}
+
+// What an ordinary user meets, and root: the user's own read-only scan is replaced by a
+// read-only scan, and another user's file in a shared folder (such as /tmp) is left to that user,
+// since the new file would be theirs. The saves marked so run as an unprivileged user ("nobody"
+// when the tests run as root), which file permissions bind.
+TEST(FileWriting, ReadOnlyFilesAndOtherUsersFilesInSharedFolders) {
+    constexpr uid_t nobody = 65534;
+    // The user an unprivileged save runs as.
+    const uid_t unprivileged = isRoot() ? nobody : ::geteuid();
+    const gid_t unprivilegedGroup = isRoot() ? nobody : ::getegid();
+    const struct Case {
+        const char* file;
+        bool savedByRoot;
+        mode_t mode;
+        uid_t owner;
+        uid_t folderOwner;
+        mode_t folderMode;
+        // None when the file is replaced, keeping its owner, group and mode.
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {"the user's own read-only file", false, 0444, unprivileged, unprivileged, 0755, std::nullopt},
+        {"the user's own file only the user may read", false, 0400, unprivileged, unprivileged, 0755, std::nullopt},
+        {"root's file in another user's shared folder", false, 0666, 0, anotherUser(), 01777,
+         "\u201Cplanted.ormivale\u201D belongs to another user, \u201Croot\u201D, in a shared folder, so Ormivale "
+         "didn\u2019t replace it. Choose another name."},
+        {"a file planted in root's shared folder, saved by root", true, 0666, anotherUser(), 0, 01777,
+         "\u201Cplanted.ormivale\u201D belongs to another user (user ID 54321) in a shared folder, so Ormivale "
+         "didn\u2019t replace it. Choose another name."},
+        {"the shared folder owner's file, saved by root", true, 0640, anotherUser(), anotherUser(), 01777, std::nullopt},
+        {"root's own read-only file, saved by root", true, 0444, 0, 0, 0755, std::nullopt},
+    };
+    for (const Saver& saver : savers) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(saver.name) + " over " + c.file);
+            const bool givenAway = c.owner != ::geteuid() || c.folderOwner != ::geteuid();
+            if ((c.savedByRoot || givenAway) && !isRoot()) continue; // only root may give files away
+            TemporaryFolder temporary;
+            ASSERT_EQ(::chmod(temporary.path().c_str(), 0755), 0);
+            temporary.makeFolder("folder");
+            temporary.writeFile("folder/planted.ormivale", "old");
+            const std::string folder = temporary / "folder";
+            const std::string path = temporary / "folder/planted.ormivale";
+            const gid_t group = c.owner == unprivileged ? unprivilegedGroup : gid_t(-1);
+            ASSERT_EQ(::chown(path.c_str(), c.owner, group), 0);
+            ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+            ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, gid_t(-1)), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+            struct stat before {};
+            ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+            const auto saved = [&] {
+                const auto error = saver.save(path);
+                if (error == c.refusal) return 0;
+                std::fprintf(stderr, "%s said: %s\n", c.file, error ? error->c_str() : "nothing");
+                return 1;
+            };
+            if (c.savedByRoot) {
+                EXPECT_EQ(saved(), 0);
+            } else {
+                EXPECT_EQ(testing::runUnprivileged(saved), 0);
+            }
+            struct stat after {};
+            ASSERT_EQ(::stat(path.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode & 07777, c.mode);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_gid, before.st_gid);
+            if (c.refusal) {
+                EXPECT_EQ(after.st_ino, before.st_ino);
+                EXPECT_TRUE(testing::readFile(path) == "old");
+            } else {
+                EXPECT_TRUE(saver.holdsNewFile(path));
+            }
+            EXPECT_EQ(testing::namesIn(folder), std::vector<std::string>{"planted.ormivale"});
+        }
+    }
 }
 
 // Where the group cannot be kept (the user is no member of it), the user's own group takes no
@@ -451,6 +591,109 @@ TEST(FileWriting, AFailedSaveSaysWhatHappenedAndThatThePreviousFileIsUnchanged) 
             }));
         }
     }
+}
+
+// The calls a disk could fail with a given error in a process: writes to files (any descriptor
+// past standard error) or flushes.
+enum class FailingCalls { writes, flushes };
+
+// Makes the calls fail from now on in this process, as a disk would (the kernel applies a filter
+// to them); false when the system would not take the filter.
+bool failFromNowOn(FailingCalls calls, int code) {
+#if defined(__x86_64__)
+    constexpr uint32_t architecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr uint32_t architecture = AUDIT_ARCH_AARCH64;
+#else
+    constexpr uint32_t architecture = 0;
+    return false;
+#endif
+    const uint32_t failed = SECCOMP_RET_ERRNO | (uint32_t(code) & SECCOMP_RET_DATA);
+    std::vector<sock_filter> filter = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, architecture, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    const std::vector<long> writes = {SYS_write, SYS_pwrite64, SYS_writev, SYS_pwritev, SYS_pwritev2};
+    const std::vector<long> flushes = {SYS_fsync, SYS_fdatasync};
+    const std::vector<long>& numbers = calls == FailingCalls::writes ? writes : flushes;
+    // Each matching number jumps past the others to the descriptor's check (writes) or the failure.
+    for (size_t index = 0; index < numbers.size(); ++index) {
+        const auto skip = static_cast<unsigned char>(numbers.size() - index);
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(numbers[index]), skip, 0));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    if (calls == FailingCalls::writes) {
+        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 3, 1, 0));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, failed));
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Runs `body` in a forked child and gives its exit status (-1 when it did not exit).
+int exitStatusOf(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) _exit(body());
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Failures a person can act on say what they are: a full disk quota, while writing or at the
+// flush, a path that goes through a file, a name too long for the disk, which the sentence shows
+// cut in its middle so that the alert can lay it out whole.
+TEST(FileWriting, AFailedSaveNamesACauseAPersonCanActOn) {
+    const std::string longName = std::string(150, 'a') + std::string(150, 'z');
+    const struct {
+        const char* name;
+        const char* destination;
+        std::optional<FailingCalls> failing;
+        std::string sentence;
+    } cases[] = {
+        {"a full quota while writing", "Projects.ormivale", FailingCalls::writes,
+         "\u201CProjects.ormivale\u201D couldn\u2019t be saved because your disk quota is full. The previous file is "
+         "unchanged. Free up some of your space, or choose another disk."},
+        {"a full quota at the flush", "Projects.ormivale", FailingCalls::flushes,
+         "\u201CProjects.ormivale\u201D couldn\u2019t be saved because your disk quota is full. The previous file is "
+         "unchanged. Free up some of your space, or choose another disk."},
+        {"a path through a file", "notes.txt/Projects.ormivale", std::nullopt,
+         "\u201CProjects.ormivale\u201D couldn\u2019t be saved because part of its path is a file, not a folder. "
+         "Choose another folder."},
+        {"a name of 300 characters", longName.c_str(), std::nullopt,
+         "\u201C" + std::string(30, 'a') + "\u2026" + std::string(29, 'z') +
+             "\u201D couldn\u2019t be saved because its name is too long. Choose a shorter name."},
+    };
+    constexpr int withoutFilter = 77;
+    bool filtered = true;
+    for (const Saver& saver : savers) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(saver.name) + ": " + c.name);
+            TemporaryFolder temporary;
+            temporary.writeFile("Projects.ormivale", "previous");
+            temporary.writeFile("notes.txt", "notes");
+            const std::string path = temporary / c.destination;
+            const int status = exitStatusOf([&] {
+                if (c.failing && !failFromNowOn(*c.failing, EDQUOT)) return withoutFilter;
+                const auto error = saver.save(path);
+                if (error == c.sentence) return 0;
+                std::fprintf(stderr, "said: %s\n", error ? error->c_str() : "nothing");
+                return 1;
+            });
+            if (status == withoutFilter) {
+                filtered = false;
+                continue;
+            }
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(testing::readFile(temporary / "Projects.ormivale"), "previous");
+            EXPECT_EQ(testing::namesIn(temporary.path()), (std::vector<std::string>{"Projects.ormivale", "notes.txt"}));
+        }
+    }
+    if (!filtered) GTEST_SKIP() << "this machine does not let a test filter its own system calls: no full quota";
 }
 
 } // namespace

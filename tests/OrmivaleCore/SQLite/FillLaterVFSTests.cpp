@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -61,6 +62,17 @@ std::vector<unsigned char> fileBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(stream), {}};
 }
 
+std::string journalModeOf(sqlite3* database) {
+    sqlite3_stmt* statement = nullptr;
+    std::string mode;
+    if (sqlite3_prepare_v2(database, "PRAGMA journal_mode", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        mode = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    return mode;
+}
+
 off_t fileSize(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
@@ -72,8 +84,16 @@ struct Script {
     std::function<void(sqlite3*)> steps;
 };
 
-// The same steps through the system's VFS and through the fill-later VFS make the same file,
-// whatever is filled, read, left as zeros or cut off before the file is closed.
+// The bytes of the database file at a moment a crash could come (after the script's last commit,
+// with a write-ahead log after a checkpoint into the file), and once it is closed.
+struct WrittenFile {
+    std::vector<unsigned char> atLastCommit;
+    std::vector<unsigned char> closed;
+};
+
+// The same steps through the system's VFS and through the fill-later VFS make the same file, in
+// every journal mode, whatever is filled, read, left as zeros or cut off: at the last commit as
+// well as once closed, since a crash may come before the close.
 TEST(FillLaterVFS, WritesTheSameFileAsTheSystemVFS) {
     const auto inserted = [](sqlite3* database, int size) {
         run(database, "INSERT INTO parts (bytes) VALUES (zeroblob(" + std::to_string(size) + "))");
@@ -129,24 +149,45 @@ TEST(FillLaterVFS, WritesTheSameFileAsTheSystemVFS) {
              run(d, "COMMIT");
          }},
     };
-    for (const auto& script : scripts) {
-        SCOPED_TRACE(script.name);
-        TemporaryFolder folder;
-        std::vector<std::vector<unsigned char>> files;
-        for (const char* vfs : {static_cast<const char*>(nullptr), fillLaterVFSName()}) {
-            const std::string path = folder.path() + (vfs ? "/fill-later.db" : "/system.db");
-            sqlite3* database = nullptr;
-            ASSERT_EQ(sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs),
-                      SQLITE_OK);
-            run(database, "PRAGMA page_size = " + std::to_string(pageSize) + "; PRAGMA journal_mode = OFF; " +
-                              "PRAGMA synchronous = OFF; PRAGMA cache_size = " + std::to_string(cachePages) + "; " +
-                              script.setUp + "CREATE TABLE parts (bytes BLOB NOT NULL)");
-            script.steps(database);
-            ASSERT_EQ(sqlite3_close(database), SQLITE_OK);
-            files.push_back(fileBytes(path));
+    const struct {
+        const char* journalMode;
+        // A write-ahead log without shared memory, which the fill-later VFS does not offer, needs
+        // exclusive locking.
+        const char* locking;
+    } modes[] = {
+        {"OFF", ""},     {"DELETE", ""}, {"TRUNCATE", ""},
+        {"PERSIST", ""}, {"MEMORY", ""}, {"WAL", "PRAGMA locking_mode = EXCLUSIVE; "},
+    };
+    for (const auto& mode : modes) {
+        for (const auto& script : scripts) {
+            SCOPED_TRACE(std::string(mode.journalMode) + ", " + script.name);
+            TemporaryFolder folder;
+            std::vector<WrittenFile> files;
+            for (const char* vfs : {static_cast<const char*>(nullptr), fillLaterVFSName()}) {
+                const std::string path = folder.path() + (vfs ? "/fill-later.db" : "/system.db");
+                sqlite3* database = nullptr;
+                ASSERT_EQ(sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs),
+                          SQLITE_OK);
+                run(database, "PRAGMA page_size = " + std::to_string(pageSize) + "; " + mode.locking +
+                                  "PRAGMA journal_mode = " + mode.journalMode + "; PRAGMA synchronous = OFF; " +
+                                  "PRAGMA cache_size = " + std::to_string(cachePages) + "; " + script.setUp +
+                                  "CREATE TABLE parts (bytes BLOB NOT NULL)");
+                std::string expectedMode = mode.journalMode;
+                for (char& c : expectedMode) c = char(std::tolower(static_cast<unsigned char>(c)));
+                EXPECT_EQ(journalModeOf(database), expectedMode);
+                script.steps(database);
+                if (std::string_view(mode.journalMode) == "WAL") run(database, "PRAGMA wal_checkpoint(TRUNCATE)");
+                WrittenFile written{fileBytes(path), {}};
+                ASSERT_EQ(sqlite3_close(database), SQLITE_OK);
+                written.closed = fileBytes(path);
+                files.push_back(std::move(written));
+            }
+            ASSERT_FALSE(files[0].closed.empty());
+            EXPECT_TRUE(files[0].atLastCommit == files[1].atLastCommit)
+                << "sizes " << files[0].atLastCommit.size() << " and " << files[1].atLastCommit.size();
+            EXPECT_TRUE(files[0].closed == files[1].closed)
+                << "sizes " << files[0].closed.size() << " and " << files[1].closed.size();
         }
-        ASSERT_FALSE(files[0].empty());
-        EXPECT_TRUE(files[0] == files[1]) << "sizes " << files[0].size() << " and " << files[1].size();
     }
 }
 
@@ -199,6 +240,86 @@ TEST(FillLaterVFS, ACommitFailsWhenTheHeldPagesDoNotFit) {
         sqlite3_close(database);
         return 0;
     }));
+}
+
+// A device that writes a batch of pages atomically, as F2FS can: the system's VFS claiming that
+// capability, and counting the files it opens; registered on first use.
+struct BatchAtomicDevice {
+    static inline const sqlite3_io_methods* systemMethods = nullptr;
+    static inline sqlite3_io_methods methods{};
+    static inline int opened = 0;
+
+    static sqlite3_vfs* vfs() {
+        static sqlite3_vfs device = [] {
+            sqlite3_vfs made = *sqlite3_vfs_find(nullptr);
+            made.zName = "test-batch-atomic-device";
+            made.pNext = nullptr;
+            made.xOpen = open;
+            return made;
+        }();
+        static const bool registered = sqlite3_vfs_register(&device, 0) == SQLITE_OK;
+        return registered ? &device : nullptr;
+    }
+
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+        sqlite3_vfs* system = sqlite3_vfs_find(nullptr);
+        const int result = system->xOpen(system, name, file, flags, outFlags);
+        if (result != SQLITE_OK || file->pMethods == nullptr) return result;
+        if (systemMethods == nullptr) {
+            systemMethods = file->pMethods;
+            methods = *systemMethods;
+            methods.xDeviceCharacteristics = [](sqlite3_file* f) {
+                return systemMethods->xDeviceCharacteristics(f) | SQLITE_IOCAP_BATCH_ATOMIC;
+            };
+        }
+        if (file->pMethods == systemMethods) file->pMethods = &methods;
+        ++opened;
+        return result;
+    }
+};
+
+// The fill-later VFS standing on that device, where it stands on the system's VFS.
+sqlite3_vfs* fillLaterOverBatchAtomicDevice() {
+    static sqlite3_vfs over = [] {
+        sqlite3_vfs made = *sqlite3_vfs_find(fillLaterVFSName());
+        made.zName = "test-fill-later-over-batch-atomic-device";
+        made.pNext = nullptr;
+        made.pAppData = BatchAtomicDevice::vfs();
+        return made;
+    }();
+    static const bool registered = over.pAppData && sqlite3_vfs_register(&over, 0) == SQLITE_OK;
+    return registered ? &over : nullptr;
+}
+
+int deviceCharacteristics(sqlite3* database) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(database, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods) {
+        return -1;
+    }
+    return file->pMethods->xDeviceCharacteristics(file);
+}
+
+// SQLite writes a batch atomically instead of keeping a journal where the device can: the held
+// pages, written later, would fall outside the batch, so the database file never offers it.
+TEST(FillLaterVFS, NeverOffersAtomicBatchWrites) {
+    TemporaryFolder folder;
+    sqlite3_vfs* device = BatchAtomicDevice::vfs();
+    sqlite3_vfs* fillLater = fillLaterOverBatchAtomicDevice();
+    ASSERT_TRUE(device && fillLater);
+    for (const sqlite3_vfs* layer : {device, fillLater}) {
+        SCOPED_TRACE(layer->zName);
+        const int openedBefore = BatchAtomicDevice::opened;
+        sqlite3* database = nullptr;
+        const std::string path = folder / (std::string(layer->zName) + ".db");
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, layer->zName),
+                  SQLITE_OK);
+        run(database, "CREATE TABLE parts (bytes BLOB NOT NULL)");
+        EXPECT_GT(BatchAtomicDevice::opened, openedBefore) << "the file is not on the device";
+        const bool offered = (deviceCharacteristics(database) & SQLITE_IOCAP_BATCH_ATOMIC) != 0;
+        EXPECT_EQ(offered, layer == device);
+        ASSERT_EQ(sqlite3_close(database), SQLITE_OK);
+    }
 }
 
 } // namespace
