@@ -75,8 +75,9 @@ struct FolderOpener {
                                                                         const std::string& url);
 
     // Opens `folder` in the application for folders: its program is started on its own, never
-    // through a shell (the folder's bytes reach it as one argument), and reaped when it ends
-    // without anyone waiting for it. Nothing starts once `stop` is requested.
+    // through a shell (the folder's bytes reach it as one argument), and a thread of its own
+    // reaps it when it ends, so the caller does not wait for it. Nothing starts once `stop` is
+    // requested.
     static Expected<Done, Failure> open(const Places& places, const std::string& folder, const std::string& url,
                                         const std::stop_token& stop = {});
 };
