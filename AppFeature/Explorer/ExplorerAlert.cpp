@@ -23,7 +23,7 @@ ExplorerAlert ExplorerAlert::saveScanFailed(const AnyError& error) { return fail
 ExplorerAlert ExplorerAlert::savePortraitFailed(const AnyError& error) { return failure("Couldn’t Save Image", error); }
 ExplorerAlert ExplorerAlert::openFailed(const OpenError& error) {
     const std::string name = "“" + decodeUTF8Replacing(error.url.lastPathComponent()) + "”";
-    if (error.reason == OpenError::Reason::noFileManager)
+    if (error.reason == OpenError::Reason::noFileManager || error.showing)
         return failure("Couldn’t Show " + name + " in the File Manager", error);
     return failure("Couldn’t Open " + name, error);
 }

@@ -4,6 +4,7 @@
 #include "AppFeature/Services/FolderOpener.hpp"
 #include "AppFeature/Services/MainThread.hpp"
 #include "Architecture/Dependencies/Unimplemented.hpp"
+#include "Architecture/Effects/CurrentEffect.hpp"
 #include "OrmivaleCore/Trash/Trash.hpp"
 
 #include <QClipboard>
@@ -14,11 +15,13 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include <cerrno>
-#include <spawn.h>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <thread>
 
 namespace ormivale {
 
@@ -53,25 +56,42 @@ bool opensAsFolder(const URL& url) {
 }
 
 // Starts the desktop's application for folders on `folder`, passing over Ormivale's own entry
-// (the desktop's opener would hand the folder to this very window); false when there is no
-// other or it does not start.
-bool openFolder(const URL& folder) {
-    const auto handler = FolderOpener::folderHandler(FolderOpener::Places::current());
-    if (!handler) return false;
-    // Through a shell that leaves the application running on its own and ends at once, so that
-    // it is no child of this process; the path's bytes reach it unchanged.
-    std::vector<std::string> words{"sh", "-c", "\"$@\" </dev/null &", "sh"};
-    for (auto& word : FolderOpener::commandLine(*handler, folder.path(), folder.absoluteString()))
-        words.push_back(std::move(word));
-    if (words.size() == 4) return false;
-    std::vector<char*> arguments;
-    for (auto& word : words) arguments.push_back(word.data());
-    arguments.push_back(nullptr);
-    pid_t shell = 0;
-    if (::posix_spawn(&shell, "/bin/sh", nullptr, nullptr, arguments.data(), environ) != 0) return false;
-    int status = 0;
-    while (::waitpid(shell, &status, 0) < 0 && errno == EINTR) {}
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// and any that could start it (the folder would come back to this very window). The entries are
+// read and the application started on a thread that nothing joins: an entry on a hung network
+// mount could hold it for good, and quitting stops every effect and waits for them. So this waits
+// for the thread only until the effect is stopped, and then leaves it, starting nothing.
+Expected<Done, FolderOpener::Failure> openFolder(const URL& folder) {
+    struct Outcome {
+        std::mutex mutex;
+        std::condition_variable_any ended;
+        std::optional<Expected<Done, FolderOpener::Failure>> result;
+        std::stop_source abandoned;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    std::thread([outcome, path = folder.path(), url = folder.absoluteString()] {
+        auto result = FolderOpener::open(FolderOpener::Places::current(), path, url, outcome->abandoned.get_token());
+        std::lock_guard lock(outcome->mutex);
+        outcome->result.emplace(std::move(result));
+        outcome->ended.notify_all();
+    }).detach();
+    std::unique_lock lock(outcome->mutex);
+    outcome->ended.wait(lock, currentEffectStopToken(), [&] { return outcome->result.has_value(); });
+    if (outcome->result) return std::move(*outcome->result);
+    outcome->abandoned.request_stop();
+    return Unexpected{FolderOpener::Failure{}};
+}
+
+// The error of Open (or, `showing`, of Show in File Manager) when the folder did not open.
+OpenError folderNotOpened(const URL& url, const FolderOpener::Failure& failure, bool showing) {
+    using Reason = FolderOpener::Failure::Reason;
+    switch (failure.reason) {
+    case Reason::noApplication: break;
+    case Reason::needsTerminal:
+        return OpenError{url, OpenError::Reason::folderAppNeedsTerminal, failure.application, showing};
+    case Reason::didNotStart:
+        return OpenError{url, OpenError::Reason::folderAppDidNotStart, failure.application, showing};
+    }
+    return OpenError{url, showing ? OpenError::Reason::noFileManager : OpenError::Reason::noFolderApp};
 }
 
 // Asks the desktop's file manager to show the item selected; false when none answers.
@@ -102,7 +122,8 @@ FileActions FileActions::liveValue() {
         // error: check first, so the user sees ours.
         if (!exists(url)) return Unexpected{OpenError{url}};
         if (opensAsFolder(url)) {
-            if (!openFolder(url)) return Unexpected{OpenError{url, OpenError::Reason::noFolderApp}};
+            const auto opened = openFolder(url);
+            if (!opened) return Unexpected{folderNotOpened(url, opened.error(), false)};
             return Done{};
         }
         const bool opened =
@@ -112,8 +133,9 @@ FileActions FileActions::liveValue() {
     };
     actions.reveal = [](const URL& url) -> Expected<Done, OpenError> {
         if (showInFileManager(url)) return Done{};
-        if (openFolder(url.deletingLastPathComponent().withDirectoryFlag(true))) return Done{};
-        return Unexpected{OpenError{url, OpenError::Reason::noFileManager}};
+        const auto opened = openFolder(url.deletingLastPathComponent().withDirectoryFlag(true));
+        if (!opened) return Unexpected{folderNotOpened(url, opened.error(), true)};
+        return Done{};
     };
     return actions;
 }

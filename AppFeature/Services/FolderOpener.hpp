@@ -1,11 +1,12 @@
 #pragma once
 
+#include "OrmivaleCore/Foundation/Expected.hpp"
 #include "OrmivaleCore/Home/UserFolders.hpp"
 
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace ormivale {
@@ -13,7 +14,8 @@ namespace ormivale {
 // The application that opens a folder for Open and Show in File Manager, chosen by the
 // freedesktop.org rules for default applications (mimeapps.list files and the MimeType lines of
 // desktop entries). Ormivale's own entry claims folders so that a file manager can hand it one;
-// handing one back from here would replace the map with the folder, so it is never chosen.
+// handing one back from here would replace the map with the folder, so neither it nor an entry
+// that could start it is ever chosen.
 struct FolderOpener {
     // Where the rules look, most important first.
     struct Places {
@@ -21,6 +23,9 @@ struct FolderOpener {
         std::vector<std::string> applicationFolders; // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS
         std::vector<std::string> desktops;           // $XDG_CURRENT_DESKTOP, lower case: "gnome", "kde"
         std::vector<std::string> programFolders;     // $PATH, where an Exec or TryExec program is looked for
+        // The running program ("/proc/self/exe"): an entry that starts it is Ormivale's, whatever
+        // its name.
+        std::string ownProgram;
         // The environment of this process (missing variables take the freedesktop.org defaults).
         static Places current();
         // `user` gives the user's own configuration and data folders, by the rule both programs
@@ -29,27 +34,52 @@ struct FolderOpener {
     };
 
     struct Entry {
-        std::string id;   // "org.example.Files.desktop"
-        std::string path; // the file it was read from
-        std::string exec; // the Exec line, unescaped
+        std::string id;        // "org.example.Files.desktop"
+        std::string path;      // the file it was read from
+        std::string exec;      // the Exec line, unescaped
+        std::string name;      // its Name, for alerts
+        bool terminal = false; // it runs in a terminal
         bool operator==(const Entry&) const = default;
     };
 
-    // The entries that open `mimeType`, in the order the desktop prefers them: the defaults, then
-    // the added associations, then the entries whose MimeType lists it. Entries that are missing,
-    // hidden, run in a terminal, or whose Exec or TryExec program is not installed are left out,
-    // and so are associations a more important list removed.
-    static std::vector<Entry> handlers(const Places& places, std::string_view mimeType);
-
-    // Whether the entry is Ormivale's: its id, or a command that starts a program named "ormivale".
-    static bool isOrmivale(const Entry& entry);
-
-    // The first handler of folders that is not Ormivale; none when there is no other.
+    // The first application for folders, in the order the desktop prefers them (the defaults,
+    // then the added associations, then the entries whose MimeType lists folders), that is not
+    // Ormivale and could not start it: entries whose program is a shell or the desktop's generic
+    // opener are passed over too. Entries that are missing, hidden, or whose Exec or TryExec
+    // program is not installed are left out, and so are associations a more important list
+    // removed; an entry that runs in a terminal counts only as the user's choice (a default or an
+    // added association). Reading stops at the first; a file that is no regular file, or larger
+    // than any desktop entry, is passed over unopened or unread. None when there is no other.
     static std::optional<Entry> folderHandler(const Places& places);
 
     // The program and its arguments that open `folder` (an absolute path; `url` its file URL),
     // from the entry's Exec line with its field codes replaced; empty when the line does not parse.
     static std::vector<std::string> commandLine(const Entry& entry, const std::string& folder, const std::string& url);
+
+    // Why a folder could not be opened in another application.
+    struct Failure {
+        enum class Reason {
+            noApplication, // none but Ormivale opens folders
+            needsTerminal, // the chosen one runs in a terminal, and no terminal emulator is installed
+            didNotStart,   // the chosen one is installed, but could not be started
+        };
+        Reason reason = Reason::noApplication;
+        std::string application; // the chosen one's name, for needsTerminal and didNotStart
+        bool operator==(const Failure&) const = default;
+    };
+
+    // What starts the entry on `folder`: its command line, given to the system's terminal
+    // emulator (`x-terminal-emulator -e`) when the entry runs in a terminal.
+    static Expected<std::vector<std::string>, Failure> startingCommand(const Entry& entry, const Places& places,
+                                                                        const std::string& folder,
+                                                                        const std::string& url);
+
+    // Opens `folder` in the application for folders: its program is started on its own, never
+    // through a shell (the folder's bytes reach it as one argument), and a thread of its own
+    // reaps it when it ends, so the caller does not wait for it. Nothing starts once `stop` is
+    // requested.
+    static Expected<Done, Failure> open(const Places& places, const std::string& folder, const std::string& url,
+                                        const std::stop_token& stop = {});
 };
 
 } // namespace ormivale

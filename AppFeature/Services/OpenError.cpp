@@ -7,8 +7,17 @@ namespace ormivale {
 std::string OpenError::description() const {
     const std::string name = "\u201C" + decodeUTF8Replacing(url.lastPathComponent()) + "\u201D";
     const std::string settingUp = "Install a file manager, or choose one as the app that opens folders, then try again.";
+    const std::string app = "\u201C" + decodeUTF8Replacing(application) + "\u201D";
+    const std::string outcome = showing ? " can\u2019t be shown. " : " can\u2019t be opened. ";
+    const std::string noneAnswered = showing ? "No file manager answered. " : "";
     switch (reason) {
     case Reason::noApp: break;
+    case Reason::folderAppNeedsTerminal:
+        return noneAnswered + app + ", the app chosen to open folders, needs a terminal, and none is installed, so " +
+               name + outcome + "Install a terminal, or choose another app to open folders, then try again.";
+    case Reason::folderAppDidNotStart:
+        return noneAnswered + app + ", the app that opens folders, couldn\u2019t be started, so " + name + outcome +
+               "Reinstall it, or choose another app to open folders, then try again.";
     case Reason::noFolderApp: return "No app other than Ormivale opens folders, so " + name + " can\u2019t be opened. " + settingUp;
     case Reason::noFileManager:
         return "No file manager answered, and no app other than Ormivale opens folders, so " + name +

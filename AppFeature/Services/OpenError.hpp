@@ -3,6 +3,7 @@
 #include "OrmivaleCore/Foundation/URL.hpp"
 
 #include <string>
+#include <utility>
 
 namespace ormivale {
 
@@ -12,9 +13,19 @@ struct OpenError {
         noApp,         // Open: nothing opened the item (it may be gone)
         noFolderApp,   // Open on a folder: no application but Ormivale opens folders
         noFileManager, // Show in File Manager: none answered, and no application but Ormivale opens folders
+        folderAppNeedsTerminal, // the application chosen for folders runs in a terminal, and none is installed
+        folderAppDidNotStart,   // the application for folders is installed, but could not be started
     };
+    OpenError() = default;
+    explicit OpenError(URL url, Reason reason = Reason::noApp, std::string application = {}, bool showing = false)
+        : url(std::move(url)), reason(reason), application(std::move(application)), showing(showing) {}
+
     URL url;
     Reason reason = Reason::noApp;
+    // For the application for folders: its name, and whether it was to show the item's folder
+    // (Show in File Manager, after no file manager answered) rather than open the item.
+    std::string application;
+    bool showing = false;
 
     // Names the item by its last path component, and what to do.
     std::string description() const;

@@ -582,6 +582,121 @@ def folders_open_elsewhere(journey):
     app.quit(window)
 
 
+def folder_applications_set_up_oddly(journey):
+    """The application for folders as real desktops have it: a FIFO among the desktop entries,
+    Ormivale's entry starting it through env, a chosen application that runs in a terminal, one
+    that is installed but does not start, and entries on a mount that hangs. Open on a folder and
+    Show in File Manager reach the right application or say why not, never hand the folder back
+    to the map, and quitting never waits for them."""
+    home = journey.home
+    # Only this home's applications and lists count.
+    for variable, folder in (("XDG_DATA_DIRS", "system-share"), ("XDG_CONFIG_DIRS", "system-config")):
+        os.makedirs(journey.path(folder), exist_ok=True)
+        home.env[variable] = journey.path(folder)
+
+    def choose(*ids):
+        with open(os.path.join(home.config, "mimeapps.list"), "w") as file:
+            file.write("[Default Applications]\ninode/directory=" + "".join(f"{id};" for id in ids) + "\n")
+
+    def add_entry(folder, name, lines):
+        with open(os.path.join(folder, name), "w") as file:
+            file.write("[Desktop Entry]\nType=Application\n" + lines)
+
+    def install(name, script):
+        path = os.path.join(home.bin, name)
+        with open(path, "w") as file:
+            file.write(script)
+        os.chmod(path, 0o755)
+        return path
+
+    # Writes down its arguments as the home's other stand-ins do, after a word of its own.
+    recording = '#!/bin/sh\nprintf "%s\\0" {} "$@" >>"$JOURNEY_OPENED_LOG"\n'.format
+    tree = make_tree(journey.path("Library"), folders=4, files_per_folder=10)
+    item = "notes.txt"
+    write_file(os.path.join(tree, item), 3_000_000)
+    folder = os.fsencode(os.path.join(tree, "folder-01"))
+    app = journey.start(tree)
+    window = app.window("^Library( |$)")
+    app.wait_for_drawings(1)
+
+    def act(step, name, key, given=None, alert=None):
+        """Locks `name` and presses `key`; the stand-ins are then given `given`, or an alert
+        shows that says `alert`; the map stays either way."""
+        if os.path.exists(home.opened_log):
+            os.remove(home.opened_log)
+        # Off the map first: a move to where the pointer already is never ends (xdotool --sync).
+        subprocess.run(["xdotool", "mousemove", "0", "0"], check=True, timeout=10)
+        lock_by_name(app, window, name)
+        app.key(window, key)
+        if alert:
+            wait_until(lambda: any(alert in text for text in alert_texts(app)), 10,
+                       f"{step}: no alert says {alert!r}; the window reads {app.texts()[:40]}; "
+                       f"the stand-ins were given {home.opened()!r}")
+            journey.screenshot(step.replace(" ", "-"))
+            app.press_in_dialog("OK")
+            wait_until(lambda: not alert_texts(app), 5, f"{step}: the alert did not close")
+        else:
+            wait_until(lambda: [word.rstrip(b"/") for word in home.opened()] == given, 10,
+                       f"{step}: the stand-ins were given {home.opened()!r}, not {given!r}")
+            time.sleep(0.5)
+            check(not alert_texts(app), f"{step}: an alert showed: {alert_texts(app)}")
+        check(home.opened() == [] or not alert, f"{step}: something started: {home.opened()!r}")
+        check(app.window_ids("^Library( |$)"), f"{step}: the map was replaced: {app.titles()}")
+
+    # A FIFO among the entries, even one the list names first, is passed over unopened.
+    os.mkfifo(os.path.join(home.applications, "zz.desktop"))
+    choose("zz.desktop", "journey-files.desktop")
+    act("a FIFO among the entries", "folder-01", "ctrl+Down", given=[folder])
+
+    # Ormivale's own entry, under another name, starting it through env with a display scale.
+    add_entry(home.applications, "ormivale-hidpi.desktop",
+              f"Name=Ormivale\nExec=env QT_SCALE_FACTOR=2 {os.path.abspath(journey.program)} %U\n"
+              "MimeType=inode/directory;\n")
+    choose("ormivale-hidpi.desktop", "journey-files.desktop")
+    act("Ormivale through env", "folder-01", "ctrl+Down", given=[folder])
+
+    # The user's choice runs in a terminal: started in one, or an alert says it needs one.
+    install("journey-tui", recording("tui"))
+    add_entry(home.applications, "journey-tui.desktop",
+              "Name=Journey TUI\nExec=journey-tui %f\nTerminal=true\nMimeType=inode/directory;\n")
+    choose("journey-tui.desktop", "journey-files.desktop")
+    if not shutil.which("x-terminal-emulator", path=home.env["PATH"]):
+        act("no terminal", "folder-01", "ctrl+Down",
+            alert="“Journey TUI”, the app chosen to open folders, needs a terminal")
+    terminal = install("x-terminal-emulator", recording("terminal"))
+    act("in a terminal", "folder-01", "ctrl+Down", given=[b"terminal", b"-e", b"journey-tui", folder])
+    os.remove(terminal)
+
+    # The chosen application is installed but does not start: its interpreter is missing.
+    install("journey-broken", "#!/nonexistent/interpreter\n")
+    add_entry(home.applications, "journey-broken.desktop",
+              "Name=Broken Files\nExec=journey-broken %F\nMimeType=inode/directory;\n")
+    choose("journey-broken.desktop", "journey-files.desktop")
+    act("did not start", "folder-01", "ctrl+Down", alert="“Broken Files”, the app that opens folders, couldn’t be started")
+    act("did not start to show", item, "ctrl+shift+r",
+        alert="“Broken Files”, the app that opens folders, couldn’t be started")
+    status, took = app.quit(window)
+    check(status == 0 and took <= QUIT_BOUND, f"quitting ended with status {status} after {took:.1f} s")
+
+    # The chosen entry lies on a mount that hangs (reading it takes a minute): Open waits, and
+    # quitting does not.
+    hung = journey.path("slow-source-share", "applications")
+    os.makedirs(hung)
+    add_entry(hung, "journey-hung.desktop", "Name=Hung\nExec=journey-files %F\nMimeType=inode/directory;\n")
+    home.env["XDG_DATA_DIRS"] += ":" + os.path.dirname(hung)
+    choose("journey-hung.desktop", "journey-files.desktop")
+    app = journey.start(tree, label="hung", slow_source=True)
+    window = app.window("^Library( |$)")
+    app.wait_for_drawings(1)
+    lock_by_name(app, window, "folder-01")
+    app.key(window, "ctrl+Down")
+    time.sleep(1)
+    _, gone, ended = app.quit_measured(window, timeout=20)
+    check(gone <= WINDOW_GONE_BOUND and ended <= QUIT_BOUND,
+          f"quitting while the entries were read from a hung mount: the window went after {gone:.1f} s, "
+          f"the process ended after {ended:.1f} s")
+
+
 # --- Search and Escape; F1 from every window -------------------------------------------------
 
 def search_field(app):
@@ -890,5 +1005,6 @@ JOURNEYS = {
     "PreviewStaysResponsive": preview_stays_responsive,
     "QuitPromptly": quit_promptly,
     "FoldersOpenElsewhere": folders_open_elsewhere,
+    "FolderApplicationsSetUpOddly": folder_applications_set_up_oddly,
     "AssistantsFromTheBuild": assistants_from_the_build,
 }

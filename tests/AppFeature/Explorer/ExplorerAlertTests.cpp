@@ -82,6 +82,27 @@ TEST(ExplorerAlert, OpenFailedNamesTheItem) {
          "Couldn\u2019t Show \u201Csong.mp3\u201D in the File Manager",
          "No file manager answered, and no app other than Ormivale opens folders, so \u201Csong.mp3\u201D can\u2019t "
          "be shown. Install a file manager, or choose one as the app that opens folders, then try again."},
+        // The application chosen for folders runs in a terminal, and there is none; or it is
+        // installed but does not start.
+        {OpenError{URL::fileURL("/data/Music", true), OpenError::Reason::folderAppNeedsTerminal, "Ranger"},
+         "Couldn\u2019t Open \u201CMusic\u201D",
+         "\u201CRanger\u201D, the app chosen to open folders, needs a terminal, and none is installed, so "
+         "\u201CMusic\u201D can\u2019t be opened. Install a terminal, or choose another app to open folders, then try "
+         "again."},
+        {OpenError{URL::fileURL("/data/song.mp3"), OpenError::Reason::folderAppNeedsTerminal, "Ranger", true},
+         "Couldn\u2019t Show \u201Csong.mp3\u201D in the File Manager",
+         "No file manager answered. \u201CRanger\u201D, the app chosen to open folders, needs a terminal, and none is "
+         "installed, so \u201Csong.mp3\u201D can\u2019t be shown. Install a terminal, or choose another app to open "
+         "folders, then try again."},
+        {OpenError{URL::fileURL("/data/Music", true), OpenError::Reason::folderAppDidNotStart, "Files"},
+         "Couldn\u2019t Open \u201CMusic\u201D",
+         "\u201CFiles\u201D, the app that opens folders, couldn\u2019t be started, so \u201CMusic\u201D can\u2019t be "
+         "opened. Reinstall it, or choose another app to open folders, then try again."},
+        {OpenError{URL::fileURL("/data/song.mp3"), OpenError::Reason::folderAppDidNotStart, "Files", true},
+         "Couldn\u2019t Show \u201Csong.mp3\u201D in the File Manager",
+         "No file manager answered. \u201CFiles\u201D, the app that opens folders, couldn\u2019t be started, so "
+         "\u201Csong.mp3\u201D can\u2019t be shown. Reinstall it, or choose another app to open folders, then try "
+         "again."},
     };
     for (const auto& example : folders) {
         const ExplorerAlert folderAlert = ExplorerAlert::openFailed(example.error);

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace ormivale {
 namespace {
@@ -18,10 +24,14 @@ std::string desktopEntry(const std::string& exec, const std::string& more = "") 
 const std::string filesEntry = desktopEntry("files %U", "MimeType=inode/directory;\n");
 const std::string ormivaleEntry = desktopEntry("ormivale %U", "MimeType=inode/directory;application/x-ormivale-scan;\n");
 std::string defaultFor(const std::string& ids) { return "[Default Applications]\ninode/directory=" + ids + "\n"; }
+// Written as a FIFO, not a file: opening it for reading waits for a writer, as a file on a hung
+// network mount waits for its server.
+const std::string aFifo = "(a FIFO)";
 
 // A home's and a system's folders of the rules: "config" (the user's), "data/applications" (the
 // user's) and "system/applications" (the distribution's), with the desktop called "GNOME" and
-// the programs of the entries installed in "bin" and "opt/ormivale/bin".
+// the programs of the entries installed in "bin", "snap/bin" and "opt/ormivale/bin", the last
+// the running program.
 UserFolders userFolders(const char* home, const char* configHome = nullptr, const char* dataHome = nullptr) {
     return UserFolders::deciding({home, configHome, dataHome, nullptr}, [] { return std::nullopt; });
 }
@@ -29,17 +39,45 @@ UserFolders userFolders(const char* home, const char* configHome = nullptr, cons
 FolderOpener::Places placesIn(const TemporaryFolder& root) {
     std::filesystem::create_directories(root / "bin");
     std::filesystem::create_directories(root / "opt/ormivale/bin");
+    std::filesystem::create_directories(root / "snap/bin");
     for (const char* program : {"bin/files", "bin/thunar", "bin/nautilus", "bin/pcmanfm", "bin/dolphin", "bin/ranger",
-                                "bin/ormivale", "opt/ormivale/bin/ormivale"}) {
+                                "bin/ormivale", "bin/env", "bin/sh", "bin/bash", "bin/xdg-open", "bin/gio",
+                                "bin/flatpak", "opt/ormivale/bin/ormivale", "snap/bin/ormivale"}) {
         root.writeFile(program, "#!/bin/sh\n");
         std::filesystem::permissions(root / program, std::filesystem::perms::owner_all);
     }
+    // The running program, installed under a name of the user's.
+    std::filesystem::create_symlink("../opt/ormivale/bin/ormivale", root / "bin/disk-map");
     const std::string home = root / "home", config = root / "config", data = root / "data";
-    return FolderOpener::Places::from(userFolders(home.c_str(), config.c_str(), data.c_str()),
-                                      {{"XDG_CONFIG_DIRS", root / "etc"},
-                                       {"XDG_DATA_DIRS", root / "system"},
-                                       {"XDG_CURRENT_DESKTOP", "GNOME"},
-                                       {"PATH", root / "bin"}});
+    auto places = FolderOpener::Places::from(userFolders(home.c_str(), config.c_str(), data.c_str()),
+                                             {{"XDG_CONFIG_DIRS", root / "etc"},
+                                              {"XDG_DATA_DIRS", root / "system"},
+                                              {"XDG_CURRENT_DESKTOP", "GNOME"},
+                                              {"PATH", root / "bin"}});
+    places.ownProgram = root / "opt/ormivale/bin/ormivale";
+    return places;
+}
+
+// The chosen handler's id; a failure when choosing took longer than a few seconds (a FIFO read
+// as an entry). Each FIFO is then opened for writing until the choice ends, which lets a reader
+// stuck on it go on, so the test ends either way.
+std::optional<std::string> handlerIdWithinSeconds(const FolderOpener::Places& places,
+                                                  const std::vector<std::filesystem::path>& fifos) {
+    std::packaged_task<std::optional<std::string>()> choose([&places] {
+        const auto handler = FolderOpener::folderHandler(places);
+        return handler ? std::optional(handler->id) : std::nullopt;
+    });
+    auto chosen = choose.get_future();
+    std::thread chooser(std::move(choose));
+    if (chosen.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "choosing the application for folders did not end within 5 s";
+        while (chosen.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            for (const auto& fifo : fifos)
+                if (const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0)
+                    ::close(writer);
+    }
+    chooser.join();
+    return chosen.get();
 }
 
 // Which application opens folders, for Open and Show in File Manager: never Ormivale, which
@@ -105,19 +143,119 @@ TEST(FolderOpener, ChoosesTheDesktopsFolderApplicationButNeverOrmivale) {
          {{"config/mimeapps.list", defaultFor("kde-dolphin.desktop")},
           {"system/applications/kde/dolphin.desktop", desktopEntry("dolphin %u")}},
          "kde-dolphin.desktop"},
+        // Files that cannot be desktop entries are passed over unread: a FIFO (or an entry on a
+        // hung mount) would hold the lookup forever.
+        {"a FIFO among the entries",
+         {{"data/applications/aa.desktop", aFifo}, {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"a FIFO named as the default",
+         {{"config/mimeapps.list", defaultFor("zz.desktop;files.desktop;")},
+          {"data/applications/zz.desktop", aFifo},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"a FIFO as the user's list",
+         {{"config/mimeapps.list", aFifo}, {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"a file far larger than a desktop entry",
+         {{"data/applications/aa.desktop", desktopEntry("nautilus %U", "MimeType=inode/directory;\n" +
+                                                        std::string(2 << 20, '#') + "\n")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        // Ormivale started another way, or through a program that could start it: handing the
+        // folder to one of these would replace the map.
+        {"Ormivale through env, as a display scale is set",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"data/applications/disk-map.desktop", desktopEntry("env QT_SCALE_FACTOR=2 ormivale %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"Ormivale through env with a path and options",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"data/applications/disk-map.desktop", desktopEntry("env -u SESSION_MANAGER A=1 B=2 $ROOT/opt/ormivale/bin/ormivale %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"Ormivale from a Snap",
+         {{"config/mimeapps.list", defaultFor("ormivale_ormivale.desktop;")},
+          {"data/applications/ormivale_ormivale.desktop",
+           desktopEntry("env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/ormivale_ormivale.desktop "
+                        "$ROOT/snap/bin/ormivale %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"Ormivale from a Flatpak, by its id",
+         {{"config/mimeapps.list", defaultFor("org.example.Ormivale.desktop;")},
+          {"data/applications/org.example.Ormivale.desktop",
+           desktopEntry("flatpak run --branch=stable --arch=x86_64 --command=ormivale --file-forwarding "
+                        "org.example.Ormivale @@u %U @@")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"Ormivale from a Flatpak, under another entry",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"data/applications/disk-map.desktop", desktopEntry("flatpak run --branch=stable org.example.Ormivale %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"the running program under a name of the user's",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"data/applications/disk-map.desktop", desktopEntry("disk-map %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"a shell, which may start anything",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"data/applications/disk-map.desktop", desktopEntry("sh -c \"exec ormivale \\\"$1\\\"\" sh %f")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"a shell behind env",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"data/applications/disk-map.desktop", desktopEntry("env LANG=C bash -c \"ormivale \\\"$1\\\"\" bash %f")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"the desktop's opener, which starts the default: Ormivale",
+         {{"config/mimeapps.list", defaultFor("open.desktop;")},
+          {"data/applications/open.desktop", desktopEntry("xdg-open %u", "MimeType=inode/directory;\n")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"GLib's opener",
+         {{"config/mimeapps.list", defaultFor("open.desktop;")},
+          {"data/applications/open.desktop", desktopEntry("gio open %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"a file manager through env",
+         {{"config/mimeapps.list", defaultFor("nautilus.desktop;")},
+          {"data/applications/nautilus.desktop", desktopEntry("env GTK_THEME=Adwaita:dark nautilus %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "nautilus.desktop"},
+        {"a file manager through env that is not installed",
+         {{"config/mimeapps.list", defaultFor("caja.desktop;")},
+          {"data/applications/caja.desktop", desktopEntry("env GTK_THEME=Adwaita:dark caja %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        // A choice of the user's that runs in a terminal is kept, and started in one.
+        {"the user's choice runs in a terminal",
+         {{"config/mimeapps.list", defaultFor("ranger.desktop;")},
+          {"system/applications/ranger.desktop", desktopEntry("ranger %F", "MimeType=inode/directory;\nTerminal=true\n")},
+          {"system/applications/files.desktop", filesEntry}},
+         "ranger.desktop"},
+        {"the user's added association runs in a terminal",
+         {{"config/mimeapps.list", "[Added Associations]\ninode/directory=ranger.desktop;\n"},
+          {"system/applications/ranger.desktop", desktopEntry("ranger %F", "Terminal=true\n")},
+          {"system/applications/files.desktop", filesEntry}},
+         "ranger.desktop"},
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.name);
         TemporaryFolder root;
         const auto places = placesIn(root);
+        std::vector<std::filesystem::path> fifos;
         for (const auto& [path, contents] : example.files) {
             std::filesystem::create_directories(std::filesystem::path(root / path).parent_path());
+            if (contents == aFifo) {
+                fifos.push_back(root / path);
+                ASSERT_EQ(::mkfifo(fifos.back().c_str(), 0600), 0);
+                continue;
+            }
             std::string text = contents;
             if (const auto at = text.find("$ROOT"); at != std::string::npos) text.replace(at, 5, root.path());
             root.writeFile(path, text);
         }
-        const auto handler = FolderOpener::folderHandler(places);
-        EXPECT_EQ(handler ? std::optional(handler->id) : std::nullopt, example.chosen);
+        EXPECT_EQ(handlerIdWithinSeconds(places, fifos), example.chosen);
     }
 }
 
@@ -131,12 +269,98 @@ TEST(FolderOpener, TheExecLineGivesTheCommandThatOpensTheFolder) {
         {"thunar %F", {"thunar", folder}},
         {"\"/opt/File Manager/fm\"  %f", {"/opt/File Manager/fm", folder}},
         {"fm %i %c %k --select=%u 100%%", {"fm", "--select=" + url, "100%"}},
+        {"fm %d %D %n %N %v %m %U", {"fm", url}},
         {"sh -c \"echo \\\"\\$1\\\"\" sh %f", {"sh", "-c", "echo \"$1\"", "sh", folder}},
         {"fm \"unclosed %f", {}},
     };
     for (const auto& example : cases)
-        EXPECT_EQ(FolderOpener::commandLine({"fm.desktop", "/x/fm.desktop", example.exec}, folder, url), example.command)
+        EXPECT_EQ(FolderOpener::commandLine({"fm.desktop", "/x/fm.desktop", example.exec, "Files", false}, folder, url), example.command)
             << example.exec;
+}
+
+// What starts the chosen application: its Exec line, in a terminal when it runs in one.
+TEST(FolderOpener, AnApplicationThatRunsInATerminalStartsInOne) {
+    TemporaryFolder root;
+    auto places = placesIn(root);
+    const std::string folder = "/home/ada/My Music", url = "file:///home/ada/My%20Music";
+    const FolderOpener::Entry ranger{"ranger.desktop", "/x/ranger.desktop", "ranger %F", "Ranger", true};
+    using Failure = FolderOpener::Failure;
+    using Command = Expected<std::vector<std::string>, Failure>;
+
+    EXPECT_EQ(FolderOpener::startingCommand({"files.desktop", "/x/files.desktop", "files %U", "Files", false}, places,
+                                            folder, url),
+              Command(std::vector<std::string>{"files", url}));
+    EXPECT_EQ(FolderOpener::startingCommand(ranger, places, folder, url),
+              Command(Unexpected{Failure{Failure::Reason::needsTerminal, "Ranger"}}));
+    auto unnamed = ranger;
+    unnamed.name.clear();
+    EXPECT_EQ(FolderOpener::startingCommand(unnamed, places, folder, url),
+              Command(Unexpected{Failure{Failure::Reason::needsTerminal, "ranger.desktop"}}));
+
+    root.writeFile("bin/x-terminal-emulator", "#!/bin/sh\n");
+    std::filesystem::permissions(root / "bin/x-terminal-emulator", std::filesystem::perms::owner_all);
+    EXPECT_EQ(FolderOpener::startingCommand(ranger, places, folder, url),
+              Command(std::vector<std::string>{"x-terminal-emulator", "-e", "ranger", folder}));
+}
+
+// The application is started on its own, with the folder's exact bytes as one argument, and a
+// start that fails says so.
+TEST(FolderOpener, StartsTheApplicationOrSaysItCouldNot) {
+    using Failure = FolderOpener::Failure;
+    const std::string recording = "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" >\"$ROOT/started.part\" && mv \"$ROOT/started.part\" \"$ROOT/started\"\n";
+    const struct {
+        const char* name;
+        std::string entry;
+        std::vector<std::pair<std::string, std::string>> programs;
+        Expected<Done, Failure> outcome;
+        std::vector<std::string> started; // the words the program was started with
+    } cases[] = {
+        {"a file manager", desktopEntry("viewer --new-window %f", "MimeType=inode/directory;\n"),
+         {{"bin/viewer", recording}}, Done{}, {"$ROOT/bin/viewer", "--new-window", "$FOLDER"}},
+        {"its interpreter is missing", desktopEntry("viewer %f", "MimeType=inode/directory;\n"),
+         {{"bin/viewer", "#!/nonexistent/interpreter\n"}}, Unexpected{Failure{Failure::Reason::didNotStart, "Some App"}}, {}},
+        {"in a terminal", desktopEntry("viewer %f", "MimeType=inode/directory;\nTerminal=true\n"),
+         {{"bin/viewer", "#!/bin/sh\n"}, {"bin/x-terminal-emulator", recording}}, Done{},
+         {"$ROOT/bin/x-terminal-emulator", "-e", "viewer", "$FOLDER"}},
+        {"in a terminal that is missing", desktopEntry("viewer %f", "MimeType=inode/directory;\nTerminal=true\n"),
+         {{"bin/viewer", recording}}, Unexpected{Failure{Failure::Reason::needsTerminal, "Some App"}}, {}},
+        {"no application", desktopEntry("ormivale %f", "MimeType=inode/directory;\n"), {}, Unexpected{Failure{}}, {}},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        TemporaryFolder root;
+        const auto places = placesIn(root);
+        const auto expanded = [&](std::string text) {
+            for (const auto& [name, value] : {std::pair<std::string, std::string>{"$ROOT", root.path()},
+                                              {"$FOLDER", root / "we'ird $HOME \"x\" caf\xE9"}})
+                for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
+                    text.replace(at, name.size(), value);
+            return text;
+        };
+        const std::string folder = expanded("$FOLDER");
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(root / "config");
+        std::filesystem::create_directories(root / "data/applications");
+        root.writeFile("config/mimeapps.list", defaultFor("viewer.desktop;"));
+        root.writeFile("data/applications/viewer.desktop", example.entry);
+        for (const auto& [path, contents] : example.programs) {
+            root.writeFile(path, expanded(contents));
+            std::filesystem::permissions(root / path, std::filesystem::perms::owner_all);
+        }
+
+        EXPECT_EQ(FolderOpener::open(places, folder, "file://unused"), example.outcome);
+        std::vector<std::string> started;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!example.started.empty() && !std::filesystem::exists(root / "started") &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::string words = testing::readFile(root / "started");
+        for (size_t start = 0, end; (end = words.find('\0', start)) != std::string::npos; start = end + 1)
+            started.push_back(words.substr(start, end - start));
+        std::vector<std::string> expected;
+        for (const auto& word : example.started) expected.push_back(expanded(word));
+        EXPECT_EQ(started, expected);
+    }
 }
 
 TEST(FolderOpener, PlacesFollowTheEnvironmentWithTheFreedesktopDefaults) {
