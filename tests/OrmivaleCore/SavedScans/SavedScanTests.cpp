@@ -40,7 +40,7 @@ FileNode folder(std::string name, std::vector<FileNode> children) {
 FileNode sampleTree() {
     std::vector<FileNode> many;
     for (int i = 0; i < 1100; ++i) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "f%04d.jpg", i);
         many.push_back(item(name, i % 7));
     }
