@@ -10,6 +10,9 @@ namespace ormivale {
 // no exception leaves a module.
 template <typename E>
 struct Unexpected {
+    // Spelled out rather than left to aggregate initialisation, which `Unexpected(error)` needs
+    // in parentheses: clang 14, which builds the fuzzer, does not have that.
+    Unexpected(E failure) : error(std::move(failure)) {}
     E error;
 };
 template <typename E>

@@ -766,7 +766,9 @@ FileRecords joinedRecords(Scan& scan, Block& rootBlock, std::unordered_map<uint3
 // The small blocks of each folder's listing are freed one folder after another; were the free
 // top of a thread's arena handed back each time it passed the default threshold, every hand-back
 // would stop all the read's threads to flush their address translations. The read's end hands
-// all of it back at once instead.
+// all of it back at once instead, however it ends: a cancelled or failed read frees as much as a
+// finished one, and would otherwise leave up to the raised threshold in every thread's arena.
+// Made before anything of the read, it is the last thing to go, once all the rest is freed.
 class FullReadMemory {
 public:
     FullReadMemory() {
@@ -776,6 +778,7 @@ public:
         }
     }
     ~FullReadMemory() {
+        returnFreedMemoryToSystem();
         if (running.fetch_sub(1) == 1) {
             setMemoryMapThreshold(32 << 20);
             setTrimThreshold(128 << 10);
@@ -895,8 +898,6 @@ Expected<RescannedFolder, ScanFailure> rescanFolder(const URL& folder, const Fol
     if (!kept.empty()) partial.emplace(); // taken-over folders stand without entries until grafted
     FileNode scanned = FileTree::make(std::move(records), rootURL, std::chrono::system_clock::now(), mark)->root();
     partial.reset();
-    // A full read frees many transient buffers at once: hand them back to the system.
-    if (!reusing) returnFreedMemoryToSystem();
     return RescannedFolder(std::move(scanned), std::move(kept));
 }
 

@@ -30,6 +30,10 @@ bool identityOf(int descriptor, WalkIdentity& identity) {
     return true;
 }
 
+bool isMountRoot(const struct statx& facts) {
+    return (facts.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (facts.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
 // The names of the folder's subfolders, links and mount points left out.
 std::vector<std::string> subfolderNames(int folder) {
     std::vector<std::string> names;
@@ -37,17 +41,32 @@ std::vector<std::string> subfolderNames(int folder) {
         if (type != DT_DIR && type != DT_UNKNOWN) return true;
         struct statx facts {};
         if (statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &facts) != 0) return true;
-        const bool mountRoot = (facts.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (facts.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-        if ((facts.stx_mask & STATX_TYPE) && S_ISDIR(facts.stx_mode) && !mountRoot) names.emplace_back(name);
+        if ((facts.stx_mask & STATX_TYPE) && S_ISDIR(facts.stx_mode) && !isMountRoot(facts)) names.emplace_back(name);
         return true;
     });
     return names;
+}
+
+struct OpenedMount {
+    uint64_t id = 0; // 0 when the kernel does not say
+    bool other = false;
+};
+
+// The mount of an opened folder, and whether the folder is the root of a mount other than its
+// parent's (`parentMount`): a file system mounted after the parent was listed is seen only here.
+// The device number tells nothing: a btrfs subvolume has one of its own and is entered.
+OpenedMount mountOfOpened(int folder, uint64_t parentMount) {
+    struct statx facts {};
+    if (statx(folder, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_MNT_ID, &facts) != 0) return {};
+    const uint64_t id = (facts.stx_mask & STATX_MNT_ID) ? facts.stx_mnt_id : 0;
+    return {id, isMountRoot(facts) || (id != 0 && parentMount != 0 && id != parentMount)};
 }
 
 struct WalkFrame {
     int id = 0;
     int descriptor = -1;
     WalkIdentity identity; // kept when the descriptor is let go
+    uint64_t mount = 0;
     std::string name;
     std::vector<std::string> subfolders;
     std::size_t next = 0;
@@ -62,6 +81,7 @@ public:
         frame.id = topID;
         frame.descriptor = top;
         identityOf(top, frame.identity);
+        frame.mount = mountIdentifier(top);
         frame.subfolders = subfolderNames(top);
         stack_.push_back(std::move(frame));
     }
@@ -81,6 +101,11 @@ public:
             const std::string& name = frame.subfolders[frame.next++];
             const int child = openat(frame.descriptor, name.c_str(), walkOpenFlags);
             if (child < 0) continue; // gone, unreadable or replaced by a link
+            const OpenedMount mount = mountOfOpened(child, frame.mount);
+            if (mount.other) {
+                close(child);
+                continue;
+            }
             const int id = visit(WalkedFolder{child, frame.id, name});
             if (id == walkStop) {
                 close(child);
@@ -95,6 +120,7 @@ public:
             WalkFrame entered;
             entered.id = id;
             entered.descriptor = child;
+            entered.mount = mount.id;
             entered.name = name;
             entered.subfolders = std::move(subfolders);
             stack_.push_back(std::move(entered));

@@ -42,9 +42,12 @@ FolderWatcher FolderWatcher::live() {
     return FolderWatcher{
         [](const URL& root, std::chrono::nanoseconds latency, std::stop_token stop) {
             auto [stream, continuation] = AsyncStream<ChangedFolders>::make();
+            // A structured binding is captured through an initialiser, for clang 14 (the fuzzer's
+            // build).
             auto watch = std::make_shared<FolderWatch>(
-                root, resolvedWatchPath(root), [continuation](ChangedFolders changes) { continuation.yield(std::move(changes)); },
-                [continuation] { continuation.finish(); });
+                root, resolvedWatchPath(root),
+                [continuation = continuation](ChangedFolders changes) { continuation.yield(std::move(changes)); },
+                [continuation = continuation] { continuation.finish(); });
             if (!watch->start(latency, stop)) {
                 continuation.finish();
                 return std::move(stream);

@@ -117,8 +117,17 @@ std::optional<std::string> WatchedFolders::path(int watch) const {
         at = found->second.parent;
     }
     if (names.empty()) return std::nullopt;
-    std::string path = *names.back();
-    for (auto name = names.rbegin() + 1; name != names.rend(); ++name) path = joinedName(path, **name);
+    // Spelled out in one pass: joining level by level copies the path once per level, which a
+    // chain a hundred thousand deep turns into seconds on the watch's thread for every event.
+    size_t length = 0;
+    for (const std::string* name : names) length += name->size() + 1;
+    std::string path;
+    path.reserve(length);
+    path.append(*names.back());
+    for (auto name = names.rbegin() + 1; name != names.rend(); ++name) {
+        if (path.empty() || path.back() != '/') path.push_back('/');
+        path.append(**name);
+    }
     return path;
 }
 

@@ -6,6 +6,7 @@
 //                                             TIMES times; prints the median refresh in ms
 #include "OrmivaleCore/FileTree/FileTree.hpp"
 #include "OrmivaleCore/Scanning/FileScanner.hpp"
+#include "OrmivaleCore/Scanning/FolderTreeReading.hpp"
 #include "OrmivaleCore/Scanning/RefreshTimes.hpp"
 #include "OrmivaleCore/Synthetic/FolderChain.hpp"
 #include "OrmivaleCore/Synthetic/SyntheticTree.hpp"
@@ -13,12 +14,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <fstream>
+#include <malloc.h>
+#include <stop_token>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +41,13 @@ long peakResidentKiB() {
         if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
     }
     return -1;
+}
+
+long residentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 int scanOnce(const std::string& path, int threads) {
@@ -116,6 +127,36 @@ void syntheticRefreshOfOneDeepFolder(benchmark::State& state) {
     }
 }
 BENCHMARK(syntheticRefreshOfOneDeepFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a full read cancelled half-way leaves resident once it has returned: the memory it still
+// holds and the free memory its threads' arenas keep. Reported as kept_KiB, per read; the
+// allocator is emptied before each read.
+void syntheticCancelledFullReadKeepsLittle(benchmark::State& state) {
+    const SyntheticTree tree(42, "/synthetic");
+    const FolderSource generated = tree.folderSource();
+    const int64_t half = tree.itemCounts().folders / 2;
+    long kept = 0;
+    for (auto _ : state) {
+        std::stop_source stop;
+        std::atomic<int64_t> listings{0};
+        FolderSource cancelling = generated;
+        cancelling.list = [&](const std::string& path) {
+            if (++listings == half) stop.request_stop();
+            return generated.list(path);
+        };
+        ScanProgressReporter quiet(nullptr);
+        state.PauseTiming();
+        malloc_trim(0);
+        const long before = residentKiB();
+        state.ResumeTiming();
+        auto result = rescanFolder(tree.rootURL(), cancelling, ProtectedLocations::none(), quiet, std::nullopt, {},
+                                   stop.get_token());
+        if (result.hasValue()) state.SkipWithError("the read was not cancelled");
+        kept += residentKiB() - before;
+    }
+    state.counters["kept_KiB"] = benchmark::Counter(static_cast<double>(kept), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(syntheticCancelledFullReadKeepsLittle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // A full scan of a folder chain: the time per level stays flat as the chain grows deeper.
 void diskScanOfAFolderChain(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ormivale::testing {
 
@@ -12,10 +13,19 @@ namespace ormivale::testing {
 // not touch gtest: it prints what went wrong to standard error and returns non-zero.
 struct PrivateMounts {
     static constexpr int unavailable = 254;
+    // What a body gives when `mountDiskImage` failed.
+    static constexpr int noDiskImages = 253;
     static int run(const std::function<int()>& body);
     // Mounts a tmpfs of `kilobytes` at an existing folder; false (and errno) when refused.
     static bool mountMemoryVolume(const std::string& folder, int kilobytes);
-    // Passes when `run` gave 0, skips (saying why) when mounts were unavailable, else fails.
+    // Makes a file system of `type` (mkfs.TYPE, given `options` before the image) in a new sparse
+    // image file of `megabytes` and mounts it at an existing folder through a loop device, which
+    // the kernel lets go with the mount. False when the maker is not installed or this machine
+    // has no loop devices.
+    static bool mountDiskImage(const std::string& image, int megabytes, const std::string& type,
+                               const std::vector<std::string>& options, const std::string& folder);
+    // Passes when `run` gave 0, skips (saying why) when mounts or disk images were unavailable,
+    // else fails.
     static void expectPassed(int result);
 };
 

@@ -230,8 +230,7 @@ TEST(SinceLastTimeBarTest, TheChangesLinkReadsInBothAppearances) {
         const QImage image = testing::renderWidget(bar, appearance, QStringLiteral("since-last-time-link"));
         QAbstractButton* link = bar.showChangesButton();
         ASSERT_NE(link, nullptr);
-        const QRect area(link->mapTo(&bar, QPoint(0, 0)), link->size());
-        EXPECT_GE(testing::drawnContrast(image, area), 4.5) << testing::appearanceName(appearance);
+        EXPECT_GE(testing::linkContrast(image, bar, *link), 4.5) << testing::appearanceName(appearance);
     }
 }
 

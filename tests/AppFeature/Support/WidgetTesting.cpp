@@ -3,6 +3,12 @@
 #include "AppFeature/Drawing/MapPalette.hpp"
 #include "AppFeature/Support/QtTestApplication.hpp"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QHash>
 
@@ -63,20 +69,37 @@ QImage renderWidget(QWidget& widget, Appearance appearance, const QString& name)
     return image;
 }
 
-double drawnContrast(const QImage& image, const QRect& area) {
+double linkContrast(const QImage& image, const QWidget& view, const QAbstractButton& link) {
     const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
-    const QRect bounds = area & pixels.rect();
+    const QRect area = QRect(link.mapTo(&view, QPoint(0, 0)), link.size()) & pixels.rect();
     QHash<QRgb, int> counts;
-    for (int y = bounds.top(); y <= bounds.bottom(); ++y)
-        for (int x = bounds.left(); x <= bounds.right(); ++x) ++counts[pixels.pixel(x, y)];
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) ++counts[pixels.pixel(x, y)];
     if (counts.isEmpty()) return 1;
     QRgb background = counts.begin().key();
     for (auto it = counts.begin(); it != counts.end(); ++it)
         if (it.value() > counts[background]) background = it.key();
-    double strongest = 1;
-    for (auto it = counts.begin(); it != counts.end(); ++it)
-        strongest = std::max(strongest, MapPalette::contrastRatio(QColor(it.key()), QColor(background)));
-    return strongest;
+    const QColor text = link.palette().color(QPalette::ButtonText);
+    // Small text seldom covers a whole pixel, so its colour shows blended into the background:
+    // some pixel must be such a blend, well on the way to the text colour.
+    const double towards[3] = {double(text.red()) - qRed(background), double(text.green()) - qGreen(background),
+                               double(text.blue()) - qBlue(background)};
+    const double length = towards[0] * towards[0] + towards[1] * towards[1] + towards[2] * towards[2];
+    const auto isTextBlend = [&](QRgb pixel) {
+        const double drawn[3] = {double(qRed(pixel)) - qRed(background), double(qGreen(pixel)) - qGreen(background),
+                                 double(qBlue(pixel)) - qBlue(background)};
+        const double share = (drawn[0] * towards[0] + drawn[1] * towards[1] + drawn[2] * towards[2]) / length;
+        double offLine = 0;
+        for (int channel = 0; channel < 3; ++channel)
+            offLine = std::max(offLine, std::abs(drawn[channel] - share * towards[channel]));
+        return share >= 0.5 && share <= 1.05 && offLine <= 12;
+    };
+    bool drawn = false;
+    for (auto it = counts.begin(); it != counts.end() && !drawn && length > 0; ++it) drawn = isTextBlend(it.key());
+    if (!drawn)
+        ADD_FAILURE() << "the link's text colour " << text.name().toStdString() << " is not drawn in its area on "
+                      << QColor(background).name().toStdString();
+    return MapPalette::contrastRatio(text, QColor(background));
 }
 
 QStringList fieldButtonNames(QWidget& field) {

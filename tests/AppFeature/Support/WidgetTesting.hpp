@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class QAbstractButton;
 class QWidget;
 
 namespace ormivale::testing {
@@ -20,9 +21,11 @@ QPalette testPalette(Appearance appearance);
 // it; the image is also written into the build folder under `name`-light or `name`-dark.
 QImage renderWidget(QWidget& widget, Appearance appearance, const QString& name);
 
-// The contrast a person sees of what is drawn in `area` of `image`: its pixel that stands out
-// most against the area's commonest colour, its background (1 to 21).
-double drawnContrast(const QImage& image, const QRect& area);
+// The contrast of a link as a person sees it (1 to 21): the text colour its palette or style
+// sheet gives it against the background painted behind it, the commonest colour of its area in
+// `image`, rendered from `view`. Fails the test when no pixel there shows that text colour
+// (blended into the background, as small text is), so the colour weighed is the one drawn.
+double linkContrast(const QImage& image, const QWidget& view, const QAbstractButton& link);
 
 // The names assistive technology reads for the buttons inside a text field (its clear button).
 QStringList fieldButtonNames(QWidget& field);

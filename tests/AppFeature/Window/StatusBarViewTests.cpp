@@ -65,8 +65,7 @@ TEST(StatusBarView, TheChangesLinkReadsInBothAppearances) {
         for (auto* button : bar.findChildren<QPushButton*>())
             if (button->isVisible() && button->text() == QStringLiteral("Show Changes")) link = button;
         ASSERT_NE(link, nullptr);
-        const QRect area(link->mapTo(&bar, QPoint(0, 0)), link->size());
-        EXPECT_GE(drawnContrast(image, area), 4.5) << appearanceName(appearance);
+        EXPECT_GE(linkContrast(image, bar, *link), 4.5) << appearanceName(appearance);
     }
 }
 

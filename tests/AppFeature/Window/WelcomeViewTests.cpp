@@ -73,8 +73,7 @@ TEST(WelcomeView, TheHelpLinkReadsInBothAppearances) {
         for (auto* button : view.findChildren<QPushButton*>())
             if (button->text() == WelcomeModel::howItWorksTitle) link = button;
         ASSERT_NE(link, nullptr);
-        const QRect area(link->mapTo(&view, QPoint(0, 0)), link->size());
-        EXPECT_GE(drawnContrast(image, area), 4.5) << appearanceName(appearance);
+        EXPECT_GE(linkContrast(image, view, *link), 4.5) << appearanceName(appearance);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "OrmivaleCore/Synthetic/FolderChain.hpp"
 #include "OrmivaleCore/Scanning/WatchedFolders.hpp"
 
+#include "Support/PrivateMounts.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <cstdio>
+#include <functional>
+#include <linux/btrfs.h>
 #include <optional>
 #include <set>
+#include <string>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ormivale {
@@ -538,6 +544,68 @@ TEST(FolderWalk, StopsWhereAVisitEndsItOrACancellationComes) {
     EXPECT_EQ(walkFolders(top, 0, [&](const WalkedFolder&) { return ++visits; }, cancelled.get_token()), WalkEnd::cancelled);
     close(top);
     EXPECT_EQ(visits, 0);
+}
+
+// The folders a walk of `path` meets, relative to it; `onVisit` runs before each is recorded.
+std::optional<std::set<std::string>> walkedPaths(const std::string& path,
+                                                 const std::function<void(const WalkedFolder&)>& onVisit = {}) {
+    const int top = openTop(path);
+    if (top < 0) return std::nullopt;
+    WalkRecord record;
+    const auto end = walkFolders(top, 0, [&](const WalkedFolder& met) {
+        if (onVisit) onVisit(met);
+        return record.visit(met, false);
+    }, {});
+    close(top);
+    if (end != WalkEnd::finished) return std::nullopt;
+    return std::set<std::string>(record.paths.begin() + 1, record.paths.end());
+}
+
+// A file system mounted on a folder after its parent was listed is seen when the folder is
+// opened, and passed over as one mounted before would be.
+TEST(FolderWalk, AFileSystemMountedOnAListedFolderIsNotEntered) {
+    testing::TemporaryFolder folder;
+    for (const char* name : {"first", "first/inside", "second", "second/inside"}) folder.makeFolder(name);
+    testing::PrivateMounts::expectPassed(testing::PrivateMounts::run([&]() -> int {
+        std::string covered;
+        bool mounted = false;
+        // The first folder met covers its sibling, listed with it already.
+        const auto met = walkedPaths(folder.path(), [&](const WalkedFolder& visited) {
+            if (!covered.empty()) return;
+            covered = visited.name == "first" ? "second" : "first";
+            mounted = testing::PrivateMounts::mountMemoryVolume(folder / covered, 64) &&
+                      mkdir((folder / covered + "/mounted").c_str(), 0755) == 0;
+        });
+        if (!mounted) return testing::PrivateMounts::unavailable;
+        const std::string kept = covered == "first" ? "second" : "first";
+        REQUIRE_IN_CHILD(met == (std::set<std::string>{kept, kept + "/inside"}));
+        return 0;
+    }));
+}
+
+// A btrfs subvolume has a device number of its own but lies on its parent's mount: it is entered.
+TEST(FolderWalk, ABtrfsSubvolumeIsEntered) {
+    testing::TemporaryFolder folder;
+    folder.makeFolder("volume");
+    const std::string volume = folder / "volume";
+    testing::PrivateMounts::expectPassed(testing::PrivateMounts::run([&]() -> int {
+        if (!testing::PrivateMounts::mountDiskImage(folder / "btrfs.img", 128, "btrfs", {"-q"}, volume))
+            return testing::PrivateMounts::noDiskImages;
+        const int top = openTop(volume);
+        REQUIRE_IN_CHILD(top >= 0);
+        btrfs_ioctl_vol_args subvolume{};
+        std::snprintf(subvolume.name, sizeof subvolume.name, "subvolume");
+        REQUIRE_IN_CHILD(ioctl(top, BTRFS_IOC_SUBVOL_CREATE, &subvolume) == 0);
+        close(top);
+        REQUIRE_IN_CHILD(mkdir((volume + "/subvolume/inside").c_str(), 0755) == 0);
+        REQUIRE_IN_CHILD(mkdir((volume + "/plain").c_str(), 0755) == 0);
+        struct stat outer {}, inner {};
+        REQUIRE_IN_CHILD(stat(volume.c_str(), &outer) == 0 && stat((volume + "/subvolume").c_str(), &inner) == 0);
+        REQUIRE_IN_CHILD(outer.st_dev != inner.st_dev);
+        const auto met = walkedPaths(volume);
+        REQUIRE_IN_CHILD(met == (std::set<std::string>{"plain", "subvolume", "subvolume/inside"}));
+        return 0;
+    }));
 }
 
 

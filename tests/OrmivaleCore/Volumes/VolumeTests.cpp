@@ -3,12 +3,12 @@
 #include "OrmivaleCore/Volumes/Volume.hpp"
 #include "OrmivaleCore/Volumes/VolumeClient.hpp"
 
+#include "Support/PrivateMounts.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <unistd.h>
 
 namespace ormivale {
@@ -177,22 +177,24 @@ TEST(Volume, LabelsComeFromTheLinkNamingTheMountsDevice) {
 }
 
 // Where no link folder is kept (no udev: containers, minimal systems), the label is the one the
-// file system records. Needs the right to mount a disk image; skipped otherwise.
+// file system records. Needs the right to mount a disk image, which stays in a mount namespace of
+// the test's own, unseen by other tests and by a desktop session; skipped otherwise.
 TEST(Volume, ALabelledFileSystemWithoutLinksIsNamedByItsLabel) {
     testing::TemporaryFolder root;
     root.makeFolder("mount");
-    const std::string image = root / "disk.img", folder = root / "mount";
-    const std::string make = "truncate -s 8M '" + image + "' && mkfs.ext4 -q -L 'My Backup' '" + image +
-                             "' 2>/dev/null && mount -o loop '" + image + "' '" + folder + "' 2>/dev/null";
-    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "an ext4 image could not be made and mounted here";
-    const auto volume = Volume::mountedAt(URL::fileURL(folder, true));
-    const auto listed = VolumeClient::listMountedVolumes(MountTable::current());
-    (void)std::system(("umount '" + folder + "'").c_str());
-    ASSERT_TRUE(volume.has_value());
-    EXPECT_EQ(volume->name, "My Backup");
-    const auto found = std::find_if(listed.begin(), listed.end(), [&](const Volume& v) { return v.url == volume->url; });
-    ASSERT_NE(found, listed.end());
-    EXPECT_EQ(found->name, "My Backup");
+    const std::string folder = root / "mount";
+    testing::PrivateMounts::expectPassed(testing::PrivateMounts::run([&]() -> int {
+        if (!testing::PrivateMounts::mountDiskImage(root / "disk.img", 8, "ext4", {"-q", "-L", "My Backup"}, folder))
+            return testing::PrivateMounts::noDiskImages;
+        const auto volume = Volume::mountedAt(URL::fileURL(folder, true));
+        REQUIRE_IN_CHILD(volume.has_value());
+        REQUIRE_IN_CHILD(volume->name == "My Backup");
+        const auto listed = VolumeClient::listMountedVolumes(MountTable::current());
+        const auto found = std::find_if(listed.begin(), listed.end(), [&](const Volume& v) { return v.url == volume->url; });
+        REQUIRE_IN_CHILD(found != listed.end());
+        REQUIRE_IN_CHILD(found->name == "My Backup");
+        return 0;
+    }));
 }
 
 TEST(Volume, UsedCapacity) {
