@@ -635,6 +635,15 @@ bool failFromNowOn(FailingCalls calls, int code) {
            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+// AddressSanitizer's runtime probes memory by writing it into a pipe of its own, which a filter on
+// writes past standard error fails too, and the runtime then stops the process: under it, only
+// failed flushes are tried.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool runtimeWritesToPipes = true;
+#else
+constexpr bool runtimeWritesToPipes = false;
+#endif
+
 // Runs `body` in a forked child and gives its exit status (-1 when it did not exit).
 int exitStatusOf(const std::function<int()>& body) {
     const pid_t child = ::fork();
@@ -672,6 +681,7 @@ TEST(FileWriting, AFailedSaveNamesACauseAPersonCanActOn) {
     bool filtered = true;
     for (const Saver& saver : savers) {
         for (const auto& c : cases) {
+            if (runtimeWritesToPipes && c.failing == FailingCalls::writes) continue;
             SCOPED_TRACE(std::string(saver.name) + ": " + c.name);
             TemporaryFolder temporary;
             temporary.writeFile("Projects.ormivale", "previous");
