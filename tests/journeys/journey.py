@@ -205,6 +205,7 @@ class Home:
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "QT_ACCESSIBILITY": "1",
             "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
             "TZ": "UTC",
             "ORMIVALE_LOG": "info",
             "JOURNEY_OPENED_LOG": self.opened_log,
