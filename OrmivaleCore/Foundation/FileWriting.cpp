@@ -1,7 +1,7 @@
 #include "OrmivaleCore/Foundation/FileWriting.hpp"
 
+#include "OrmivaleCore/Foundation/FileDescriptor.hpp"
 #include "OrmivaleCore/Foundation/POSIXError.hpp"
-#include "OrmivaleCore/Scanning/DirectoryReading.hpp"
 #include "OrmivaleCore/Text/DisplayName.hpp"
 
 #include <cerrno>

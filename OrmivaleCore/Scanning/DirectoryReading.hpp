@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrmivaleCore/Foundation/FileDescriptor.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -9,31 +11,6 @@
 #include <cstdint>
 
 namespace ormivale {
-
-// Closes a descriptor when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int descriptor = -1) : descriptor_(descriptor) {}
-    ~FileDescriptor() {
-        if (descriptor_ >= 0) close(descriptor_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor(FileDescriptor&& other) noexcept : descriptor_(other.descriptor_) { other.descriptor_ = -1; }
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        if (this != &other) {
-            if (descriptor_ >= 0) close(descriptor_);
-            descriptor_ = other.descriptor_;
-            other.descriptor_ = -1;
-        }
-        return *this;
-    }
-    int get() const { return descriptor_; }
-    explicit operator bool() const { return descriptor_ >= 0; }
-
-private:
-    int descriptor_;
-};
 
 // The mount an open folder's entries belong to unless they are mounts themselves; 0 when the
 // kernel does not say.
