@@ -59,12 +59,14 @@ ScanTools::~ScanTools() = default;
 
 ScanTools::JSON ScanTools::definitions() {
     const JSON scan{{"type", "string"},
-                    {"description", "The path of a saved scan, a .ormivale file, as find_saved_scans lists it."}};
+                    {"description", "The path of a saved scan, a .ormivale file, as find_saved_scans lists it: a path, or "
+                                    "the file:// URL it gives as the exact form of a path that isn’t UTF-8."}};
     const JSON folder{{"type", "string"},
-                      {"description", "A folder in the scan, as an absolute path, a path starting with ~, or a path "
-                                      "inside the scanned folder. Leave it out for the scanned folder itself."}};
-    const JSON older{{"type", "string"}, {"description", "The path of the earlier saved scan."}};
-    const JSON newer{{"type", "string"}, {"description", "The path of the later saved scan."}};
+                      {"description", "A folder in the scan, as an absolute path, a path starting with ~, a path "
+                                      "inside the scanned folder, or a file:// URL as the answers write one. Leave it "
+                                      "out for the scanned folder itself."}};
+    const JSON older{{"type", "string"}, {"description", "The path or file:// URL of the earlier saved scan."}};
+    const JSON newer{{"type", "string"}, {"description", "The path or file:// URL of the later saved scan."}};
 
     JSON tools = JSON::array();
     tools.push_back(toolDefinition(
@@ -196,7 +198,13 @@ std::string ScanTools::shownText(std::string_view text) {
     return shown;
 }
 
-std::string ScanTools::displayPath(const URL& url) { return shownText(abbreviatingHome(url.path())); }
+std::string ScanTools::shownPath(const URL& url, std::string_view shown) {
+    if (isValidUTF8(shown)) return shownText(shown);
+    // Percent escapes keep every byte, in ASCII, so nothing in the exact form can act either.
+    return displayName(shown) + " (exactly " + url.absoluteString() + ")";
+}
+
+std::string ScanTools::displayPath(const URL& url) { return shownPath(url, abbreviatingHome(url.path())); }
 
 std::string ScanTools::findSavedScans() const {
     struct Listed {
@@ -216,7 +224,7 @@ std::string ScanTools::findSavedScans() const {
     }
     std::string text = "Saved scans, newest first:";
     for (size_t index = 0; index < std::min(listed.size(), listedScanCount); ++index) {
-        text.append("\n- ").append(shownText(listed[index].url.path())).append(", saved ").append(format(listed[index].saved));
+        text.append("\n- ").append(shownPath(listed[index].url, listed[index].url.path())).append(", saved ").append(format(listed[index].saved));
     }
     if (listed.size() > listedScanCount) {
         text.append("\n…and ").append(std::to_string(listed.size() - listedScanCount)).append(" older ones.");

@@ -64,6 +64,11 @@ public:
     static std::string count(uint64_t number, std::string_view noun);
     static std::string format(std::chrono::system_clock::time_point date);
     static std::string displayPath(const URL& url);
+    // `shown` (the URL's path, perhaps abbreviated, or its name) as an answer shows it; when it
+    // is no UTF-8 it is followed by the URL's exact form as a file URL, which every tool takes
+    // where it takes a path (no JSON string can hold those bytes):
+    // `~/caf� (exactly file:///home/me/caf%E9/)`.
+    static std::string shownPath(const URL& url, std::string_view shown);
     // A name or path as an answer shows it: one line, with nothing in it that could pass for
     // another row or turn text around (the core's display rule); a text that had to change is
     // followed by its exact form as a JSON string: `a␊b (exactly "a\nb")`.

@@ -66,7 +66,8 @@ std::string ScanTools::header(const FileNode& node, const FileNode& root) {
 std::string ScanTools::row(const FileNode& item) {
     std::string text = "- ";
     const bool plainFolder = isPlainFolder(item);
-    text.append(shownText(plainFolder ? item.name() + "/" : item.name()));
+    const std::string exactName(item.nameBytes());
+    text.append(shownPath(item.url(), plainFolder ? exactName + "/" : exactName));
     text.append(separator).append(sizeText(item.size()));
     if (plainFolder) text.append(separator).append(count(static_cast<uint64_t>(item.itemCount()), "item"));
     text.append(separator).append(name(item.kind()));

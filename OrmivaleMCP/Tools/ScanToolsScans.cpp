@@ -24,6 +24,26 @@ std::optional<std::string> textArgument(const ScanTools::JSON& arguments, std::s
     return text;
 }
 
+// The path a text argument names: a path as written, or the bytes of a "file://" URL, whose
+// percent escapes name a file whose path is no UTF-8 (a JSON string cannot hold such bytes).
+// Nothing for a malformed URL and for a NUL byte, which would cut the path short at the first
+// system call and name another file.
+std::optional<std::string> argumentPath(const std::string& text) {
+    if (text.starts_with("file:")) {
+        const auto url = URL::fromFileURLString(text);
+        if (!url || url->path().find('\0') != std::string::npos) return std::nullopt;
+        return url->path();
+    }
+    if (text.find('\0') != std::string::npos) return std::nullopt;
+    return expandingTilde(text);
+}
+
+ToolError unusablePath(const std::string& text) {
+    return ToolError{ScanTools::shownText(text) + " isn’t a path Ormivale can use. Give a path, or a file URL as "
+                                                  "find_saved_scans writes one: file:// and the path, with % and two "
+                                                  "hexadecimal digits for each escaped byte."};
+}
+
 } // namespace
 
 FileNode ScanTools::scan(const JSON& arguments, std::string_view name) { return openScan(arguments, name).root; }
@@ -33,7 +53,9 @@ ScanTools::Opened ScanTools::openScan(const JSON& arguments, std::string_view na
     if (!value) {
         throw ToolError{"Give " + std::string(name) + " the path of a saved scan, a .ormivale file. find_saved_scans lists them."};
     }
-    const URL url = URL::fileURL(expandingTilde(*value), false).standardized().withDirectoryFlag(false);
+    const auto path = argumentPath(*value);
+    if (!path) throw unusablePath(*value);
+    const URL url = URL::fileURL(*path, false).standardized().withDirectoryFlag(false);
     const auto noScan = [&] {
         return ToolError{"There’s no saved scan at " + *value + ". find_saved_scans lists the ones on this computer."};
     };
@@ -82,10 +104,11 @@ ScanTools::Opened ScanTools::openScan(const JSON& arguments, std::string_view na
 FileNode ScanTools::node(const JSON& arguments, const FileNode& root) const {
     const auto value = textArgument(arguments, "folder");
     if (!value) return root;
-    const std::string expanded = expandingTilde(*value);
+    const auto expanded = argumentPath(*value);
+    if (!expanded) throw unusablePath(*value);
     // The folder is looked up inside the scan only; nothing on disk is opened.
-    const URL url = expanded.front() == '/' ? URL::fileURL(expanded, true)
-                                            : root.url().appendingPath(expanded, true);
+    const URL url = expanded->front() == '/' ? URL::fileURL(*expanded, true)
+                                             : root.url().appendingPath(*expanded, true);
     if (const auto path = root.pathTo(url)) {
         if (auto found = root.nodeAt(*path)) return *found;
     }

@@ -149,6 +149,84 @@ TEST_F(CacheFixture, KeepsNothingOfAFileItCouldNotRead) {
                                 ": The file isn’t a scan saved by Ormivale. Choose a file you saved with Save Scan.");
 }
 
+TEST(ScanArgument, APathThatIsNoUTF8IsListedAndTakenByItsFileURL) {
+    TemporaryFolder files;
+    const std::string path = files / "odd\xff name.ormivale";
+    save(scanOf("/data/caf\xe9", {folder("sub\xfe", {file("f", 10)}), file("plain.txt", 5)}), path, olderScanDate());
+    setModificationTime(path, 1773480360);
+    ScanTools tools([] { return true; }, [&] { return std::vector<URL>{URL::fileURL(path)}; });
+
+    const std::string exact = URL::fileURL(path).absoluteString();
+    ASSERT_TRUE(exact.ends_with("/odd%FF%20name.ormivale")) << exact;
+    const auto listing = tools.call("find_saved_scans", JSON::object());
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_EQ(listing->text, "Saved scans, newest first:\n- " + files.path() + "/odd\uFFFD name.ormivale (exactly " + exact +
+                                 "), saved Mar 14, 2026 at 9:26 AM");
+
+    const std::string scanned = "/data/caf\uFFFD (exactly file:///data/caf%E9/) · 15 bytes · 3 items · scanned Mar 14, "
+                                "2026 at 9:26 AM";
+    const std::string subfolder = "/data/caf\uFFFD/sub\uFFFD (exactly file:///data/caf%E9/sub%FE/) · 10 bytes · 1 item · "
+                                  "scanned Mar 14, 2026 at 9:26 AM";
+    const struct {
+        const char* tool;
+        JSON arguments;
+        std::string text;
+    } cases[] = {
+        {"list_folder", {{"scan", exact}}, scanned + "\n- sub\uFFFD/ (exactly file:///data/caf%E9/sub%FE/) · 10 bytes · 1 item · "
+                                                     "Other\n- plain.txt · 5 bytes · Documents"},
+        {"list_folder", {{"scan", exact}, {"folder", "file:///data/caf%E9/sub%FE/"}}, subfolder + "\n- f · 10 bytes · Other"},
+        {"space_by_kind", {{"scan", exact}, {"folder", "file:///data/caf%e9/./sub%FE"}},
+         subfolder + "\nSpace by kind, largest first:\n- Other · 10 bytes · 100%"},
+        {"largest_files", {{"scan", "file://localhost" + exact.substr(7)}, {"limit", 1}},
+         scanned + "\nLargest files, at any depth:\n1. /data/caf\uFFFD/sub\uFFFD/f (exactly file:///data/caf%E9/sub%FE/f) · "
+                   "10 bytes · Other"},
+        {"compare_scans", {{"older", exact}, {"newer", exact}},
+         scanned + "\nIt’s the same size since the scan of Mar 14, 2026 at 9:26 AM.\nAcross the whole scan:\n- 0 new files, "
+                   "Zero KB\n- 0 files grew, by Zero KB\n- 0 files shrank, by Zero KB\n- 0 files went, Zero KB"},
+    };
+    for (const auto& c : cases) {
+        const auto result = tools.call(c.tool, c.arguments);
+        ASSERT_TRUE(result.has_value()) << c.tool;
+        EXPECT_FALSE(result->isError) << c.tool;
+        EXPECT_EQ(result->text, c.text) << c.tool << " " << c.arguments.dump();
+    }
+    EXPECT_EQ(tools.readCount(), 1u) << "a path and its file URL are one scan";
+}
+
+TEST(ScanArgument, APathThatCannotNameAFileIsRefusedBeforeAnythingIsOpened) {
+    TemporaryFolder files;
+    save(scanOf("/data/a", {file("f", 10)}), files / "a.ormivale", olderScanDate());
+    const std::string path = files / "a.ormivale";
+    const std::string refusal = " isn’t a path Ormivale can use. Give a path, or a file URL as find_saved_scans writes one: "
+                                "file:// and the path, with % and two hexadecimal digits for each escaped byte.";
+    const struct {
+        const char* name;
+        JSON arguments;
+        std::string shown;
+    } cases[] = {
+        // Cut at the NUL, the path would name a.ormivale.
+        {"a NUL in a path", {{"scan", path + std::string(1, '\0') + "x"}}, path + "\u2400x (exactly \"" + path + "\\u0000x\")"},
+        {"an escaped NUL", {{"scan", "file://" + path + "%00x"}}, "file://" + path + "%00x"},
+        {"a bad escape", {{"scan", "file://" + path + "%G0"}}, "file://" + path + "%G0"},
+        {"a cut escape", {{"scan", "file://" + path + "%F"}}, "file://" + path + "%F"},
+        {"another computer", {{"scan", "file://server" + path}}, "file://server" + path},
+        {"no slashes", {{"scan", "file:a.ormivale"}}, "file:a.ormivale"},
+        {"a bad folder", {{"scan", path}, {"folder", "file:///data/a%"}}, "file:///data/a%"},
+        {"a NUL in a folder", {{"scan", path}, {"folder", std::string("~root", 5) + std::string(1, '\0') + "/x"}},
+         "~root\u2400/x (exactly \"~root\\u0000/x\")"},
+    };
+    for (const auto& c : cases) {
+        ScanTools tools([] { return true; }, [] { return std::vector<URL>{}; });
+        const auto result = tools.call("list_folder", c.arguments);
+        ASSERT_TRUE(result.has_value()) << c.name;
+        EXPECT_TRUE(result->isError) << c.name;
+        EXPECT_EQ(result->text, c.shown + refusal) << c.name;
+        if (!c.arguments.contains("folder")) {
+            EXPECT_EQ(tools.readCount(), 0u) << c.name;
+        }
+    }
+}
+
 TEST(ScanArgument, APathSwappedBetweenAScanAndAFIFONeverBlocksTheServer) {
     TemporaryFolder files;
     save(scanOf("/data/a", {file("f", 10)}), files / "real.ormivale", olderScanDate());

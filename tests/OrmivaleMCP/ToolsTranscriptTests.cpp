@@ -84,22 +84,33 @@ TEST(ToolsTranscript, AnswersFromSavedScansInTheHomeFolder) {
                                        true));
 }
 
-TEST(ToolsTranscript, WritesNamesThatAreNotUTF8WithReplacementCharacters) {
+TEST(ToolsTranscript, WritesPathsThatAreNotUTF8SoThatTheyCanBeAskedAbout) {
     ServerEnvironment environment;
     const std::string home = environment.home().path();
-    save(scanOf(home + "/Odd\xff", {file("caf\xe9.mov", 5'000), file("ok.txt", 10)}), home + "/odd.ormivale", newerScanDate());
+    const std::string path = home + "/odd\xff.ormivale";
+    save(scanOf(home + "/Odd\xff", {file("caf\xe9.mov", 5'000), file("ok.txt", 10)}), path, newerScanDate());
     environment.allowAssistants(true);
-    std::string input = call(1, "list_folder", {{"scan", home + "/odd.ormivale"}});
-    input += call(2, "largest_files", {{"scan", home + "/odd.ormivale"}});
+    // JSON strings hold only UTF-8: the file URL is the one form of the path an assistant can send.
+    const std::string scan = URL::fileURL(path).absoluteString();
+    const std::string folder = URL::fileURL(home + "/Odd\xff", true).absoluteString();
+    ASSERT_TRUE(scan.ends_with("/odd%FF.ormivale") && folder.ends_with("/Odd%FF/")) << scan << " " << folder;
+    std::string input = call(1, "find_saved_scans", JSON::object());
+    input += call(2, "list_folder", {{"scan", scan}});
+    input += call(3, "largest_files", {{"scan", scan}, {"folder", folder}});
     const ServerRun run = runServer(input, environment.variables());
     const auto texts = results(run);
-    ASSERT_EQ(texts.size(), 2u) << run.output;
-    EXPECT_EQ(texts[0], std::make_pair(std::string("~/Odd\uFFFD · 5 KB · 2 items · scanned Mar 21, 2026 at 3:26 PM\n"
-                                                   "- caf\uFFFD.mov · 5 KB · Video\n- ok.txt · 10 bytes · Documents"),
+    ASSERT_EQ(texts.size(), 3u) << run.output;
+    EXPECT_FALSE(texts[0].second);
+    EXPECT_TRUE(texts[0].first.starts_with("Saved scans, newest first:\n- " + home + "/odd\uFFFD.ormivale (exactly " + scan +
+                                           "), saved "))
+        << texts[0].first;
+    const std::string header = "~/Odd\uFFFD (exactly " + folder + ") · 5 KB · 2 items · scanned Mar 21, 2026 at 3:26 PM\n";
+    EXPECT_EQ(texts[1], std::make_pair(header + "- caf\uFFFD.mov (exactly " + folder + "caf%E9.mov) · 5 KB · Video\n"
+                                                "- ok.txt · 10 bytes · Documents",
                                        false));
-    EXPECT_EQ(texts[1], std::make_pair(std::string("~/Odd\uFFFD · 5 KB · 2 items · scanned Mar 21, 2026 at 3:26 PM\n"
-                                                   "Largest files, at any depth:\n1. ~/Odd\uFFFD/caf\uFFFD.mov · 5 KB · Video\n"
-                                                   "2. ~/Odd\uFFFD/ok.txt · 10 bytes · Documents"),
+    EXPECT_EQ(texts[2], std::make_pair(header + "Largest files, at any depth:\n1. ~/Odd\uFFFD/caf\uFFFD.mov (exactly " + folder +
+                                                "caf%E9.mov) · 5 KB · Video\n"
+                                                "2. ~/Odd\uFFFD/ok.txt (exactly " + folder + "ok.txt) · 10 bytes · Documents",
                                        false));
 }
 
