@@ -129,14 +129,16 @@ void syntheticRefreshOfOneDeepFolder(benchmark::State& state) {
 BENCHMARK(syntheticRefreshOfOneDeepFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What a full read cancelled half-way leaves resident once it has returned: the memory it still
-// holds and the free memory its threads' arenas keep. Reported as kept_KiB, per read; the
-// allocator is emptied before each read.
+// holds and the free memory its threads' arenas keep. Reported as kept_KiB, the median of the
+// reads, since where a read stops varies and with it what a read keeps; the allocator is emptied
+// before each read. Three reads run before any is measured: the first reads of a process start
+// the worker threads (on a busy machine not all of them join the first), whose stacks and
+// arenas stay for the process's life and are no memory a read keeps.
 void syntheticCancelledFullReadKeepsLittle(benchmark::State& state) {
     const SyntheticTree tree(42, "/synthetic");
     const FolderSource generated = tree.folderSource();
     const int64_t half = tree.itemCounts().folders / 2;
-    long kept = 0;
-    for (auto _ : state) {
+    const auto cancelledRead = [&] {
         std::stop_source stop;
         std::atomic<int64_t> listings{0};
         FolderSource cancelling = generated;
@@ -145,18 +147,28 @@ void syntheticCancelledFullReadKeepsLittle(benchmark::State& state) {
             return generated.list(path);
         };
         ScanProgressReporter quiet(nullptr);
+        return !rescanFolder(tree.rootURL(), cancelling, ProtectedLocations::none(), quiet, std::nullopt, {},
+                             stop.get_token())
+                    .hasValue();
+    };
+    for (int warmUp = 0; warmUp < 3; ++warmUp) {
+        if (!cancelledRead()) state.SkipWithError("the read was not cancelled");
+    }
+    std::vector<long> kept;
+    for (auto _ : state) {
         state.PauseTiming();
         malloc_trim(0);
         const long before = residentKiB();
         state.ResumeTiming();
-        auto result = rescanFolder(tree.rootURL(), cancelling, ProtectedLocations::none(), quiet, std::nullopt, {},
-                                   stop.get_token());
-        if (result.hasValue()) state.SkipWithError("the read was not cancelled");
-        kept += residentKiB() - before;
+        if (!cancelledRead()) state.SkipWithError("the read was not cancelled");
+        kept.push_back(residentKiB() - before);
     }
-    state.counters["kept_KiB"] = benchmark::Counter(static_cast<double>(kept), benchmark::Counter::kAvgIterations);
+    if (kept.empty()) return;
+    const auto middle = kept.begin() + static_cast<std::ptrdiff_t>(kept.size() / 2);
+    std::nth_element(kept.begin(), middle, kept.end());
+    state.counters["kept_KiB"] = static_cast<double>(*middle);
 }
-BENCHMARK(syntheticCancelledFullReadKeepsLittle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(syntheticCancelledFullReadKeepsLittle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 
 // A full scan of a folder chain: the time per level stays flat as the chain grows deeper.
 void diskScanOfAFolderChain(benchmark::State& state) {
