@@ -61,7 +61,7 @@ TEST(TrashInfo, NamesThePathAndTheLocalDeletionTime) {
         const char* deletionDate;
     } cases[] = {
         {"UTC0", "2024-03-05T06:07:08"},
-        {"<+1245>-12:45", "2024-03-05T18:52:08"}, // the Chatham Islands in March
+        {"<+1245>-12:45", "2024-03-05T18:52:08"}, // the Chatham Islands' standard time (their winter)
         {"<-0330>3:30", "2024-03-05T02:37:08"},   // Newfoundland in March
         {"<-10>10", "2024-03-04T20:07:08"},       // the day before
     };
