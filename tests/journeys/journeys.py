@@ -683,10 +683,11 @@ def folder_applications_set_up_oddly(journey):
     # with nothing chosen or listing folders, the alert says that no app opens them.
     aside = journey.path("journey-files.desktop")
     os.rename(home.file_manager_entry, aside)
+    os.remove(os.path.join(home.applications, "journey-titled.desktop"))
     choose("disk-map.desktop")
     act("the choice starts Ormivale", "folder-01", "ctrl+Down",
         alert="“Disk Map”, the app chosen to open folders, starts Ormivale, so “folder-01” can’t be opened.")
-    for entry in ("ormivale-hidpi.desktop", "ormivale-nice.desktop", "disk-map.desktop", "journey-titled.desktop"):
+    for entry in ("ormivale-hidpi.desktop", "ormivale-nice.desktop", "disk-map.desktop"):
         os.remove(os.path.join(home.applications, entry))
     choose()
     act("nothing opens folders", item, "ctrl+shift+r",
