@@ -48,7 +48,7 @@ struct FolderOpener {
     // Why a folder could not be opened in another application.
     struct Failure {
         enum class Reason {
-            noApplication,        // none but Ormivale's own entry opens folders
+            noApplication,        // only Ormivale, or entries that start it, open folders
             nothingOpensFolders,  // no entry opens folders at all, not even Ormivale's
             choiceStartsOrmivale, // none but Ormivale's, and the user's choice for folders starts Ormivale
             needsTerminal,        // the chosen one runs in a terminal, and no terminal emulator is installed
