@@ -90,6 +90,9 @@ OpenError folderNotOpened(const URL& url, const FolderOpener::Failure& failure, 
         return OpenError{url, OpenError::Reason::folderAppNeedsTerminal, failure.application, showing};
     case Reason::didNotStart:
         return OpenError{url, OpenError::Reason::folderAppDidNotStart, failure.application, showing};
+    case Reason::choiceStartsOrmivale:
+        return OpenError{url, OpenError::Reason::folderAppStartsOrmivale, failure.application, showing};
+    case Reason::nothingOpensFolders: return OpenError{url, OpenError::Reason::nothingOpensFolders, {}, showing};
     }
     return OpenError{url, showing ? OpenError::Reason::noFileManager : OpenError::Reason::noFolderApp};
 }

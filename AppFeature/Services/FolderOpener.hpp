@@ -4,7 +4,6 @@
 #include "OrmivaleCore/Home/UserFolders.hpp"
 
 #include <map>
-#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -23,6 +22,9 @@ struct FolderOpener {
         std::vector<std::string> applicationFolders; // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS
         std::vector<std::string> desktops;           // $XDG_CURRENT_DESKTOP, lower case: "gnome", "kde"
         std::vector<std::string> programFolders;     // $PATH, where an Exec or TryExec program is looked for
+        // The language of messages ($LC_ALL, else $LC_MESSAGES, else $LANG: "de_AT.UTF-8@euro"),
+        // which picks the translation of an entry's Name.
+        std::string messagesLocale;
         // The running program ("/proc/self/exe"): an entry that starts it is Ormivale's, whatever
         // its name.
         std::string ownProgram;
@@ -37,36 +39,47 @@ struct FolderOpener {
         std::string id;        // "org.example.Files.desktop"
         std::string path;      // the file it was read from
         std::string exec;      // the Exec line, unescaped
-        std::string name;      // its Name, for alerts
+        std::string name;      // its Name in the language of messages, for %c and alerts
         bool terminal = false; // it runs in a terminal
+        std::string icon;      // its Icon, for %i
         bool operator==(const Entry&) const = default;
     };
-
-    // The first application for folders, in the order the desktop prefers them (the defaults,
-    // then the added associations, then the entries whose MimeType lists folders), that is not
-    // Ormivale and could not start it: entries whose program is a shell or the desktop's generic
-    // opener are passed over too. Entries that are missing, hidden, or whose Exec or TryExec
-    // program is not installed are left out, and so are associations a more important list
-    // removed; an entry that runs in a terminal counts only as the user's choice (a default or an
-    // added association). Reading stops at the first; a file that is no regular file, or larger
-    // than any desktop entry, is passed over unopened or unread. None when there is no other.
-    static std::optional<Entry> folderHandler(const Places& places);
-
-    // The program and its arguments that open `folder` (an absolute path; `url` its file URL),
-    // from the entry's Exec line with its field codes replaced; empty when the line does not parse.
-    static std::vector<std::string> commandLine(const Entry& entry, const std::string& folder, const std::string& url);
 
     // Why a folder could not be opened in another application.
     struct Failure {
         enum class Reason {
-            noApplication, // none but Ormivale opens folders
-            needsTerminal, // the chosen one runs in a terminal, and no terminal emulator is installed
-            didNotStart,   // the chosen one is installed, but could not be started
+            noApplication,        // only Ormivale, or entries that start it, open folders
+            nothingOpensFolders,  // no entry opens folders at all, not even Ormivale's
+            choiceStartsOrmivale, // none but Ormivale's, and the user's choice for folders starts Ormivale
+            needsTerminal,        // the chosen one runs in a terminal, and no terminal emulator is installed
+            didNotStart,          // the chosen one is installed, but could not be started
         };
         Reason reason = Reason::noApplication;
-        std::string application; // the chosen one's name, for needsTerminal and didNotStart
+        // The chosen one's name, for choiceStartsOrmivale, needsTerminal and didNotStart.
+        std::string application;
         bool operator==(const Failure&) const = default;
     };
+
+    // The first application for folders, in the order the desktop prefers them (the defaults,
+    // then the added associations, then the entries whose MimeType lists folders), that is not
+    // Ormivale and could not start it. Its program is found past the common launch wrappers
+    // (`env`, `nice`, `ionice`, `chrt`, `taskset`, `systemd-run`) and their options, and is
+    // Ormivale's when it is named "ormivale", runs Ormivale's Flatpak, or is the running program's
+    // file; a script (given to a shell with -c, or a program that is a script) is Ormivale's when
+    // it names such a program or the desktop's generic opener, and so is that opener itself.
+    // Entries that are missing, hidden, or whose Exec or TryExec program is not installed are left
+    // out, and so are associations a more important list removed; an entry that runs in a
+    // terminal counts only as the user's choice (a default or an added association). Reading
+    // stops at the first; a file that is no regular file, or larger than any desktop entry, is
+    // passed over unopened or unread. When there is no other: whether Ormivale's entry opens
+    // folders, or the user's choice of another was passed over (named), or nothing does.
+    static Expected<Entry, Failure> folderHandler(const Places& places);
+
+    // The program and its arguments that open `folder` (an absolute path; `url` its file URL),
+    // from the entry's Exec line with its field codes replaced (%c its name, %k its file, %i
+    // "--icon" and its icon when it has one; the deprecated codes stand for nothing); empty when
+    // the line does not parse.
+    static std::vector<std::string> commandLine(const Entry& entry, const std::string& folder, const std::string& url);
 
     // What starts the entry on `folder`: its command line, given to the system's terminal
     // emulator (`x-terminal-emulator -e`) when the entry runs in a terminal.

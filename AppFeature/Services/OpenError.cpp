@@ -18,6 +18,12 @@ std::string OpenError::description() const {
     case Reason::folderAppDidNotStart:
         return noneAnswered + app + ", the app that opens folders, couldn\u2019t be started, so " + name + outcome +
                "Reinstall it, or choose another app to open folders, then try again.";
+    case Reason::folderAppStartsOrmivale:
+        return noneAnswered + app + ", the app chosen to open folders, starts Ormivale, so " + name + outcome +
+               "Choose another app to open folders, then try again.";
+    case Reason::nothingOpensFolders:
+        return (showing ? "No file manager answered, and no app opens folders, so " : "No app opens folders, so ") +
+               name + outcome + "Install a file manager, then try again.";
     case Reason::noFolderApp: return "No app other than Ormivale opens folders, so " + name + " can\u2019t be opened. " + settingUp;
     case Reason::noFileManager:
         return "No file manager answered, and no app other than Ormivale opens folders, so " + name +

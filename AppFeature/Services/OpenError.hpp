@@ -15,6 +15,8 @@ struct OpenError {
         noFileManager, // Show in File Manager: none answered, and no application but Ormivale opens folders
         folderAppNeedsTerminal, // the application chosen for folders runs in a terminal, and none is installed
         folderAppDidNotStart,   // the application for folders is installed, but could not be started
+        folderAppStartsOrmivale, // none but Ormivale opens folders, and the one chosen for them starts Ormivale
+        nothingOpensFolders,     // no application opens folders, not even Ormivale
     };
     OpenError() = default;
     explicit OpenError(URL url, Reason reason = Reason::noApp, std::string application = {}, bool showing = false)
@@ -22,8 +24,9 @@ struct OpenError {
 
     URL url;
     Reason reason = Reason::noApp;
-    // For the application for folders: its name, and whether it was to show the item's folder
-    // (Show in File Manager, after no file manager answered) rather than open the item.
+    // For the application for folders: its name, and (for the reasons from folderAppNeedsTerminal
+    // on) whether it was to show the item's folder (Show in File Manager, after no file manager
+    // answered) rather than open the item.
     std::string application;
     bool showing = false;
 

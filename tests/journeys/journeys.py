@@ -3,6 +3,7 @@
 import json
 import os
 import re
+import shlex
 import shutil
 import struct
 import subprocess
@@ -654,6 +655,44 @@ def folder_applications_set_up_oddly(journey):
               "MimeType=inode/directory;\n")
     choose("ormivale-hidpi.desktop", "journey-files.desktop")
     act("Ormivale through env", "folder-01", "ctrl+Down", given=[folder])
+
+    # Ormivale at a lower priority, and through a wrapper script of the user's: passed over too.
+    add_entry(home.applications, "ormivale-nice.desktop",
+              f"Name=Ormivale\nExec=nice -n 5 {os.path.abspath(journey.program)} %U\nMimeType=inode/directory;\n")
+    install("disk-map", f'#!/bin/sh\nexec {shlex.quote(os.path.abspath(journey.program))} "$@"\n')
+    add_entry(home.applications, "disk-map.desktop", "Name=Disk Map\nExec=disk-map %U\n")
+    choose("ormivale-nice.desktop", "disk-map.desktop", "journey-files.desktop")
+    act("Ormivale at a lower priority or through a script", "folder-01", "ctrl+Down", given=[folder])
+
+    # A file manager started through a shell, as `gio` writes the user's own choice, and one that
+    # takes its name for a window title (%c) and its icon (%i) before the folder.
+    install("journey-shelled", recording("shelled"))
+    add_entry(home.applications, "userapp-shelled.desktop",
+              'Name=Shelled\nExec=sh -c "exec journey-shelled \\"$1\\"" sh %f\nNoDisplay=true\n')
+    choose("userapp-shelled.desktop", "journey-files.desktop")
+    act("a file manager through a shell", "folder-01", "ctrl+Down", given=[b"shelled", folder])
+    install("journey-titled", recording("titled"))
+    add_entry(home.applications, "journey-titled.desktop",
+              "Name=Titled Files\nIcon=titled-files\nExec=journey-titled -qwindowtitle %c %i %u\n"
+              "MimeType=inode/directory;\n")
+    choose("journey-titled.desktop", "journey-files.desktop")
+    act("a window title of the entry's name", "folder-01", "ctrl+Down",
+        given=[b"titled", b"-qwindowtitle", b"Titled Files", b"--icon", b"titled-files", folder])
+
+    # With the home's file manager gone: the user's choice that starts Ormivale is named, and
+    # with nothing chosen or listing folders, the alert says that no app opens them.
+    aside = journey.path("journey-files.desktop")
+    os.rename(home.file_manager_entry, aside)
+    os.remove(os.path.join(home.applications, "journey-titled.desktop"))
+    choose("disk-map.desktop")
+    act("the choice starts Ormivale", "folder-01", "ctrl+Down",
+        alert="“Disk Map”, the app chosen to open folders, starts Ormivale, so “folder-01” can’t be opened.")
+    for entry in ("ormivale-hidpi.desktop", "ormivale-nice.desktop", "disk-map.desktop"):
+        os.remove(os.path.join(home.applications, entry))
+    choose()
+    act("nothing opens folders", item, "ctrl+shift+r",
+        alert=f"No file manager answered, and no app opens folders, so “{item}” can’t be shown.")
+    os.rename(aside, home.file_manager_entry)
 
     # The user's choice runs in a terminal: started in one, or an alert says it needs one.
     install("journey-tui", recording("tui"))

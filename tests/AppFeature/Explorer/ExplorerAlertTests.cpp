@@ -103,6 +103,22 @@ TEST(ExplorerAlert, OpenFailedNamesTheItem) {
          "No file manager answered. \u201CFiles\u201D, the app that opens folders, couldn\u2019t be started, so "
          "\u201Csong.mp3\u201D can\u2019t be shown. Reinstall it, or choose another app to open folders, then try "
          "again."},
+        // The application chosen for folders starts Ormivale; or nothing opens folders at all.
+        {OpenError{URL::fileURL("/data/Music", true), OpenError::Reason::folderAppStartsOrmivale, "Disk Map"},
+         "Couldn\u2019t Open \u201CMusic\u201D",
+         "\u201CDisk Map\u201D, the app chosen to open folders, starts Ormivale, so \u201CMusic\u201D can\u2019t be "
+         "opened. Choose another app to open folders, then try again."},
+        {OpenError{URL::fileURL("/data/song.mp3"), OpenError::Reason::folderAppStartsOrmivale, "Disk Map", true},
+         "Couldn\u2019t Show \u201Csong.mp3\u201D in the File Manager",
+         "No file manager answered. \u201CDisk Map\u201D, the app chosen to open folders, starts Ormivale, so "
+         "\u201Csong.mp3\u201D can\u2019t be shown. Choose another app to open folders, then try again."},
+        {OpenError{URL::fileURL("/data/Music", true), OpenError::Reason::nothingOpensFolders},
+         "Couldn\u2019t Open \u201CMusic\u201D",
+         "No app opens folders, so \u201CMusic\u201D can\u2019t be opened. Install a file manager, then try again."},
+        {OpenError{URL::fileURL("/data/song.mp3"), OpenError::Reason::nothingOpensFolders, {}, true},
+         "Couldn\u2019t Show \u201Csong.mp3\u201D in the File Manager",
+         "No file manager answered, and no app opens folders, so \u201Csong.mp3\u201D can\u2019t be shown. Install "
+         "a file manager, then try again."},
     };
     for (const auto& example : folders) {
         const ExplorerAlert folderAlert = ExplorerAlert::openFailed(example.error);

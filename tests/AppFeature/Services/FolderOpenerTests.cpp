@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -31,7 +32,7 @@ const std::string aFifo = "(a FIFO)";
 // A home's and a system's folders of the rules: "config" (the user's), "data/applications" (the
 // user's) and "system/applications" (the distribution's), with the desktop called "GNOME" and
 // the programs of the entries installed in "bin", "snap/bin" and "opt/ormivale/bin", the last
-// the running program.
+// the running program. Launch wrappers ("env", "nice", …) are among them.
 UserFolders userFolders(const char* home, const char* configHome = nullptr, const char* dataHome = nullptr) {
     return UserFolders::deciding({home, configHome, dataHome, nullptr}, [] { return std::nullopt; });
 }
@@ -42,7 +43,8 @@ FolderOpener::Places placesIn(const TemporaryFolder& root) {
     std::filesystem::create_directories(root / "snap/bin");
     for (const char* program : {"bin/files", "bin/thunar", "bin/nautilus", "bin/pcmanfm", "bin/dolphin", "bin/ranger",
                                 "bin/ormivale", "bin/env", "bin/sh", "bin/bash", "bin/xdg-open", "bin/gio",
-                                "bin/flatpak", "opt/ormivale/bin/ormivale", "snap/bin/ormivale"}) {
+                                "bin/flatpak", "bin/nice", "bin/ionice", "bin/chrt", "bin/taskset",
+                                "bin/systemd-run", "bin/krusader", "opt/ormivale/bin/ormivale", "snap/bin/ormivale"}) {
         root.writeFile(program, "#!/bin/sh\n");
         std::filesystem::permissions(root / program, std::filesystem::perms::owner_all);
     }
@@ -56,6 +58,27 @@ FolderOpener::Places placesIn(const TemporaryFolder& root) {
                                               {"PATH", root / "bin"}});
     places.ownProgram = root / "opt/ormivale/bin/ormivale";
     return places;
+}
+
+// Writes each file under `root` ("$ROOT" in it is the root's path), the programs of "bin"
+// executable; "(a FIFO)" makes a FIFO, whose paths are given back.
+std::vector<std::filesystem::path> layOut(const TemporaryFolder& root,
+                                          const std::vector<std::pair<std::string, std::string>>& files) {
+    std::vector<std::filesystem::path> fifos;
+    for (const auto& [path, contents] : files) {
+        std::filesystem::create_directories(std::filesystem::path(root / path).parent_path());
+        if (contents == aFifo) {
+            fifos.push_back(root / path);
+            EXPECT_EQ(::mkfifo(fifos.back().c_str(), 0600), 0);
+            continue;
+        }
+        std::string text = contents;
+        for (auto at = text.find("$ROOT"); at != std::string::npos; at = text.find("$ROOT", at + root.path().size()))
+            text.replace(at, 5, root.path());
+        root.writeFile(path, text);
+        if (path.starts_with("bin/")) std::filesystem::permissions(root / path, std::filesystem::perms::owner_all);
+    }
+    return fifos;
 }
 
 // The chosen handler's id; a failure when choosing took longer than a few seconds (a FIFO read
@@ -227,6 +250,105 @@ TEST(FolderOpener, ChoosesTheDesktopsFolderApplicationButNeverOrmivale) {
           {"data/applications/caja.desktop", desktopEntry("env GTK_THEME=Adwaita:dark caja %U")},
           {"system/applications/files.desktop", filesEntry}},
          "files.desktop"},
+        // Ormivale behind the common launch wrappers, with their options.
+        {"Ormivale at a lower priority",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"data/applications/disk-map.desktop", desktopEntry("nice ormivale %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"Ormivale at idle disk priority",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"data/applications/disk-map.desktop", desktopEntry("ionice -c 3 ormivale %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"Ormivale behind several wrappers, under a name of the user's",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"data/applications/disk-map.desktop",
+           desktopEntry("nice -n 10 ionice -c3 -n7 chrt --idle 0 taskset -c 0-3 env -i A=1 disk-map %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"Ormivale on a CPU mask, at a scheduling policy",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"data/applications/disk-map.desktop", desktopEntry("taskset 0x3 chrt -b 0 $ROOT/opt/ormivale/bin/ormivale %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"Ormivale in a scope of its own",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"data/applications/disk-map.desktop",
+           desktopEntry("systemd-run --user --scope -p MemoryMax=2G --unit app-ormivale --setenv=A=1 -q ormivale %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"Ormivale through env's split string",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"data/applications/disk-map.desktop", desktopEntry("env \"-S QT_SCALE_FACTOR=2 ormivale\" %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"a file manager in a scope of its own",
+         {{"config/mimeapps.list", defaultFor("nautilus.desktop;")},
+          {"data/applications/nautilus.desktop", desktopEntry("systemd-run --user --scope --slice=app.slice nautilus %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "nautilus.desktop"},
+        {"a file manager at a lower priority that is not installed",
+         {{"config/mimeapps.list", defaultFor("caja.desktop;")},
+          {"data/applications/caja.desktop", desktopEntry("nice -n 5 caja %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        // Scripts: passed over when they name Ormivale (or the desktop's opener), kept otherwise.
+        {"a wrapper script that runs Ormivale",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"bin/disk-map-wrapper", "#!/bin/sh\n# keeps the map small\nexport QT_SCALE_FACTOR=1\nexec ormivale \"$@\"\n"},
+          {"data/applications/disk-map.desktop", desktopEntry("disk-map-wrapper %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"a wrapper script that runs Ormivale by its path",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"bin/disk-map-wrapper", "#!/bin/bash\nexec \"$ROOT/opt/ormivale/bin/ormivale\" \"$@\"\n"},
+          {"data/applications/disk-map.desktop", desktopEntry("disk-map-wrapper %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"a wrapper script that runs the running program under another name",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"bin/disk-map-wrapper", "#!/bin/sh\nexec nice disk-map \"$@\"\n"},
+          {"data/applications/disk-map.desktop", desktopEntry("disk-map-wrapper %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"a wrapper script that runs a file manager, and names Ormivale only in a comment",
+         {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+          {"bin/fm-wrapper", "#!/bin/sh\n# instead of ormivale\nexec nautilus --new-window \"$@\"\n"},
+          {"data/applications/fm.desktop", desktopEntry("fm-wrapper %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "fm.desktop"},
+        {"the user's file manager through a shell, as gio writes it",
+         {{"config/mimeapps.list", defaultFor("userapp-files-ABC123.desktop;")},
+          {"data/applications/userapp-files-ABC123.desktop", desktopEntry("sh -c \"exec files \\\"$1\\\"\" sh %f")},
+          {"system/applications/ormivale.desktop", ormivaleEntry}},
+         "userapp-files-ABC123.desktop"},
+        {"a file manager through a login shell",
+         {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+          {"data/applications/fm.desktop", desktopEntry("bash -lc \"thunar \\\"$1\\\"\" bash %f")},
+          {"system/applications/files.desktop", filesEntry}},
+         "fm.desktop"},
+        {"a shell that runs the desktop's opener",
+         {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+          {"data/applications/fm.desktop", desktopEntry("sh -c \"xdg-open \\\"$1\\\"\" sh %f")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"a shell that runs its $0, Ormivale",
+         {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+          {"data/applications/fm.desktop", desktopEntry("sh -c \"\\\"$0\\\" \\\"$1\\\"\" ormivale %f")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"a shell given a script file that runs Ormivale",
+         {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+          {"home/open-it.sh", "exec ormivale \"$1\"\n"},
+          {"data/applications/fm.desktop", desktopEntry("sh $ROOT/home/open-it.sh %f")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"a shell that runs Ormivale's Flatpak",
+         {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+          {"data/applications/fm.desktop", desktopEntry("sh -c \"flatpak run org.example.Ormivale \\\"$1\\\"\" sh %f")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
         // A choice of the user's that runs in a terminal is kept, and started in one.
         {"the user's choice runs in a terminal",
          {{"config/mimeapps.list", defaultFor("ranger.desktop;")},
@@ -243,18 +365,7 @@ TEST(FolderOpener, ChoosesTheDesktopsFolderApplicationButNeverOrmivale) {
         SCOPED_TRACE(example.name);
         TemporaryFolder root;
         const auto places = placesIn(root);
-        std::vector<std::filesystem::path> fifos;
-        for (const auto& [path, contents] : example.files) {
-            std::filesystem::create_directories(std::filesystem::path(root / path).parent_path());
-            if (contents == aFifo) {
-                fifos.push_back(root / path);
-                ASSERT_EQ(::mkfifo(fifos.back().c_str(), 0600), 0);
-                continue;
-            }
-            std::string text = contents;
-            if (const auto at = text.find("$ROOT"); at != std::string::npos) text.replace(at, 5, root.path());
-            root.writeFile(path, text);
-        }
+        const auto fifos = layOut(root, example.files);
         EXPECT_EQ(handlerIdWithinSeconds(places, fifos), example.chosen);
     }
 }
@@ -268,14 +379,106 @@ TEST(FolderOpener, TheExecLineGivesTheCommandThatOpensTheFolder) {
         {"files --new-window %U", {"files", "--new-window", url}},
         {"thunar %F", {"thunar", folder}},
         {"\"/opt/File Manager/fm\"  %f", {"/opt/File Manager/fm", folder}},
-        {"fm %i %c %k --select=%u 100%%", {"fm", "--select=" + url, "100%"}},
+        {"krusader -qwindowtitle %c %u", {"krusader", "-qwindowtitle", "Files", url}},
+        {"fm %i %c %k --select=%u 100%%", {"fm", "--icon", "system-file-manager", "Files", "/x/fm.desktop", "--select=" + url, "100%"}},
+        {"fm --title=%c --entry=%k --no-icon%i %f", {"fm", "--title=Files", "--entry=/x/fm.desktop", "--no-icon", folder}},
         {"fm %d %D %n %N %v %m %U", {"fm", url}},
         {"sh -c \"echo \\\"\\$1\\\"\" sh %f", {"sh", "-c", "echo \"$1\"", "sh", folder}},
         {"fm \"unclosed %f", {}},
     };
     for (const auto& example : cases)
-        EXPECT_EQ(FolderOpener::commandLine({"fm.desktop", "/x/fm.desktop", example.exec, "Files", false}, folder, url), example.command)
+        EXPECT_EQ(FolderOpener::commandLine({"fm.desktop", "/x/fm.desktop", example.exec, "Files", false, "system-file-manager"},
+                                            folder, url),
+                  example.command)
             << example.exec;
+
+    // Without an icon or a file of its own, %i and %k stand for no argument.
+    EXPECT_EQ(FolderOpener::commandLine({"fm.desktop", "", "fm %i %k %c %f", "Files", false, ""}, folder, url),
+              (std::vector<std::string>{"fm", "Files", folder}));
+}
+
+// When no other application opens folders, the alert says why: only Ormivale's own entry does,
+// the user chose one that starts Ormivale (named), or nothing opens folders at all.
+TEST(FolderOpener, WhenNoOtherApplicationOpensFoldersTheFailureSaysWhy) {
+    using Failure = FolderOpener::Failure;
+    using Reason = Failure::Reason;
+    const std::string diskMap = "[Desktop Entry]\nType=Application\nName=Disk Map\nExec=disk-map-wrapper %U\n";
+    const std::string wrapper = "#!/bin/sh\nexec ormivale \"$@\"\n";
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        Failure failure;
+    } cases[] = {
+        {"nothing at all", {}, Failure{Reason::nothingOpensFolders, ""}},
+        {"only entries that cannot be started",
+         {{"config/mimeapps.list", defaultFor("caja.desktop;")},
+          {"system/applications/caja.desktop", desktopEntry("caja %U", "MimeType=inode/directory;\n")},
+          {"system/applications/ormivale.desktop", desktopEntry("ormivale %U", "TryExec=/nonexistent/ormivale\nMimeType=inode/directory;\n")}},
+         Failure{Reason::nothingOpensFolders, ""}},
+        {"Ormivale's own entry, listing folders", {{"system/applications/ormivale.desktop", ormivaleEntry}}, Failure{Reason::noApplication, ""}},
+        {"Ormivale's own entry, chosen",
+         {{"config/mimeapps.list", defaultFor("ormivale.desktop;")}, {"data/applications/ormivale.desktop", ormivaleEntry}},
+         Failure{Reason::noApplication, ""}},
+        {"the user's choice runs Ormivale through a script",
+         {{"config/mimeapps.list", defaultFor("ormivale.desktop;disk-map.desktop;")},
+          {"bin/disk-map-wrapper", wrapper},
+          {"data/applications/disk-map.desktop", diskMap},
+          {"system/applications/ormivale.desktop", ormivaleEntry}},
+         Failure{Reason::choiceStartsOrmivale, "Disk Map"}},
+        {"the user's added association starts the desktop's opener",
+         {{"config/mimeapps.list", "[Added Associations]\ninode/directory=open.desktop;\n"},
+          {"data/applications/open.desktop", desktopEntry("xdg-open %u")}},
+         Failure{Reason::choiceStartsOrmivale, "Some App"}},
+        {"an entry that starts Ormivale, not chosen",
+         {{"bin/disk-map-wrapper", wrapper}, {"data/applications/disk-map.desktop", diskMap + "MimeType=inode/directory;\n"}},
+         Failure{Reason::noApplication, ""}},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        TemporaryFolder root;
+        const auto places = placesIn(root);
+        layOut(root, example.files);
+        const auto handler = FolderOpener::folderHandler(places);
+        ASSERT_FALSE(handler) << handler->id;
+        EXPECT_EQ(handler.error(), example.failure);
+        EXPECT_EQ(FolderOpener::open(places, root / "home", "file://unused"),
+                  (Expected<Done, Failure>(Unexpected{example.failure})));
+    }
+}
+
+// %c and the alerts name the entry as the desktop's menus do, in the language of messages.
+TEST(FolderOpener, TheEntrysNameIsInTheLanguageOfMessages) {
+    TemporaryFolder root;
+    auto places = placesIn(root);
+    layOut(root, {{"config/mimeapps.list", defaultFor("krusader.desktop;")},
+                  {"system/applications/krusader.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Files\nName[de]=Dateien\nName[de_AT]=Dateien (AT)\n"
+                   "Name[sr@latin]=Datoteke\nName[sr]=Датотеке\nIcon=krusader_user\nIcon[de]=krusader_de\n"
+                   "Exec=krusader -qwindowtitle %c %i %u\n"}});
+    const struct {
+        const char* locale;
+        const char* name;
+        const char* icon;
+    } cases[] = {
+        {"", "Files", "krusader_user"},
+        {"C.UTF-8", "Files", "krusader_user"},
+        {"de_DE.UTF-8", "Dateien", "krusader_de"},
+        {"de_AT.UTF-8", "Dateien (AT)", "krusader_de"},
+        {"de_AT.UTF-8@euro", "Dateien (AT)", "krusader_de"},
+        {"sr_RS@latin", "Datoteke", "krusader_user"},
+        {"sr_RS.UTF-8", "Датотеке", "krusader_user"},
+        {"fr_FR.UTF-8", "Files", "krusader_user"},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.locale);
+        places.messagesLocale = example.locale;
+        const auto handler = FolderOpener::folderHandler(places);
+        ASSERT_TRUE(handler);
+        EXPECT_EQ(handler->name, example.name);
+        EXPECT_EQ(FolderOpener::commandLine(*handler, "/data/sub1", "file:///data/sub1/"),
+                  (std::vector<std::string>{"krusader", "-qwindowtitle", example.name, "--icon", example.icon,
+                                            "file:///data/sub1/"}));
+    }
 }
 
 // What starts the chosen application: its Exec line, in a terminal when it runs in one.
@@ -283,11 +486,11 @@ TEST(FolderOpener, AnApplicationThatRunsInATerminalStartsInOne) {
     TemporaryFolder root;
     auto places = placesIn(root);
     const std::string folder = "/home/ada/My Music", url = "file:///home/ada/My%20Music";
-    const FolderOpener::Entry ranger{"ranger.desktop", "/x/ranger.desktop", "ranger %F", "Ranger", true};
+    const FolderOpener::Entry ranger{"ranger.desktop", "/x/ranger.desktop", "ranger %F", "Ranger", true, ""};
     using Failure = FolderOpener::Failure;
     using Command = Expected<std::vector<std::string>, Failure>;
 
-    EXPECT_EQ(FolderOpener::startingCommand({"files.desktop", "/x/files.desktop", "files %U", "Files", false}, places,
+    EXPECT_EQ(FolderOpener::startingCommand({"files.desktop", "/x/files.desktop", "files %U", "Files", false, ""}, places,
                                             folder, url),
               Command(std::vector<std::string>{"files", url}));
     EXPECT_EQ(FolderOpener::startingCommand(ranger, places, folder, url),
@@ -324,7 +527,8 @@ TEST(FolderOpener, StartsTheApplicationOrSaysItCouldNot) {
          {"$ROOT/bin/x-terminal-emulator", "-e", "viewer", "$FOLDER"}},
         {"in a terminal that is missing", desktopEntry("viewer %f", "MimeType=inode/directory;\nTerminal=true\n"),
          {{"bin/viewer", recording}}, Unexpected{Failure{Failure::Reason::needsTerminal, "Some App"}}, {}},
-        {"no application", desktopEntry("ormivale %f", "MimeType=inode/directory;\n"), {}, Unexpected{Failure{}}, {}},
+        {"the chosen one is Ormivale", desktopEntry("ormivale %f", "MimeType=inode/directory;\n"), {},
+         Unexpected{Failure{Failure::Reason::choiceStartsOrmivale, "Some App"}}, {}},
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.name);
@@ -379,6 +583,20 @@ TEST(FolderOpener, PlacesFollowTheEnvironmentWithTheFreedesktopDefaults) {
     EXPECT_EQ(set.applicationFolders, (std::vector<std::string>{"/home/ada/.local/share/applications",
                                                                 "/opt/share/applications", "/usr/share/applications"}));
     EXPECT_EQ(set.desktops, (std::vector<std::string>{"ubuntu", "gnome"}));
+
+    // The language of messages, as the C library picks it.
+    const struct {
+        std::map<std::string, std::string> environment;
+        const char* locale;
+    } languages[] = {
+        {{}, ""},
+        {{{"LANG", "de_DE.UTF-8"}}, "de_DE.UTF-8"},
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_FR.UTF-8"}}, "fr_FR.UTF-8"},
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_FR.UTF-8"}, {"LC_ALL", "sr_RS@latin"}}, "sr_RS@latin"},
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", ""}, {"LC_ALL", ""}}, "de_DE.UTF-8"},
+    };
+    for (const auto& example : languages)
+        EXPECT_EQ(FolderOpener::Places::from(userFolders("/home/ada"), example.environment).messagesLocale, example.locale);
 }
 
 } // namespace
