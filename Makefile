@@ -16,10 +16,16 @@ CTEST_ARGS ?=
 UNITY ?= 1
 # Build only these targets (all when empty), e.g. TARGETS=OrmivaleCoreTests.
 TARGETS ?=
-# What `make run` passes to ormivale, e.g. ARGS=~/Downloads.
+# The one folder or saved scan `make run` starts ormivale on, e.g. ARGS=~/Downloads or
+# ARGS="~/My Folder".
 ARGS ?=
 # Where `make install` puts the programs and the desktop files.
 PREFIX ?= /usr/local
+
+# Sets the shell variable `item` to a make variable's value as one word, whatever it holds
+# (spaces, quotes, $), with a leading ~ taken as the home folder, as the shell takes it unquoted.
+set_item = item='$(subst ','\'',$(value $(1)))'; \
+	case "$$item" in "~") item="$$HOME" ;; "~/"*) item="$$HOME/$${item\#??}" ;; esac
 
 ifeq ($(SANITIZE),1)
   BUILD_DIR := build/sanitize
@@ -63,10 +69,11 @@ test: build
 
 run: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ormivale ormivale-mcp
-	@exec $(BUILD_DIR)/bin/ormivale $(ARGS)
+	@$(call set_item,ARGS); \
+	if [ -n "$$item" ]; then exec $(BUILD_DIR)/bin/ormivale "$$item"; else exec $(BUILD_DIR)/bin/ormivale; fi
 
 install: build
-	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	@$(call set_item,PREFIX); cmake --install $(BUILD_DIR) --prefix "$$item"
 
 clean:
 	rm -rf build

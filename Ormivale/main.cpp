@@ -211,6 +211,7 @@ int runDemoApplication(char* programName, const CommandLine::RunDemo& request) {
 } // namespace
 
 int main(int argc, char** argv) {
+    openClosedStandardDescriptors();
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     const auto command = CommandLine::parse(arguments, currentFolder());
     return std::visit(

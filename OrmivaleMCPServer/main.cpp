@@ -36,6 +36,7 @@ constexpr std::string_view usage =
 // ormivale-mcp: the assistant server an AI assistant starts and talks to over standard input and
 // output. It takes no arguments besides --help and --version, and ends when its input ends.
 int main(int argc, char** argv) {
+    ormivale::openClosedStandardDescriptors();
     bool optionsEnded = false;
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
 
 namespace ormivale {
 namespace {
@@ -263,19 +264,39 @@ private:
         });
     }
 
+    // The save answers through the state: it runs while `scanBeingSaved` names the file, and an
+    // alert presented since it began is how it failed, told in the save's own sentence. What
+    // stands at the path says nothing: a failed save can leave another file there than before.
     std::optional<Failure> perform(const Step::SaveScan& step) const {
         const std::string path = step.file.path();
         const auto finished = readOnMain<bool>([](const Explorer::State& s) { return s.root && !s.isScanning(); });
         if (!finished) return Failure{std::string(quitUnderTheRun)};
         if (!*finished) return Failure{"There\u2019s no finished scan to save. Add wait-for-scan first."};
         if (env_.isFolder(path)) return Failure{step.file.displayPath() + " is a folder. Give a file to save to."};
-        const auto before = env_.fileNumber(path);
-        if (auto failure = send(Explorer::SaveScanDestinationChosen{step.file})) return failure;
-        // Saved scans are written through a new file, so a replaced file has a new number.
-        return wait("Saving to " + step.file.displayPath(), [&] {
-            const auto now = env_.fileNumber(path);
-            return now && (!before || *now != *before);
-        });
+        const std::string label = "Saving to " + step.file.displayPath();
+        uint64_t alertBefore = 0;
+        if (auto failure = onMainChecked([&]() -> std::optional<Failure> {
+                alertBefore = env_.store.state().alert.identity();
+                env_.store.send(Explorer::SaveScanDestinationChosen{step.file});
+                if (env_.store.state().scanBeingSaved != step.file) return Failure{label + " didn\u2019t start."};
+                return std::nullopt;
+            }))
+            return failure;
+        for (Clock::Duration waited{0};; waited += pollInterval) {
+            std::optional<std::optional<Failure>> outcome; // set once the save has answered
+            if (auto quit = onMain([&] {
+                    const Explorer::State& s = env_.store.state();
+                    if (s.scanBeingSaved == step.file) return;
+                    if (s.alert.hasValue() && s.alert.identity() != alertBefore)
+                        outcome = Failure{s.alert->message.value_or(s.alert->title)};
+                    else
+                        outcome = std::optional<Failure>();
+                }))
+                return quit;
+            if (outcome) return *outcome;
+            if (waited >= waitLimit) return Failure{label + " didn\u2019t finish within 30 seconds."};
+            sleep(pollInterval);
+        }
     }
 
     std::optional<Failure> perform(const Step::Scan& step) const { return send(Explorer::FolderChosen{step.folder}); }
@@ -327,12 +348,6 @@ private:
 };
 
 } // namespace
-
-std::optional<uint64_t> DemoRunEnvironment::diskFileNumber(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-    return static_cast<uint64_t>(status.st_ino);
-}
 
 bool DemoRunEnvironment::isFolderOnDisk(const std::string& path) {
     struct stat status {};

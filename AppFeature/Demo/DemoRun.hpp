@@ -5,7 +5,6 @@
 #include "AppFeature/Explorer/ExplorerViewStore.hpp"
 #include "Architecture/Timing/Clock.hpp"
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -26,8 +25,6 @@ struct DemoRunEnvironment {
     Clock clock;
     // One progress line, without its line end, for standard output.
     std::function<void(const std::string&)> print;
-    // The file-system number of the item at the path (its inode); none when nothing is there.
-    std::function<std::optional<uint64_t>(const std::string&)> fileNumber;
     std::function<bool(const std::string&)> isFolder;
     // Ends the application; called at most once, by the quit step.
     std::function<void()> quit;
@@ -36,8 +33,7 @@ struct DemoRunEnvironment {
     // Told after each line has played and its step delay passed (a recording takes its frame).
     std::function<void(int line)> linePlayed;
 
-    // File numbers and folders from the disk.
-    static std::optional<uint64_t> diskFileNumber(const std::string& path);
+    // Folders on the disk.
     static bool isFolderOnDisk(const std::string& path);
 };
 

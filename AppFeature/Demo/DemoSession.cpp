@@ -64,7 +64,6 @@ void DemoSession::start() {
         environment.onMain = [stop](const std::function<void()>& work) { return runOnMainThread(work, stop); };
         environment.clock = Clock::live();
         environment.print = [](const std::string& line) { std::cout << line << std::endl; };
-        environment.fileNumber = DemoRunEnvironment::diskFileNumber;
         environment.isFolder = DemoRunEnvironment::isFolderOnDisk;
         environment.stepDelay = run->options.stepDelay;
         environment.quit = [run, report] {

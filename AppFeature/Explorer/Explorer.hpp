@@ -532,6 +532,10 @@ struct Explorer {
         AnyError error;
         bool operator==(const SaveScanFailed&) const = default;
     };
+    struct ScanSaved {
+        URL file;
+        bool operator==(const ScanSaved&) const = default;
+    };
     struct VolumesResponse {
         std::vector<Volume> volumes;
         bool operator==(const VolumesResponse&) const = default;
@@ -571,7 +575,7 @@ struct Explorer {
         RecentFoldersResponse, ScanAgainFolderConfirmed, ScanProgressed, ScanResponse, SearchResponse, TreeRefreshed,
         SavedScanFileChosen, SavedScanOpened, KeptScanOpened, KeptScanOutdated, KeptScanChangesFound,
         PortraitSaveFailed, ComparisonFileChosen, ComparisonOpened, ComparisonFailed, ChangesFound,
-        SaveScanDestinationChosen, SaveScanFailed, VolumesResponse,
+        SaveScanDestinationChosen, SaveScanFailed, ScanSaved, VolumesResponse,
         // timers
         RefreshRested, ResizeSettled>;
 

@@ -3,6 +3,7 @@
 #include "AppFeature/DiskSpace/SpaceBackTexts.hpp"
 #include "OrmivaleCore/Foundation/UTF8.hpp"
 #include "OrmivaleCore/Scanning/ScanError.hpp"
+#include "OrmivaleCore/Text/DisplayName.hpp"
 
 namespace ormivale {
 
@@ -85,7 +86,7 @@ ExplorerAlert ExplorerAlert::confirmMoveToTrash(const FileNode& node, const std:
                                 "the scan."
                               : "You can put it back from the Trash.";
     if (spaceBack) message += " " + trashSummary(*spaceBack, node.size());
-    return ExplorerAlert{"Move “" + node.name() + "” to the Trash?",
+    return ExplorerAlert{"Move " + quotedInSentence(node.name()) + " to the Trash?",
                          std::move(message),
                          {Button{"Move to Trash", Role::destructive, Action(MoveToTrashConfirmed{node.url(), identity})},
                           Button{"Cancel", Role::cancel, std::nullopt}}};

@@ -87,6 +87,7 @@ struct Explorer::State {
     std::vector<RecentFolder> recentFolders;
     std::optional<FileNode> root;
     std::optional<URL> savedScanURL;
+    std::optional<URL> scanBeingSaved; // the file a save writes now; none once it has ended
     std::optional<Comparison> comparison;
     std::optional<FileNode> previousScan;
     std::optional<KeptScanChanges> keptScanChanges;

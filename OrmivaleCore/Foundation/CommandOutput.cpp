@@ -3,6 +3,8 @@
 #include "OrmivaleCore/Foundation/POSIXError.hpp"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ormivale {
 
@@ -22,6 +24,17 @@ bool finishCommandOutput(std::ostream& output, std::ostream& errors, std::string
     errors << "\n";
     errors.flush();
     return false;
+}
+
+void openClosedStandardDescriptors() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is this one, since those below it are open by now.
+        const int opened = ::open("/dev/null", O_RDONLY);
+        if (opened < 0 || opened == descriptor) continue;
+        ::dup2(opened, descriptor);
+        ::close(opened);
+    }
 }
 
 } // namespace ormivale

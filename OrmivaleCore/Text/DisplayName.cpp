@@ -74,4 +74,8 @@ std::string boundedForMessage(std::string_view utf8Bytes, size_t maximumCharacte
     return decoded.substr(0, starts[head]) + "\u2026" + decoded.substr(starts[starts.size() - tail]);
 }
 
+std::string quotedInSentence(std::string_view name) {
+    return "\u201C" + displayName(boundedForMessage(name, sentenceNameLimit)) + "\u201D";
+}
+
 } // namespace ormivale

@@ -27,4 +27,11 @@ std::string displayName(std::string_view utf8Bytes);
 constexpr size_t messageNameLimit = 160;
 std::string boundedForMessage(std::string_view utf8Bytes, size_t maximumCharacters = messageNameLimit);
 
+// A name as a sentence in an alert quotes it: “name”, shown for display, and when long its start
+// and end around "…", so that the alert lays it out whole. A name is one word, which a line breaks
+// only at that "…", and an alert grows only so wide: half the limit is about 400 pixels of the
+// widest letters.
+constexpr size_t sentenceNameLimit = 60;
+std::string quotedInSentence(std::string_view name);
+
 } // namespace ormivale

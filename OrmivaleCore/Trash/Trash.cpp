@@ -2,7 +2,7 @@
 
 #include "OrmivaleCore/Foundation/FileWriting.hpp"
 #include "OrmivaleCore/Foundation/POSIXError.hpp"
-#include "OrmivaleCore/Foundation/UTF8.hpp"
+#include "OrmivaleCore/Text/DisplayName.hpp"
 #include "OrmivaleCore/Home/UserFolders.hpp"
 #include "OrmivaleCore/Scanning/DirectoryReading.hpp"
 #include "OrmivaleCore/Scanning/FolderListing.hpp"
@@ -119,10 +119,8 @@ std::string topDirectoryOf(const std::string& folder, const Place& place) {
     return top;
 }
 
-std::string quotedName(std::string_view name) { return "\u201C" + decodeUTF8Replacing(name) + "\u201D"; }
-
 ServiceError failure(std::string_view name, int code) {
-    const std::string item = quotedName(name);
+    const std::string item = quotedInSentence(name);
     const std::string start = item + " couldn\u2019t be moved to the Trash";
     switch (code) {
     case ENOENT:
@@ -131,8 +129,9 @@ ServiceError failure(std::string_view name, int code) {
     case EPERM:
         return {start + " because you don\u2019t have permission to move it.", code};
     case ENOSPC:
-    case EDQUOT:
         return {start + " because the disk is full.", code};
+    case EDQUOT:
+        return {start + " because your disk quota is full.", code};
     case EROFS:
         return {start + " because its volume is read-only.", code};
     case EXDEV:
@@ -157,8 +156,9 @@ ServiceError homeTrashFailure(std::string_view name, const std::string& trash, i
     const bool isLink = ::lstat(trash.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
     if (code == ELOOP || ((code == ENOENT || code == ENOTDIR) && isLink)) return failure(name, ELOOP);
     if (code == ENOSPC || code == EDQUOT || code == EROFS) return failure(name, code);
-    return {quotedName(name) + " couldn\u2019t be moved to the Trash because Ormivale can\u2019t use the Trash folder " +
-                quotedName(trash) + ": " + POSIXError{code}.description() + ". Nothing was moved.",
+    return {quotedInSentence(name) + " couldn\u2019t be moved to the Trash because Ormivale can\u2019t use the Trash "
+                "folder \u201C" + displayName(boundedForMessage(trash)) + "\u201D: " + POSIXError{code}.description() +
+                ". Nothing was moved.",
             code};
 }
 

@@ -391,10 +391,11 @@ class Journey:
     def path(self, *parts):
         return os.path.join(self.root, *parts)
 
-    def start(self, *arguments, label="ormivale", slow_source=False):
+    def start(self, *arguments, label="ormivale", slow_source=False, closed=()):
         """Starts the program; with slow_source, reading any file whose path holds "slow-source"
-        takes a minute, as on a hung mount."""
-        app = Ormivale(self, list(arguments), label, slow_source)
+        takes a minute, as on a hung mount; the descriptors in `closed` (of 0, 1 and 2) are closed
+        in it, as a shell's `>&-` closes them."""
+        app = Ormivale(self, list(arguments), label, slow_source, closed)
         self.running.append(app)
         return app
 
@@ -432,7 +433,7 @@ class Journey:
 class Ormivale:
     """One start of the real program in the journey's home."""
 
-    def __init__(self, journey, arguments, label, slow_source=False):
+    def __init__(self, journey, arguments, label, slow_source=False, closed=()):
         self.journey = journey
         self.label = label
         self.arguments = arguments
@@ -447,8 +448,12 @@ class Ormivale:
             library = os.environ.get("JOURNEY_SLOW_SOURCE")
             check(library, "JOURNEY_SLOW_SOURCE names no slow-source library")
             env["LD_PRELOAD"] = preloading(journey.program, library)
+        def close_descriptors():
+            for descriptor in closed:
+                os.close(descriptor)
         self.process = subprocess.Popen([journey.program, *arguments], env=env, stdout=self.out,
-                                        stderr=self.log, cwd=journey.root)
+                                        stderr=self.log, cwd=journey.root,
+                                        preexec_fn=close_descriptors if closed else None)
         self.pid = self.process.pid
         self.a11y = Accessibility(self.pid)
 

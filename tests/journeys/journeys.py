@@ -157,6 +157,22 @@ def save_reopen_compare(journey):
         journey.screenshot("reopened-include")
         opened.quit(window)
 
+    # A save that fails stops the demo at its line with the save's own sentence, and the demo fails.
+    script = journey.path("failed-save.demo")
+    with open(script, "w") as file:
+        file.write(f"scan {tree}\nwait-for-scan\nsave-scan {os.path.join(saved, 'inside.ormivale')}\nquit\n")
+    demo = journey.start("--demo", script, label="failed-save")
+    wait_until(lambda: "the demo stopped" in demo.stderr() or not demo.alive(), 60, "the demo with a failed save went on")
+    check("Line 3: \u201Cinside.ormivale\u201D couldn\u2019t be saved because" in demo.stderr(),
+          f"the failed save was not told in its own words: {demo.stderr()[-800:]}")
+    check("Demo line 4" not in demo.stdout(), f"the demo played on after the failed save: {demo.stdout()}")
+    journey.screenshot("failed-save")
+    window = demo.window("^Projects( |$)")
+    demo.press_in_dialog("OK")
+    wait_until(lambda: not alert_texts(demo), 10, "the save's alert did not close")
+    status, _ = demo.quit(window, timeout=10)
+    check(status == 1, f"the demo with a failed save ended with status {status}")
+
     # The assistant server lists the saved scan and answers about it.
     journey.home.write_settings({**journey.home.settings(), "areAIAssistantsAllowed": True})
     answers = journey.mcp_session(mcp_messages(
@@ -1032,6 +1048,33 @@ def assistants_from_the_build(journey):
         subprocess.run(["rm", "-rf", chain], check=False)
 
 
+# --- Started with standard output and error closed ---------------------------------------------
+
+def closed_standard_streams(journey):
+    """`ormivale … >&-` and `2>&-`: what the program prints or logs never reaches its display's
+    connection (which would take the closed number), so the window works as it does otherwise."""
+    tree = make_tree(journey.path("Tree"), folders=8, files_per_folder=8)
+    saved = journey.path("Tree.ormivale")
+    script = journey.path("save.demo")
+    with open(script, "w") as file:
+        file.write(f"scan {tree}\nwait-for-scan\nsave-scan {saved}\nquit\n")
+    demo = journey.start("--demo", script, label="demo-output-closed", closed=(1,))
+    status = demo.wait(60)
+    check(status == 0, f"the demo with its output closed ended with status {status}: {demo.stderr()[-1500:]}")
+    check(os.path.getsize(saved) > 0, "the demo with its output closed saved nothing")
+
+    app = journey.start(tree, label="output-and-errors-closed", closed=(1, 2))
+    window = app.window("^Tree( |$)", timeout=30)
+    journey.screenshot("output-and-errors-closed")
+    other = make_tree(journey.path("Other"), folders=4, files_per_folder=4)
+    later = journey.start("--scan-folder", other, label="hand-over")
+    check(later.wait(20) == 0, f"handing over to the start with closed output failed: {later.stderr()[-800:]}")
+    app.window("^Other( |$)", timeout=30)
+    journey.screenshot("handed-over")
+    status, _ = app.quit(window, timeout=10)
+    check(status == 0, f"quitting the start with closed output ended with status {status}")
+
+
 JOURNEYS = {
     "SaveReopenCompare": save_reopen_compare,
     "LevelsAndKeptSettings": levels_and_kept_settings,
@@ -1046,4 +1089,5 @@ JOURNEYS = {
     "FoldersOpenElsewhere": folders_open_elsewhere,
     "FolderApplicationsSetUpOddly": folder_applications_set_up_oddly,
     "AssistantsFromTheBuild": assistants_from_the_build,
+    "ClosedStandardStreams": closed_standard_streams,
 }

@@ -105,13 +105,22 @@ Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state,
     // tree keeps its own change-record mark, and no scan time is stored.
     const auto date = state.root->scanDate().value_or(explorer.date.now());
     SavedScan scan(*state.root, date, std::nullopt, std::nullopt);
+    // Kept until the save answers, so that whoever waits for it (a demo) learns how it ended.
+    state.scanBeingSaved = action.file;
     return Effect<Action>::run([files = explorer.savedScanFiles, scan = std::move(scan), file = action.file](Send<Action> send) {
         if (auto written = files.write(scan, file); !written) send(Explorer::SaveScanFailed{written.error()});
+        else send(Explorer::ScanSaved{file});
     });
 }
 
 Effect<Action> reduceAction(const Explorer&, Explorer::State& state, const Explorer::SaveScanFailed& action) {
+    state.scanBeingSaved.reset();
     state.alert = ExplorerAlert::saveScanFailed(action.error);
+    return Effect<Action>::none();
+}
+
+Effect<Action> reduceAction(const Explorer&, Explorer::State& state, const Explorer::ScanSaved&) {
+    state.scanBeingSaved.reset();
     return Effect<Action>::none();
 }
 

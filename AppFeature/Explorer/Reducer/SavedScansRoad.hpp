@@ -17,6 +17,7 @@ Effect<Explorer::Action> reduceAction(const Explorer&, Explorer::State&, const E
 Effect<Explorer::Action> reduceAction(const Explorer&, Explorer::State&, const Explorer::SaveScanMenuItemChosen&);
 Effect<Explorer::Action> reduceAction(const Explorer&, Explorer::State&, const Explorer::SaveScanDestinationChosen&);
 Effect<Explorer::Action> reduceAction(const Explorer&, Explorer::State&, const Explorer::SaveScanFailed&);
+Effect<Explorer::Action> reduceAction(const Explorer&, Explorer::State&, const Explorer::ScanSaved&);
 
 // The name the save panel offers for the shown tree: the volume's name for a volume's root,
 // else the folder's own, with the saved-scan extension.

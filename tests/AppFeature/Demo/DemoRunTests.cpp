@@ -90,7 +90,6 @@ struct Harness {
     FakeDriver driver;
     std::vector<std::string> printed;
     int quits = 0;
-    std::map<std::string, uint64_t> files; // path → file number
     std::vector<int> played;
 
     DemoRunEnvironment environment() {
@@ -103,10 +102,6 @@ struct Harness {
         };
         env.clock = clock.client();
         env.print = [this](const std::string& line) { printed.push_back(line); };
-        env.fileNumber = [this](const std::string& path) -> std::optional<uint64_t> {
-            if (auto found = files.find(path); found != files.end()) return found->second;
-            return std::nullopt;
-        };
         env.isFolder = [](const std::string& path) { return path == "/data"; };
         env.quit = [this] { ++quits; };
         env.stepDelay = 250ms;
@@ -303,41 +298,65 @@ TEST(DemoRunTest, WaitsGiveUpAfterAFixedNumberOfPolls) {
     EXPECT_EQ(failedScan.run("wait-for-scan"), (DemoScriptError{1, "The scan failed. See the alert in the window."}));
     EXPECT_EQ(failedScan.clock.sleeps.size(), 4u);
 
-    // A save that never writes: 600 polls, thirty seconds.
+    // A save that never answers: 600 polls, thirty seconds.
     Harness neverSaved(shown());
-    neverSaved.files["/out/s.ormivale"] = 41;
+    neverSaved.recorder.setReaction([](Explorer::State& s, const Explorer::Action& action) {
+        const auto* chosen = std::get_if<Explorer::SaveScanDestinationChosen>(&action);
+        if (chosen) s.scanBeingSaved = chosen->file;
+        return chosen != nullptr;
+    });
     EXPECT_EQ(neverSaved.run("save-scan /out/s.ormivale"),
               (DemoScriptError{1, "Saving to /out/s.ormivale didn\u2019t finish within 30 seconds."}));
     EXPECT_EQ(neverSaved.clock.sleeps.size(), 600u);
     EXPECT_EQ(neverSaved.clock.nanoseconds, 30'000'000'000);
     EXPECT_EQ(neverSaved.recorder.sentOf<Explorer::SaveScanDestinationChosen>().size(), 1u);
+}
 
-    // An overwritten file counts once it has a new number; no step delay follows the save.
-    Harness replaced(shown());
-    replaced.files["/out/s.ormivale"] = 41;
-    replaced.clock.afterSleep = [&] {
-        if (replaced.clock.sleeps.size() == 3) replaced.files["/out/s.ormivale"] = 42;
+// The line ends with the save's answer, which the window gives as the reducer does: the file is
+// being saved until it answers, and a failure is an alert. The file at the path is never looked
+// at, so a failed save that left another file there still stops the demo.
+TEST(DemoRunTest, SaveScanEndsWithTheSavesAnswer) {
+    const std::string failed = "\u201Cs.ormivale\u201D couldn\u2019t be saved because the disk is full. The previous "
+                               "file is unchanged. Free up some space, or choose another disk.";
+    const auto earlierAlert = ExplorerAlert::openScanFailed(AnyError::described("earlier"));
+    const struct {
+        std::string name;
+        bool alertBefore;
+        bool starts;
+        std::optional<std::string> failure; // how the save answers, after three polls
+        std::optional<DemoScriptError> expected;
+    } cases[] = {
+        {"saved", false, true, std::nullopt, std::nullopt},
+        {"failed", false, true, failed, DemoScriptError{1, failed}},
+        {"saved while an earlier alert shows", true, true, std::nullopt, std::nullopt},
+        {"failed while an earlier alert shows", true, true, failed, DemoScriptError{1, failed}},
+        {"not started by the window", false, false, std::nullopt,
+         DemoScriptError{1, "Saving to /out/s.ormivale didn\u2019t start."}},
     };
-    EXPECT_EQ(replaced.run("save-scan /out/s.ormivale"), std::nullopt);
-    EXPECT_EQ(replaced.clock.sleeps, std::vector<Clock::Duration>(3, 50ms));
-
-    // An alert while waiting ends the wait; a condition already met passes even with an alert.
-    Harness refused(shown());
-    refused.recorder.setReaction([](Explorer::State& s, const Explorer::Action& action) {
-        if (!std::holds_alternative<Explorer::SaveScanDestinationChosen>(action)) return false;
-        s.alert = ExplorerAlert::openScanFailed(AnyError::described("disk full"));
-        return true;
-    });
-    EXPECT_EQ(refused.run("save-scan /out/new.ormivale"),
-              (DemoScriptError{1, "Saving to /out/new.ormivale failed. See the alert in the window."}));
-    Harness written(shown());
-    written.recorder.setReaction([&](Explorer::State& s, const Explorer::Action&) {
-        written.files["/out/new.ormivale"] = 7;
-        s.alert = ExplorerAlert::openScanFailed(AnyError::described("late"));
-        return true;
-    });
-    EXPECT_EQ(written.run("save-scan /out/new.ormivale"), std::nullopt);
-    EXPECT_TRUE(written.clock.sleeps.empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = shown();
+        if (c.alertBefore) state.alert = earlierAlert;
+        Harness harness(state);
+        if (c.starts) {
+            harness.recorder.setReaction([](Explorer::State& s, const Explorer::Action& action) {
+                const auto* chosen = std::get_if<Explorer::SaveScanDestinationChosen>(&action);
+                if (chosen) s.scanBeingSaved = chosen->file;
+                return chosen != nullptr;
+            });
+        }
+        harness.clock.afterSleep = [&] {
+            if (harness.clock.sleeps.size() != 3) return;
+            harness.recorder.change([&](Explorer::State& s) {
+                s.scanBeingSaved.reset();
+                if (c.failure) s.alert = ExplorerAlert::saveScanFailed(AnyError::described(*c.failure));
+            });
+        };
+        EXPECT_EQ(harness.run("save-scan /out/s.ormivale\nquit"), c.expected);
+        // A failed line plays nothing after it; no step delay follows a save.
+        EXPECT_EQ(harness.quits, c.expected ? 0 : 1);
+        EXPECT_EQ(harness.clock.sleeps, std::vector<Clock::Duration>(c.starts ? 3 : 0, 50ms));
+    }
 }
 
 TEST(DemoRunTest, CompareEndsTheShownComparisonFirstAndWaitsForTheNewOne) {

@@ -174,6 +174,12 @@ TEST(ExplorerAlert, ConfirmMoveToTrash) {
     EXPECT_EQ(forFile.buttons[1].role, Role::cancel);
     EXPECT_EQ(forFile.buttons[1].action, std::nullopt);
 
+    // A long name is cut in its middle, so that the question keeps its closing quote in view.
+    const FileNode longNamed =
+        *makeTree("/data", folder("data", {file(std::string(122, 'a') + std::string(122, 'z'), 3)})).nodeAt(IndexPath{0});
+    EXPECT_EQ(ExplorerAlert::confirmMoveToTrash(longNamed, std::nullopt).title,
+              "Move \u201C" + std::string(30, 'a') + "\u2026" + std::string(29, 'z') + "\u201D to the Trash?");
+
     const SpaceBack freed = measuredSpaceBack(3);
     const ExplorerAlert forApp = ExplorerAlert::confirmMoveToTrash(app, freed);
     EXPECT_EQ(forApp.message,

@@ -2,6 +2,7 @@
 #include "OrmivaleCore/SavedScans/SavedScanFile.hpp"
 
 #include "../SavedScans/SampleRecords.hpp"
+#include "Support/FailingSystemCalls.hpp"
 #include "Support/PrivateMounts.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "Support/Unprivileged.hpp"
@@ -600,39 +601,9 @@ enum class FailingCalls { writes, flushes };
 // Makes the calls fail from now on in this process, as a disk would (the kernel applies a filter
 // to them); false when the system would not take the filter.
 bool failFromNowOn(FailingCalls calls, int code) {
-#if defined(__x86_64__)
-    constexpr uint32_t architecture = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-    constexpr uint32_t architecture = AUDIT_ARCH_AARCH64;
-#else
-    constexpr uint32_t architecture = 0;
-    return false;
-#endif
-    const uint32_t failed = SECCOMP_RET_ERRNO | (uint32_t(code) & SECCOMP_RET_DATA);
-    std::vector<sock_filter> filter = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, architecture, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-    };
-    const std::vector<long> writes = {SYS_write, SYS_pwrite64, SYS_writev, SYS_pwritev, SYS_pwritev2};
-    const std::vector<long> flushes = {SYS_fsync, SYS_fdatasync};
-    const std::vector<long>& numbers = calls == FailingCalls::writes ? writes : flushes;
-    // Each matching number jumps past the others to the descriptor's check (writes) or the failure.
-    for (size_t index = 0; index < numbers.size(); ++index) {
-        const auto skip = static_cast<unsigned char>(numbers.size() - index);
-        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(numbers[index]), skip, 0));
-    }
-    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    if (calls == FailingCalls::writes) {
-        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
-        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 3, 1, 0));
-        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    }
-    filter.push_back(BPF_STMT(BPF_RET | BPF_K, failed));
-    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    if (calls == FailingCalls::writes)
+        return testing::failSystemCallsFromNowOn({SYS_write, SYS_pwrite64, SYS_writev, SYS_pwritev, SYS_pwritev2}, code, 3);
+    return testing::failSystemCallsFromNowOn({SYS_fsync, SYS_fdatasync}, code);
 }
 
 // AddressSanitizer's runtime probes memory by writing it into a pipe of its own, which a filter on

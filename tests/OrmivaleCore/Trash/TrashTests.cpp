@@ -1,10 +1,14 @@
 #include "OrmivaleCore/Trash/Trash.hpp"
 
+#include "Support/FailingSystemCalls.hpp"
 #include "Support/PrivateMounts.hpp"
 #include "Support/ScopedTimeZone.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
+
+#include <sys/syscall.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -411,6 +415,10 @@ TEST(HomeTrash, RefusesWhatItCannotTrashAndLeavesNoInfoFile) {
     } cases[] = {
         {home.temporary / "vanished.txt", ENOENT, "\u201Cvanished.txt\u201D couldn\u2019t be moved to the Trash because it no longer exists."},
         {home.temporary / "gone/vanished.txt", ENOENT, "no longer exists"},
+        // A long name is cut in its middle, so that the alert lays the sentence out whole.
+        {home.temporary / (std::string(122, 'a') + std::string(122, 'z')), ENOENT,
+         "\u201C" + std::string(30, 'a') + "\u2026" + std::string(29, 'z') +
+             "\u201D couldn\u2019t be moved to the Trash because it no longer exists."},
         {"relative/path.txt", EINVAL, "couldn\u2019t be moved to the Trash"},
         // The Trash cannot go into itself.
         {home.temporary / "data", EINVAL, "\u201Cdata\u201D couldn\u2019t be moved to the Trash"},
@@ -427,6 +435,31 @@ TEST(HomeTrash, RefusesWhatItCannotTrashAndLeavesNoInfoFile) {
 }
 
 
+
+// A full quota is the person's own to free, which the sentence says as a save's does; the item
+// stays where it was, and no info file is left.
+TEST(HomeTrash, AFullQuotaSaysSo) {
+    HomeTrash home;
+    home.temporary.writeFile("notes.txt", "notes");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Every rename answers as a full disk quota does.
+        if (!testing::failSystemCallsFromNowOn({SYS_renameat2}, EDQUOT)) _exit(77);
+        const auto trashed = home.trash.moveToTrash(home.temporary / "notes.txt", deletionDate);
+        _exit(!trashed && trashed.error().code == EDQUOT &&
+                      trashed.error().description() ==
+                          "\u201Cnotes.txt\u201D couldn\u2019t be moved to the Trash because your disk quota is full."
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "this system has no system-call filters";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(testing::readFile(home.temporary / "notes.txt"), "notes");
+    EXPECT_EQ(namesIn(home.info()), std::vector<std::string>{});
+}
 
 TEST(VolumeTrash, UsesTheVolumesOwnTrashNeverACopy) {
     TemporaryFolder temporary;

@@ -222,7 +222,14 @@ TEST_F(SavedScansRoad, SavingWritesTheShownTree) {
         state.root = projectsTree(twoDaysAgo);
         c.prepare(state);
         TestStore<Explorer> store(state, explorer);
-        store.send(Explorer::SaveScanDestinationChosen{destination});
+        if (c.savedDate) {
+            // The save is known to run until it answers.
+            store.send(Explorer::SaveScanDestinationChosen{destination},
+                       [&](Explorer::State& s) { s.scanBeingSaved = destination; });
+            store.receive(Explorer::ScanSaved{destination}, [](Explorer::State& s) { s.scanBeingSaved.reset(); });
+        } else {
+            store.send(Explorer::SaveScanDestinationChosen{destination});
+        }
         store.finish();
         ASSERT_EQ(written->scans.size(), c.savedDate ? 1u : 0u);
         if (c.savedDate) {
@@ -256,6 +263,7 @@ TEST_F(SavedScansRoad, AFailedSaveShowsTheWritersError) {
         store.setExhaustivity(Exhaustivity::off);
         store.send(Explorer::SaveScanDestinationChosen{c.destination});
         store.receive<Explorer::SaveScanFailed>();
+        EXPECT_EQ(store.state().scanBeingSaved, std::nullopt);
         ASSERT_TRUE(store.state().alert.hasValue());
         EXPECT_EQ(store.state().alert->title, "Couldn’t Save Scan");
         EXPECT_FALSE(store.state().alert->message.value_or("").empty());
