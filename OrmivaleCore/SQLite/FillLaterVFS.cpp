@@ -1,5 +1,7 @@
 #include "OrmivaleCore/SQLite/FillLaterVFS.hpp"
 
+#include "OrmivaleCore/SQLite/SQLiteDatabase.hpp"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <new>
 
 namespace ormivale {
@@ -268,21 +269,34 @@ int fillLaterOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* base, i
 
 } // namespace
 
+namespace {
+
+// Registers `vfs` as the fill-later VFS of that name over `underlying`, whose own calls it makes
+// for everything but opening a file.
+const char* registeredFillLater(sqlite3_vfs& vfs, const char* name, sqlite3_vfs* underlying) {
+    vfs = *underlying;
+    vfs.iVersion = std::min(underlying->iVersion, 2);
+    vfs.szOsFile = int(sizeof(FillLaterFile)) + underlying->szOsFile;
+    vfs.pNext = nullptr;
+    vfs.zName = name;
+    vfs.pAppData = underlying;
+    vfs.xOpen = fillLaterOpen;
+    sqlite3_vfs_register(&vfs, 0);
+    return name;
+}
+
+} // namespace
+
 const char* fillLaterVFSName() {
-    static constexpr const char* name = "ormivale-fill-later";
     static sqlite3_vfs vfs;
-    static std::once_flag registered;
-    std::call_once(registered, [] {
-        // Everything but opening a file is the system VFS's own.
-        vfs = *systemVFS();
-        vfs.iVersion = std::min(systemVFS()->iVersion, 2);
-        vfs.szOsFile = int(sizeof(FillLaterFile)) + systemVFS()->szOsFile;
-        vfs.pNext = nullptr;
-        vfs.zName = name;
-        vfs.pAppData = systemVFS();
-        vfs.xOpen = fillLaterOpen;
-        sqlite3_vfs_register(&vfs, 0);
-    });
+    static const char* const name = registeredFillLater(vfs, "ormivale-fill-later", systemVFS());
+    return name;
+}
+
+const char* fillLaterDescriptorVFSName() {
+    static sqlite3_vfs vfs;
+    static const char* const name = registeredFillLater(vfs, "ormivale-fill-later-descriptor",
+                                                        sqlite3_vfs_find(writingDescriptorVFSName()));
     return name;
 }
 

@@ -1,3 +1,4 @@
+#include "OrmivaleCore/Foundation/FileDescriptor.hpp"
 #include "OrmivaleCore/Foundation/FileWriting.hpp"
 #include "OrmivaleCore/SavedScans/SavedScanFile.hpp"
 
@@ -12,6 +13,7 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -71,8 +73,19 @@ std::optional<Entry> entryAt(const std::string& path) {
     return entry;
 }
 
-// A user id no one on this machine has; only root may give a file to it.
-uid_t anotherUser() { return 54321; }
+// A user id without a name on this machine, so that a sentence names it by its number; only
+// root may give a file to it.
+uid_t anotherUser() {
+    static const uid_t unnamed = [] {
+        uid_t candidate = 54321;
+        while (::getpwuid(candidate) != nullptr) ++candidate;
+        return candidate;
+    }();
+    return unnamed;
+}
+
+// How a sentence names that user.
+std::string anotherUserWords() { return "another user (user ID " + std::to_string(anotherUser()) + ")"; }
 
 bool isRoot() { return ::geteuid() == 0; }
 
@@ -214,7 +227,7 @@ TEST(FileWriting, ASaveReplacesOnlyARegularFile) {
          std::nullopt, "real/dest"},
         // Replacing it would give the new file to the file's owner.
         {"another user's file in a shared folder", sharedFile(user, otherUser), "dest",
-         "\u201Cdest\u201D belongs to another user (user ID 54321) in a shared folder"},
+         "\u201Cdest\u201D belongs to " + anotherUserWords() + " in a shared folder"},
         {"the shared folder owner's file", sharedFile(otherUser, otherUser), "dest", std::nullopt},
     };
     for (const Saver& saver : savers) {
@@ -302,7 +315,9 @@ TEST(FileWriting, TheMoveLooksAgainAtWhatStandsThere) {
             continue;
         }
         const auto before = entryAt(target);
-        const auto moved = moveIntoPlace(temporary / "staged", target, target);
+        const FileDescriptor folder(::open(temporary.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(folder);
+        const auto moved = moveIntoPlace(folder.get(), "staged", folder.get(), "dest", target, false);
         ASSERT_EQ(moved.hasValue(), c.moves);
         if (c.moves) {
             EXPECT_EQ(testing::readFile(target), "new contents");
@@ -386,8 +401,8 @@ TEST(FileWriting, ReadOnlyFilesAndOtherUsersFilesInSharedFolders) {
          "\u201Cplanted.ormivale\u201D belongs to another user, \u201Croot\u201D, in a shared folder, so Ormivale "
          "didn\u2019t replace it. Choose another name."},
         {"a file planted in root's shared folder, saved by root", true, 0666, anotherUser(), 0, 01777,
-         "\u201Cplanted.ormivale\u201D belongs to another user (user ID 54321) in a shared folder, so Ormivale "
-         "didn\u2019t replace it. Choose another name."},
+         "\u201Cplanted.ormivale\u201D belongs to " + anotherUserWords() +
+             " in a shared folder, so Ormivale didn\u2019t replace it. Choose another name."},
         {"the shared folder owner's file, saved by root", true, 0640, anotherUser(), anotherUser(), 01777, std::nullopt},
         {"root's own read-only file, saved by root", true, 0444, 0, 0, 0755, std::nullopt},
     };
@@ -518,9 +533,9 @@ TEST(FileWriting, TwoSavesBesideEachOtherKeepEachOthersFolder) {
     TemporaryFolder temporary;
     std::optional<FileReplacementError> inner;
     bool lockedWhileWriting = false;
-    const auto outer = writeFileReplacing(temporary / "outer.png", [&](const std::string& path, int descriptor) {
-        const std::string folder = path.substr(0, path.find_last_of('/'));
-        const int probe = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto outer = writeFileReplacing(temporary / "outer.png", [&](int descriptor) {
+        const auto names = testing::namesIn(temporary.path());
+        const int probe = names.size() == 1 ? ::open((temporary / names[0]).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
         lockedWhileWriting = probe >= 0 && ::flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         if (probe >= 0) ::close(probe);
         if (auto written = writeFileReplacing(temporary / "inner.png", "inner"); !written) inner = written.error();
@@ -532,6 +547,82 @@ TEST(FileWriting, TwoSavesBesideEachOtherKeepEachOthersFolder) {
     EXPECT_EQ(testing::readFile(temporary / "outer.png"), "outer");
     EXPECT_EQ(testing::readFile(temporary / "inner.png"), "inner");
     EXPECT_EQ(testing::namesIn(temporary.path()), (std::vector<std::string>{"inner.png", "outer.png"}));
+}
+
+// --- Another program changing the folders while a save runs ---
+
+// Sets the observer of every save's moments for as long as it lives.
+class SaveMomentsObserved {
+public:
+    explicit SaveMomentsObserved(std::function<void(SaveMoment)> observer) {
+        setSaveMomentObserverForTesting(std::move(observer));
+    }
+    ~SaveMomentsObserved() { setSaveMomentObserverForTesting(nullptr); }
+    SaveMomentsObserved(const SaveMomentsObserved&) = delete;
+    SaveMomentsObserved& operator=(const SaveMomentsObserved&) = delete;
+};
+
+// Once a save has found and checked its folder, whoever may rename entries beside it (another
+// user in a shared folder such as /tmp, the owner of a folder on the way) can put a link to
+// another folder in its place: the save goes on in the folder it checked, and sweeps, looks at,
+// makes and replaces nothing in the other.
+TEST(FileWriting, ASaveStaysInTheFolderItChecked) {
+    for (const Saver& saver : savers) {
+        SCOPED_TRACE(saver.name);
+        TemporaryFolder temporary;
+        temporary.makeFolder("dir");
+        temporary.makeFolder("private");
+        temporary.writeFile("private/scan.ormivale", "private");
+        ASSERT_EQ(::chmod((temporary / "private/scan.ormivale").c_str(), 0600), 0);
+        makeStagingFolder(temporary, "private/.ormivale-saving-Ab12Cd");
+        const auto before = entryAt(temporary / "private/scan.ormivale");
+        const SaveMomentsObserved observed([&](SaveMoment moment) {
+            if (moment != SaveMoment::folderFound) return;
+            ::rename((temporary / "dir").c_str(), (temporary / "moved").c_str());
+            if (::symlink("private", (temporary / "dir").c_str()) != 0) ADD_FAILURE() << std::strerror(errno);
+        });
+
+        const auto error = saver.save(temporary / "dir/scan.ormivale");
+        EXPECT_FALSE(error) << *error;
+        EXPECT_EQ(entryAt(temporary / "private/scan.ormivale"), before);
+        EXPECT_TRUE(testing::readFile(temporary / "private/scan.ormivale") == "private");
+        EXPECT_EQ(testing::namesIn(temporary / "private"),
+                  (std::vector<std::string>{".ormivale-saving-Ab12Cd", "scan.ormivale"}));
+        EXPECT_TRUE(saver.holdsNewFile(temporary / "moved/scan.ormivale"));
+        EXPECT_EQ(testing::namesIn(temporary / "moved"), std::vector<std::string>{"scan.ormivale"});
+    }
+}
+
+// The new file is filled, flushed and moved into place only through what the save opened: the
+// owner of the destination's folder exchanging the save's staging folder, once the file is made,
+// for one whose file of that name is a link gets nothing made or written where the link leads,
+// and no link put in the file's place.
+TEST(FileWriting, TheNewFileIsFilledAndMovedOnlyThroughWhatTheSaveOpened) {
+    for (const Saver& saver : savers) {
+        SCOPED_TRACE(saver.name);
+        TemporaryFolder temporary;
+        temporary.makeFolder("elsewhere");
+        temporary.writeFile("scan.ormivale", "old");
+        const SaveMomentsObserved observed([&](SaveMoment moment) {
+            if (moment != SaveMoment::fileMade) return;
+            for (const std::string& name : testing::namesIn(temporary.path())) {
+                if (!name.starts_with(".ormivale-saving-")) continue;
+                const bool exchanged = ::rename((temporary / name).c_str(), (temporary / "taken").c_str()) == 0 &&
+                                       ::mkdir((temporary / name).c_str(), 0700) == 0 &&
+                                       ::symlink((temporary / "elsewhere/planted").c_str(),
+                                                 (temporary / (name + "/scan.ormivale")).c_str()) == 0;
+                if (!exchanged) ADD_FAILURE() << std::strerror(errno);
+            }
+        });
+
+        const auto error = saver.save(temporary / "scan.ormivale");
+        EXPECT_FALSE(error) << *error;
+        EXPECT_TRUE(testing::namesIn(temporary / "elsewhere").empty());
+        const auto saved = entryAt(temporary / "scan.ormivale");
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(S_ISREG(saved->mode));
+        EXPECT_TRUE(saver.holdsNewFile(temporary / "scan.ormivale"));
+    }
 }
 
 // --- What a failed save says ---
