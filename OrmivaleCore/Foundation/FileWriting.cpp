@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -356,15 +358,25 @@ void removeStaleStagingFolders(int folder) {
     }
 }
 
-// A name for a staging folder, from the system's randomness.
+// A name for a staging folder, from the system's randomness, or from the clock where the system
+// gives none.
 std::string newStagingName() {
     static constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char random[6] = {};
     size_t filled = 0;
     while (filled < sizeof random) {
-        const ssize_t got = ::getrandom(random + filled, sizeof random - filled, 0);
-        if (got > 0) filled += size_t(got);
-        else if (errno != EINTR) break;
+        const ssize_t got = ::getrandom(random + filled, sizeof random - filled, GRND_NONBLOCK);
+        if (got > 0) {
+            filled += size_t(got);
+        } else if (errno != EINTR) {
+            // A step of a linear congruential generator per letter.
+            auto state = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+            for (unsigned char& byte : random) {
+                state = state * 6364136223846793005u + 1442695040888963407u;
+                byte = static_cast<unsigned char>(state >> 56);
+            }
+            break;
+        }
     }
     std::string name(stagingPrefix);
     for (const unsigned char byte : random) name += letters[byte % letters.size()];
@@ -392,6 +404,11 @@ public:
                 return Unexpected{errno};
             }
             FileDescriptor opened(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!opened && errno != ENOENT && errno != ELOOP && errno != ENOTDIR) {
+                const int code = errno;
+                ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+                return Unexpected{code};
+            }
             // Something else put at the name since it was made (by whoever may rename entries
             // there) is left alone, and another folder made: the new file goes only into a
             // folder of the user's, made empty a moment ago.

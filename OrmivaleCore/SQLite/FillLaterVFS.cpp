@@ -1,6 +1,7 @@
 #include "OrmivaleCore/SQLite/FillLaterVFS.hpp"
 
 #include "OrmivaleCore/SQLite/SQLiteDatabase.hpp"
+#include "OrmivaleCore/SQLite/VFSRegistration.hpp"
 
 #include <sqlite3.h>
 
@@ -271,16 +272,9 @@ int fillLaterOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* base, i
 
 namespace {
 
-// Registers `vfs` as the fill-later VFS of that name over `underlying`, whose own calls it makes
-// for everything but opening a file.
+// Registers the fill-later VFS of that name over `underlying`, once.
 const char* registeredFillLater(sqlite3_vfs& vfs, const char* name, sqlite3_vfs* underlying) {
-    vfs = *underlying;
-    vfs.iVersion = std::min(underlying->iVersion, 2);
-    vfs.szOsFile = int(sizeof(FillLaterFile)) + underlying->szOsFile;
-    vfs.pNext = nullptr;
-    vfs.zName = name;
-    vfs.pAppData = underlying;
-    vfs.xOpen = fillLaterOpen;
+    vfs = derivedVFS(*underlying, name, int(sizeof(FillLaterFile)) + underlying->szOsFile, underlying, fillLaterOpen);
     sqlite3_vfs_register(&vfs, 0);
     return name;
 }

@@ -1,6 +1,7 @@
 #include "OrmivaleCore/SQLite/SQLiteDatabase.hpp"
 
 #include "OrmivaleCore/SQLite/SQLiteStatement.hpp"
+#include "OrmivaleCore/SQLite/VFSRegistration.hpp"
 
 #include <sqlite3.h>
 
@@ -133,7 +134,7 @@ constexpr sqlite3_io_methods readingMethods = {
     descriptorDeviceCharacteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
-// Version 1: no shared memory (a write-ahead log needs exclusive locking) and no memory mapping.
+// Version 1: no shared memory and no memory mapping, which would reach the file around these calls.
 constexpr sqlite3_io_methods writingMethods = {
     1, descriptorClose, descriptorRead, descriptorWrite, descriptorTruncate, descriptorSync, descriptorFileSize,
     descriptorLock, descriptorLock, descriptorCheckReservedLock, descriptorFileControl, descriptorSectorSize,
@@ -148,7 +149,9 @@ sqlite3_vfs* systemVFSBehind(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*
 int descriptorOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
     file->pMethods = nullptr;
     sqlite3_vfs* system = systemVFSBehind(vfs);
-    if (system && name == nullptr && !(flags & SQLITE_OPEN_MAIN_DB)) return system->xOpen(system, name, file, flags, outFlags);
+    if (system && name == nullptr && !(flags & SQLITE_OPEN_MAIN_DB)) {
+        return system->xOpen(system, name, file, flags, outFlags);
+    }
     const std::string_view path = name ? std::string_view(name) : std::string_view();
     const bool writing = system != nullptr;
     if (!(flags & SQLITE_OPEN_MAIN_DB) || (!writing && !(flags & SQLITE_OPEN_READONLY)) ||
@@ -184,18 +187,13 @@ int descriptorFullPathname(sqlite3_vfs*, const char* name, int size, char* out) 
     return SQLITE_OK;
 }
 
-// Registers the VFS of that name once; `writing` gives it the writing files.
+// Registers the VFS of that name once; `writing` gives it the writing files. Randomness, sleep,
+// time and library loading come from the system's own VFS.
 const char* registeredDescriptorVFS(sqlite3_vfs& vfs, const char* name, bool writing) {
-    // Randomness, sleep, time and library loading come from the system's own VFS.
     sqlite3_vfs* system = sqlite3_vfs_find(nullptr);
-    vfs = *system;
-    vfs.iVersion = std::min(system->iVersion, 2);
-    vfs.szOsFile = writing ? std::max(int(sizeof(DescriptorFile)), system->szOsFile) : int(sizeof(DescriptorFile));
+    const int fileSize = writing ? std::max(int(sizeof(DescriptorFile)), system->szOsFile) : int(sizeof(DescriptorFile));
+    vfs = derivedVFS(*system, name, fileSize, writing ? system : nullptr, descriptorOpen);
     vfs.mxPathname = 512;
-    vfs.pNext = nullptr;
-    vfs.zName = name;
-    vfs.pAppData = writing ? system : nullptr;
-    vfs.xOpen = descriptorOpen;
     vfs.xDelete = descriptorDelete;
     vfs.xAccess = descriptorAccess;
     vfs.xFullPathname = descriptorFullPathname;

@@ -534,8 +534,10 @@ TEST(FileWriting, TwoSavesBesideEachOtherKeepEachOthersFolder) {
     std::optional<FileReplacementError> inner;
     bool lockedWhileWriting = false;
     const auto outer = writeFileReplacing(temporary / "outer.png", [&](int descriptor) {
+        // The save's own folder is all there is yet.
         const auto names = testing::namesIn(temporary.path());
-        const int probe = names.size() == 1 ? ::open((temporary / names[0]).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        const int probe =
+            names.size() == 1 ? ::open((temporary / names[0]).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
         lockedWhileWriting = probe >= 0 && ::flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         if (probe >= 0) ::close(probe);
         if (auto written = writeFileReplacing(temporary / "inner.png", "inner"); !written) inner = written.error();
