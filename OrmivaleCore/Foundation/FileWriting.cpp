@@ -14,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -338,23 +339,59 @@ std::vector<std::string> namesIn(int folder, bool (*keep)(std::string_view)) {
     return names;
 }
 
-void removeFilesIn(int folder) {
-    for (const std::string& name : namesIn(folder, [](std::string_view) { return true; })) ::unlinkat(folder, name.c_str(), 0);
+// The mark a save sets on its staging folder: the name of the file it makes there. Setting an
+// attribute takes write access to the folder, which a folder of mode 0700 gives to its owner
+// alone: a folder someone else renamed to a staging name carries no mark the owner did not set.
+constexpr const char* stagingMark = "user.ormivale.saving";
+
+// Whether the folder open as `staging` (checked by its name) looks exactly like what a save that
+// was stopped leaves: the user's own, private (0700, with the set-group-ID bit a group's folder
+// passes on to its folders), marked by the save where the file system keeps attributes, and
+// holding at most the one file the save makes, a regular file of one link, of the name the mark
+// gives. Its file's name, or "" when it holds none.
+std::optional<std::string> stoppedSaveFile(int staging) {
+    struct stat status {};
+    if (::fstat(staging, &status) != 0 || status.st_uid != ::geteuid()) return std::nullopt;
+    const mode_t mode = status.st_mode & 07777;
+    if (mode != 0700 && mode != (S_ISGID | 0700)) return std::nullopt;
+    char mark[NAME_MAX + 1];
+    const ssize_t markLength = ::fgetxattr(staging, stagingMark, mark, sizeof mark);
+    // A file system without attributes keeps no marks: there the folder's shape alone tells.
+    if (markLength < 0 && errno != ENOTSUP) return std::nullopt;
+    const std::vector<std::string> names = namesIn(staging, [](std::string_view) { return true; });
+    if (names.empty()) return std::string();
+    if (names.size() > 1) return std::nullopt;
+    if (markLength >= 0 && names[0] != std::string_view(mark, size_t(markLength))) return std::nullopt;
+    struct stat file {};
+    if (::fstatat(staging, names[0].c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(file.st_mode) ||
+        file.st_nlink != 1) {
+        return std::nullopt;
+    }
+    return names[0];
+}
+
+// Whether `name` in the folder open as `folder` still names the folder open as `opened`.
+bool namesOpenedFolder(int folder, const std::string& name, int opened) {
+    struct stat openedStatus {}, named {};
+    return ::fstat(opened, &openedStatus) == 0 &&
+           ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           openedStatus.st_dev == named.st_dev && openedStatus.st_ino == named.st_ino;
 }
 
 // Removes the user's staging folders in the folder open for reading as `folder` whose save no
-// longer runs: a running save holds a lock on its folder, which goes with its process. Another
-// user's are left to that user.
+// longer runs: a running save holds a lock on its folder, which goes with its process. Only what
+// is plainly a stopped save's folder goes (`stoppedSaveFile`); anything else with such a name (a
+// folder of the user's that someone who may rename entries here renamed, another user's) stays
+// as it is.
 void removeStaleStagingFolders(int folder) {
     for (const std::string& name : namesIn(folder, isStagingName)) {
-        const int staging = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (staging < 0) continue;
-        struct stat status {};
-        if (::fstat(staging, &status) == 0 && status.st_uid == ::geteuid() && ::flock(staging, LOCK_EX | LOCK_NB) == 0) {
-            removeFilesIn(staging);
-            ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
-        }
-        ::close(staging);
+        const FileDescriptor staging(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!staging || ::flock(staging.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        const auto file = stoppedSaveFile(staging.get());
+        if (!file) continue;
+        if (!file->empty() && ::unlinkat(staging.get(), file->c_str(), 0) != 0) continue;
+        // Whoever may rename entries here could have put another folder at the name meanwhile.
+        if (namesOpenedFolder(folder, name, staging.get())) ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
     }
 }
 
@@ -390,13 +427,15 @@ bool isEmptyFolder(int folder) {
 
 // A private folder (0700) in the destination's folder, which holds the new file while it is
 // written. It stays locked while the save runs, so that another save's sweep tells it from the
-// folder of a save that was stopped. The file is made, filled and moved only through this
-// folder's descriptor: whoever may rename entries in the destination's folder could move the
-// folder away or put something else at its name, and neither leads the file anywhere else.
+// folder of a save that was stopped, and carries the mark by which a sweep knows it for a save's.
+// The file is made, filled and moved only through this folder's descriptor: whoever may rename
+// entries in the destination's folder could move the folder away or put something else at its
+// name, and neither leads the file anywhere else.
 class StagingFolder {
 public:
-    // The folder in the folder open as `parent`, locked; else the error number.
-    static Expected<StagingFolder, int> make(int parent) {
+    // The folder in the folder open as `parent`, locked and marked for the file `fileName`; else
+    // the error number.
+    static Expected<StagingFolder, int> make(int parent, const std::string& fileName) {
         for (int attempt = 0; attempt < 16; ++attempt) {
             std::string name = newStagingName();
             if (::mkdirat(parent, name.c_str(), 0700) != 0) {
@@ -417,9 +456,14 @@ public:
                 !isEmptyFolder(opened.get())) {
                 continue;
             }
-            StagingFolder staging(parent, std::move(name), std::move(opened));
+            StagingFolder staging(parent, std::move(name), std::move(opened), fileName);
             // A file system without locks has no sweeps either: its sweeps cannot lock a folder.
             while (::flock(staging.descriptor(), LOCK_EX) != 0 && errno == EINTR) {}
+            // The mark comes once the folder is locked, so that no sweep takes it for a stopped
+            // save's before it is. A folder that takes no mark (a file system without attributes,
+            // or with no room left for them) is still saved in; only a sweep of one left by a
+            // stopped save depends on it.
+            if (::fsetxattr(staging.descriptor(), stagingMark, fileName.data(), fileName.size(), 0) != 0) {}
             // Another save's sweep may have taken the folder for a stale one before the lock:
             // then it is gone, and another is made.
             if (staging.isStillInPlace()) return staging;
@@ -429,7 +473,7 @@ public:
     }
     StagingFolder(StagingFolder&& other) noexcept
         : parent_(other.parent_), name_(std::exchange(other.name_, {})), descriptor_(std::move(other.descriptor_)),
-          file_(std::exchange(other.file_, {})) {}
+          fileName_(std::move(other.fileName_)), file_(std::exchange(other.file_, {})) {}
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;
     StagingFolder& operator=(StagingFolder&&) = delete;
@@ -443,10 +487,12 @@ public:
 
     int descriptor() const { return descriptor_.get(); }
 
-    // Makes the new, empty file `name` in the folder, open to read and write; else -1, errno set.
-    int makeFile(const std::string& name) {
-        const int file = ::openat(descriptor(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (file >= 0) file_ = name;
+    // Makes the new, empty file in the folder, of the name it is marked for, open to read and
+    // write; else -1, errno set.
+    int makeFile() {
+        const int file =
+            ::openat(descriptor(), fileName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file >= 0) file_ = fileName_;
         return file;
     }
 
@@ -454,19 +500,15 @@ public:
     void fileMoved() { file_.clear(); }
 
 private:
-    StagingFolder(int parent, std::string name, FileDescriptor descriptor)
-        : parent_(parent), name_(std::move(name)), descriptor_(std::move(descriptor)) {}
+    StagingFolder(int parent, std::string name, FileDescriptor descriptor, std::string fileName)
+        : parent_(parent), name_(std::move(name)), descriptor_(std::move(descriptor)), fileName_(std::move(fileName)) {}
 
-    bool isStillInPlace() const {
-        struct stat opened {}, named {};
-        return ::fstat(descriptor(), &opened) == 0 &&
-               ::fstatat(parent_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-               opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-    }
+    bool isStillInPlace() const { return namesOpenedFolder(parent_, name_, descriptor()); }
 
     int parent_;
     std::string name_;
     FileDescriptor descriptor_;
+    std::string fileName_;
     std::string file_;
 };
 
@@ -626,9 +668,9 @@ Expected<Done, FileReplacementError> writeFileReplacing(const std::string& desti
     // saved in without them.
     const FileDescriptor listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (listing) removeStaleStagingFolders(listing.get());
-    auto staging = StagingFolder::make(folder);
+    auto staging = StagingFolder::make(folder, place->name);
     if (!staging) return failed(staging.error());
-    const int descriptor = staging->makeFile(place->name);
+    const int descriptor = staging->makeFile();
     if (descriptor < 0) return failed(errno);
     reachSaveMoment(SaveMoment::fileMade);
     int code = writeContents(descriptor);
