@@ -12,10 +12,14 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -65,13 +69,6 @@ constexpr std::string_view stagingPrefix = ".ormivale-saving-";
 
 bool isStagingName(std::string_view name) {
     return name.size() == stagingPrefix.size() + 6 && name.starts_with(stagingPrefix);
-}
-
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
 }
 
 std::string nameOf(std::string_view path) {
@@ -300,19 +297,27 @@ private:
     int linksLeft_ = linkLimit;
 };
 
-// Whether the regular file with `status` at `path` (a path without links in its folders) is
-// another user's in a shared folder, which a save leaves alone.
-bool isAnotherUsersInSharedFolder(const std::string& path, const struct stat& status) {
-    struct stat folder {};
-    return ::stat(folderOf(path).c_str(), &folder) == 0 &&
-           !isTrustedInFolder(status.st_uid, folder.st_uid, folder.st_mode, ::geteuid());
+// What a save found for its destination: the folder it checked, open for lookups only, and the
+// name in it that the new file takes. Every later step acts relative to that folder: its path,
+// looked up again, could lead to another folder by then.
+struct Placement {
+    WalkedFolder folder;
+    std::string name;
+
+    std::string path() const { return joined(folder.path, name); }
+};
+
+// A second descriptor of the same folder.
+WalkedFolder duplicateOf(const WalkedFolder& folder) {
+    return {folder.path, FileDescriptor(::fcntl(folder.descriptor.get(), F_DUPFD_CLOEXEC, 0)), folder.status};
 }
 
-void flushFolder(const std::string& folder) {
-    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return;
-    ::fsync(descriptor);
-    ::close(descriptor);
+// Whether the regular file with `status` in the open folder `folder` is another user's in a
+// shared folder, which a save leaves alone.
+bool isAnotherUsersInSharedFolder(int folder, const struct stat& status) {
+    struct stat folderStatus {};
+    return ::fstat(folder, &folderStatus) == 0 &&
+           !isTrustedInFolder(status.st_uid, folderStatus.st_uid, folderStatus.st_mode, ::geteuid());
 }
 
 // The names in the open folder `folder` that `keep` accepts; the folder's own descriptor stays as it is.
@@ -334,83 +339,177 @@ std::vector<std::string> namesIn(int folder, bool (*keep)(std::string_view)) {
     return names;
 }
 
-void removeFilesIn(int folder) {
-    for (const std::string& name : namesIn(folder, [](std::string_view) { return true; })) ::unlinkat(folder, name.c_str(), 0);
-}
+// The mark a save sets on its staging folder: the name of the file it makes there. Setting an
+// attribute takes write access to the folder, which a folder of mode 0700 gives to its owner
+// alone: a folder someone else renamed to a staging name carries no mark the owner did not set.
+constexpr const char* stagingMark = "user.ormivale.saving";
 
-// Removes the user's staging folders in `folder` whose save no longer runs: a running save holds
-// a lock on its folder, which goes with its process. Another user's are left to that user.
-void removeStaleStagingFolders(const std::string& folder) {
-    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return;
-    for (const std::string& name : namesIn(descriptor, isStagingName)) {
-        const int staging = ::openat(descriptor, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (staging < 0) continue;
-        struct stat status {};
-        if (::fstat(staging, &status) == 0 && status.st_uid == ::geteuid() && ::flock(staging, LOCK_EX | LOCK_NB) == 0) {
-            removeFilesIn(staging);
-            ::unlinkat(descriptor, name.c_str(), AT_REMOVEDIR);
-        }
-        ::close(staging);
+// Whether the folder open as `staging` (checked by its name) looks exactly like what a save that
+// was stopped leaves: the user's own, private (0700, with the set-group-ID bit a group's folder
+// passes on to its folders), marked by the save where the file system keeps attributes, and
+// holding at most the one file the save makes, a regular file of one link, of the name the mark
+// gives. Its file's name, or "" when it holds none.
+std::optional<std::string> stoppedSaveFile(int staging) {
+    struct stat status {};
+    if (::fstat(staging, &status) != 0 || status.st_uid != ::geteuid()) return std::nullopt;
+    const mode_t mode = status.st_mode & 07777;
+    if (mode != 0700 && mode != (S_ISGID | 0700)) return std::nullopt;
+    char mark[NAME_MAX + 1];
+    const ssize_t markLength = ::fgetxattr(staging, stagingMark, mark, sizeof mark);
+    // A file system without attributes keeps no marks: there the folder's shape alone tells.
+    if (markLength < 0 && errno != ENOTSUP) return std::nullopt;
+    const std::vector<std::string> names = namesIn(staging, [](std::string_view) { return true; });
+    if (names.empty()) return std::string();
+    if (names.size() > 1) return std::nullopt;
+    if (markLength >= 0 && names[0] != std::string_view(mark, size_t(markLength))) return std::nullopt;
+    struct stat file {};
+    if (::fstatat(staging, names[0].c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(file.st_mode) ||
+        file.st_nlink != 1) {
+        return std::nullopt;
     }
-    ::close(descriptor);
+    return names[0];
 }
 
-// A private folder (0700, from mkdtemp) beside the file to replace, which holds the new file while
-// it is written. It stays locked while the save runs, so that another save's sweep tells it from
-// the folder of a save that was stopped; it goes away with this object, with whatever is left in it.
+// Whether `name` in the folder open as `folder` still names the folder open as `opened`.
+bool namesOpenedFolder(int folder, const std::string& name, int opened) {
+    struct stat openedStatus {}, named {};
+    return ::fstat(opened, &openedStatus) == 0 &&
+           ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           openedStatus.st_dev == named.st_dev && openedStatus.st_ino == named.st_ino;
+}
+
+// Removes the user's staging folders in the folder open for reading as `folder` whose save no
+// longer runs: a running save holds a lock on its folder, which goes with its process. Only what
+// is plainly a stopped save's folder goes (`stoppedSaveFile`); anything else with such a name (a
+// folder of the user's that someone who may rename entries here renamed, another user's) stays
+// as it is.
+void removeStaleStagingFolders(int folder) {
+    for (const std::string& name : namesIn(folder, isStagingName)) {
+        const FileDescriptor staging(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!staging || ::flock(staging.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        const auto file = stoppedSaveFile(staging.get());
+        if (!file) continue;
+        if (!file->empty() && ::unlinkat(staging.get(), file->c_str(), 0) != 0) continue;
+        // Whoever may rename entries here could have put another folder at the name meanwhile.
+        if (namesOpenedFolder(folder, name, staging.get())) ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+    }
+}
+
+// A name for a staging folder, from the system's randomness, or from the clock where the system
+// gives none.
+std::string newStagingName() {
+    static constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6] = {};
+    size_t filled = 0;
+    while (filled < sizeof random) {
+        const ssize_t got = ::getrandom(random + filled, sizeof random - filled, GRND_NONBLOCK);
+        if (got > 0) {
+            filled += size_t(got);
+        } else if (errno != EINTR) {
+            // A step of a linear congruential generator per letter.
+            auto state = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+            for (unsigned char& byte : random) {
+                state = state * 6364136223846793005u + 1442695040888963407u;
+                byte = static_cast<unsigned char>(state >> 56);
+            }
+            break;
+        }
+    }
+    std::string name(stagingPrefix);
+    for (const unsigned char byte : random) name += letters[byte % letters.size()];
+    return name;
+}
+
+// Whether the open folder holds no entries.
+bool isEmptyFolder(int folder) {
+    return namesIn(folder, [](std::string_view) { return true; }).empty();
+}
+
+// A private folder (0700) in the destination's folder, which holds the new file while it is
+// written. It stays locked while the save runs, so that another save's sweep tells it from the
+// folder of a save that was stopped, and carries the mark by which a sweep knows it for a save's.
+// The file is made, filled and moved only through this folder's descriptor: whoever may rename
+// entries in the destination's folder could move the folder away or put something else at its
+// name, and neither leads the file anywhere else.
 class StagingFolder {
 public:
-    // The folder in `parent`, locked; else the error number.
-    static Expected<StagingFolder, int> make(const std::string& parent) {
-        const std::string pattern = (parent == "/" ? std::string() : parent) + "/" + std::string(stagingPrefix) + "XXXXXX";
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            std::string path = pattern;
-            if (::mkdtemp(path.data()) == nullptr) return Unexpected{errno};
-            const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (descriptor < 0 && errno == ENOENT) continue;
-            if (descriptor < 0) {
+    // The folder in the folder open as `parent`, locked and marked for the file `fileName`; else
+    // the error number.
+    static Expected<StagingFolder, int> make(int parent, const std::string& fileName) {
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            std::string name = newStagingName();
+            if (::mkdirat(parent, name.c_str(), 0700) != 0) {
+                if (errno == EEXIST) continue;
+                return Unexpected{errno};
+            }
+            FileDescriptor opened(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!opened && errno != ENOENT && errno != ELOOP && errno != ENOTDIR) {
                 const int code = errno;
-                ::rmdir(path.c_str());
+                ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
                 return Unexpected{code};
             }
-            StagingFolder staging(std::move(path), descriptor);
+            // Something else put at the name since it was made (by whoever may rename entries
+            // there) is left alone, and another folder made: the new file goes only into a
+            // folder of the user's, made empty a moment ago.
+            struct stat status {};
+            if (!opened || ::fstat(opened.get(), &status) != 0 || status.st_uid != ::geteuid() ||
+                !isEmptyFolder(opened.get())) {
+                continue;
+            }
+            StagingFolder staging(parent, std::move(name), std::move(opened), fileName);
             // A file system without locks has no sweeps either: its sweeps cannot lock a folder.
-            while (::flock(descriptor, LOCK_EX) != 0 && errno == EINTR) {}
+            while (::flock(staging.descriptor(), LOCK_EX) != 0 && errno == EINTR) {}
+            // The mark comes once the folder is locked, so that no sweep takes it for a stopped
+            // save's before it is. A folder that takes no mark (a file system without attributes,
+            // or with no room left for them) is still saved in; only a sweep of one left by a
+            // stopped save depends on it.
+            if (::fsetxattr(staging.descriptor(), stagingMark, fileName.data(), fileName.size(), 0) != 0) {}
             // Another save's sweep may have taken the folder for a stale one before the lock:
             // then it is gone, and another is made.
             if (staging.isStillInPlace()) return staging;
-            staging.path_.clear();
+            staging.name_.clear();
         }
         return Unexpected{EAGAIN};
     }
     StagingFolder(StagingFolder&& other) noexcept
-        : path_(std::exchange(other.path_, {})), descriptor_(std::exchange(other.descriptor_, -1)) {}
+        : parent_(other.parent_), name_(std::exchange(other.name_, {})), descriptor_(std::move(other.descriptor_)),
+          fileName_(std::move(other.fileName_)), file_(std::exchange(other.file_, {})) {}
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;
     StagingFolder& operator=(StagingFolder&&) = delete;
     ~StagingFolder() {
-        if (!path_.empty()) {
-            removeFilesIn(descriptor_);
-            ::rmdir(path_.c_str());
-        }
-        // The lock goes last, when nothing of the folder is left.
-        if (descriptor_ >= 0) ::close(descriptor_);
+        if (!descriptor_) return;
+        if (!file_.empty()) ::unlinkat(descriptor_.get(), file_.c_str(), 0);
+        // The folder goes only while its name still names it; one moved away stays where it is.
+        if (!name_.empty() && isStillInPlace()) ::unlinkat(parent_, name_.c_str(), AT_REMOVEDIR);
+        // The lock goes last, with the descriptor, when nothing of the folder is left.
     }
 
-    const std::string& path() const { return path_; }
+    int descriptor() const { return descriptor_.get(); }
+
+    // Makes the new, empty file in the folder, of the name it is marked for, open to read and
+    // write; else -1, errno set.
+    int makeFile() {
+        const int file =
+            ::openat(descriptor(), fileName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file >= 0) file_ = fileName_;
+        return file;
+    }
+
+    // The file has left the folder.
+    void fileMoved() { file_.clear(); }
 
 private:
-    StagingFolder(std::string path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {}
+    StagingFolder(int parent, std::string name, FileDescriptor descriptor, std::string fileName)
+        : parent_(parent), name_(std::move(name)), descriptor_(std::move(descriptor)), fileName_(std::move(fileName)) {}
 
-    bool isStillInPlace() const {
-        struct stat opened {}, named {};
-        return ::fstat(descriptor_, &opened) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
-               opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-    }
+    bool isStillInPlace() const { return namesOpenedFolder(parent_, name_, descriptor()); }
 
-    std::string path_;
-    int descriptor_ = -1;
+    int parent_;
+    std::string name_;
+    FileDescriptor descriptor_;
+    std::string fileName_;
+    std::string file_;
 };
 
 // The new file, open as `descriptor`, takes the owner, group and mode of the file it replaces
@@ -427,7 +526,20 @@ void takeOverFrom(int descriptor, const struct stat& replaced) {
                                             made.st_gid == replaced.st_gid));
 }
 
+std::function<void(SaveMoment)>& saveMomentObserver() {
+    static std::function<void(SaveMoment)> observer;
+    return observer;
+}
+
+void reachSaveMoment(SaveMoment moment) {
+    if (const auto& observer = saveMomentObserver()) observer(moment);
+}
+
 } // namespace
+
+void setSaveMomentObserverForTesting(std::function<void(SaveMoment)> observer) {
+    saveMomentObserver() = std::move(observer);
+}
 
 bool mayFollowLink(uid_t linkOwner, uid_t folderOwner, mode_t folderMode, uid_t user) {
     return isTrustedInFolder(linkOwner, folderOwner, folderMode, user);
@@ -444,11 +556,14 @@ mode_t modeForReplacement(mode_t replaced, bool ownerKept, bool groupKept) {
     return mode;
 }
 
-Expected<std::string, FileReplacementError> fileToReplace(const std::string& destination) {
+namespace {
+
+// Looks up the destination as `fileToReplace` says, keeping the folder it checked open.
+Expected<Placement, FileReplacementError> placeFor(const std::string& destination) {
     DestinationLookup lookup(destination);
     std::string path = destination;
     // Where the destination's own entry lies: what a link that leads nowhere leaves to replace.
-    std::optional<std::string> named;
+    std::optional<Placement> named;
     for (bool throughLink = false;; throughLink = true) {
         std::string_view trimmed = path;
         while (trimmed.size() > 1 && trimmed.ends_with('/')) trimmed.remove_suffix(1);
@@ -463,22 +578,24 @@ Expected<std::string, FileReplacementError> fileToReplace(const std::string& des
         auto folder = lookup.walk(slash == std::string_view::npos ? std::string_view() : trimmed.substr(0, slash + 1));
         if (!folder) {
             const int code = folder.error().code;
-            if (named && (code == ENOENT || code == ENOTDIR)) return *named;
+            if (named && (code == ENOENT || code == ENOTDIR)) return std::move(*named);
             return Unexpected{folder.error()};
         }
-        std::string entryPath = joined(folder->path, name);
-        if (!named) named = entryPath;
+        if (!named) {
+            named = Placement{duplicateOf(*folder), name};
+            if (!named->folder.descriptor) return lookup.failed(errno);
+        }
         struct stat status {};
         if (::fstatat(folder->descriptor.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             // Nothing at the end of the links: the name itself gets the new file.
-            if (errno == ENOENT) return *named;
+            if (errno == ENOENT) return std::move(*named);
             return lookup.failed(errno);
         }
         if (S_ISREG(status.st_mode)) {
             if (!isTrustedInFolder(status.st_uid, folder->status.st_uid, folder->status.st_mode, ::geteuid())) {
                 return Unexpected{anotherUsersFileRefusal(destination, status.st_uid, throughLink)};
             }
-            return entryPath;
+            return Placement{std::move(*folder), name};
         }
         if (!S_ISLNK(status.st_mode)) return Unexpected{refusal(destination, status.st_mode, throughLink)};
         FileDescriptor link(::openat(folder->descriptor.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -489,8 +606,17 @@ Expected<std::string, FileReplacementError> fileToReplace(const std::string& des
     }
 }
 
-Expected<Done, FileReplacementError> moveIntoPlace(const std::string& staged, const std::string& target,
-                                                   const std::string& destination) {
+} // namespace
+
+Expected<std::string, FileReplacementError> fileToReplace(const std::string& destination) {
+    auto place = placeFor(destination);
+    if (!place) return Unexpected{place.error()};
+    return place->path();
+}
+
+Expected<Done, FileReplacementError> moveIntoPlace(int stagingFolder, const std::string& staged, int folder,
+                                                   const std::string& name, const std::string& destination,
+                                                   bool throughLink) {
     // Each turn looks at the name and moves only over what it saw; another program making
     // something there in between sends it round again. The look holds only for its moment: a
     // pipe, socket, device or file made at the name between the look and the rename is still
@@ -498,23 +624,25 @@ Expected<Done, FileReplacementError> moveIntoPlace(const std::string& staged, co
     // never puts a file in a folder's place.
     for (int attempt = 0; attempt < 8; ++attempt) {
         struct stat status {};
-        if (::lstat(target.c_str(), &status) == 0) {
+        if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
             // A link is only a name: replacing it never writes to what it leads to.
-            if (!isReplaceable(status.st_mode)) return Unexpected{refusal(destination, status.st_mode, target != destination)};
-            if (S_ISREG(status.st_mode) && isAnotherUsersInSharedFolder(target, status)) {
-                return Unexpected{anotherUsersFileRefusal(destination, status.st_uid, target != destination)};
+            if (!isReplaceable(status.st_mode)) return Unexpected{refusal(destination, status.st_mode, throughLink)};
+            if (S_ISREG(status.st_mode) && isAnotherUsersInSharedFolder(folder, status)) {
+                return Unexpected{anotherUsersFileRefusal(destination, status.st_uid, throughLink)};
             }
-            if (::rename(staged.c_str(), target.c_str()) != 0) {
+            if (::renameat(stagingFolder, staged.c_str(), folder, name.c_str()) != 0) {
                 return Unexpected{failure(destination, errno, S_ISREG(status.st_mode))};
             }
             return Done{};
         }
         if (errno != ENOENT) return Unexpected{failure(destination, errno, false)};
-        if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return Done{};
+        if (::renameat2(stagingFolder, staged.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) return Done{};
         if (errno == EEXIST) continue;
         // A file system that cannot move without replacing: the name was free a moment ago.
         if (errno != EINVAL && errno != ENOSYS) return Unexpected{failure(destination, errno, false)};
-        if (::rename(staged.c_str(), target.c_str()) != 0) return Unexpected{failure(destination, errno, false)};
+        if (::renameat(stagingFolder, staged.c_str(), folder, name.c_str()) != 0) {
+            return Unexpected{failure(destination, errno, false)};
+        }
         return Done{};
     }
     return Unexpected{failure(destination, EEXIST, false)};
@@ -522,26 +650,32 @@ Expected<Done, FileReplacementError> moveIntoPlace(const std::string& staged, co
 
 Expected<Done, FileReplacementError> writeFileReplacing(const std::string& destination,
                                                         const ContentsWriter& writeContents) {
-    auto target = fileToReplace(destination);
-    if (!target) return Unexpected{target.error()};
+    auto place = placeFor(destination);
+    if (!place) return Unexpected{place.error()};
+    reachSaveMoment(SaveMoment::folderFound);
+    const int folder = place->folder.descriptor.get();
+    const bool throughLink = place->path() != destination;
     struct stat replaced {};
-    const bool replacing = ::lstat(target->c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+    const bool replacing = ::fstatat(folder, place->name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISREG(replaced.st_mode);
     // Looked at once more, since the new file takes this file's owner.
-    if (replacing && isAnotherUsersInSharedFolder(*target, replaced)) {
-        return Unexpected{anotherUsersFileRefusal(destination, replaced.st_uid, *target != destination)};
+    if (replacing && isAnotherUsersInSharedFolder(folder, replaced)) {
+        return Unexpected{anotherUsersFileRefusal(destination, replaced.st_uid, throughLink)};
     }
     const auto failed = [&](int code) { return Unexpected{failure(destination, code, replacing)}; };
 
-    const std::string folder = folderOf(*target);
-    removeStaleStagingFolders(folder);
-    auto staging = StagingFolder::make(folder);
+    // The sweep and the flush read the folder; a folder the user may only enter and write to is
+    // saved in without them.
+    const FileDescriptor listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listing) removeStaleStagingFolders(listing.get());
+    auto staging = StagingFolder::make(folder, place->name);
     if (!staging) return failed(staging.error());
-    const std::string staged = staging->path() + "/" + nameOf(*target);
-    const int descriptor = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int descriptor = staging->makeFile();
     if (descriptor < 0) return failed(errno);
-    int code = writeContents(staged, descriptor);
+    reachSaveMoment(SaveMoment::fileMade);
+    int code = writeContents(descriptor);
     // The replaced file's owner, group and mode come only now: a mode without write access (a
-    // scan kept read-only) would keep a writer that opens the file again by name from filling it.
+    // scan kept read-only) would keep the contents from being written through another descriptor.
     // The file is in the private staging folder until it takes its name.
     if (code == 0 && replacing) takeOverFrom(descriptor, replaced);
     // The bytes must be on the disk before they take the name, or a power loss could leave an
@@ -549,14 +683,16 @@ Expected<Done, FileReplacementError> writeFileReplacing(const std::string& desti
     if (code == 0 && ::fsync(descriptor) != 0) code = errno;
     if (::close(descriptor) != 0 && code == 0) code = errno;
     if (code != 0) return failed(code);
-    auto moved = moveIntoPlace(staged, *target, destination);
+    auto moved = moveIntoPlace(staging->descriptor(), place->name, folder, place->name, destination, throughLink);
+    if (!moved) return moved;
+    staging->fileMoved();
     // A folder that cannot be flushed only delays when the new name lasts: no failed save.
-    if (moved) flushFolder(folder);
+    if (listing) ::fsync(listing.get());
     return moved;
 }
 
 Expected<Done, FileReplacementError> writeFileReplacing(const std::string& destination, std::string_view bytes) {
-    return writeFileReplacing(destination, [bytes](const std::string&, int descriptor) {
+    return writeFileReplacing(destination, [bytes](int descriptor) {
         return writeAll(descriptor, bytes) ? 0 : errno;
     });
 }

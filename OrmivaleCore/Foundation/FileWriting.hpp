@@ -47,30 +47,37 @@ bool mayFollowLink(uid_t linkOwner, uid_t folderOwner, mode_t folderMode, uid_t 
 // (`mayFollowLink`), or when the file is another user's in a shared folder.
 Expected<std::string, FileReplacementError> fileToReplace(const std::string& destination);
 
-// Moves the finished file `staged` to `target` (a path from `fileToReplace`, on the same file
-// system) in one step, after looking once more at what stands there now: a folder, named pipe,
-// device or socket that took the name before that look is refused and left alone, and so is
-// another user's file in a shared folder. The look holds
-// only for its moment: anything but a folder made at the name between the look and the rename is
-// still replaced (its name only; nothing is written into it). `destination` is the path as named,
-// for the message.
-Expected<Done, FileReplacementError> moveIntoPlace(const std::string& staged, const std::string& target,
-                                                   const std::string& destination);
+// Moves the finished file `staged`, in the folder open as `stagingFolder`, to `name` in the
+// folder open as `folder` (on the same file system), in one step, after looking once more at what
+// stands there now: a folder, named pipe, device or socket that took the name before that look is
+// refused and left alone, and so is another user's file in a shared folder. The look holds only
+// for its moment: anything but a folder made at the name between the look and the rename is still
+// replaced (its name only; nothing is written into it). `destination` is the path as named, for
+// the message, which says it leads elsewhere when `throughLink`.
+Expected<Done, FileReplacementError> moveIntoPlace(int stagingFolder, const std::string& staged, int folder,
+                                                   const std::string& name, const std::string& destination,
+                                                   bool throughLink);
 
-// Writes a file's contents into the new, empty file `path`, open for writing as `descriptor`
-// (which stays open: the writer closes it): 0 when done, else the error number that says what went wrong (ENOSPC
-// when the disk is full, EIO for a failure without a better name).
-using ContentsWriter = std::function<int(const std::string& path, int descriptor)>;
+// Writes a file's contents into the new, empty file open to read and write as `descriptor` (which
+// stays open: the save closes it), and only through it: 0 when done, else the error number that
+// says what went wrong (ENOSPC when the disk is full, EIO for a failure without a better name).
+using ContentsWriter = std::function<int(int descriptor)>;
 
 // Makes a new file beside the file to replace, in a private folder of its own, lets
-// `writeContents` fill it, flushes it to the disk and moves it into place: the destination holds
+// `writeContents` fill it, flushes it to the disk and moves it into place. Once the destination's
+// folder is found and checked (`fileToReplace`), every step acts on that folder as it was opened
+// then, never on its path looked up again: whoever may rename folders on the way (another user
+// in a shared folder, the owner of a folder above) cannot send the file anywhere else. The
+// destination holds
 // either its previous file or all of the new one, and no temporary file remains. A replaced file's
 // permissions carry over to the new one once its contents are written (a read-only file is
 // replaced by a read-only file), and so do its owner and group where the system allows (a group
 // the user is no member of gives way to the user's, with no more access than others had).
 // Folders left by saves that were stopped (a crash, a kill) beside the file are removed first;
-// those of saves still running are kept. A failure is a sentence that names the file, says what
-// happened and whether the previous file is unchanged.
+// those of saves still running are kept, and so is anything that is not plainly such a folder
+// (of the user's, private, marked by the save, holding at most its one file), whatever its name.
+// A failure is a sentence that names the file, says what happened and whether the previous file
+// is unchanged.
 Expected<Done, FileReplacementError> writeFileReplacing(const std::string& destination,
                                                         const ContentsWriter& writeContents);
 Expected<Done, FileReplacementError> writeFileReplacing(const std::string& destination, std::string_view bytes);
@@ -79,5 +86,12 @@ Expected<Done, FileReplacementError> writeFileReplacing(const std::string& desti
 // set-user-ID bit when the owner could not be kept, and less the set-group-ID bit and any access
 // beyond the others' for its group when the group could not be kept.
 mode_t modeForReplacement(mode_t replaced, bool ownerKept, bool groupKept);
+
+// Moments of a save at which another program could change the folders on its way: the
+// destination's folder has been found and checked (`folderFound`), and the new file has been made,
+// empty, in its staging folder (`fileMade`). Tests act at them through the observer, which is
+// called on the saving thread; none is set outside tests.
+enum class SaveMoment { folderFound, fileMade };
+void setSaveMomentObserverForTesting(std::function<void(SaveMoment)> observer);
 
 } // namespace ormivale

@@ -1,5 +1,8 @@
 #include "OrmivaleCore/SQLite/FillLaterVFS.hpp"
 
+#include "OrmivaleCore/SQLite/SQLiteDatabase.hpp"
+#include "OrmivaleCore/SQLite/VFSRegistration.hpp"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -7,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <new>
 
 namespace ormivale {
@@ -268,21 +270,27 @@ int fillLaterOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* base, i
 
 } // namespace
 
+namespace {
+
+// Registers the fill-later VFS of that name over `underlying`, once.
+const char* registeredFillLater(sqlite3_vfs& vfs, const char* name, sqlite3_vfs* underlying) {
+    vfs = derivedVFS(*underlying, name, int(sizeof(FillLaterFile)) + underlying->szOsFile, underlying, fillLaterOpen);
+    sqlite3_vfs_register(&vfs, 0);
+    return name;
+}
+
+} // namespace
+
 const char* fillLaterVFSName() {
-    static constexpr const char* name = "ormivale-fill-later";
     static sqlite3_vfs vfs;
-    static std::once_flag registered;
-    std::call_once(registered, [] {
-        // Everything but opening a file is the system VFS's own.
-        vfs = *systemVFS();
-        vfs.iVersion = std::min(systemVFS()->iVersion, 2);
-        vfs.szOsFile = int(sizeof(FillLaterFile)) + systemVFS()->szOsFile;
-        vfs.pNext = nullptr;
-        vfs.zName = name;
-        vfs.pAppData = systemVFS();
-        vfs.xOpen = fillLaterOpen;
-        sqlite3_vfs_register(&vfs, 0);
-    });
+    static const char* const name = registeredFillLater(vfs, "ormivale-fill-later", systemVFS());
+    return name;
+}
+
+const char* fillLaterDescriptorVFSName() {
+    static sqlite3_vfs vfs;
+    static const char* const name = registeredFillLater(vfs, "ormivale-fill-later-descriptor",
+                                                        sqlite3_vfs_find(writingDescriptorVFSName()));
     return name;
 }
 

@@ -19,4 +19,7 @@ namespace ormivale {
 // writes are not offered, since held pages would fall outside the batch.
 const char* fillLaterVFSName();
 
+// The same VFS over the one `SQLiteDatabase::openWritable` opens descriptors through, for it.
+const char* fillLaterDescriptorVFSName();
+
 } // namespace ormivale

@@ -13,6 +13,10 @@ namespace ormivale {
 
 class SQLiteStatement;
 
+// The VFS that `SQLiteDatabase::openWritable` opens files through, registered on first use, for a
+// VFS that stands on it.
+const char* writingDescriptorVFSName();
+
 // One open SQLite connection, closed when its last owner (the caller or a statement prepared
 // on it) lets go. Used by one thread at a time.
 class SQLiteDatabase : public std::enable_shared_from_this<SQLiteDatabase> {
@@ -32,6 +36,15 @@ public:
     // write-ahead log file is made or read beside it. The caller keeps the descriptor open for
     // as long as the connection lives.
     static Expected<std::shared_ptr<SQLiteDatabase>, SQLiteError> openImmutable(int descriptor);
+
+    // Opens, to read and write, the very file an open descriptor refers to (open for reading and
+    // writing), whatever its path names by now: SQLite never looks the file up by name. No lock is
+    // taken, and no journal or write-ahead log file can be made beside it: the file must be the
+    // caller's alone and written with journal_mode OFF or MEMORY. `vfs` is
+    // `writingDescriptorVFSName()` or a VFS that stands on it (null for the former). The caller
+    // keeps the descriptor open for as long as the connection lives.
+    static Expected<std::shared_ptr<SQLiteDatabase>, SQLiteError> openWritable(int descriptor,
+                                                                               const char* vfs = nullptr);
 
     ~SQLiteDatabase();
     SQLiteDatabase(const SQLiteDatabase&) = delete;

@@ -89,16 +89,17 @@ struct DatabaseWriteFailure {
     int systemCode = 0;
 };
 
-Expected<Done, DatabaseWriteFailure> writeDatabase(const std::string& path, const SavedScanFile::Facts& facts,
+Expected<Done, DatabaseWriteFailure> writeDatabase(int descriptor, const SavedScanFile::Facts& facts,
                                                    const FileRecords& records, const SavedScanFile::KindColumns& kinds,
                                                    SavedScanFile::FileLayer layer) {
     // Column parts are inserted as zeros and then filled (see ColumnWriter): this VFS keeps their
     // zero pages from going to the file and being read back before they are filled, so each page
     // is written once. A part's pages then need not wait in SQLite's page cache, which is kept to
     // a few pages: every save opens a new connection, and each page of its cache is fresh memory
-    // the system must fault in.
-    const char* vfs = layer == SavedScanFile::FileLayer::saving ? fillLaterVFSName() : nullptr;
-    auto opened = SQLiteDatabase::open(URL::fileURL(path), SQLiteDatabase::Access::readWriteCreate, vfs);
+    // the system must fault in. Either way SQLite writes through the save's own descriptor: the
+    // file's name could lead elsewhere by now.
+    const char* vfs = layer == SavedScanFile::FileLayer::saving ? fillLaterDescriptorVFSName() : nullptr;
+    auto opened = SQLiteDatabase::openWritable(descriptor, vfs);
     if (!opened) return Unexpected{DatabaseWriteFailure{opened.error()}};
     auto filled = fillDatabase(**opened, facts, records, kinds);
     if (filled) return Done{};
@@ -376,8 +377,8 @@ Expected<Done, SavedScanWriteError> SavedScanFile::write(const URL& destination,
                                                          const FileRecords& records, const KindColumns& kinds,
                                                          FileLayer layer) {
     std::optional<SQLiteError> databaseError;
-    auto written = writeFileReplacing(destination.path(), [&](const std::string& path, int descriptor) {
-        auto database = writeDatabase(path, facts, records, kinds, layer);
+    auto written = writeFileReplacing(destination.path(), [&](int descriptor) {
+        auto database = writeDatabase(descriptor, facts, records, kinds, layer);
         if (database) return 0;
         databaseError = database.error().error;
         return systemErrorCode(database.error(), descriptor);

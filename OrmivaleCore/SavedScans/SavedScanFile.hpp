@@ -51,8 +51,9 @@ public:
         std::vector<int64_t> kindTotals;
     };
 
-    // The SQLite file layer a write goes through: the saving VFS (see FillLaterVFS), or SQLite's
-    // own, whose bytes the saving VFS's equal (bench/save-ratio.py checks them).
+    // The SQLite file layer a write goes through, both on the save's open file: the saving VFS
+    // (see FillLaterVFS), or none between SQLite's pager and the file, whose bytes the saving
+    // VFS's equal (bench/save-ratio.py checks them).
     enum class FileLayer { saving, sqliteOwn };
 
     // Writes the file with `writeFileReplacing`: the destination holds either its previous file

@@ -3,6 +3,7 @@
 #include "OrmivaleCore/Home/UserFolders.hpp"
 #include "OrmivaleCore/SQLite/SQLiteDatabase.hpp"
 #include "Support/IssueCapture.hpp"
+#include "Support/StoppedSave.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -218,9 +219,8 @@ TEST(ScanCacheKeeping, PrunesAfterEachSave) {
 TEST(ScanCacheKeeping, AKeptScanRemovesWhatAStoppedSaveLeft) {
     CacheFixture fixture;
     fixture.cache.save(scanOf("/home/me/projects"));
-    const std::string stale = "cache/ormivale/Scans/.ormivale-saving-k1LLed";
-    fixture.temporary.makeFolder(stale);
-    fixture.temporary.writeFile(stale + "/" + fixture.fileFor("/home/me/projects").lastPathComponent(), 1'000'000);
+    ASSERT_TRUE(testing::leaveStoppedSave(fixture.folder.path(), fixture.fileFor("/home/me/projects").lastPathComponent(),
+                                          1'000'000, ".ormivale-saving-k1LLed"));
 
     fixture.cache.save(scanOf("/home/me/music"));
     std::vector<std::string> kept{fixture.fileFor("/home/me/music").lastPathComponent(),

@@ -1,9 +1,11 @@
+#include "OrmivaleCore/Foundation/FileDescriptor.hpp"
 #include "OrmivaleCore/Foundation/FileWriting.hpp"
 #include "OrmivaleCore/SavedScans/SavedScanFile.hpp"
 
 #include "../SavedScans/SampleRecords.hpp"
 #include "Support/FailingSystemCalls.hpp"
 #include "Support/PrivateMounts.hpp"
+#include "Support/StoppedSave.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "Support/Unprivileged.hpp"
 
@@ -13,6 +15,7 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -22,6 +25,7 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -72,8 +76,19 @@ std::optional<Entry> entryAt(const std::string& path) {
     return entry;
 }
 
-// A user id no one on this machine has; only root may give a file to it.
-uid_t anotherUser() { return 54321; }
+// A user id without a name on this machine, so that a sentence names it by its number; only
+// root may give a file to it.
+uid_t anotherUser() {
+    static const uid_t unnamed = [] {
+        uid_t candidate = 54321;
+        while (::getpwuid(candidate) != nullptr) ++candidate;
+        return candidate;
+    }();
+    return unnamed;
+}
+
+// How a sentence names that user.
+std::string anotherUserWords() { return "another user (user ID " + std::to_string(anotherUser()) + ")"; }
 
 bool isRoot() { return ::geteuid() == 0; }
 
@@ -215,7 +230,7 @@ TEST(FileWriting, ASaveReplacesOnlyARegularFile) {
          std::nullopt, "real/dest"},
         // Replacing it would give the new file to the file's owner.
         {"another user's file in a shared folder", sharedFile(user, otherUser), "dest",
-         "\u201Cdest\u201D belongs to another user (user ID 54321) in a shared folder"},
+         "\u201Cdest\u201D belongs to " + anotherUserWords() + " in a shared folder"},
         {"the shared folder owner's file", sharedFile(otherUser, otherUser), "dest", std::nullopt},
     };
     for (const Saver& saver : savers) {
@@ -303,7 +318,9 @@ TEST(FileWriting, TheMoveLooksAgainAtWhatStandsThere) {
             continue;
         }
         const auto before = entryAt(target);
-        const auto moved = moveIntoPlace(temporary / "staged", target, target);
+        const FileDescriptor folder(::open(temporary.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(folder);
+        const auto moved = moveIntoPlace(folder.get(), "staged", folder.get(), "dest", target, false);
         ASSERT_EQ(moved.hasValue(), c.moves);
         if (c.moves) {
             EXPECT_EQ(testing::readFile(target), "new contents");
@@ -387,8 +404,8 @@ TEST(FileWriting, ReadOnlyFilesAndOtherUsersFilesInSharedFolders) {
          "\u201Cplanted.ormivale\u201D belongs to another user, \u201Croot\u201D, in a shared folder, so Ormivale "
          "didn\u2019t replace it. Choose another name."},
         {"a file planted in root's shared folder, saved by root", true, 0666, anotherUser(), 0, 01777,
-         "\u201Cplanted.ormivale\u201D belongs to another user (user ID 54321) in a shared folder, so Ormivale "
-         "didn\u2019t replace it. Choose another name."},
+         "\u201Cplanted.ormivale\u201D belongs to " + anotherUserWords() +
+             " in a shared folder, so Ormivale didn\u2019t replace it. Choose another name."},
         {"the shared folder owner's file, saved by root", true, 0640, anotherUser(), anotherUser(), 01777, std::nullopt},
         {"root's own read-only file, saved by root", true, 0444, 0, 0, 0755, std::nullopt},
     };
@@ -479,10 +496,10 @@ TEST(FileWriting, FollowsALinkOnlyWhereTheSystemWould) {
 
 // --- Folders of saves that were stopped ---
 
-// Makes a staging folder, as a save makes it, with a half-written file in it.
-void makeStagingFolder(const TemporaryFolder& folder, const std::string& name) {
-    folder.makeFolder(name);
-    folder.writeFile(name + "/scan.ormivale", 100'000);
+// Leaves the staging folder `name` in `folder` as a save of "scan.ormivale" there leaves it when
+// it is killed while writing, with the half-written file in it.
+void makeStagingFolder(const std::string& folder, const std::string& name) {
+    ASSERT_TRUE(testing::leaveStoppedSave(folder, "scan.ormivale", 100'000, name));
 }
 
 // A save that was killed leaves its folder; the next save beside it removes it, but never the
@@ -492,16 +509,16 @@ TEST(FileWriting, ASaveRemovesWhatStoppedSavesLeftBesideIt) {
         SCOPED_TRACE(saver.name);
         TemporaryFolder temporary;
         temporary.writeFile("scan.ormivale", "old");
-        makeStagingFolder(temporary, ".ormivale-saving-Ab12Cd");
-        makeStagingFolder(temporary, ".ormivale-saving-xyzXYZ");
-        makeStagingFolder(temporary, ".ormivale-saving-running");
-        makeStagingFolder(temporary, ".ormivale-saving-Ru9nin");
+        makeStagingFolder(temporary.path(), ".ormivale-saving-Ab12Cd");
+        makeStagingFolder(temporary.path(), ".ormivale-saving-xyzXYZ");
+        makeStagingFolder(temporary.path(), ".ormivale-saving-running");
+        makeStagingFolder(temporary.path(), ".ormivale-saving-Ru9nin");
         const int running = ::open((temporary / ".ormivale-saving-Ru9nin").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(running, 0);
         ASSERT_EQ(::flock(running, LOCK_EX), 0);
         std::vector<std::string> kept{".ormivale-saving-Ru9nin", ".ormivale-saving-running", "scan.ormivale"};
         if (isRoot()) {
-            makeStagingFolder(temporary, ".ormivale-saving-Others");
+            makeStagingFolder(temporary.path(), ".ormivale-saving-Others");
             ASSERT_EQ(::chown((temporary / ".ormivale-saving-Others").c_str(), anotherUser(), gid_t(-1)), 0);
             kept.insert(kept.begin(), ".ormivale-saving-Others");
         }
@@ -514,14 +531,188 @@ TEST(FileWriting, ASaveRemovesWhatStoppedSavesLeftBesideIt) {
     }
 }
 
+// Whether the file system of `folder` keeps user attributes, which marks a save's folder.
+bool keepsMarks(const std::string& folder) {
+    const std::string probe = folder + "/attribute-probe";
+    if (::mkdir(probe.c_str(), 0700) != 0) return false;
+    const bool kept = ::setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
+    ::rmdir(probe.c_str());
+    return kept;
+}
+
+// Which folders of a staging name in `place` a save removes: a folder of the user's that someone
+// who may rename entries there (a member of the folder's group) gave such a name is no stopped
+// save's, and neither is a stopped save's folder that something else was put in or made
+// readable. Where the file system keeps no attributes, only the folder's shape tells; there a
+// private folder of one regular file is taken for a save's. Runs in forked children too (with a
+// mount of their own): it prints what went wrong to standard error and gives the number of
+// failures, never touching the test's state.
+int sweepFailures(const std::string& place) {
+    const bool marks = keepsMarks(place);
+    const std::string stale = ".ormivale-saving-abcdef";
+    const auto write = [](const std::string& path, const char* contents) {
+        const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const bool written = file >= 0 && writeAll(file, contents);
+        return ::close(file) == 0 && written;
+    };
+    const auto stopped = [stale](const std::string& f) { return testing::leaveStoppedSave(f, "scan.ormivale", 5'000, stale); };
+    const auto reports = [&, stale](const std::string& f, mode_t mode) {
+        const std::string folder = f + "/" + stale;
+        return ::mkdir(folder.c_str(), mode) == 0 && ::chmod(folder.c_str(), mode) == 0 &&
+               write(folder + "/spring.pdf", "spring") && write(folder + "/summer.pdf", "summer") &&
+               write(folder + "/autumn.pdf", "autumn");
+    };
+    const auto inStaging = [stale](const std::string& f, const char* name) { return f + "/" + stale + "/" + name; };
+    const struct {
+        const char* folder;
+        std::function<bool(const std::string& f)> make;
+        bool removed;
+        bool removedWithoutMarks;
+    } cases[] = {
+        {"a stopped save's", stopped, true, true},
+        {"a stopped save's whose file was moved into place",
+         [&](const std::string& f) { return stopped(f) && ::unlink(inStaging(f, "scan.ormivale").c_str()) == 0; }, true,
+         true},
+        {"the user's folder of reports, renamed", [&](const std::string& f) { return reports(f, 0755); }, false, false},
+        {"the user's private folder of reports, renamed", [&](const std::string& f) { return reports(f, 0700); }, false,
+         false},
+        {"the user's private folder of one file, renamed",
+         [&](const std::string& f) {
+             const std::string folder = f + "/" + stale;
+             return ::mkdir(folder.c_str(), 0700) == 0 && ::chmod(folder.c_str(), 0700) == 0 &&
+                    write(inStaging(f, "scan.ormivale"), "mine");
+         },
+         false, true},
+        {"a stopped save's with another file put in it",
+         [&](const std::string& f) { return stopped(f) && write(inStaging(f, "notes.txt"), "notes"); }, false, false},
+        {"a stopped save's whose file was renamed",
+         [&](const std::string& f) {
+             return stopped(f) && ::rename(inStaging(f, "scan.ormivale").c_str(), inStaging(f, "notes.txt").c_str()) == 0;
+         },
+         false, true},
+        {"a stopped save's whose file has another name elsewhere",
+         [&](const std::string& f) {
+             return stopped(f) && ::link(inStaging(f, "scan.ormivale").c_str(), (f + "/kept.ormivale").c_str()) == 0;
+         },
+         false, false},
+        {"a stopped save's whose file is a folder now",
+         [&](const std::string& f) {
+             return stopped(f) && ::unlink(inStaging(f, "scan.ormivale").c_str()) == 0 &&
+                    ::mkdir(inStaging(f, "scan.ormivale").c_str(), 0700) == 0;
+         },
+         false, false},
+        {"a stopped save's whose file is a link now",
+         [&](const std::string& f) {
+             return stopped(f) && ::unlink(inStaging(f, "scan.ormivale").c_str()) == 0 &&
+                    ::symlink("../kept.ormivale", inStaging(f, "scan.ormivale").c_str()) == 0;
+         },
+         false, false},
+        {"a stopped save's made readable by its group",
+         [&](const std::string& f) { return stopped(f) && ::chmod((f + "/" + stale).c_str(), 0750) == 0; }, false, false},
+    };
+    int failures = 0;
+    const auto check = [&failures](bool holds, const char* folder, const char* what) {
+        if (holds) return;
+        std::fprintf(stderr, "%s: %s\n", folder, what);
+        ++failures;
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const std::string f = place + "/" + std::to_string(index++);
+        if (::mkdir(f.c_str(), 0700) != 0 || !write(f + "/scan.ormivale", "old") || !c.make(f)) {
+            check(false, c.folder, "could not be made");
+            continue;
+        }
+        const std::vector<std::string> names = testing::namesIn(f);
+        std::map<std::string, std::optional<Entry>> inside;
+        for (const std::string& name : testing::namesIn(f + "/" + stale)) inside[name] = entryAt(inStaging(f, name.c_str()));
+        const auto folder = entryAt(f + "/" + stale);
+
+        check(writeFileReplacing(f + "/scan.ormivale", "new").hasValue(), c.folder, "the save failed");
+        check(testing::readFile(f + "/scan.ormivale") == "new", c.folder, "the save did not write the file");
+        if (marks ? c.removed : c.removedWithoutMarks) {
+            check(!entryAt(f + "/" + stale), c.folder, "was kept");
+            std::vector<std::string> others = names;
+            std::erase(others, stale);
+            check(testing::namesIn(f) == others, c.folder, "something else beside it changed");
+        } else {
+            check(testing::namesIn(f) == names, c.folder, "was removed, or something beside it changed");
+            check(entryAt(f + "/" + stale) == folder, c.folder, "was replaced");
+            for (const auto& [name, entry] : inside) check(entryAt(inStaging(f, name.c_str())) == entry, c.folder, "lost an entry");
+            check(testing::namesIn(f + "/" + stale).size() == inside.size(), c.folder, "holds other entries");
+            if (inside.contains("summer.pdf")) {
+                check(testing::readFile(inStaging(f, "summer.pdf")) == "summer", c.folder, "lost a report's contents");
+            }
+        }
+    }
+    return failures;
+}
+
+TEST(FileWriting, ASaveRemovesOnlyWhatIsPlainlyAStoppedSavesFolder) {
+    TemporaryFolder temporary;
+    EXPECT_EQ(sweepFailures(temporary.path()), 0) << "see what went wrong above";
+}
+
+// A file system without user attributes (ramfs, or tmpfs before Linux 6.6), where no save can
+// mark its folder: a stopped save's folder is still removed, by its shape.
+TEST(FileWriting, ASaveRemovesOnlyWhatIsPlainlyAStoppedSavesFolderWhereFoldersTakeNoMarks) {
+    TemporaryFolder temporary;
+    temporary.makeFolder("volume");
+    const std::string volume = temporary / "volume";
+    testing::PrivateMounts::expectPassed(testing::PrivateMounts::run([&]() -> int {
+        if (::mount("ormivale-test", volume.c_str(), "ramfs", 0, "mode=0700") != 0) {
+            return testing::PrivateMounts::unavailable;
+        }
+        REQUIRE_IN_CHILD(!keepsMarks(volume));
+        return sweepFailures(volume);
+    }));
+}
+
+// A folder shared by a group (such as root:staff, mode 2775), where any member may rename the
+// user's entries: another member renames the user's folder of reports, which they could not
+// delete themselves, to a staging name; the user's next save there leaves it and its reports,
+// and still removes what the user's own stopped save left. The saves run as an unprivileged user.
+TEST(FileWriting, ASaveInAGroupsFolderLeavesTheUsersFolderAnotherMemberRenamed) {
+    constexpr uid_t nobody = 65534;
+    const uid_t user = isRoot() ? nobody : ::geteuid();
+    const gid_t group = isRoot() ? nobody : ::getegid();
+    TemporaryFolder temporary;
+    ASSERT_EQ(::chmod(temporary.path().c_str(), 0755), 0);
+    temporary.makeFolder("shared");
+    const std::string shared = temporary / "shared";
+    ASSERT_EQ(::chown(shared.c_str(), uid_t(-1), group), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+    temporary.makeFolder("shared/results");
+    const std::vector<std::string> reports{"autumn.pdf", "spring.pdf", "summer.pdf"};
+    for (const std::string& report : reports) temporary.writeFile("shared/results/" + report, report);
+    ASSERT_EQ(::chown((shared + "/results").c_str(), user, group), 0);
+    for (const std::string& report : reports) ASSERT_EQ(::chown((shared + "/results/" + report).c_str(), user, group), 0);
+    ASSERT_EQ(::rename((shared + "/results").c_str(), (shared + "/.ormivale-saving-abcdef").c_str()), 0);
+
+    EXPECT_EQ(testing::runUnprivileged([&] {
+                  return testing::leaveStoppedSave(shared, "scan.ormivale", 5'000, ".ormivale-saving-St0pd1") ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(testing::namesIn(shared), (std::vector<std::string>{".ormivale-saving-St0pd1", ".ormivale-saving-abcdef"}));
+    EXPECT_EQ(testing::runUnprivileged([&] { return writeFileReplacing(shared + "/scan.ormivale", "new") ? 0 : 1; }), 0);
+
+    EXPECT_EQ(testing::namesIn(shared), (std::vector<std::string>{".ormivale-saving-abcdef", "scan.ormivale"}));
+    EXPECT_EQ(testing::namesIn(shared + "/.ormivale-saving-abcdef"), reports);
+    for (const std::string& report : reports) {
+        EXPECT_EQ(testing::readFile(shared + "/.ormivale-saving-abcdef/" + report), report);
+    }
+}
+
 // A save holds its own folder while it writes: another save beside it at that moment keeps it.
 TEST(FileWriting, TwoSavesBesideEachOtherKeepEachOthersFolder) {
     TemporaryFolder temporary;
     std::optional<FileReplacementError> inner;
     bool lockedWhileWriting = false;
-    const auto outer = writeFileReplacing(temporary / "outer.png", [&](const std::string& path, int descriptor) {
-        const std::string folder = path.substr(0, path.find_last_of('/'));
-        const int probe = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto outer = writeFileReplacing(temporary / "outer.png", [&](int descriptor) {
+        // The save's own folder is all there is yet.
+        const auto names = testing::namesIn(temporary.path());
+        const int probe =
+            names.size() == 1 ? ::open((temporary / names[0]).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
         lockedWhileWriting = probe >= 0 && ::flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         if (probe >= 0) ::close(probe);
         if (auto written = writeFileReplacing(temporary / "inner.png", "inner"); !written) inner = written.error();
@@ -533,6 +724,82 @@ TEST(FileWriting, TwoSavesBesideEachOtherKeepEachOthersFolder) {
     EXPECT_EQ(testing::readFile(temporary / "outer.png"), "outer");
     EXPECT_EQ(testing::readFile(temporary / "inner.png"), "inner");
     EXPECT_EQ(testing::namesIn(temporary.path()), (std::vector<std::string>{"inner.png", "outer.png"}));
+}
+
+// --- Another program changing the folders while a save runs ---
+
+// Sets the observer of every save's moments for as long as it lives.
+class SaveMomentsObserved {
+public:
+    explicit SaveMomentsObserved(std::function<void(SaveMoment)> observer) {
+        setSaveMomentObserverForTesting(std::move(observer));
+    }
+    ~SaveMomentsObserved() { setSaveMomentObserverForTesting(nullptr); }
+    SaveMomentsObserved(const SaveMomentsObserved&) = delete;
+    SaveMomentsObserved& operator=(const SaveMomentsObserved&) = delete;
+};
+
+// Once a save has found and checked its folder, whoever may rename entries beside it (another
+// user in a shared folder such as /tmp, the owner of a folder on the way) can put a link to
+// another folder in its place: the save goes on in the folder it checked, and sweeps, looks at,
+// makes and replaces nothing in the other.
+TEST(FileWriting, ASaveStaysInTheFolderItChecked) {
+    for (const Saver& saver : savers) {
+        SCOPED_TRACE(saver.name);
+        TemporaryFolder temporary;
+        temporary.makeFolder("dir");
+        temporary.makeFolder("private");
+        temporary.writeFile("private/scan.ormivale", "private");
+        ASSERT_EQ(::chmod((temporary / "private/scan.ormivale").c_str(), 0600), 0);
+        makeStagingFolder(temporary / "private", ".ormivale-saving-Ab12Cd");
+        const auto before = entryAt(temporary / "private/scan.ormivale");
+        const SaveMomentsObserved observed([&](SaveMoment moment) {
+            if (moment != SaveMoment::folderFound) return;
+            ::rename((temporary / "dir").c_str(), (temporary / "moved").c_str());
+            if (::symlink("private", (temporary / "dir").c_str()) != 0) ADD_FAILURE() << std::strerror(errno);
+        });
+
+        const auto error = saver.save(temporary / "dir/scan.ormivale");
+        EXPECT_FALSE(error) << *error;
+        EXPECT_EQ(entryAt(temporary / "private/scan.ormivale"), before);
+        EXPECT_TRUE(testing::readFile(temporary / "private/scan.ormivale") == "private");
+        EXPECT_EQ(testing::namesIn(temporary / "private"),
+                  (std::vector<std::string>{".ormivale-saving-Ab12Cd", "scan.ormivale"}));
+        EXPECT_TRUE(saver.holdsNewFile(temporary / "moved/scan.ormivale"));
+        EXPECT_EQ(testing::namesIn(temporary / "moved"), std::vector<std::string>{"scan.ormivale"});
+    }
+}
+
+// The new file is filled, flushed and moved into place only through what the save opened: the
+// owner of the destination's folder exchanging the save's staging folder, once the file is made,
+// for one whose file of that name is a link gets nothing made or written where the link leads,
+// and no link put in the file's place.
+TEST(FileWriting, TheNewFileIsFilledAndMovedOnlyThroughWhatTheSaveOpened) {
+    for (const Saver& saver : savers) {
+        SCOPED_TRACE(saver.name);
+        TemporaryFolder temporary;
+        temporary.makeFolder("elsewhere");
+        temporary.writeFile("scan.ormivale", "old");
+        const SaveMomentsObserved observed([&](SaveMoment moment) {
+            if (moment != SaveMoment::fileMade) return;
+            for (const std::string& name : testing::namesIn(temporary.path())) {
+                if (!name.starts_with(".ormivale-saving-")) continue;
+                const bool exchanged = ::rename((temporary / name).c_str(), (temporary / "taken").c_str()) == 0 &&
+                                       ::mkdir((temporary / name).c_str(), 0700) == 0 &&
+                                       ::symlink((temporary / "elsewhere/planted").c_str(),
+                                                 (temporary / (name + "/scan.ormivale")).c_str()) == 0;
+                if (!exchanged) ADD_FAILURE() << std::strerror(errno);
+            }
+        });
+
+        const auto error = saver.save(temporary / "scan.ormivale");
+        EXPECT_FALSE(error) << *error;
+        EXPECT_TRUE(testing::namesIn(temporary / "elsewhere").empty());
+        const auto saved = entryAt(temporary / "scan.ormivale");
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(S_ISREG(saved->mode));
+        EXPECT_TRUE(saver.holdsNewFile(temporary / "scan.ormivale"));
+    }
 }
 
 // --- What a failed save says ---

@@ -1,10 +1,13 @@
+#include "OrmivaleCore/Foundation/FileDescriptor.hpp"
 #include "OrmivaleCore/SQLite/FillLaterVFS.hpp"
+#include "OrmivaleCore/SQLite/SQLiteDatabase.hpp"
 #include "Support/PrivateMounts.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -188,6 +191,39 @@ TEST(FillLaterVFS, WritesTheSameFileAsTheSystemVFS) {
             EXPECT_TRUE(files[0].closed == files[1].closed)
                 << "sizes " << files[0].closed.size() << " and " << files[1].closed.size();
         }
+    }
+}
+
+// A save writes through the descriptor of the file it made, with the writing VFS or the fill-later
+// VFS over it: either makes the file SQLite's own VFS makes from a path.
+TEST(FillLaterVFS, OnADescriptorWritesTheSameFileAsTheSystemVFS) {
+    const auto write = [](sqlite3* database) {
+        run(database, "PRAGMA page_size = 1024; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
+                      "PRAGMA cache_size = 8; CREATE TABLE parts (bytes BLOB NOT NULL); BEGIN; "
+                      "INSERT INTO parts (bytes) VALUES (zeroblob(40 * 1024)); "
+                      "INSERT INTO parts (bytes) VALUES (zeroblob(30 * 1024))");
+        fill(database, 1, pattern(40 * pageSize, 6));
+        run(database, "COMMIT");
+    };
+    TemporaryFolder folder;
+    sqlite3* system = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((folder / "system.db").c_str(), &system, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                              nullptr),
+              SQLITE_OK);
+    write(system);
+    ASSERT_EQ(sqlite3_close(system), SQLITE_OK);
+    const auto expected = fileBytes(folder / "system.db");
+    ASSERT_GT(expected.size(), size_t(70 * pageSize));
+    for (const char* vfs : {writingDescriptorVFSName(), fillLaterDescriptorVFSName()}) {
+        SCOPED_TRACE(vfs);
+        const std::string path = folder / (std::string(vfs) + ".db");
+        const FileDescriptor file(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        ASSERT_TRUE(file);
+        auto database = SQLiteDatabase::openWritable(file.get(), vfs);
+        ASSERT_TRUE(database) << database.error().description;
+        write((*database)->handle());
+        database->reset();
+        EXPECT_TRUE(fileBytes(path) == expected) << "sizes " << fileBytes(path).size() << " and " << expected.size();
     }
 }
 
