@@ -60,13 +60,14 @@ SavedScanFiles SavedScanFiles::liveValue() {
                                                    qsizetype(SavedScan::fileExtension.size())),
                 .suggestedName = QString::fromStdString(withSavedScanExtension(suggestedName)),
                 .title = QStringLiteral("Save Scan"),
-            });
+            }, FilePanels::savedScansFolder());
         });
     };
     files.chooseScan = [](Purpose purpose) {
         const QString title =
             purpose == Purpose::open ? QStringLiteral("Open Scan") : QStringLiteral("Compare with Saved Scan");
-        return onMainThread([&] { return FilePanels::chooseFile(QString::fromLatin1(nameFilter()), title); });
+        return onMainThread(
+            [&] { return FilePanels::chooseFile(QString::fromLatin1(nameFilter()), title, FilePanels::savedScansFolder()); });
     };
     files.read = [](const URL& url) {
         auto scan = readFile(url);
