@@ -728,9 +728,10 @@ def search_escape_and_help(journey):
     the_map = app.node(lambda e: e["showing"] and e["name"].startswith("Map of"), what="the map")
     wait_until(lambda: the_map["node"].get_state_set().contains(Atspi.StateType.FOCUSED), 5,
                "Return in the search field left the focus there")
-    wait_until(lambda: any(e["selected"] and e["name"].startswith("file-007.dat")
-                           for e in app.a11y.nodes(the_map["node"])), 5,
-               "Return in the search field did not lock the largest match, file-007.dat")
+    # The map lists its top-level items only: the status bar names the locked item and its place.
+    wait_until(lambda: "file-007.dat" in app.texts() and
+               any(text.startswith("in ") and text.endswith("/Library/folder-00") for text in app.texts()), 5,
+               "Return in the search field did not lock the largest match, folder-00/file-007.dat")
     journey.screenshot("search-return")
     app.key(window, "ctrl+f")
     check(search_field(app)["text"] == "file-00", f"the search field reads {search_field(app)['text']!r}")
