@@ -2,6 +2,8 @@
 
 #include "OrmivaleCore/Text/DisplayName.hpp"
 
+#include <QList>
+
 #include <algorithm>
 
 namespace ormivale {

@@ -1,5 +1,7 @@
 #include "AppFeature/Support/TitleLayout.hpp"
 
+#include <QList>
+
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
 
