@@ -36,7 +36,8 @@ struct FilePanels {
     // panel can enter and show (its path UTF-8), else `home`.
     static std::string savedScansFolder(const std::vector<URL>& recordedScans, const std::string& home);
     // The same for this user: the saved-scan list, and the home folder of the one rule
-    // (UserFolders), never the folder the process happened to start in.
+    // (UserFolders), never the folder the process happened to start in. It looks at the disk, so
+    // the clients call it before they move to the main thread for the panel.
     static std::string savedScansFolder();
     static std::string homeFolder();
 
