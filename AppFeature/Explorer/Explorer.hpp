@@ -293,6 +293,10 @@ struct Explorer {
         std::string text;
         bool operator==(const SearchTextChanged&) const = default;
     };
+    // Return in the search field: lock the largest match, showing it on the map.
+    struct SearchSubmitted {
+        bool operator==(const SearchSubmitted&) const = default;
+    };
     struct SizeFilterChosen {
         SizeFilter filter;
         bool operator==(const SizeFilterChosen&) const = default;
@@ -465,6 +469,8 @@ struct Explorer {
     };
     struct SearchResponse {
         SharedConst<ItemSearch> search;
+        // Return was pressed in the search field before the results came: they lock their largest match.
+        bool locksLargestMatch = false;
         bool operator==(const SearchResponse&) const = default;
     };
     struct TreeRefreshed {
@@ -558,7 +564,7 @@ struct Explorer {
         ClearRecentFoldersMenuItemChosen, FolderChosen, FullDiskAccessButtonTapped, HiddenSpaceButtonTapped,
         AgeFilterChosen, FiltersCleared, LargestItemActivated, LargestItemMenuItemChosen, LargestItemSelected,
         LargestItemsAppeared, LegendKindTapped, OfferedFolderChosen, OpenScanMenuItemChosen, ScanAgainButtonTapped,
-        ScanButtonTapped, SearchTextChanged, SizeFilterChosen, StopScanButtonTapped, ChangedPlaceTapped,
+        ScanButtonTapped, SearchTextChanged, SearchSubmitted, SizeFilterChosen, StopScanButtonTapped, ChangedPlaceTapped,
         SinceLastTimeCloseButtonTapped, ShowChangesButtonTapped, SaveScanMenuItemChosen, PortraitMenuItemChosen,
         PortraitCopyImageButtonTapped, PortraitSaveImageButtonTapped, CompareMenuItemChosen,
         UnreadableFoldersButtonTapped, URLsDropped,

@@ -89,7 +89,8 @@ ExplorerAlert ExplorerAlert::confirmMoveToTrash(const FileNode& node, const std:
     return ExplorerAlert{"Move " + quotedInSentence(node.name()) + " to the Trash?",
                          std::move(message),
                          {Button{"Move to Trash", Role::destructive, Action(MoveToTrashConfirmed{node.url(), identity})},
-                          Button{"Cancel", Role::cancel, std::nullopt}}};
+                          Button{"Cancel", Role::cancel, std::nullopt}},
+                         node.name()};
 }
 
 } // namespace ormivale

@@ -57,6 +57,9 @@ struct ExplorerAlert {
     std::string title;
     std::optional<std::string> message;
     std::vector<Button> buttons;
+    // The item's name as the title quotes it, which the sheet shows set apart from the title's
+    // own words; empty when the title names nothing.
+    std::string titleName = {};
 
     // --- Failures: the title, one "OK" and the error's description ---
     static ExplorerAlert clearKeptScansFailed(const AnyError& error);
@@ -78,7 +81,9 @@ struct ExplorerAlert {
                                             std::optional<TrashIdentity> identity = std::nullopt);
 
     bool operator==(const ExplorerAlert&) const = default;
-    void describe(FieldPrinter& p) const { p.field("title", title).field("message", message).field("buttons", buttons); }
+    void describe(FieldPrinter& p) const {
+        p.field("title", title).field("message", message).field("buttons", buttons).field("titleName", titleName);
+    }
 
 private:
     static ExplorerAlert failure(std::string title, const AnyError& error);

@@ -42,13 +42,14 @@ std::string Explorer::State::windowTitle() const {
     return zoomedNode() ? zoomedName() : std::string("Ormivale");
 }
 
-std::string Explorer::State::windowSubtitle(const TextLocale& locale) const {
+std::string Explorer::State::windowSubtitle(const TextLocale& locale,
+                                           const std::function<std::string(const std::string&)>& showName) const {
     const auto zoomed = zoomedNode();
     if (!root || !zoomed) return {};
     std::vector<std::string> parts;
     parts.push_back(FileSizeFormatStyle{false, locale.locale}.format(zoomed->size()));
     if (auto count = formattedItemCount(*zoomed, locale)) parts.push_back(std::move(*count));
-    if (!zoomPath.empty()) parts.push_back("in " + rootName());
+    if (!zoomPath.empty()) parts.push_back("in " + (showName ? showName(rootName()) : rootName()));
     if (savedScanURL)
         if (const auto date = root->scanDate()) parts.push_back("scanned " + locale.dateAndTime(*date));
     std::string subtitle;

@@ -165,7 +165,9 @@ struct Explorer::State {
     std::optional<std::string> changeDescription(const FileNode& node, const TextLocale& locale = {}) const;
     std::optional<KeptScanChanges> sinceLastTime() const;
     std::string windowTitle() const;
-    std::string windowSubtitle(const TextLocale& locale = {}) const;
+    // `showName`, when given, is how the scanned folder's name is set into the subtitle.
+    std::string windowSubtitle(const TextLocale& locale = {},
+                               const std::function<std::string(const std::string&)>& showName = {}) const;
 
     // --- Filters, search and item lists ---
     static constexpr int accessibleItemLimit = 100;

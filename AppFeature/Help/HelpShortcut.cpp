@@ -102,7 +102,7 @@ HelpShortcuts::HelpShortcuts(std::vector<KeyedCommand> commands) : commands_(std
     };
     for (const char* name : {"scanFolder", "scanAgain", "saveScan", "openScan", "compareWithSavedScan"}) addItem(name);
     rows_.push_back({shortcutDisplayText(QKeySequence(Qt::Key_Escape)), QStringLiteral("Stop Scan, or clear the search field")});
-    rows_.push_back({shortcutDisplayText(QKeySequence(Qt::Key_Return)), QStringLiteral("Lock or unlock the selection")});
+    rows_.push_back({shortcutDisplayText(QKeySequence(Qt::Key_Return)), QStringLiteral("Lock or unlock the selection; during a search, lock the largest match")});
     rows_.push_back({QStringLiteral("Arrow keys"), QStringLiteral("Move a locked selection")});
     rows_.push_back({shortcutDisplayText(QKeySequence(Qt::Key_Space)), QStringLiteral("Preview, while the map has focus")});
     addItem("find");

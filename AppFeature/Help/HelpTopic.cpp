@@ -76,8 +76,9 @@ constexpr std::string_view zoom[] = {
 constexpr std::string_view search[] = {
     "Press {find} and type. Ormivale highlights the items whose names contain the text, ignoring case and accents, "
     "and dims everything else. When matches are too small to draw, it highlights the folder that holds them.",
-    "The status bar says how many items match and how much space they take. Press Escape or clear the field to see "
-    "the whole map again.",
+    "The status bar says how many items match and how much space they take. Press Return, in the field or on the "
+    "map, to lock the selection on the largest match; when it is too small or too deep to draw, the map zooms to it. "
+    "Press Escape or clear the field to see the whole map again.",
     "To find large or old files, use the **Filter** menu in the toolbar or **View > Filter**. Pick a size, such as "
     "**1 GB or Larger**, to highlight files at least that large, or an age, such as **Over a Year Ago**, to "
     "highlight files by when they last changed. A size, an age, a kind from the legend and a search work together: "

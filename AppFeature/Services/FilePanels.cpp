@@ -2,7 +2,9 @@
 
 #include "AppFeature/Text/DisplayText.hpp"
 #include "OrmivaleCore/Foundation/FileWriting.hpp"
+#include "OrmivaleCore/Foundation/UTF8.hpp"
 #include "OrmivaleCore/Home/UserFolders.hpp"
+#include "OrmivaleCore/SavedScans/SavedScanList.hpp"
 #include "OrmivaleCore/Text/DisplayName.hpp"
 
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include <QMessageBox>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -99,15 +102,32 @@ QString FilePanels::qtPath(const URL& url) {
     return QFile::decodeName(QByteArray(url.path().data(), qsizetype(url.path().size())));
 }
 
-std::optional<URL> FilePanels::chooseSaveLocation(const Save& options) {
+std::string FilePanels::savedScansFolder(const std::vector<URL>& recordedScans, const std::string& home) {
+    for (const URL& scan : recordedScans) {
+        const std::string folder = scan.deletingLastPathComponent().path();
+        struct stat status {};
+        // The panel takes a folder by its decoded name: one that is not UTF-8 would not be found.
+        if (isValidUTF8(folder) && ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+            ::access(folder.c_str(), R_OK | X_OK) == 0)
+            return folder;
+    }
+    return home;
+}
+
+std::string FilePanels::homeFolder() { return UserFolders::live().home; }
+
+std::string FilePanels::savedScansFolder() {
+    const auto listFile = SavedScanList::defaultFilePath();
+    return savedScansFolder(listFile ? SavedScanList(*listFile).files() : std::vector<URL>{}, homeFolder());
+}
+
+std::optional<URL> FilePanels::chooseSaveLocation(const Save& options, const std::string& startingIn) {
     SuffixedSaveDialog dialog(QApplication::activeWindow(), options.defaultSuffix);
     // The desktop's own panel would check for an existing file before the suffix is added.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    // The process may have started in a folder the user cannot write ("/" from the desktop). The
-    // home folder is the one the settings and the saved-scan list use: without a usable $HOME,
-    // Qt's own would be "/" or a relative path.
-    const std::string home = UserFolders::live().home;
-    dialog.setDirectory(QFile::decodeName(QByteArray(home.data(), qsizetype(home.size()))));
+    // Never where the process happened to start: that may be a folder the user cannot write ("/"
+    // from the desktop), or the source tree under `make run`.
+    dialog.setDirectory(QFile::decodeName(QByteArray(startingIn.data(), qsizetype(startingIn.size()))));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!options.mimeTypes.isEmpty()) dialog.setMimeTypeFilters(options.mimeTypes);
@@ -118,9 +138,10 @@ std::optional<URL> FilePanels::chooseSaveLocation(const Save& options) {
     return run(dialog, false);
 }
 
-std::optional<URL> FilePanels::chooseFile(const QString& nameFilter, const QString& title) {
+std::optional<URL> FilePanels::chooseFile(const QString& nameFilter, const QString& title, const std::string& startingIn) {
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle(title);
+    dialog.setDirectory(QFile::decodeName(QByteArray(startingIn.data(), qsizetype(startingIn.size()))));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(nameFilter);
@@ -132,7 +153,12 @@ std::optional<URL> FilePanels::chooseFolder(const std::optional<URL>& startingAt
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    if (startingAt) dialog.setDirectoryUrl(desktopURL(*startingAt));
+    if (startingAt) {
+        dialog.setDirectoryUrl(desktopURL(*startingAt));
+    } else {
+        const std::string home = homeFolder();
+        dialog.setDirectory(QFile::decodeName(QByteArray(home.data(), qsizetype(home.size()))));
+    }
     if (!acceptLabel.isEmpty()) dialog.setLabelText(QFileDialog::Accept, acceptLabel);
     dialog.setWindowTitle(message.isEmpty() ? QStringLiteral("Scan Folder") : message);
     return run(dialog, true);

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ormivale {
 
@@ -21,12 +22,24 @@ struct FilePanels {
         QString suggestedName;
         QString title;          // the panel's title: the name of the action it serves
     };
-    static std::optional<URL> chooseSaveLocation(const Save& options);
-    static std::optional<URL> chooseFile(const QString& nameFilter, const QString& title);
-    // A folder; the panel stands at `startingAt` when given, with the accept button and title
-    // given when not empty (else the title is "Scan Folder", the action it serves).
+    // Each panel starts in `startingIn` (a path as the file system takes it).
+    static std::optional<URL> chooseSaveLocation(const Save& options, const std::string& startingIn);
+    static std::optional<URL> chooseFile(const QString& nameFilter, const QString& title, const std::string& startingIn);
+    // A folder; the panel stands at `startingAt` when given, else in the home folder, with the
+    // accept button and title given when not empty (else the title is "Scan Folder", the action
+    // it serves).
     static std::optional<URL> chooseFolder(const std::optional<URL>& startingAt, const QString& acceptLabel,
                                            const QString& message);
+
+    // Where the panels of saved scans start: the folder of the newest of `recordedScans` (the
+    // saved-scan list: the scans saved or opened last, newest first) that is still a folder the
+    // panel can enter and show (its path UTF-8), else `home`.
+    static std::string savedScansFolder(const std::vector<URL>& recordedScans, const std::string& home);
+    // The same for this user: the saved-scan list, and the home folder of the one rule
+    // (UserFolders), never the folder the process happened to start in. It looks at the disk, so
+    // the clients call it before they move to the main thread for the panel.
+    static std::string savedScansFolder();
+    static std::string homeFolder();
 
     // An item a panel, the desktop or a drop names by its URL, with the exact bytes of its
     // path (percent-escapes keep names that are not UTF-8); none for anything not local.

@@ -28,7 +28,7 @@ PortraitExport PortraitExport::liveValue() {
                 .defaultSuffix = QStringLiteral("png"),
                 .suggestedName = QString::fromStdString(suggestedName),
                 .title = QStringLiteral("Save Image"),
-            });
+            }, FilePanels::homeFolder());
         });
     };
     portrait.copy = [](const QByteArray& png) {

@@ -51,7 +51,10 @@ std::string SavedScanFiles::withSavedScanExtension(const std::string& name) {
 
 SavedScanFiles SavedScanFiles::liveValue() {
     SavedScanFiles files;
+    // The folder is looked for before the panel, off the main thread: the last one may be on a
+    // disk that has stopped answering.
     files.chooseDestination = [](const std::string& suggestedName) {
+        const std::string startingIn = FilePanels::savedScansFolder();
         return onMainThread([&]() -> std::optional<URL> {
             return FilePanels::chooseSaveLocation({
                 .nameFilter = QString::fromLatin1(nameFilter()),
@@ -60,13 +63,14 @@ SavedScanFiles SavedScanFiles::liveValue() {
                                                    qsizetype(SavedScan::fileExtension.size())),
                 .suggestedName = QString::fromStdString(withSavedScanExtension(suggestedName)),
                 .title = QStringLiteral("Save Scan"),
-            });
+            }, startingIn);
         });
     };
     files.chooseScan = [](Purpose purpose) {
         const QString title =
             purpose == Purpose::open ? QStringLiteral("Open Scan") : QStringLiteral("Compare with Saved Scan");
-        return onMainThread([&] { return FilePanels::chooseFile(QString::fromLatin1(nameFilter()), title); });
+        const std::string startingIn = FilePanels::savedScansFolder();
+        return onMainThread([&] { return FilePanels::chooseFile(QString::fromLatin1(nameFilter()), title, startingIn); });
     };
     files.read = [](const URL& url) {
         auto scan = readFile(url);

@@ -2,6 +2,10 @@
 
 #include "OrmivaleCore/Text/DisplayName.hpp"
 
+#include <QList>
+
+#include <algorithm>
+
 namespace ormivale {
 
 QString displayText(const QString& text) {
@@ -29,6 +33,17 @@ QString actionText(std::string_view utf8Bytes) {
     QString result = displayText(utf8Bytes);
     result.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return result;
+}
+
+QString nameInSentence(const QString& shownName) {
+    // By code point: scripts such as Adlam lie beyond the Basic Multilingual Plane.
+    const QList<uint> codePoints = shownName.toUcs4();
+    const bool holdsRightToLeft = std::any_of(codePoints.begin(), codePoints.end(), [](uint codePoint) {
+        const QChar::Direction direction = QChar::direction(char32_t(codePoint));
+        return direction == QChar::DirR || direction == QChar::DirAL;
+    });
+    if (!holdsRightToLeft) return shownName;
+    return QStringLiteral("\u200E\u2068") + shownName + QStringLiteral("\u2069");
 }
 
 } // namespace ormivale

@@ -22,4 +22,12 @@ QString displayText(const QString& text);
 QString actionText(std::string_view utf8Bytes);
 QString actionText(const QString& text);
 
+// A shown name (from the helpers above) set into a sentence that the window system lays out
+// (a window title): a name holding a right-to-left letter is isolated between U+2068 and U+2069
+// after a left-to-right mark, so that the sentence stays left to right and its numbers and
+// punctuation keep their places around the name (an Arabic name would otherwise take the digits
+// after it into its own run, or turn the whole title around). Any other name is returned as it
+// is.
+QString nameInSentence(const QString& shownName);
+
 } // namespace ormivale

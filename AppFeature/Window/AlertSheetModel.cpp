@@ -4,12 +4,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace ormivale {
 
+namespace {
+
+// The title is also the sheet's window title, which the window system lays out: the quoted name
+// is shown on its own and set apart.
+QString alertTitle(const ExplorerAlert& alert) {
+    // Within its quotes: the name may also be one of the title's words ("Move").
+    const std::string opening = "\u201C";
+    const size_t quoted =
+        alert.titleName.empty() ? std::string::npos : alert.title.find(opening + alert.titleName + "\u201D");
+    if (quoted == std::string::npos) return displayText(alert.title);
+    const size_t at = quoted + opening.size();
+    const std::string_view title = alert.title;
+    return displayText(title.substr(0, at)) + nameInSentence(displayText(alert.titleName)) +
+           displayText(title.substr(at + alert.titleName.size()));
+}
+
+} // namespace
+
 AlertSheetModel alertSheetModel(const ExplorerAlert& alert) {
     AlertSheetModel model;
-    model.title = displayText(alert.title);
+    model.title = alertTitle(alert);
     model.message = alert.message ? displayText(*alert.message) : QString();
     const bool hasDestructive = std::any_of(alert.buttons.begin(), alert.buttons.end(), [](const auto& button) {
         return button.role == ExplorerAlert::Role::destructive;

@@ -47,10 +47,12 @@ ExplorerViewModel explorerViewModel(const Explorer::State& state) {
     model.showsStatusBar = statusBarHasContent(state);
     model.showsRescanOverlay = model.mapArea == ExplorerViewModel::MapArea::treemap && scanning;
 
-    // Linux has no window subtitle: it joins the title.
-    std::string title = state.windowTitle();
-    if (const std::string subtitle = state.windowSubtitle(); !subtitle.empty()) title += "  ·  " + subtitle;
-    model.windowTitle = displayText(title);
+    // Linux has no window subtitle: it joins the title. The window system lays the title out
+    // as one line, so the names in it are shown, and isolated, one by one.
+    const auto shownName = [](const std::string& name) { return nameInSentence(displayText(name)).toStdString(); };
+    std::string title = zoomed ? shownName(state.zoomedName()) : state.windowTitle();
+    if (const std::string subtitle = state.windowSubtitle({}, shownName); !subtitle.empty()) title += "  ·  " + subtitle;
+    model.windowTitle = QString::fromStdString(title);
     return model;
 }
 

@@ -356,6 +356,15 @@ void ExplorerWindow::buildToolbar() {
     search_->setMinimumWidth(140);
     connect(search_, &QLineEdit::textEdited, this,
             [this](const QString& text) { slots_->store.send(Explorer::SearchTextChanged{text.toStdString()}); });
+    // Return goes to the largest match: the map takes the focus, so that a screen reader reads
+    // the locked match and the map's keys act on it. With nothing to go to, the field keeps it.
+    connect(search_, &QLineEdit::returnPressed, this, [this] {
+        slots_->store.send(Explorer::SearchSubmitted{});
+        const Explorer::State& state = slots_->store.state();
+        const bool goesToAMatch = state.isSearching || (state.isSelectionLocked && state.searchResults &&
+                                                        !(*state.searchResults)->isEmpty());
+        if (goesToAMatch && treemap_->isVisible()) treemap_->setFocus(Qt::OtherFocusReason);
+    });
     // Before Stop Scan can take the key.
     escapeClearsField(*search_, [this] { slots_->store.send(Explorer::SearchTextChanged{std::string()}); });
     s.toolbar->addWidget(search_);

@@ -266,7 +266,7 @@ void PreviewWindow::present(std::uint64_t request, PreviewContent content, const
     if (request != request_ || !path_) return;
     isReading_ = false;
     *content_ = std::move(content);
-    setWindowTitle(content_->title + QStringLiteral(" — Preview"));
+    setWindowTitle(nameInSentence(content_->title) + QStringLiteral(" — Preview"));
     // What shows the item is read by the item's name.
     for (QWidget* part : {static_cast<QWidget*>(imageArea_), static_cast<QWidget*>(image_), static_cast<QWidget*>(text_)})
         part->setAccessibleName(content_->title);

@@ -107,8 +107,10 @@ def save_reopen_compare(journey):
     app.wait_for_drawings(1)
     journey.screenshot("scanned")
 
-    # Save Scan… suggests a name that already ends in .ormivale, beside nothing hidden.
-    saved = journey.path("Projects.ormivale")
+    # Save Scan… suggests a name that already ends in .ormivale, beside nothing hidden. The scan
+    # goes to a folder other than the one the program started in.
+    os.makedirs(journey.path("scans"))
+    saved = journey.path("scans", "Projects.ormivale")
     app.key(window, "ctrl+s")
     app.window("Save")
     journey.screenshot("save-panel")
@@ -135,6 +137,11 @@ def save_reopen_compare(journey):
     window = live.window("^Projects( |$)")
     live.wait_for_drawings(1)
     live.key(window, "ctrl+alt+o")
+    # The panel starts where the scan was saved, and lists it.
+    live.window("Compare|Open|Saved")
+    wait_until(lambda: any(e["name"] == "Projects.ormivale" for e in live.a11y.nodes()), 10,
+               "the Compare panel does not start where the scan was saved")
+    journey.screenshot("compare-panel")
     answer_file_dialog(live, "Compare|Open|Saved", saved)
     live.wait_for_text(r"^Changes$")
     journey.screenshot("comparing")
@@ -769,6 +776,20 @@ def search_escape_and_help(journey):
     wait_until(lambda: search_field(app)["text"] == "file-00", 5,
                f"the search field reads {search_field(app)['text']!r}")
     journey.screenshot("searching")
+
+    # Return goes to the largest match, folder-00/file-007.dat, and the map takes the focus, so
+    # that a screen reader reads it; the field keeps the text.
+    app.key(None, "Return")
+    the_map = app.node(lambda e: e["showing"] and e["name"].startswith("Map of"), what="the map")
+    wait_until(lambda: the_map["node"].get_state_set().contains(Atspi.StateType.FOCUSED), 5,
+               "Return in the search field left the focus there")
+    # The map lists its top-level items only: the status bar names the locked item and its place.
+    wait_until(lambda: "file-007.dat" in app.texts() and
+               any(text.startswith("in ") and text.endswith("/Library/folder-00") for text in app.texts()), 5,
+               "Return in the search field did not lock the largest match, folder-00/file-007.dat")
+    journey.screenshot("search-return")
+    app.key(window, "ctrl+f")
+    check(search_field(app)["text"] == "file-00", f"the search field reads {search_field(app)['text']!r}")
     app.key(None, "Escape")
     wait_until(lambda: search_field(app)["text"] == "", 5,
                f"Escape left {search_field(app)['text']!r} in the search field")

@@ -92,6 +92,10 @@ Effect<Action> reduceAction(const Explorer&, Explorer::State& state, const Explo
         state.isSelectionLocked = false;
         return Effect<Action>::none();
     }
+    // During a search Return goes to what was searched for: the item under the pointer when it
+    // matches, else the largest match.
+    const bool isOnMatch = state.itemPath && state.searchResults && (*state.searchResults)->contains(*state.itemPath);
+    if (!isOnMatch && lockLargestMatch(state)) return Effect<Action>::none();
     auto path = state.itemPath ? state.itemPath : state.largestItemPath();
     if (path) {
         state.isSelectionLocked = true;

@@ -65,7 +65,7 @@ TEST(HelpShortcut, TheTableListsMenuItemsFixedKeysAndEveryCommand) {
         {"Ctrl+Shift+O", "Open Scan…"},
         {"Ctrl+Alt+O", "Compare with Saved Scan…"},
         {"Esc", "Stop Scan, or clear the search field"},
-        {"Return", "Lock or unlock the selection"},
+        {"Return", "Lock or unlock the selection; during a search, lock the largest match"},
         {"Arrow keys", "Move a locked selection"},
         {"Space", "Preview, while the map has focus"},
         {"Ctrl+F", "Find…"},

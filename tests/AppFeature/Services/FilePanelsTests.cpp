@@ -4,8 +4,11 @@
 #include "AppFeature/Services/SavedScanFiles.hpp"
 #include "OrmivaleCore/Home/UserFolders.hpp"
 
+#include "OrmivaleCore/SavedScans/SavedScanList.hpp"
+
 #include "Support/IssueCapture.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/Unprivileged.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,6 +27,7 @@
 #include <string>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ormivale {
@@ -50,6 +54,30 @@ QString nameField(QFileDialog& dialog) {
     return field ? field->text() : QString();
 }
 
+// An environment variable as this test finds it, put back when the case ends.
+class KeptVariable {
+public:
+    explicit KeptVariable(const char* name) : name_(name) {
+        if (const char* value = std::getenv(name)) earlier_ = value;
+    }
+    ~KeptVariable() {
+        if (earlier_) ::setenv(name_, earlier_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+    KeptVariable(const KeptVariable&) = delete;
+    KeptVariable& operator=(const KeptVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> earlier_;
+};
+
+// The variables the home folder and the saved-scan list are found by.
+struct KeptHome {
+    KeptVariable home{"HOME"};
+    KeptVariable data{"XDG_DATA_HOME"};
+};
+
 TEST(SavedScanFiles, TheSavePanelOffersTheSuggestedNameAndGivesAScanFile) {
     TemporaryFolder temporary;
     const SavedScanFiles files = SavedScanFiles::liveValue();
@@ -75,6 +103,10 @@ TEST(SavedScanFiles, TheSavePanelOffersTheSuggestedNameAndGivesAScanFile) {
 // question about replacing a file concerns the file that is written; it starts in the home folder.
 TEST(SavedScanFiles, TheSavePanelAsksBeforeReplacingTheFileItWouldWrite) {
     TemporaryFolder temporary;
+    // A home of its own, whose saved-scan list is empty.
+    const KeptHome kept;
+    ::setenv("HOME", temporary.path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (temporary / "data").c_str(), 1);
     temporary.writeFile("Projects v1.2.ormivale", "kept");
     const SavedScanFiles files = SavedScanFiles::liveValue();
     QString standsAt;
@@ -99,21 +131,6 @@ TEST(SavedScanFiles, TheSavePanelAsksBeforeReplacingTheFileItWouldWrite) {
     EXPECT_EQ(standsAt, QFile::decodeName(QByteArray::fromStdString(UserFolders::live().home)));
 }
 
-// HOME as this test finds it, put back when the case ends.
-class KeptHome {
-public:
-    KeptHome() {
-        if (const char* value = std::getenv("HOME")) earlier_ = value;
-    }
-    ~KeptHome() {
-        if (earlier_) ::setenv("HOME", earlier_->c_str(), 1);
-        else ::unsetenv("HOME");
-    }
-
-private:
-    std::optional<std::string> earlier_;
-};
-
 // Without a usable HOME the settings, the saved-scan list and the saved scan itself go to the
 // password database's home folder: the save panel starts there too, not at "/" or at a folder
 // relative to wherever the program was started.
@@ -123,6 +140,9 @@ TEST(SavedScanFiles, TheSavePanelStartsInTheHomeFolderOfTheOneRule) {
     const QString databaseHome = QDir(QFile::decodeName(entry->pw_dir)).absolutePath();
     ASSERT_NE(databaseHome, QStringLiteral("/")) << "this account's home must tell the rule apart from the root";
     const KeptHome kept;
+    // No saved scan is recorded.
+    const TemporaryFolder data;
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
     for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
         SCOPED_TRACE(home ? home : "(unset)");
         if (home) ::setenv("HOME", home, 1);
@@ -135,6 +155,93 @@ TEST(SavedScanFiles, TheSavePanelStartsInTheHomeFolderOfTheOneRule) {
         EXPECT_EQ(SavedScanFiles::liveValue().chooseDestination("Disk"), std::nullopt);
         EXPECT_EQ(standsAt, databaseHome);
     }
+}
+
+// The panels of saved scans start where the last scan was saved or opened, so that a scan just
+// saved is listed; the others, and these without one, in the home folder. Never in the folder the
+// program was started from.
+TEST(FilePanels, EachPanelStartsWhereItsFilesAre) {
+    TemporaryFolder temporary;
+    temporary.makeFolder("home");
+    temporary.makeFolder("home/scans");
+    temporary.makeFolder("started here");
+    const KeptHome kept;
+    ::setenv("HOME", (temporary / "home").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (temporary / "home/data").c_str(), 1);
+    struct StartedIn {
+        QString earlier = QDir::currentPath();
+        ~StartedIn() { QDir::setCurrent(earlier); }
+    } startedIn;
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(temporary / "started here")));
+    const SavedScanFiles files = SavedScanFiles::liveValue();
+    const struct {
+        const char* panel;
+        std::function<void()> open;
+        bool listsScans;
+    } panels[] = {
+        {"Open Scan", [&] { (void)files.chooseScan(SavedScanFiles::Purpose::open); }, true},
+        {"Compare with Saved Scan", [&] { (void)files.chooseScan(SavedScanFiles::Purpose::compare); }, true},
+        {"Save Scan", [&] { (void)files.chooseDestination("usr"); }, true},
+        {"Scan Folder", [] { (void)FolderPicker::live(false).chooseFolder(); }, false},
+        {"Save Image", [] { (void)PortraitExport::liveValue().chooseDestination("Home Portrait.png"); }, false},
+    };
+    const auto standsAt = [](const std::function<void()>& open) {
+        QString folder;
+        answerNextPanel([&](QFileDialog& dialog) {
+            folder = dialog.directory().absolutePath();
+            dialog.reject();
+        });
+        open();
+        return folder.toStdString();
+    };
+    for (const bool hasSavedAScan : {false, true}) {
+        if (hasSavedAScan) {
+            ASSERT_TRUE(SavedScanList(*SavedScanList::defaultFilePath())
+                            .record(URL::fileURL(temporary / "home/scans/usr.ormivale", false)));
+        }
+        for (const auto& panel : panels) {
+            SCOPED_TRACE(std::string(panel.panel) + (hasSavedAScan ? ", after a save" : ", before any save"));
+            EXPECT_EQ(standsAt(panel.open), temporary / (hasSavedAScan && panel.listsScans ? "home/scans" : "home"));
+        }
+    }
+}
+
+// The newest recorded scan whose folder the panel can still enter and show; else the home folder.
+TEST(FilePanels, TheSavedScansFolderIsTheNewestThatStillStands) {
+    TemporaryFolder temporary;
+    temporary.makeFolder("scans");
+    temporary.makeFolder("older");
+    temporary.makeFolder("caf\xE9");
+    temporary.writeFile("file", "x");
+    const auto scanIn = [&](const std::string& folder) { return URL::fileURL(temporary / (folder + "/a.ormivale"), false); };
+    const std::string home = "/home/ada";
+    const struct {
+        const char* name;
+        std::vector<URL> recorded;
+        std::string folder;
+    } cases[] = {
+        {"nothing recorded", {}, home},
+        {"the newest", {scanIn("scans"), scanIn("older")}, temporary / "scans"},
+        {"the newest is gone", {scanIn("gone"), scanIn("older")}, temporary / "older"},
+        {"a file stands where its folder was", {scanIn("file"), scanIn("older")}, temporary / "older"},
+        // The panel takes folders by decoded names, which lose such a name.
+        {"a folder not named in UTF-8", {scanIn("caf\xE9")}, home},
+        {"none stands", {scanIn("gone")}, home},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        EXPECT_EQ(FilePanels::savedScansFolder(example.recorded, home), example.folder);
+    }
+
+    // A folder this user may not enter: as root the permission is not checked, so the case runs
+    // as an unprivileged user.
+    ASSERT_EQ(::chmod(temporary.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((temporary / "older").c_str(), 0755), 0);
+    temporary.makeFolder("closed");
+    ASSERT_EQ(::chmod((temporary / "closed").c_str(), 0700), 0);
+    const std::vector<URL> recorded = {scanIn("closed"), scanIn("older")};
+    const std::string older = temporary / "older";
+    EXPECT_EQ(testing::runUnprivileged([&] { return FilePanels::savedScansFolder(recorded, home) == older ? 0 : 1; }), 0);
 }
 
 // Through a link, the question names the file that would be replaced, not the link, or the

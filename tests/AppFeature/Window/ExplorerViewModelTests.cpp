@@ -1,7 +1,10 @@
 #include "AppFeature/Window/ExplorerViewModel.hpp"
 #include "AppFeature/Window/WindowFixtures.hpp"
+#include "AppFeature/Support/TitleLayout.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace ormivale {
 namespace {
@@ -60,6 +63,38 @@ TEST(ExplorerViewModel, WhatFillsTheMapArea) {
     shown.scanningFolder = std::nullopt;
     shown.comparison = Comparison{*shown.root, URL::fileURL("/home/ada/Projects.ormivale"), std::nullopt};
     EXPECT_EQ(explorerViewModel(shown).legend, ExplorerViewModel::Legend::changes);
+}
+
+QString reversed(QString text) {
+    std::reverse(text.begin(), text.end());
+    return text;
+}
+
+// The title is one line the window system lays out: a right-to-left name keeps its own order and
+// leaves the title's sizes, counts and words where they belong.
+TEST(ExplorerViewModel, ANameRightToLeftLeavesTheTitleInOrder) {
+    const QString documents = QStringLiteral("مستندات");
+    const struct {
+        const char* folder;
+        QString shown;
+    } cases[] = {
+        {"مستندات", reversed(documents) + QStringLiteral("  ·  4 KB  ·  1 item  ·  in alex")},
+        // Left to right first: the digits after the name must not join its Arabic run.
+        {"Docs مستندات", QStringLiteral("Docs ") + reversed(documents) + QStringLiteral("  ·  4 KB  ·  1 item  ·  in alex")},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.folder);
+        Explorer::State state =
+            windowState(makeTree("/home/alex", folder("alex", {folder(example.folder, {file("a.txt", 4'000)})})));
+        state.zoomPath = {0};
+        state.layOutMap();
+        EXPECT_EQ(titleAsShown(explorerViewModel(state).windowTitle), example.shown);
+    }
+    // A title without a right-to-left letter carries no invisible characters.
+    Explorer::State plain = windowState(makeTree("/home/alex", folder("alex", {folder("odd", {file("a.txt", 4'000)})})));
+    plain.zoomPath = {0};
+    plain.layOutMap();
+    EXPECT_EQ(explorerViewModel(plain).windowTitle, QStringLiteral("odd  ·  4 KB  ·  1 item  ·  in alex"));
 }
 
 TEST(ExplorerToolbarModel, ButtonsFollowTheState) {

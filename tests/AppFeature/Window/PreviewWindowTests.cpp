@@ -2,6 +2,7 @@
 #include "AppFeature/Window/PreviewWindow.hpp"
 
 #include "AppFeature/Support/QtTestApplication.hpp"
+#include "AppFeature/Support/TitleLayout.hpp"
 #include "AppFeature/Support/WidgetTesting.hpp"
 #include "OrmivaleCore/Foundation/URL.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -197,6 +199,33 @@ TEST(PreviewWindow, TextIsMonospacedAndSpaceClosesIt) {
         QTest::keyClick(text, Qt::Key_Space);
         EXPECT_FALSE(preview.isVisible());
         EXPECT_EQ(closed, 1);
+    }
+}
+
+// The window system lays the title out as one line: a right-to-left name keeps its own order,
+// and " — Preview" stays after it.
+TEST(PreviewWindow, ItsTitleKeepsARightToLeftNameApart) {
+    TemporaryFolder folder;
+    QString report = QStringLiteral("تقرير السنة");
+    const std::string reportName = report.toStdString() + ".txt";
+    folder.writeFile(reportName, std::string("a line\n"));
+    folder.writeFile("notes.txt", std::string("a line\n"));
+    std::reverse(report.begin(), report.end());
+    const struct {
+        std::string name;
+        QString shown;
+    } cases[] = {
+        // As the name shows on its own in a right-to-left line: its extension on the left.
+        {reportName, QStringLiteral("txt.") + report + QStringLiteral(" — Preview")},
+        {"notes.txt", QStringLiteral("notes.txt — Preview")},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        PreviewWindow preview([] {});
+        preview.show(URL::fileURL(folder / example.name, false));
+        processEventsUntil([&] { return preview.isVisible(); });
+        EXPECT_EQ(testing::titleAsShown(preview.windowTitle()), example.shown);
+        preview.close();
     }
 }
 

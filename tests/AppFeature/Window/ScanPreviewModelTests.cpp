@@ -1,8 +1,11 @@
 #include "AppFeature/Window/AlertSheetModel.hpp"
 #include "AppFeature/Window/ScanPreviewModel.hpp"
 #include "AppFeature/Window/WindowFixtures.hpp"
+#include "AppFeature/Support/TitleLayout.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace ormivale {
 namespace {
@@ -106,6 +109,16 @@ TEST(AlertSheetModel, ReturnEscapeAndFocus) {
         EXPECT_EQ(model.escapeButton, example.escapeButton);
         EXPECT_EQ(model.focusButton, example.focusButton);
     }
+}
+
+// The title of a confirmation is also its window's title: a right-to-left name shows as it does
+// on its own (its extension at its left), and the words around it keep their order.
+TEST(AlertSheetModel, TheTitleSetsANameApart) {
+    QString report = QStringLiteral("تقرير");
+    std::reverse(report.begin(), report.end());
+    const FileNode root = makeTree("/data", folder("data", {file("تقرير 2024.txt", 3)}));
+    const auto model = alertSheetModel(ExplorerAlert::confirmMoveToTrash(*root.nodeAt(IndexPath{0}), std::nullopt));
+    EXPECT_EQ(titleAsShown(model.title), QStringLiteral("Move “txt.2024 ") + report + QStringLiteral("” to the Trash?"));
 }
 
 TEST(DropTargetBorder, WholeDashPeriodsRunOnceAround) {

@@ -436,6 +436,53 @@ TEST_F(WindowAccessibility, TabStopsOnlyWhereTheFocusShows) {
     }
 }
 
+// Return goes to what was searched for, in the field and on the map, and a screen reader hears
+// where it went: the map takes the focus and reads the locked match.
+TEST_F(WindowAccessibility, ReturnAfterASearchGoesToTheLargestMatch) {
+    const Explorer explorer = Explorer::testValue();
+    // Projects, whose largest item build.tar does not match, searched for `text`; the window's
+    // actions reach the reducer, and the window is active.
+    const auto openSearching = [&](const std::string& text) {
+        Explorer::State state = testing::mapState(testing::projectsTree(), Size{700, 460});
+        state.searchText = text;
+        const SharedConst<ItemSearch> found(*ItemSearch::search(state.itemFilter(), *state.root));
+        state.searchResults = SharedConst<ItemSet>(found->items);
+        state.lastSearch = found;
+        open(std::move(state));
+        recorder->setReaction([&](Explorer::State& changed, const Explorer::Action& action) {
+            (void)explorer.reduce(changed, action);
+            return true;
+        });
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window.get());
+    };
+    const auto mapValue = [&] {
+        return QAccessible::queryAccessibleInterface(window->treemap())->text(QAccessible::Value).toStdString();
+    };
+    const struct {
+        const char* name;
+        const char* text;
+        bool inTheField;
+        bool goesToHero; // else the field keeps the focus, and nothing is locked
+    } cases[] = {
+        {"in the field", "hero", true, true},
+        {"on the map", "hero", false, true},
+        {"in the field, nothing matching", "nothing like it", true, false},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        ASSERT_TRUE(openSearching(example.text));
+        QWidget* pressedIn = example.inTheField ? static_cast<QWidget*>(window->searchField()) : window->treemap();
+        pressedIn->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(pressedIn, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), example.goesToHero ? window->treemap() : pressedIn);
+        EXPECT_EQ(recorder->state().isSelectionLocked, example.goesToHero);
+        if (!example.goesToHero) continue;
+        EXPECT_EQ(mapValue().rfind("hero.png, ", 0), 0u) << mapValue();
+        EXPECT_NE(mapValue().find("locked"), std::string::npos) << mapValue();
+    }
+}
+
 TEST_F(WindowAccessibility, DiskButtonsTellTheSpaceUsed) {
     Explorer::State state = testing::windowState(std::nullopt);
     Volume system = testing::volumeNamed("System", 500'000'000'000, 120'000'000'000, "/");

@@ -153,6 +153,117 @@ TEST_F(SearchRoad, TheAgeFilterCountsBackFromNow) {
     store.finish();
 }
 
+// Projects: video.mkv is its largest item and no match; two files match "trash-me", the larger
+// one three folders down, and a folder named for it holds a match of its own.
+struct ReturnOnASearch : SearchRoad {
+    ReturnOnASearch() {
+        state.root = makeTree("/home/ada/Projects",
+                              folder("Projects", {file("video.mkv", 90'000),
+                                                  folder("old", {file("trash-me.txt", 1'000), file("a.bin", 40'000)}),
+                                                  folder("keep", {folder("deep", {file("trash-me.log", 3'000),
+                                                                                  file("b.bin", 30'000)})}),
+                                                  file("notes.txt", 200)}));
+        state.layOutMap();
+        searchFor("trash-me");
+    }
+    IndexPath pathOf(const std::string& relative) const {
+        return state.root->pathTo(URL::fileURL("/home/ada/Projects/" + relative, false)).value();
+    }
+    void searchFor(const std::string& text) {
+        state.searchText = text;
+        showing(text)(state);
+    }
+    void zoomInto(const std::string& relative) {
+        state.zoomPath = pathOf(relative);
+        state.layOutMap();
+    }
+    // Whether the map as it stands draws the item at `path`.
+    static bool draws(const Explorer::State& s, const IndexPath& path) {
+        return path.size() > s.zoomPath.size() && s.frames(path).size() == path.size() - s.zoomPath.size() + 1;
+    }
+};
+
+// Return in the search field locks the largest match, wherever the map stands, and zooms only
+// when the map does not draw it.
+TEST_F(ReturnOnASearch, ReturnInTheFieldLocksTheLargestMatchAndShowsIt) {
+    const struct {
+        const char* zoomedInto;
+        const char* text;
+        const char* locked; // none: nothing happens
+        const char* zoomedAfter;
+    } cases[] = {
+        {"keep/deep", "trash-me", "keep/deep/trash-me.log", "keep/deep"},
+        {"old", "trash-me", "keep/deep/trash-me.log", "keep/deep"},
+        // An item inside a match is never larger than it: the folder is the match.
+        {"old", "deep", "keep/deep", "keep"},
+        {"keep/deep", "nothing like it", nullptr, "keep/deep"},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(std::string(example.zoomedInto) + ", " + example.text);
+        zoomInto(example.zoomedInto);
+        searchFor(example.text);
+        TestStore<Explorer> store(state, explorer);
+        store.setExhaustivity(Exhaustivity::off);
+        store.send(Explorer::SearchSubmitted{});
+        const Explorer::State& after = store.state();
+        if (example.locked) {
+            const IndexPath match = pathOf(example.locked);
+            EXPECT_TRUE(after.isSelectionLocked);
+            EXPECT_EQ(after.itemPath, match);
+            EXPECT_TRUE(draws(after, match));
+        } else {
+            EXPECT_FALSE(after.isSelectionLocked);
+            EXPECT_EQ(after.itemPath, std::nullopt);
+        }
+        EXPECT_EQ(after.zoomPath, pathOf(example.zoomedAfter));
+        store.finish();
+    }
+}
+
+// Typed and Return before the search ran: it runs at once, and its results lock their match.
+TEST_F(ReturnOnASearch, ReturnBeforeTheResultsSearchesAtOnceAndLocksTheMatch) {
+    state.searchText.clear();
+    state.searchResults.reset();
+    state.lastSearch.reset();
+    TestStore<Explorer> store(state, explorer);
+    store.setExhaustivity(Exhaustivity::off);
+    store.send(Explorer::SearchTextChanged{"trash-me"});
+    store.send(Explorer::SearchSubmitted{});
+    store.receive<Explorer::SearchResponse>();
+    EXPECT_TRUE(store.state().isSelectionLocked);
+    EXPECT_EQ(store.state().itemPath, pathOf("keep/deep/trash-me.log"));
+    store.finish();
+}
+
+// Return on the map while a search is on goes to a match: the one under the pointer, else the
+// largest; without a search, the largest item as ever.
+TEST_F(ReturnOnASearch, ReturnOnTheMapLocksAMatchWhileASearchIsOn) {
+    const struct {
+        const char* text;
+        const char* pointedAt; // none: the pointer is off the map
+        const char* locked;
+    } cases[] = {
+        {"trash-me", nullptr, "keep/deep/trash-me.log"},
+        {"trash-me", "notes.txt", "keep/deep/trash-me.log"},
+        {"trash-me", "old/trash-me.txt", "old/trash-me.txt"},
+        {"", nullptr, "video.mkv"},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(std::string(example.text) + (example.pointedAt ? std::string(" at ") + example.pointedAt : ""));
+        Explorer::State start = state;
+        start.searchText = example.text;
+        if (*example.text) showing(example.text)(start);
+        else start.searchResults.reset();
+        if (example.pointedAt) start.itemPath = pathOf(example.pointedAt);
+        TestStore<Explorer> store(start, explorer);
+        store.setExhaustivity(Exhaustivity::off);
+        store.send(Explorer::SelectionLockToggled{});
+        EXPECT_TRUE(store.state().isSelectionLocked);
+        EXPECT_EQ(store.state().itemPath, pathOf(example.locked));
+        store.finish();
+    }
+}
+
 TEST_F(SearchRoad, WithoutATreeTheCriteriaWaitForTheNextOne) {
     state.root.reset();
     state.layOutMap();
