@@ -83,6 +83,7 @@ public:
         explanation_->setFont(textStyleFont(TextStyle::callout, font()));
         list_ = new QListView(this);
         list_->setModel(&rows_);
+        list_->setAccessibleName(QStringLiteral("Folders Ormivale couldn’t read"));
         list_->setUniformItemSizes(true);
         list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
         list_->setTextElideMode(Qt::ElideMiddle);
@@ -308,19 +309,20 @@ StatusBar::StatusBar(ExplorerViewStore store, const ExplorerWindowParts& parts, 
             QMetaObject::invokeMethod(this, [this, action] { d_->store.send(action); }, Qt::QueuedConnection);
         };
     };
-    d.unreadablePopover = new Popover(this, closedByUser(Explorer::UnreadableFoldersPresentationChanged{false}));
+    d.unreadablePopover = new Popover(this, d.unreadableButton, closedByUser(Explorer::UnreadableFoldersPresentationChanged{false}));
     auto* unreadableLayout = new QVBoxLayout(d.unreadablePopover);
     unreadableLayout->setContentsMargins(0, 0, 0, 0);
     d.unreadableView = new UnreadableFoldersView(d.store, d.unreadablePopover);
     unreadableLayout->addWidget(d.unreadableView);
     if (d.parts.hiddenSpace) {
         d.hiddenSpacePopover = new Popover(
-            this, closedByUser(Explorer::Destination{PresentationAction<ExplorerDestination::Action>::dismiss()}));
+            this, d.notInMapButton,
+            closedByUser(Explorer::Destination{PresentationAction<ExplorerDestination::Action>::dismiss()}));
         auto* hiddenLayout = new QVBoxLayout(d.hiddenSpacePopover);
         hiddenLayout->addWidget(d.parts.hiddenSpace(d.store, d.hiddenSpacePopover));
     }
     if (d.parts.spaceBack) {
-        d.spaceBackPopover = new Popover(this, closedByUser(Explorer::SpaceBackPresentationChanged{false}));
+        d.spaceBackPopover = new Popover(this, d.spaceBackButton, closedByUser(Explorer::SpaceBackPresentationChanged{false}));
         auto* spaceBackLayout = new QVBoxLayout(d.spaceBackPopover);
         spaceBackLayout->addWidget(d.parts.spaceBack(d.store, d.spaceBackPopover));
     }

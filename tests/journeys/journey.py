@@ -391,10 +391,11 @@ class Journey:
     def path(self, *parts):
         return os.path.join(self.root, *parts)
 
-    def start(self, *arguments, label="ormivale", slow_source=False):
+    def start(self, *arguments, label="ormivale", slow_source=False, as_permissions_say=False):
         """Starts the program; with slow_source, reading any file whose path holds "slow-source"
-        takes a minute, as on a hung mount."""
-        app = Ormivale(self, list(arguments), label, slow_source)
+        takes a minute, as on a hung mount; with as_permissions_say, a folder whose permissions
+        refuse the program stays unread even when the journey runs as root."""
+        app = Ormivale(self, list(arguments), label, slow_source, as_permissions_say)
         self.running.append(app)
         return app
 
@@ -432,7 +433,7 @@ class Journey:
 class Ormivale:
     """One start of the real program in the journey's home."""
 
-    def __init__(self, journey, arguments, label, slow_source=False):
+    def __init__(self, journey, arguments, label, slow_source=False, as_permissions_say=False):
         self.journey = journey
         self.label = label
         self.arguments = arguments
@@ -447,8 +448,12 @@ class Ormivale:
             library = os.environ.get("JOURNEY_SLOW_SOURCE")
             check(library, "JOURNEY_SLOW_SOURCE names no slow-source library")
             env["LD_PRELOAD"] = preloading(journey.program, library)
-        self.process = subprocess.Popen([journey.program, *arguments], env=env, stdout=self.out,
-                                        stderr=self.log, cwd=journey.root)
+        command = [journey.program, *arguments]
+        if as_permissions_say and os.geteuid() == 0:
+            # Root reads every folder by the capabilities to override permissions: without them
+            # it is refused as anyone else would be. setpriv execs the program in its own process.
+            command = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--", *command]
+        self.process = subprocess.Popen(command, env=env, stdout=self.out, stderr=self.log, cwd=journey.root)
         self.pid = self.process.pid
         self.a11y = Accessibility(self.pid)
 
