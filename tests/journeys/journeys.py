@@ -874,6 +874,15 @@ def panels_through_assistive_technology(journey):
         app.wait_for_drawings(1)
         app.focus(window)
 
+        # What the program tells of the focus, in order: a screen reader speaks the last of a burst.
+        told = []
+
+        def on_focus(event):
+            if event.detail1:
+                told.append((event.source.get_role_name(), event.source.get_name()))
+        listener = Atspi.EventListener.new(on_focus)
+        listener.register("object:state-changed:focused")
+
         summary = "Ormivale couldn’t read 1 folder"
         button = app.node(lambda e: e["showing"] and e["role"] == "push button" and e["name"] == summary,
                           what=f"the button {summary!r}")
@@ -888,6 +897,10 @@ def panels_through_assistive_technology(journey):
         wait_until(lambda: [e for e in app.a11y.nodes(dialog["node"]) if e["role"] == "list"
                             and e["name"] == "Folders Ormivale couldn’t read" and focused(e)], 5,
                    f"the panel's list is not named and focused: {app.a11y.texts(dialog['node'])}")
+        # Entering the list, the listener hears of its folder last, not of the list around it.
+        wait_until(lambda: Accessibility.desktop() and told and told[-1] == ("list item", locked), 5,
+                   f"the last focus told on entering the panel is not its folder: {told[-4:]}")
+        listener.deregister("object:state-changed:focused")
         journey.screenshot("unreadable-folders-panel")
         app.key(None, "Escape")
         wait_until(lambda: not app.a11y.find(lambda e: e["showing"] and e["role"] == "dialog"), 5,
