@@ -53,6 +53,8 @@ void PanelRow::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
     QStyleOptionFocusRect option;
     option.initFrom(this);
+    // However the focus came (a popover gives its first row the focus as it opens), it shows.
+    option.state |= QStyle::State_KeyboardFocusChange;
     option.backgroundColor = palette().color(QPalette::Window);
     painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
 }
