@@ -91,7 +91,8 @@ QWidget* HiddenSpaceView::Parts::rowView(HiddenSpaceView& self, const HiddenSpac
     const auto& row = entry.row;
     // One element for assistive technologies, read as its title and value; the button stays
     // reachable on its own.
-    auto* view = new PanelRow(row.title + ", " + row.value, row.detail + (row.advice ? " " + *row.advice : std::string()));
+    auto* view =
+        new PanelRow(row.title + ", " + row.value, row.detail + (row.advice ? " " + *row.advice : std::string()));
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);

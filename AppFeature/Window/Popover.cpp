@@ -66,7 +66,8 @@ public:
     explicit PopoverOpenerAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
 
     QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) return spokenButtonTitle(button()->text());
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return spokenButtonTitle(button()->text());
         return QAccessibleWidget::text(kind);
     }
     QAccessible::State state() const override {

@@ -333,7 +333,8 @@ StatusBar::StatusBar(ExplorerViewStore store, const ExplorerWindowParts& parts, 
             QMetaObject::invokeMethod(this, [this, action] { d_->store.send(action); }, Qt::QueuedConnection);
         };
     };
-    d.unreadablePopover = new Popover(this, d.unreadableButton, closedByUser(Explorer::UnreadableFoldersPresentationChanged{false}));
+    d.unreadablePopover =
+        new Popover(this, d.unreadableButton, closedByUser(Explorer::UnreadableFoldersPresentationChanged{false}));
     auto* unreadableLayout = new QVBoxLayout(d.unreadablePopover);
     unreadableLayout->setContentsMargins(0, 0, 0, 0);
     d.unreadableView = new UnreadableFoldersView(d.store, d.unreadablePopover);
@@ -346,7 +347,8 @@ StatusBar::StatusBar(ExplorerViewStore store, const ExplorerWindowParts& parts, 
         hiddenLayout->addWidget(d.parts.hiddenSpace(d.store, d.hiddenSpacePopover));
     }
     if (d.parts.spaceBack) {
-        d.spaceBackPopover = new Popover(this, d.spaceBackButton, closedByUser(Explorer::SpaceBackPresentationChanged{false}));
+        d.spaceBackPopover =
+            new Popover(this, d.spaceBackButton, closedByUser(Explorer::SpaceBackPresentationChanged{false}));
         auto* spaceBackLayout = new QVBoxLayout(d.spaceBackPopover);
         spaceBackLayout->addWidget(d.parts.spaceBack(d.store, d.spaceBackPopover));
     }
