@@ -89,7 +89,10 @@ void HiddenSpaceView::apply() {
 
 QWidget* HiddenSpaceView::Parts::rowView(HiddenSpaceView& self, const HiddenSpaceViewModel::Row& entry) {
     const auto& row = entry.row;
-    auto* view = new QWidget;
+    // One element for assistive technologies, read as its title and value; the button stays
+    // reachable on its own.
+    auto* view =
+        new PanelRow(row.title + ", " + row.value, row.detail + (row.advice ? " " + *row.advice : std::string()));
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -123,15 +126,12 @@ QWidget* HiddenSpaceView::Parts::rowView(HiddenSpaceView& self, const HiddenSpac
         buttons.push_back(button);
     }
 
-    // One element for assistive technologies, read as its title and value; the button stays
-    // reachable on its own.
-    view->setAccessibleName(displayText(row.title + ", " + row.value));
-    view->setAccessibleDescription(displayText(row.detail + (row.advice ? " " + *row.advice : std::string())));
     return view;
 }
 
 void HiddenSpaceView::rebuild() {
     d_->isRebuilding = true;
+    const bool hadFocus = holdsPanelFocus(d_->content);
     // The old rows may be in the middle of a button's click: they go once it has returned.
     if (d_->content) {
         d_->layout->removeWidget(d_->content);
@@ -185,7 +185,8 @@ void HiddenSpaceView::rebuild() {
         spinner->setRange(0, 0); // indeterminate
         spinner->setTextVisible(false);
         spinner->setFixedSize(48, 8);
-        spinner->setAccessibleName(QString()); // the text beside it says it
+        // Named by what it waits for, as a screen reader asks of every progress bar.
+        spinner->setAccessibleName(displayText(model.status));
         line->addWidget(spinner, 0, Qt::AlignVCenter);
         line->addWidget(panelLabel(model.status, TextStyle::callout, PanelTextColor::secondary, *this), 1);
         stack->addLayout(line);
@@ -225,6 +226,7 @@ void HiddenSpaceView::rebuild() {
     }
     d_->layout->addWidget(d_->content);
     d_->content->show();
+    if (hadFocus) focusFirstPanelStop(*d_->content);
     d_->isRebuilding = false;
 }
 

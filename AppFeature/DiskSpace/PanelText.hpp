@@ -4,12 +4,12 @@
 
 #include <QPalette>
 #include <QString>
+#include <QWidget>
 
 #include <string>
 
 class QFrame;
 class QLabel;
-class QWidget;
 
 namespace ormivale {
 
@@ -24,5 +24,24 @@ QLabel* panelLabel(const std::string& text, TextStyle style, PanelTextColor colo
 QPalette secondaryTextPalette(const QWidget& reference);
 // The thin line between rows.
 QFrame* panelDivider();
+
+// A row of a panel's breakdown: one element for assistive technology, read as its title and value
+// with its detail as the description, that Tab stops on and that shows when it has the focus, so
+// that a person with a screen reader or only a keyboard reaches every row, not only its buttons.
+class PanelRow final : public QWidget {
+public:
+    PanelRow(const std::string& titleAndValue, const std::string& detail);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+// Whether the focus is inside `content`, or on its window itself (a popover whose rows are still
+// being read): a panel that builds its rows anew then gives the focus to the new first row.
+bool holdsPanelFocus(const QWidget* content);
+// Gives the focus to the first place in `content` that Tab stops on, if there is one.
+void focusFirstPanelStop(QWidget& content);
 
 } // namespace ormivale

@@ -36,6 +36,7 @@ void SpaceBackView::rebuild() {
     isRebuilding_ = true;
     // The name goes through the display helper before it joins the sentence.
     model_ = std::make_unique<SpaceBackViewModel>(SpaceBackViewModel::make(displayText(name_).toStdString(), size_, spaceBack_));
+    const bool hadFocus = holdsPanelFocus(content_);
     if (content_) {
         layout_->removeWidget(content_);
         content_->hide();
@@ -54,7 +55,8 @@ void SpaceBackView::rebuild() {
 
     for (const auto& row : model_->breakdown.rows) {
         stack->addWidget(panelDivider());
-        auto* view = new QWidget;
+        // One element for assistive technologies, that Tab reaches.
+        auto* view = new PanelRow(row.title + ", " + row.value, row.detail);
         auto* column = new QVBoxLayout(view);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
@@ -65,9 +67,6 @@ void SpaceBackView::rebuild() {
         line->addWidget(value, 0, Qt::AlignTop);
         column->addLayout(line);
         column->addWidget(panelLabel(row.detail, TextStyle::caption, PanelTextColor::secondary, *this));
-        // One element for assistive technologies.
-        view->setAccessibleName(displayText(row.title + ", " + row.value));
-        view->setAccessibleDescription(displayText(row.detail));
         stack->addWidget(view);
     }
     if (model_->breakdown.footnote) {
@@ -76,6 +75,7 @@ void SpaceBackView::rebuild() {
     }
     layout_->addWidget(content_);
     content_->show();
+    if (hadFocus) focusFirstPanelStop(*content_);
     isRebuilding_ = false;
 }
 

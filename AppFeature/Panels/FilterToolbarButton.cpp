@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <vector>
+
 namespace ormivale {
 namespace {
 
@@ -94,6 +96,9 @@ struct FilterToolbarButton::Parts {
     Subscription observation;
     QMenu* menu = nullptr;
     std::optional<bool> isOn;
+    // The entries the menu shows, each with its action (none for a separator).
+    std::vector<MenuEntry> entries;
+    std::vector<QAction*> actions;
 };
 
 FilterToolbarButton::FilterToolbarButton(ExplorerViewStore store, QWidget* parent)
@@ -112,6 +117,9 @@ FilterToolbarButton::FilterToolbarButton(ExplorerViewStore store, QWidget* paren
     d_->menu = new QMenu(this);
     // The choices are read when the menu opens, so they always show the state of that moment.
     connect(d_->menu, &QMenu::aboutToShow, this, [this] { fillMenu(); });
+    // A choice closes the menu however it was made: a click closes it before the choice acts,
+    // assistive technology's press of an item does not.
+    connect(d_->menu, &QMenu::triggered, d_->menu, &QMenu::close);
     setMenu(d_->menu);
     apply();
     d_->observation = d_->store.observe([this] { apply(); });
@@ -124,6 +132,7 @@ bool FilterToolbarButton::showsFiltersOn() const { return d_->isOn.value_or(fals
 void FilterToolbarButton::apply() {
     const Explorer::State& state = d_->store.state();
     setEnabled(state.root.has_value());
+    if (d_->menu->isVisible()) followFilters();
     const bool isOn = state.hasFilters();
     if (d_->isOn == isOn) return;
     d_->isOn = isOn;
@@ -136,9 +145,12 @@ void FilterToolbarButton::apply() {
 void FilterToolbarButton::fillMenu() {
     d_->menu->clear();
     for (QActionGroup* old : d_->menu->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly)) delete old;
+    d_->entries = filterMenuEntries(d_->store.state());
+    d_->actions.clear();
     // Each section's choices exclude one another: a radio group.
     QActionGroup* choice = nullptr;
-    for (const MenuEntry& entry : filterMenuEntries(d_->store.state())) {
+    for (const MenuEntry& entry : d_->entries) {
+        QAction* added = nullptr;
         switch (entry.kind) {
         case MenuEntry::Kind::separator:
             d_->menu->addSeparator();
@@ -151,18 +163,35 @@ void FilterToolbarButton::fillMenu() {
             break;
         case MenuEntry::Kind::submenu: break;
         case MenuEntry::Kind::item: {
-            QAction* action = d_->menu->addAction(entry.title);
-            action->setEnabled(entry.isEnabled);
-            action->setCheckable(entry.isChecked.has_value());
-            action->setChecked(entry.isChecked.value_or(false));
-            if (choice && entry.isChecked) choice->addAction(action);
-            connect(action, &QAction::triggered, this, [this, sent = entry.action] {
+            added = d_->menu->addAction(entry.title);
+            added->setEnabled(entry.isEnabled);
+            added->setCheckable(entry.isChecked.has_value());
+            added->setChecked(entry.isChecked.value_or(false));
+            if (choice && entry.isChecked) choice->addAction(added);
+            connect(added, &QAction::triggered, this, [this, sent = entry.action] {
                 if (sent) d_->store.send(*sent);
+                // A checkable item checked itself: the state decides its check.
+                if (d_->menu->isVisible()) followFilters();
             });
             break;
         }
         }
+        d_->actions.push_back(added);
     }
+}
+
+void FilterToolbarButton::followFilters() {
+    std::vector<MenuEntry> entries = filterMenuEntries(d_->store.state());
+    // The filters' entries keep their shape; the menu is made anew when it next opens.
+    if (entries.size() != d_->entries.size()) return;
+    // Only `triggered` sends: setting a check sends nothing, and the radio groups hear of it.
+    for (size_t index = 0; index < entries.size(); ++index) {
+        QAction* action = d_->actions[index];
+        if (!action) continue;
+        action->setEnabled(entries[index].isEnabled);
+        action->setChecked(entries[index].isChecked.value_or(false));
+    }
+    d_->entries = std::move(entries);
 }
 
 void FilterToolbarButton::changeEvent(QEvent* event) {

@@ -23,6 +23,8 @@ protected:
 private:
     void apply();
     void fillMenu();
+    // While the menu shows, its checks and enabled items follow the filters.
+    void followFilters();
 
     struct Parts;
     std::unique_ptr<Parts> d_;

@@ -1,16 +1,166 @@
 #include "AppFeature/Window/Popover.hpp"
 
+#include "AppFeature/Text/HeadingLabel.hpp"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QScreen>
+#include <QVariant>
 
 #include <algorithm>
 
 namespace ormivale {
+namespace {
 
-Popover::Popover(QWidget* parent, std::function<void()> closedByUser)
-    : QFrame(parent, Qt::Popup), closedByUser_(std::move(closedByUser)) {
+constexpr const char* popoverOfOpenerProperty = "ormivalePopoverOfOpener";
+
+Popover* popoverOpenedBy(const QObject* opener) {
+    return qobject_cast<Popover*>(opener->property(popoverOfOpenerProperty).value<QObject*>());
+}
+
+// A button's title as spoken: mnemonic ampersands dropped, "&&" read as one.
+QString spokenButtonTitle(const QString& title) {
+    QString spoken;
+    spoken.reserve(title.size());
+    for (qsizetype index = 0; index < title.size(); ++index) {
+        if (title[index] == u'&') {
+            if (index + 1 < title.size() && title[index + 1] == u'&') {
+                spoken += u'&';
+                ++index;
+            }
+            continue;
+        }
+        spoken += title[index];
+    }
+    return spoken;
+}
+
+// The popover as a dialog under its opener, named by its heading.
+class PopoverAccessible final : public QAccessibleWidget {
+public:
+    explicit PopoverAccessible(Popover* popover) : QAccessibleWidget(popover, QAccessible::Dialog) {}
+
+    QAccessibleInterface* parent() const override {
+        if (QAbstractButton* opener = popover()->opener()) return QAccessible::queryAccessibleInterface(opener);
+        return QAccessibleWidget::parent();
+    }
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) return popover()->heading();
+        if (kind == QAccessible::Description && widget()->accessibleDescription().isEmpty())
+            return popover()->explanation();
+        return QAccessibleWidget::text(kind);
+    }
+
+private:
+    Popover* popover() const { return static_cast<Popover*>(widget()); }
+};
+
+// The button that opens a popover, holding it as its child while it shows, as a menu button
+// holds its open menu. Pressing it clicks it once.
+class PopoverOpenerAccessible final : public QAccessibleWidget {
+public:
+    explicit PopoverOpenerAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return spokenButtonTitle(button()->text());
+        return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.hasPopup = true;
+        state.expanded = shownPopover() != nullptr;
+        state.collapsed = !state.expanded;
+        return state;
+    }
+    int childCount() const override { return QAccessibleWidget::childCount() + (shownPopover() ? 1 : 0); }
+    QAccessibleInterface* child(int index) const override {
+        if (Popover* popover = shownPopover(); popover && index == QAccessibleWidget::childCount())
+            return QAccessible::queryAccessibleInterface(popover);
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (Popover* popover = shownPopover(); popover && child && child->object() == popover)
+            return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+    QStringList actionNames() const override {
+        QStringList names;
+        if (widget()->isEnabled()) names << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        if (name != pressAction()) return QAccessibleWidget::doAction(name);
+        if (widget()->isEnabled()) button()->click();
+    }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+    Popover* shownPopover() const {
+        Popover* popover = popoverOpenedBy(widget());
+        return popover && popover->isVisible() ? popover : nullptr;
+    }
+};
+
+QAccessibleInterface* popoverAccessibleFactory(const QString&, QObject* object) {
+    if (!object || !object->isWidgetType()) return nullptr;
+    if (auto* popover = qobject_cast<Popover*>(object)) return new PopoverAccessible(popover);
+    if (auto* button = qobject_cast<QAbstractButton*>(object); button && popoverOpenedBy(button))
+        return new PopoverOpenerAccessible(button);
+    return nullptr;
+}
+
+bool takesTabFocus(const QWidget& widget) { return (widget.focusPolicy() & Qt::TabFocus) == Qt::TabFocus; }
+
+} // namespace
+
+Popover::Popover(QWidget* parent, QAbstractButton* opener, std::function<void()> closedByUser)
+    : QFrame(parent, Qt::Popup), opener_(opener), closedByUser_(std::move(closedByUser)) {
+    static const bool installed = [] {
+        QAccessible::installFactory(popoverAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
+    if (opener) {
+        opener->setProperty(popoverOfOpenerProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+        // A screen reader may have asked for the button before it opened anything: it is read
+        // again as the opener it now is.
+        if (QAccessible::isActive()) {
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(opener);
+            if (read && !dynamic_cast<PopoverOpenerAccessible*>(read))
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(read));
+        }
+    }
+}
+
+Popover::~Popover() {
+    if (opener_) opener_->setProperty(popoverOfOpenerProperty, QVariant());
+}
+
+QAbstractButton* Popover::opener() const { return opener_; }
+
+QString Popover::heading() const {
+    for (const HeadingLabel* heading : findChildren<HeadingLabel*>())
+        if (heading->isVisibleTo(this)) return heading->text();
+    return {};
+}
+
+QString Popover::explanation() const {
+    for (const HeadingLabel* heading : findChildren<HeadingLabel*>()) {
+        if (!heading->isVisibleTo(this)) continue;
+        const QLayout* column = heading->parentWidget() ? heading->parentWidget()->layout() : nullptr;
+        const int at = column ? column->indexOf(heading) : -1;
+        const QLayoutItem* next = at >= 0 ? column->itemAt(at + 1) : nullptr;
+        const auto* text = next ? qobject_cast<const QLabel*>(next->widget()) : nullptr;
+        return text && !qobject_cast<const HeadingLabel*>(text) && text->isVisibleTo(this) ? text->text() : QString();
+    }
+    return {};
 }
 
 QPoint Popover::placement(const QRect& anchor, const QSize& size, const QRect& available) {
@@ -29,6 +179,19 @@ void Popover::showAt(QWidget* anchor) {
     adjustSize();
     place();
     show();
+    focusFirstControl();
+}
+
+void Popover::focusFirstControl() {
+    // The popup holds the keyboard while it shows: the focus goes where Tab would first stop in
+    // it, or to the popover itself when nothing in it takes the focus, so that a screen reader
+    // says where the person is.
+    for (QWidget* next = nextInFocusChain(); next && next != this; next = next->nextInFocusChain())
+        if (isAncestorOf(next) && takesTabFocus(*next) && next->isEnabled() && next->isVisibleTo(this)) {
+            next->setFocus(Qt::PopupFocusReason);
+            return;
+        }
+    setFocus(Qt::PopupFocusReason);
 }
 
 void Popover::place() {
@@ -53,6 +216,8 @@ void Popover::dismiss() {
 
 void Popover::hideEvent(QHideEvent* event) {
     QFrame::hideEvent(event);
+    // The keyboard was the popover's while it showed: it goes back to the button that opened it.
+    if (opener_ && opener_->isVisible() && opener_->isEnabled()) opener_->setFocus(Qt::PopupFocusReason);
     if (!isDismissing_ && closedByUser_) closedByUser_();
 }
 

@@ -67,6 +67,28 @@ QProgressBar* miniBar(QWidget* parent, int width) {
     return bar;
 }
 
+// The list of folders. Qt tells assistive technology that its current row has the focus before it
+// tells that the list has: a screen reader then says the list and its count, not the row. The row
+// is told again once the list has the focus.
+class UnreadableFolderList final : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QListView::focusInEvent(event);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!QAccessible::isActive() || !hasFocus() || !currentIndex().isValid()) return;
+                QAccessibleEvent focused(this, QAccessible::Focus);
+                focused.setChild(currentIndex().row());
+                QAccessible::updateAccessibility(&focused);
+            },
+            Qt::QueuedConnection);
+    }
+};
+
 // The list of unreadable folders with its headline, explanation and the way to scan again.
 class UnreadableFoldersView final : public QWidget {
 public:
@@ -81,8 +103,9 @@ public:
         explanation_->setTextFormat(Qt::PlainText);
         explanation_->setWordWrap(true);
         explanation_->setFont(textStyleFont(TextStyle::callout, font()));
-        list_ = new QListView(this);
+        list_ = new UnreadableFolderList(this);
         list_->setModel(&rows_);
+        list_->setAccessibleName(QStringLiteral("Folders Ormivale couldn’t read"));
         list_->setUniformItemSizes(true);
         list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
         list_->setTextElideMode(Qt::ElideMiddle);
@@ -113,6 +136,8 @@ public:
         rows.reserve(qsizetype(model.rows.size()));
         for (const auto& row : model.rows) rows.push_back(row);
         rows_.setStringList(rows);
+        // The first folder is the current one, so that a screen reader entering the list reads it.
+        if (!rows.isEmpty()) list_->setCurrentIndex(rows_.index(0));
         const int rowHeight = std::max(24, list_->fontMetrics().height() + 8);
         list_->setStyleSheet(QStringLiteral("QListView::item { height: %1px; }").arg(rowHeight));
         list_->setFixedHeight(model.visibleRows * rowHeight + 2 * list_->frameWidth());
@@ -308,19 +333,22 @@ StatusBar::StatusBar(ExplorerViewStore store, const ExplorerWindowParts& parts, 
             QMetaObject::invokeMethod(this, [this, action] { d_->store.send(action); }, Qt::QueuedConnection);
         };
     };
-    d.unreadablePopover = new Popover(this, closedByUser(Explorer::UnreadableFoldersPresentationChanged{false}));
+    d.unreadablePopover =
+        new Popover(this, d.unreadableButton, closedByUser(Explorer::UnreadableFoldersPresentationChanged{false}));
     auto* unreadableLayout = new QVBoxLayout(d.unreadablePopover);
     unreadableLayout->setContentsMargins(0, 0, 0, 0);
     d.unreadableView = new UnreadableFoldersView(d.store, d.unreadablePopover);
     unreadableLayout->addWidget(d.unreadableView);
     if (d.parts.hiddenSpace) {
         d.hiddenSpacePopover = new Popover(
-            this, closedByUser(Explorer::Destination{PresentationAction<ExplorerDestination::Action>::dismiss()}));
+            this, d.notInMapButton,
+            closedByUser(Explorer::Destination{PresentationAction<ExplorerDestination::Action>::dismiss()}));
         auto* hiddenLayout = new QVBoxLayout(d.hiddenSpacePopover);
         hiddenLayout->addWidget(d.parts.hiddenSpace(d.store, d.hiddenSpacePopover));
     }
     if (d.parts.spaceBack) {
-        d.spaceBackPopover = new Popover(this, closedByUser(Explorer::SpaceBackPresentationChanged{false}));
+        d.spaceBackPopover =
+            new Popover(this, d.spaceBackButton, closedByUser(Explorer::SpaceBackPresentationChanged{false}));
         auto* spaceBackLayout = new QVBoxLayout(d.spaceBackPopover);
         spaceBackLayout->addWidget(d.parts.spaceBack(d.store, d.spaceBackPopover));
     }

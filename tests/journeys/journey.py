@@ -391,11 +391,12 @@ class Journey:
     def path(self, *parts):
         return os.path.join(self.root, *parts)
 
-    def start(self, *arguments, label="ormivale", slow_source=False, closed=()):
+    def start(self, *arguments, label="ormivale", slow_source=False, closed=(), as_permissions_say=False):
         """Starts the program; with slow_source, reading any file whose path holds "slow-source"
         takes a minute, as on a hung mount; the descriptors in `closed` (of 0, 1 and 2) are closed
-        in it, as a shell's `>&-` closes them."""
-        app = Ormivale(self, list(arguments), label, slow_source, closed)
+        in it, as a shell's `>&-` closes them; with as_permissions_say, a folder whose permissions
+        refuse the program stays unread even when the journey runs as root."""
+        app = Ormivale(self, list(arguments), label, slow_source, closed, as_permissions_say)
         self.running.append(app)
         return app
 
@@ -433,7 +434,7 @@ class Journey:
 class Ormivale:
     """One start of the real program in the journey's home."""
 
-    def __init__(self, journey, arguments, label, slow_source=False, closed=()):
+    def __init__(self, journey, arguments, label, slow_source=False, closed=(), as_permissions_say=False):
         self.journey = journey
         self.label = label
         self.arguments = arguments
@@ -451,8 +452,12 @@ class Ormivale:
         def close_descriptors():
             for descriptor in closed:
                 os.close(descriptor)
-        self.process = subprocess.Popen([journey.program, *arguments], env=env, stdout=self.out,
-                                        stderr=self.log, cwd=journey.root,
+        command = [journey.program, *arguments]
+        if as_permissions_say and os.geteuid() == 0:
+            # Root reads every folder by the capabilities to override permissions: without them
+            # it is refused as anyone else would be. setpriv execs the program in its own process.
+            command = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--", *command]
+        self.process = subprocess.Popen(command, env=env, stdout=self.out, stderr=self.log, cwd=journey.root,
                                         preexec_fn=close_descriptors if closed else None)
         self.pid = self.process.pid
         self.a11y = Accessibility(self.pid)

@@ -921,6 +921,92 @@ def what_a_screen_reader_reads(journey):
     app.quit(window)
 
 
+# --- Panels and menus, through the accessibility interface alone ------------------------------
+
+def menu_items(app, root):
+    """The items of the open menu under `root` that show: name → described node."""
+    return {e["name"]: e for e in app.a11y.nodes(root["node"]) if e["showing"] and e["role"] == "menu item"}
+
+
+def focused(entry):
+    try:
+        return entry["node"].get_state_set().contains(Atspi.StateType.FOCUSED)
+    except GLib.Error:
+        return False
+
+
+def panels_through_assistive_technology(journey):
+    """A screen reader opens the status bar's panel and chooses filters by the accessible actions:
+    the panel is a dialog it finds, named, with the focus inside; the menu closes on a choice and
+    shows the filter that holds."""
+    tree = make_tree(journey.path("Library"), folders=3, files_per_folder=5)
+    write_file(os.path.join(tree, "big.bin"), 12_000_000)
+    locked = os.path.join(tree, "locked")
+    os.makedirs(locked)
+    os.chmod(locked, 0)
+    try:
+        app = journey.start(tree, as_permissions_say=True)
+        window = app.window("^Library( |$)")
+        app.wait_for_drawings(1)
+        app.focus(window)
+
+        # What the program tells of the focus, in order: a screen reader speaks the last of a burst.
+        told = []
+
+        def on_focus(event):
+            if event.detail1:
+                told.append((event.source.get_role_name(), event.source.get_name()))
+        listener = Atspi.EventListener.new(on_focus)
+        listener.register("object:state-changed:focused")
+
+        summary = "Ormivale couldn’t read 1 folder"
+        button = app.node(lambda e: e["showing"] and e["role"] == "push button" and e["name"] == summary,
+                          what=f"the button {summary!r}")
+        Atspi.Action.do_action(button["node"], action_names(button["node"]).index("Press"))
+        dialog = app.node(lambda e: e["showing"] and e["role"] == "dialog" and e["name"] == summary,
+                          what="the panel of folders it couldn't read, as a dialog named by its heading")
+        check(dialog["node"].get_description(), "the panel's explanation is not its description")
+        parent = dialog["node"].get_parent()
+        check(parent is not None and parent.get_name() == summary and dialog["node"].get_index_in_parent() >= 0,
+              f"the panel is not a child of its button (its parent {parent and parent.get_name()!r}, "
+              f"its index {dialog['node'].get_index_in_parent()})")
+        wait_until(lambda: [e for e in app.a11y.nodes(dialog["node"]) if e["role"] == "list"
+                            and e["name"] == "Folders Ormivale couldn’t read" and focused(e)], 5,
+                   f"the panel's list is not named and focused: {app.a11y.texts(dialog['node'])}")
+        # Entering the list, the listener hears of its folder last, not of the list around it.
+        wait_until(lambda: Accessibility.desktop() and told and told[-1] == ("list item", locked), 5,
+                   f"the last focus told on entering the panel is not its folder: {told[-4:]}")
+        listener.deregister("object:state-changed:focused")
+        journey.screenshot("unreadable-folders-panel")
+        app.key(None, "Escape")
+        wait_until(lambda: not app.a11y.find(lambda e: e["showing"] and e["role"] == "dialog"), 5,
+                   "Escape did not close the panel")
+        wait_until(lambda: focused(app.node(lambda e: e["showing"] and e["name"] == summary, what="the button")), 5,
+                   "the focus did not come back to the panel's button")
+
+        # The filter menu: a pressed choice closes it, and it opens again on the filter that holds.
+        filter_button = app.node(lambda e: e["showing"] and e["name"] == "Filter", what="the filter button")
+        ten = "10 MB or Larger"
+        for choice, state in ((ten, "On"), ("Show All Items", "Off")):
+            Atspi.Action.do_action(filter_button["node"], action_names(filter_button["node"]).index("ShowMenu"))
+            items = wait_until(lambda: menu_items(app, filter_button).get(choice) and menu_items(app, filter_button),
+                               5, f"the filter menu did not open with {choice!r}")
+            expected_checked = "Any Size" if choice == ten else ten
+            check(items[expected_checked]["checked"], f"the open menu marks {[n for n, e in items.items() if e['checked']]}"
+                                                      f" instead of {expected_checked!r}")
+            check(items["Show All Items"]["enabled"] == (choice != ten),
+                  f"Show All Items is {'enabled' if items['Show All Items']['enabled'] else 'disabled'} with "
+                  f"{expected_checked!r} on")
+            Atspi.Action.do_action(items[choice]["node"], action_names(items[choice]["node"]).index("Press"))
+            wait_until(lambda: not menu_items(app, filter_button), 5, f"the filter menu stayed open after {choice!r}")
+            wait_until(lambda: filter_button["node"].get_description() == state, 5,
+                       f"the filter button says {filter_button['node'].get_description()!r} after {choice!r}")
+        journey.screenshot("filters-cleared")
+        app.quit(window)
+    finally:
+        os.chmod(locked, 0o755)
+
+
 # --- Preview stays out of the way ------------------------------------------------------------
 
 def big_png(path, width=7000, height=7000):
@@ -1105,6 +1191,7 @@ JOURNEYS = {
     "MoveToTrash": move_to_trash,
     "SearchEscapeAndHelp": search_escape_and_help,
     "WhatAScreenReaderReads": what_a_screen_reader_reads,
+    "PanelsThroughAssistiveTechnology": panels_through_assistive_technology,
     "PreviewStaysResponsive": preview_stays_responsive,
     "QuitPromptly": quit_promptly,
     "FoldersOpenElsewhere": folders_open_elsewhere,

@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QActionGroup>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace ormivale {
@@ -220,6 +222,77 @@ TEST(FilterToolbarButtonTest, TheIconFollowsTheFiltersAndTheMenuSendsChoices) {
             action->trigger();
         }
     EXPECT_EQ(recorder.sentOf<Explorer::FiltersCleared>().size(), 1u);
+}
+
+// The open filter menu as a screen reader uses it: pressing an item through assistive technology
+// closes the menu as a click does, and while the menu shows, its checks and "Show All Items"
+// follow the filters however they change.
+TEST(FilterToolbarButtonTest, TheOpenMenuClosesOnAPressAndFollowsTheFilters) {
+    ExplorerRecorder recorder(mapState(mapSampleTree()));
+    recorder.setReaction([](Explorer::State& s, const Explorer::Action& action) {
+        if (const auto* chosen = std::get_if<Explorer::SizeFilterChosen>(&action)) s.sizeFilter = chosen->filter;
+        else if (std::holds_alternative<Explorer::FiltersCleared>(action)) s.sizeFilter = SizeFilter::any;
+        else return false;
+        return true;
+    });
+    FilterToolbarButton button(recorder.viewStore());
+    button.show();
+    const QString tenMegabytes = QString::fromStdString(title(SizeFilter::tenMegabytes));
+    // What the open menu's items tell assistive technology: the checked ones and the disabled ones.
+    const auto itemNamed = [](QMenu& menu, const QString& name) -> QAccessibleInterface* {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&menu);
+        for (int index = 0; read && index < read->childCount(); ++index)
+            if (read->child(index)->text(QAccessible::Name) == name) return read->child(index);
+        return nullptr;
+    };
+    const auto marks = [&](QMenu& menu) {
+        QStringList read;
+        for (const QString& name : {QStringLiteral("Any Size"), tenMegabytes, QStringLiteral("Show All Items")}) {
+            QAccessibleInterface* item = itemNamed(menu, name);
+            if (!item) read << name + QStringLiteral(" missing");
+            else if (item->state().checked) read << name + QStringLiteral(" checked");
+            else if (item->state().disabled) read << name + QStringLiteral(" disabled");
+        }
+        return read.join(QStringLiteral(", "));
+    };
+    // Opens the menu, acts while it shows, and tells whether it still showed afterwards.
+    const auto whileOpen = [&](const std::function<void(QMenu&)>& act) {
+        bool stayedOpen = false;
+        QTimer inspect;
+        inspect.setInterval(10);
+        QObject::connect(&inspect, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            inspect.stop();
+            act(*menu);
+            stayedOpen = menu->isVisible();
+            menu->close();
+        });
+        inspect.start();
+        QMetaObject::invokeMethod(&button, &QToolButton::showMenu, Qt::QueuedConnection);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !inspect.isActive() && !QApplication::activePopupWidget(); }, 5000))
+            << "the menu did not open and close";
+        return stayedOpen;
+    };
+
+    QString before;
+    EXPECT_FALSE(whileOpen([&](QMenu& menu) {
+        before = marks(menu);
+        QAccessibleInterface* item = itemNamed(menu, tenMegabytes);
+        ASSERT_NE(item, nullptr);
+        item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    })) << "the menu stayed open after its item was pressed";
+    EXPECT_EQ(before, QStringLiteral("Any Size checked, Show All Items disabled"));
+    EXPECT_EQ(recorder.sentOf<Explorer::SizeFilterChosen>(), std::vector{Explorer::SizeFilterChosen{SizeFilter::tenMegabytes}});
+
+    QString filtered, cleared;
+    whileOpen([&](QMenu& menu) {
+        filtered = marks(menu);
+        recorder.change([](Explorer::State& s) { s.sizeFilter = SizeFilter::any; }); // as by the View menu
+        cleared = marks(menu);
+    });
+    EXPECT_EQ(filtered, tenMegabytes + QStringLiteral(" checked"));
+    EXPECT_EQ(cleared, QStringLiteral("Any Size checked, Show All Items disabled"));
 }
 
 TEST(SinceLastTimeBarTest, TheChangesLinkReadsInBothAppearances) {

@@ -1,6 +1,7 @@
 // The window as assistive technology reads it: the accessibility tree Qt hands to AT-SPI, with the
 // names, roles, descriptions and actions a screen reader speaks and offers.
 
+#include "AppFeature/DiskSpace/HiddenSpaceDetail.hpp"
 #include "AppFeature/Explorer/KeptScanChanges.hpp"
 #include "AppFeature/Help/HelpSharedValues.hpp"
 #include "AppFeature/Help/HelpView.hpp"
@@ -14,12 +15,14 @@
 #include "AppFeature/Support/QtTestApplication.hpp"
 #include "AppFeature/Support/WidgetTesting.hpp"
 #include "AppFeature/Window/ExplorerWindow.hpp"
+#include "AppFeature/Window/Popover.hpp"
 #include "AppFeature/Window/PreviewContent.hpp"
 #include "AppFeature/Window/PreviewWindow.hpp"
 #include "AppFeature/Window/StatusBar.hpp"
 #include "AppFeature/Window/WelcomeView.hpp"
 #include "AppFeature/Window/WindowFixtures.hpp"
 #include "Architecture/Shared/SharedStorage.hpp"
+#include "OrmivaleCore/DiskSpace/HiddenSpace.hpp"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -169,6 +172,89 @@ protected:
         window->setPalette(testing::testPalette(Appearance::light));
         window->show();
         QApplication::processEvents();
+    }
+
+    // Projects with a folder Ormivale couldn't read, the list of such folders open.
+    static Explorer::State unreadableFoldersShown() {
+        testing::Item locked = testing::folder("Locked", {});
+        locked.isUnreadable = true;
+        Explorer::State state = testing::mapState(
+            testing::makeTree("/home/ada/Projects", testing::folder("Projects", {testing::file("build.tar", 3'000'000), locked})),
+            Size{700, 460});
+        state.hasFullDiskAccess = true;
+        state.destination = ExplorerDestination::State::unreadableFolders();
+        return state;
+    }
+
+    // A whole disk whose used space the map does not all show, the panel of that space open:
+    // still reading, or read (blocks the file system keeps back).
+    static Explorer::State hiddenSpaceShown(bool isRead) {
+        const FileNode disk = testing::makeTree("/media/disk", testing::folder("disk", {testing::file("c.iso", 20'000'000)}));
+        Explorer::State state = testing::mapState(disk, Size{700, 460});
+        Volume volume = testing::volumeNamed("disk", 100'000'000, 70'000'000, "/media/disk");
+        state.volumes = {volume};
+        state.scannedVolumeURL = volume.url;
+        HiddenSpaceDetail::State panel(disk, state.unmappedSize().value_or(0), volume);
+        HiddenSpace answer;
+        answer.reservedSize = 4'700'000;
+        if (isRead) panel.read(answer, URL::fileURL("/home/ada", true));
+        state.destination = ExplorerDestination::State::hiddenSpace(panel);
+        return state;
+    }
+
+    // hero.png locked, what deleting it frees measured and shown.
+    static Explorer::State spaceBackShown() {
+        Explorer::State state = zoomedState();
+        SpaceBack measured;
+        measured.allocatedSize = 1'500'000;
+        measured.freedSize = 200'000; // the rest is shared with other files
+        state.spaceBack = MeasuredSpaceBack{*state.spaceBackSubject(), measured};
+        state.isShowingSpaceBack = true;
+        return state;
+    }
+
+    // The state opens a panel as `shown` has it when the person presses its button, and closes it
+    // when the person closes it.
+    void presentPanelsAsTheStateWould(const Explorer::State& shown) {
+        recorder->setReaction([shown](Explorer::State& s, const Explorer::Action& action) {
+            if (std::holds_alternative<Explorer::UnreadableFoldersButtonTapped>(action) ||
+                std::holds_alternative<Explorer::HiddenSpaceButtonTapped>(action)) {
+                s.destination = shown.destination;
+            } else if (const auto* unreadable = std::get_if<Explorer::UnreadableFoldersPresentationChanged>(&action)) {
+                if (unreadable->isPresented) return false;
+                s.destination = std::nullopt;
+            } else if (const auto* spaceBack = std::get_if<Explorer::SpaceBackPresentationChanged>(&action)) {
+                s.isShowingSpaceBack = spaceBack->isPresented;
+            } else if (std::holds_alternative<Explorer::Destination>(action)) {
+                s.destination = std::nullopt;
+            } else {
+                return false;
+            }
+            return true;
+        });
+    }
+
+    // Opens the window with the state's panel closed, and then, the window active, the panel, as a
+    // person would: a popup shown before its window is active closes as the window becomes active.
+    void openWithPanel(const Explorer::State& state) {
+        Explorer::State closed = state;
+        closed.destination = std::nullopt;
+        closed.isShowingSpaceBack = false;
+        open(std::move(closed));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        recorder->change([&](Explorer::State& s) {
+            s.destination = state.destination;
+            s.isShowingSpaceBack = state.isShowingSpaceBack;
+        });
+        QApplication::processEvents();
+    }
+
+    // The status bar's panel that shows, if one does.
+    Popover* shownPanel() const {
+        for (Popover* panel : window->findChildren<Popover*>())
+            if (panel->isVisible()) return panel;
+        return nullptr;
     }
 
     // Projects zoomed into site/, with the largest files listed and hero.png selected.
@@ -397,6 +483,86 @@ TEST_F(WindowAccessibility, TheFilterMenuShowsAsTheFilterButtonsChild) {
     EXPECT_EQ(focused, QStringLiteral("Any Size"));
 }
 
+// Each panel of the status bar is a dialog a screen reader finds under the button that opened it,
+// named by its heading and described by the text under it; the focus goes into it (to its first
+// row, so that even a panel without buttons can be read), Tab reaches every row, and Escape closes
+// it and gives the focus back to the button.
+TEST_F(WindowAccessibility, TheStatusBarsPanelsAreDialogsUnderTheirButtons) {
+    const struct {
+        const char* name;
+        Explorer::State state;
+        QString button;
+        QString heading;
+        QStringList stops; // where Tab stops in it, from the first
+    } cases[] = {
+        {"the folders it couldn't read", unreadableFoldersShown(), QStringLiteral("Ormivale couldn’t read 1 folder"),
+         QStringLiteral("Ormivale couldn’t read 1 folder"),
+         {QStringLiteral("Folders Ormivale couldn’t read"), QStringLiteral("Scan Again")}},
+        {"the space not in the map", hiddenSpaceShown(true), QStringLiteral("Not in this map: 10 MB"),
+         QStringLiteral("Not in this map: 10 MB"),
+         {QStringLiteral("What’s left, 5.3 MB"), QStringLiteral("Reserved for the system, 4.7 MB")}},
+        {"what deleting frees", spaceBackShown(), QStringLiteral("Deleting frees 200 KB"),
+         QStringLiteral("Deleting frees 200 KB"), {}},
+    };
+    const auto nameOf = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        Explorer::State closed = example.state;
+        closed.destination = std::nullopt;
+        closed.isShowingSpaceBack = false;
+        open(closed);
+        presentPanelsAsTheStateWould(example.state);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QAccessibleInterface* opener = find(*window, [&](QAccessibleInterface* node) {
+            return node->role() == QAccessible::Button && node->text(QAccessible::Name) == example.button &&
+                   !node->state().invisible;
+        });
+        ASSERT_NE(opener, nullptr) << "no button " << example.button.toStdString();
+        auto* button = qobject_cast<QAbstractButton*>(opener->object());
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(opener->actionInterface(), nullptr);
+        opener->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownPanel() != nullptr; }, 2000)) << "pressing the button opened nothing";
+        Popover* panel = shownPanel();
+        ASSERT_NE(panel, nullptr);
+
+        QAccessibleInterface* dialog = find(*window, [](QAccessibleInterface* node) {
+            return node->role() == QAccessible::Dialog && !node->state().invisible;
+        });
+        ASSERT_NE(dialog, nullptr) << "the window's tree holds no panel";
+        EXPECT_EQ(dialog->object(), panel);
+        EXPECT_EQ(dialog->text(QAccessible::Name), example.heading);
+        EXPECT_FALSE(dialog->text(QAccessible::Description).trimmed().isEmpty());
+        QAccessibleInterface* parent = dialog->parent();
+        ASSERT_NE(parent, nullptr);
+        EXPECT_EQ(parent->object(), button);
+        EXPECT_EQ(parent->child(parent->indexOfChild(dialog)), dialog);
+        EXPECT_TRUE(parent->state().expanded);
+
+        QStringList stops;
+        for (int step = 0; step < 8; ++step) {
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            if (focused != panel && !panel->isAncestorOf(focused)) break;
+            if (!stops.isEmpty() && nameOf(focused) == stops.front()) break;
+            stops << nameOf(focused);
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        for (int index = 0; index < example.stops.size(); ++index)
+            EXPECT_EQ(stops.value(index), example.stops[index]) << stops.join(u'|').toStdString();
+        EXPECT_FALSE(stops.isEmpty()) << "the focus is not in the panel";
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(panel->isVisible());
+        // The main window is active again once the platform says so.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == button; }, 2000))
+            << "the focus is on " << (QApplication::focusWidget() ? nameOf(QApplication::focusWidget()).toStdString() : "nothing");
+        EXPECT_EQ(parent->indexOfChild(QAccessible::queryAccessibleInterface(panel)), -1);
+        EXPECT_EQ(find(*window, [](QAccessibleInterface* node) { return node->role() == QAccessible::Dialog; }), nullptr);
+    }
+}
+
 // Tab goes from one thing a person sees focused to the next: the buttons of the path bar and of
 // the welcome, never the area around them, which shows no focus and says nothing.
 TEST_F(WindowAccessibility, TabStopsOnlyWhereTheFocusShows) {
@@ -522,6 +688,7 @@ TEST_F(WindowAccessibility, TheTreeOfTheMainWindowInEachOfItsStates) {
         const char* name;
         Explorer::State state;
         int width = 1040;
+        bool showsPanel = false; // one of the status bar's
     } cases[] = {
         {"a map with a selection", zoomedState()},
         {"a narrow window", zoomedState(), 640},
@@ -538,13 +705,24 @@ TEST_F(WindowAccessibility, TheTreeOfTheMainWindowInEachOfItsStates) {
         {"a first scan", scanningFirst({})},
         {"a first scan's preview", scanningFirst({{0, "Photos", 5'500'000, true, false}, {1, "report.pdf", 600'000, false, true}})},
         {"an empty folder", testing::mapState(testing::makeTree("/home/ada/Empty", testing::folder("Empty", {})), Size{700, 460})},
+        {"the folders it couldn't read", unreadableFoldersShown(), 1040, true},
+        {"the space not in the map, being read", hiddenSpaceShown(false), 1040, true},
+        {"the space not in the map", hiddenSpaceShown(true), 1040, true},
+        {"what deleting frees", spaceBackShown(), 1040, true},
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.name);
-        open(example.state);
+        if (example.showsPanel) openWithPanel(example.state);
+        else open(example.state);
         window->resize(example.width, 680);
         QApplication::processEvents();
         EXPECT_EQ(joined(accessibilityFaults(*window)), QString());
+        // The walk went through the panel too.
+        Popover* panel = shownPanel();
+        EXPECT_EQ(panel != nullptr, example.showsPanel);
+        if (panel) {
+            EXPECT_NE(find(*window, [&](QAccessibleInterface* node) { return node->object() == panel; }), nullptr);
+        }
     }
 }
 
