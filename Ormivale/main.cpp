@@ -1,5 +1,6 @@
 #include "AppFeature/Demo/DemoScript.hpp"
 #include "AppFeature/Demo/DemoSession.hpp"
+#include "AppFeature/Text/DisplayText.hpp"
 #include "AppFeature/Window/PreviewContent.hpp"
 #include "Ormivale/CommandLine/CommandLine.hpp"
 #include "Ormivale/FolderSize/FolderSizeCommand.hpp"
@@ -72,6 +73,7 @@ void setUpApplication() {
     QApplication::setDesktopFileName(QStringLiteral("ormivale"));
     QApplication::setApplicationVersion(QStringLiteral(ORMIVALE_VERSION));
     limitImageDecoding();
+    followInstalledFontsForControlCharacters();
 }
 
 // Looking the icon up reads the icon theme, which takes about as long as making the application:

@@ -31,11 +31,17 @@ std::optional<std::string> Explorer::State::changeDescription(const FileNode& no
     return std::nullopt;
 }
 
+std::optional<KeptScanChanges> Explorer::State::currentKeptScanChanges() const {
+    if (!keptScanChanges || !root) return keptScanChanges;
+    return keptScanChanges->measuredAgainst(*root);
+}
+
 std::optional<KeptScanChanges> Explorer::State::sinceLastTime() const {
-    if (isSinceLastTimeDismissed || isScanning() || savedScanURL || emptyMap() || !keptScanChanges ||
-        keptScanChanges->places.empty())
+    if (isSinceLastTimeDismissed || isScanning() || savedScanURL || emptyMap() || !keptScanChanges)
         return std::nullopt;
-    return keptScanChanges;
+    auto current = currentKeptScanChanges();
+    if (!current || current->places.empty()) return std::nullopt;
+    return current;
 }
 
 std::string Explorer::State::windowTitle() const {

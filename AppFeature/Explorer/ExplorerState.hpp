@@ -163,6 +163,8 @@ struct Explorer::State {
     std::optional<SharedConst<ScanChanges>> mapChanges() const;
     bool isShowingKeptScanChanges() const;
     std::optional<std::string> changeDescription(const FileNode& node, const TextLocale& locale = {}) const;
+    // The summary of changes since the kept scan, measured against the shown tree as it is now.
+    std::optional<KeptScanChanges> currentKeptScanChanges() const;
     std::optional<KeptScanChanges> sinceLastTime() const;
     std::string windowTitle() const;
     // `showName`, when given, is how the scanned folder's name is set into the subtitle.

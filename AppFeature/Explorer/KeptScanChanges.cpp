@@ -24,16 +24,33 @@ KeptScanChanges::KeptScanChanges(SharedConst<ScanChanges> comparison, const File
         const ScanChanges::Summary& summary = comparison->summary();
         bytes = summary.grownBytes + summary.newBytes - summary.shrunkBytes - summary.removedBytes;
     }
+    olderBytes = root.size() - bytes;
     for (const auto& place : comparison->changedPlaces(root, placeLimit, placeShare, placeMinimumBytes)) {
         const auto node = root.nodeAt(place.path);
         if (!node) continue;
-        places.push_back(Place{node->url(), node->name(), place.bytes, place.isNew});
+        const int64_t older = place.isNew ? 0 : node->size() - place.bytes;
+        places.push_back(Place{node->url(), node->name(), place.bytes, place.isNew, older});
     }
     changes = std::move(comparison);
 }
 
 KeptScanChanges KeptScanChanges::comparing(const FileNode& older, const FileNode& newer, bool isFromFullScan) {
     return KeptScanChanges(SharedConst<ScanChanges>(ScanChanges(older, newer)), newer, isFromFullScan);
+}
+
+KeptScanChanges KeptScanChanges::measuredAgainst(const FileNode& root) const {
+    KeptScanChanges measured = *this;
+    if (olderBytes) measured.bytes = root.size() - *olderBytes;
+    measured.places.clear();
+    for (const Place& place : places) {
+        const auto path = root.pathTo(place.url);
+        if (!path) continue;
+        Place now = place;
+        if (place.olderBytes)
+            if (const auto node = root.nodeAt(*path)) now.bytes = node->size() - *place.olderBytes;
+        measured.places.push_back(std::move(now));
+    }
+    return measured;
 }
 
 std::string KeptScanChanges::Place::change(const TextLocale& locale) const {

@@ -26,6 +26,9 @@ struct KeptScanChanges {
         std::string name;
         int64_t bytes = 0; // signed change; a new item's size
         bool isNew = false;
+        // The size the change is measured from (0 for a new item), so that the change can be
+        // measured again on a later tree; none when not known.
+        std::optional<int64_t> olderBytes = std::nullopt;
 
         // "new, 12 MB", or the signed size ("+12 MB", "−3 MB").
         std::string change(const TextLocale& locale = {}) const;
@@ -33,6 +36,7 @@ struct KeptScanChanges {
         bool operator==(const Place&) const = default;
         void describe(FieldPrinter& p) const {
             p.field("url", url.displayPath()).field("name", name).field("bytes", bytes).field("isNew", isNew);
+            p.field("olderBytes", olderBytes);
         }
     };
 
@@ -42,6 +46,8 @@ struct KeptScanChanges {
 
     std::optional<Date> date;
     int64_t bytes = 0;
+    // The folder's size the total is measured from; none when not known.
+    std::optional<int64_t> olderBytes;
     std::vector<Place> places;
     bool isFromFullScan = false;
     std::optional<SharedConst<ScanChanges>> changes;
@@ -52,6 +58,11 @@ struct KeptScanChanges {
     // Compares `older` with `newer` first.
     static KeptScanChanges comparing(const FileNode& older, const FileNode& newer, bool isFromFullScan);
 
+    // The same summary measured against `root`, a later tree of the same folder: the total and
+    // each place's change as they are in it, and only the places it still holds. Figures without
+    // a known starting size stay as they are.
+    KeptScanChanges measuredAgainst(const FileNode& root) const;
+
     // The status bar's sentence ("12 MB more than on Mar 5, 2024, 3:04 PM.").
     std::string description(const TextLocale& locale = {}) const;
     // The strip's heading ("Since Mar 5, 2024, 3:04 PM", "Since your last scan").
@@ -61,7 +72,8 @@ struct KeptScanChanges {
 
     bool operator==(const KeptScanChanges&) const = default;
     void describe(FieldPrinter& p) const {
-        p.field("bytes", bytes).field("places", places).field("isFromFullScan", isFromFullScan);
+        p.field("bytes", bytes).field("olderBytes", olderBytes).field("places", places);
+        p.field("isFromFullScan", isFromFullScan);
         p.field("hasDate", date.has_value()).field("hasChanges", changes.has_value());
     }
 };

@@ -8,8 +8,11 @@ ChangeStep changeStep(const KeptScanChanges::Place& place) {
     return place.isNew ? ChangeStep::added : changeStepOfResize(place.bytes);
 }
 
-SinceLastTimeModel sinceLastTimeModel(const Explorer::State& state, const KeptScanChanges& changes,
+SinceLastTimeModel sinceLastTimeModel(const Explorer::State& state, const KeptScanChanges& summary,
                                       const HomeFolder& home, const TextLocale& locale) {
+    // The total and its places, both as the shown tree has them now: the tree follows the disk
+    // after the summary was made.
+    const KeptScanChanges changes = state.root ? summary.measuredAgainst(*state.root) : KeptScanChanges(summary);
     SinceLastTimeModel model;
     model.total = QString::fromStdString(changes.since(locale) + ": " + changes.total(locale));
     model.totalToolTip = changes.isFromFullScan
@@ -18,8 +21,6 @@ SinceLastTimeModel sinceLastTimeModel(const Explorer::State& state, const KeptSc
                                               "your last scan.");
     if (state.root) {
         for (const KeptScanChanges::Place& place : changes.places) {
-            // A place deleted since the summary was made is no place to show.
-            if (!state.root->pathTo(place.url)) continue;
             SinceLastTimeModel::Place shown;
             shown.url = place.url;
             shown.name = displayText(place.name);

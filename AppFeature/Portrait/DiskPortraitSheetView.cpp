@@ -3,6 +3,7 @@
 #include "AppFeature/Drawing/MapPalette.hpp"
 #include "AppFeature/Portrait/DiskPortrait.hpp"
 #include "AppFeature/Portrait/DiskPortraitRenderer.hpp"
+#include "AppFeature/Services/AccessibilityAnnouncer.hpp"
 #include "AppFeature/Text/AccessibleWidgets.hpp"
 #include "AppFeature/Text/DisplayText.hpp"
 #include "AppFeature/Text/HeadingLabel.hpp"
@@ -21,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ormivale {
 
 namespace {
@@ -28,6 +31,8 @@ namespace {
 constexpr int sheetWidth = 580;
 constexpr int padding = 20;
 constexpr int spacing = 16;
+const QString portraitCopyTitle = QStringLiteral("Copy Image");
+const QString portraitCopiedTitle = QStringLiteral("Copied");
 
 std::vector<uint8_t> bytes(const QByteArray& data) { return std::vector<uint8_t>(data.begin(), data.end()); }
 
@@ -205,7 +210,16 @@ void DiskPortraitSheetView::build() {
 
     auto* buttons = new QHBoxLayout;
     auto* save = new QPushButton(QStringLiteral("Save Image…"), this);
-    auto* copy = new QPushButton(QStringLiteral("Copy Image"), this);
+    auto* copy = new QPushButton(portraitCopiedTitle, this);
+    copy_ = copy;
+    // As wide for "Copied" as for its own title, so that nothing beside it moves.
+    copy->setMinimumWidth(copy->sizeHint().width());
+    copy->setText(portraitCopyTitle);
+    copy->setMinimumWidth(std::max(copy->minimumWidth(), copy->sizeHint().width()));
+    copiedShown_ = new QTimer(this);
+    copiedShown_->setSingleShot(true);
+    copiedShown_->setInterval(copiedDuration);
+    connect(copiedShown_, &QTimer::timeout, this, [this] { copy_->setText(portraitCopyTitle); });
     done_ = new QPushButton(QStringLiteral("Done"), this);
     for (QPushButton* button : {save, copy}) button->setAutoDefault(false);
     done_->setDefault(true);
@@ -272,8 +286,15 @@ void DiskPortraitSheetView::exportImage(bool save) {
     if (!current) return;
     const auto png = png_(*current);
     if (!png) return;
-    if (save) store_.saveImage(bytes(*png));
-    else store_.copyImage(bytes(*png));
+    if (save) {
+        store_.saveImage(bytes(*png));
+        return;
+    }
+    store_.copyImage(bytes(*png));
+    // The clipboard shows nothing: the button says so for a moment, and a screen reader is told.
+    copy_->setText(portraitCopiedTitle);
+    copiedShown_->start();
+    AccessibilityAnnouncer::announceIn(*window(), portraitCopiedTitle.toStdString());
 }
 
 void DiskPortraitSheetView::finish() { store_.done(); }

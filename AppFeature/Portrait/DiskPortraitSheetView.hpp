@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <QImage>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -22,6 +23,7 @@ class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace ormivale {
 
@@ -83,6 +85,9 @@ public:
     using Renderer = std::function<std::optional<QByteArray>(const DiskPortraitImage&)>;
     void setPNGRenderer(Renderer renderer);
 
+    // How long Copy Image says "Copied" after it copied.
+    static constexpr std::chrono::milliseconds copiedDuration{2000};
+
 protected:
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -109,6 +114,8 @@ private:
     QButtonGroup* appearances_ = nullptr;
     QCheckBox* changes_ = nullptr;
     QPushButton* done_ = nullptr;
+    QPushButton* copy_ = nullptr;
+    QTimer* copiedShown_ = nullptr; // runs while Copy Image says "Copied"
 };
 
 } // namespace ormivale

@@ -17,6 +17,16 @@ namespace ormivale {
 QString displayText(std::string_view utf8Bytes);
 QString displayText(const QString& text);
 
+// Where no installed font has the control pictures, they would be drawn as empty boxes, alike
+// for every control character: a control character then shows as a visible escape instead ("\n",
+// "\t", "\r", "\x1B"). The application asks for this once at its start; until then, and in
+// programs that never ask, the pictures show.
+void followInstalledFontsForControlCharacters();
+// Decides directly, for tests: escapes when `drawable` is false, the pictures otherwise.
+void setControlPicturesDrawable(bool drawable);
+// Whether an installed font draws the control pictures (reads the font database).
+bool installedFontsDrawControlPictures();
+
 // The same, with "&" doubled so that a menu action or button shows it instead of taking the
 // next character as its mnemonic.
 QString actionText(std::string_view utf8Bytes);

@@ -11,6 +11,7 @@
 #include "AppFeature/Window/AlertSheetModel.hpp"
 #include "AppFeature/Window/DropTargetOverlay.hpp"
 #include "AppFeature/Window/EmptyMapView.hpp"
+#include "AppFeature/Window/PreviewContent.hpp"
 #include "AppFeature/Window/PreviewWindow.hpp"
 #include "AppFeature/Window/ScanPreview.hpp"
 #include "AppFeature/Window/StatusBar.hpp"
@@ -461,7 +462,7 @@ void ExplorerWindow::apply() {
         s.inspector->setVisible(state.isShowingLargestItems.get());
         s.inspector->isApplying = false;
     }
-    if (state.quickLookURL) preview_->show(*state.quickLookURL);
+    if (state.quickLookURL) preview_->show(*state.quickLookURL, previewedKind(state));
     else preview_->dismiss();
     applySheets();
     applyAlert();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppFeature/Explorer/ExplorerState.hpp"
 #include "OrmivaleCore/Foundation/URL.hpp"
 
 #include <QImage>
@@ -26,6 +27,14 @@ struct PreviewContent {
 // Reads what the preview can show of `url`; the image itself is returned through `image`,
 // decoded at a size that fits the preview.
 PreviewContent previewContent(const URL& url, QImage* image);
+
+// The facts name the item's kind as the rest of the window does ("Audio", "Mostly code") instead
+// of what the disk alone tells ("File").
+void nameKind(PreviewContent& content, const QString& kind);
+
+// The kind the map gives the previewed item; none when nothing is previewed or the map does not
+// hold it.
+std::optional<QString> previewedKind(const Explorer::State& state);
 
 // Sets the largest allocation an image decode may make (process-wide); called once at start,
 // before any preview is read.

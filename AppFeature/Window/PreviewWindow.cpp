@@ -153,6 +153,24 @@ PreviewContent previewContent(const URL& url, QImage* image) {
     return content;
 }
 
+void nameKind(PreviewContent& content, const QString& kind) {
+    if (content.kind != PreviewContent::Kind::facts) return;
+    // The facts are lines of their own making: a name in them shows no line break.
+    QStringList facts = content.text.split(QLatin1Char('\n'));
+    for (QString& fact : facts)
+        if (fact.startsWith(QStringLiteral("Kind: "))) fact = QStringLiteral("Kind: ") + displayText(kind);
+    content.text = facts.join(QLatin1Char('\n'));
+}
+
+std::optional<QString> previewedKind(const Explorer::State& state) {
+    if (!state.quickLookURL || !state.root) return std::nullopt;
+    const auto path = state.root->pathTo(*state.quickLookURL);
+    if (!path) return std::nullopt;
+    const auto node = state.root->nodeAt(*path);
+    if (!node) return std::nullopt;
+    return QString::fromStdString(kindDescription(*node));
+}
+
 void limitImageDecoding() { QImageReader::setAllocationLimit(PreviewContent::imageAllocationLimitMB); }
 
 // What the window and its worker share: the item waiting to be read (only the newest one asked
@@ -160,6 +178,7 @@ void limitImageDecoding() { QImageReader::setAllocationLimit(PreviewContent::ima
 struct PreviewWindow::Reading {
     struct Request {
         URL url;
+        std::optional<QString> kind;
         std::uint64_t number = 0;
     };
     std::mutex mutex;
@@ -179,6 +198,7 @@ struct PreviewWindow::Reading {
             lock.unlock();
             QImage image;
             PreviewContent content = read(request.url, &image);
+            if (request.kind) nameKind(content, *request.kind);
             if (image.width() > imageRoom.width() || image.height() > imageRoom.height())
                 image = image.scaled(imageRoom, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             lock.lock();
@@ -248,14 +268,15 @@ PreviewWindow::~PreviewWindow() {
     else reading_->worker.detach();
 }
 
-void PreviewWindow::show(const URL& url) {
-    if (path_ == url.path() && (isVisible() || isReading_)) return;
+void PreviewWindow::show(const URL& url, const std::optional<QString>& kind) {
+    if (path_ == url.path() && kind_ == kind && (isVisible() || isReading_)) return;
     path_ = url.path();
+    kind_ = kind;
     isReading_ = true;
     std::lock_guard lock(reading_->mutex);
     // Replaces an item asked for earlier and not read yet: arrowing through large images reads
     // the one stopped at, not each one passed.
-    reading_->waiting = Reading::Request{url, ++request_};
+    reading_->waiting = Reading::Request{url, kind, ++request_};
     if (!reading_->worker.joinable())
         reading_->worker = std::thread([reading = reading_, read = read_] { Reading::work(reading, read); });
     reading_->changed.notify_all();
@@ -287,6 +308,7 @@ void PreviewWindow::present(std::uint64_t request, PreviewContent content, const
 
 void PreviewWindow::dismiss() {
     path_.reset();
+    kind_.reset();
     isReading_ = false;
     ++request_;
     {

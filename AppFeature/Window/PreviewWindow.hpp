@@ -33,8 +33,9 @@ public:
     PreviewWindow(std::function<void()> closedByUser, QWidget* parent = nullptr, Reader read = {});
     ~PreviewWindow() override;
 
-    // Starts reading the item; the window shows once it was read.
-    void show(const URL& url);
+    // Starts reading the item; the window shows once it was read. `kind` is the map's kind of the
+    // item, which the facts name.
+    void show(const URL& url, const std::optional<QString>& kind = std::nullopt);
     // Closes because the state no longer previews anything.
     void dismiss();
     // The previewed item's path while the window shows one or reads one.
@@ -55,6 +56,7 @@ private:
     std::uint64_t request_ = 0;
     bool isReading_ = false;
     std::optional<std::string> path_;
+    std::optional<QString> kind_;
     std::unique_ptr<PreviewContent> content_;
     QLabel* image_;
     QScrollArea* imageArea_;

@@ -325,7 +325,7 @@ StatusBarModel statusBarModel(const Explorer::State& state, double width, const 
     const auto node = selectedNodeOf(state);
     if (!state.scanningFolder && !node && !state.sinceLastTime() && state.keptScanChanges) {
         model.middle = StatusBarModel::Middle::keptChanges;
-        model.keptChanges = keptChangesText(state, *state.keptScanChanges, locale);
+        model.keptChanges = keptChangesText(state, *state.currentKeptScanChanges(), locale);
     } else if (auto hint = statusHint(state)) {
         model.middle = StatusBarModel::Middle::hint;
         model.middleText = QString::fromStdString(*hint);

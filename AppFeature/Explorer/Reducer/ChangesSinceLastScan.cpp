@@ -61,7 +61,8 @@ Effect<Action> compareWithSavedScan(Explorer::State& state) {
 }
 
 Effect<Action> compare(Explorer::State& state) {
-    // A summary keeps its texts when the tree moves on, but not a comparison of another tree.
+    // A summary is measured again against the tree when it is read, so it stays when the tree moves
+    // on; a comparison of another tree does not.
     if (state.keptScanChanges && state.keptScanChanges->changes && state.root &&
         !(*state.keptScanChanges->changes)->describes(*state.root))
         state.keptScanChanges->changes.reset();

@@ -38,6 +38,9 @@ bool sendCatchUp(const Expected<std::optional<FileNode>, ScanFailure>& caughtUp,
     send(Explorer::ScanResponse{tree, resolvingSymlinks(tree.url().path())});
     auto kinds = scanner.readContentKinds(tree, send.stopToken());
     if (kinds) send(Explorer::ContentKindsRead{*kinds});
+    // Stopped while the contents were read, the tree holds only the kinds of the names: read back,
+    // they would show as the scan's.
+    if (!kinds && send.stopToken().stop_requested()) return true;
     // No time of its own: the cache keeps the last full scan's, the next catch-up's limit.
     keep(kinds.value_or(tree), cache, std::nullopt);
     return true;
@@ -135,6 +138,7 @@ Effect<Action> scanEvents(const Explorer& explorer, const URL& folder, const std
         const auto stopwatch = Stopwatch::suspending();
         auto events = scanner.scanEvents(folder);
         std::optional<FileNode> last;
+        bool hasContentKinds = false;
         std::optional<Clock::Duration> scanTime;
         while (auto event = events.next(stop)) {
             // Events still buffered when the scan was stopped belong to nobody.
@@ -153,11 +157,15 @@ Effect<Action> scanEvents(const Explorer& explorer, const URL& folder, const std
                 send(Explorer::ScanResponse{*last, resolvingSymlinks(last->url().path())});
             } else if (value.isContentKindsRead()) {
                 last = value.root();
+                hasContentKinds = true;
                 send(Explorer::ContentKindsRead{*last});
             }
         }
-        // A tree already received is kept even when the scan was stopped after it.
-        if (last) keep(*last, cache, scanTime);
+        // A tree already received is kept even when the scan was stopped after it, but only with
+        // the kinds read from contents: a scan stopped while it read them holds the kinds of the
+        // names alone, which, read back, would show as the scan's. (A scan that ends on its own
+        // without them found no content that changed a kind.)
+        if (last && (hasContentKinds || !stop.stop_requested())) keep(*last, cache, scanTime);
     };
     return Effect<Action>::run(std::move(body));
 }

@@ -80,6 +80,53 @@ TEST(SinceLastTimeModel, PlacesTheTreeStillHolds) {
     EXPECT_TRUE(sinceLastTimeModel(Explorer::State(), changes, home, english).places.empty());
 }
 
+TEST(SinceLastTimeModel, TheTotalAndItsPlacesFollowTheShownTree) {
+    // The summary is made when the rescan ends; the map then follows the disk.
+    const FileNode older = makeTree("/home/ada", folder("ada", {folder("Videos", {file("film.mp4", 500'000'000)}),
+                                                                 folder("Music", {file("song.mp3", 4'000'000)})}),
+                                    testing::marchFifth());
+    const auto homeWith = [](bool extra, int64_t songBytes) {
+        std::vector<testing::Item> videos{file("film.mp4", 500'000'000)};
+        if (extra) videos.push_back(file("extra.mp4", 40 * 1024 * 1024));
+        return makeTree("/home/ada", folder("ada", {folder("Videos", videos),
+                                                    folder("Music", {file("song.mp3", songBytes)})}));
+    };
+    const FileNode rescanned = homeWith(true, 34'000'000);
+    const KeptScanChanges summary = KeptScanChanges::comparing(older, rescanned, true);
+    const struct {
+        const char* name;
+        FileNode shown;
+        QString total;
+        std::vector<QString> places;
+        QString sentence;
+    } cases[] = {
+        {"as rescanned", rescanned, "Since Mar 5, 2024, 3:04\u202FPM: 71.9 MB more",
+         {"extra.mp4, new, 41.9 MB", "song.mp3, +30 MB"}, "71.9 MB more than on Mar 5, 2024, 3:04\u202FPM."},
+        {"a listed file deleted", homeWith(false, 34'000'000), "Since Mar 5, 2024, 3:04\u202FPM: 30 MB more",
+         {"song.mp3, +30 MB"}, "30 MB more than on Mar 5, 2024, 3:04\u202FPM."},
+        {"a listed file grew again", homeWith(true, 44'000'000), "Since Mar 5, 2024, 3:04\u202FPM: 81.9 MB more",
+         {"extra.mp4, new, 41.9 MB", "song.mp3, +40 MB"}, "81.9 MB more than on Mar 5, 2024, 3:04\u202FPM."},
+        {"back as it was", homeWith(false, 4'000'000), "Since Mar 5, 2024, 3:04\u202FPM: the same size",
+         {"song.mp3, Zero KB"}, "The same size as on Mar 5, 2024, 3:04\u202FPM."},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        Explorer::State state(std::make_shared<InMemorySharedStorage>(), example.shown, Size{800, 600});
+        state.previousScan = older;
+        state.keptScanChanges = summary;
+        const auto model = sinceLastTimeModel(state, summary, home, english);
+        EXPECT_EQ(model.total, example.total);
+        std::vector<QString> places;
+        for (const auto& place : model.places) places.push_back(place.accessibleName);
+        EXPECT_EQ(places, example.places);
+        // The strip and the status bar's sentence read the same figures.
+        const auto current = state.currentKeptScanChanges();
+        ASSERT_TRUE(current);
+        EXPECT_EQ(QString::fromStdString(current->description(english)), example.sentence);
+        EXPECT_EQ(sinceLastTimeModel(state, *current, home, english), model);
+    }
+}
+
 TEST(SinceLastTimeModel, StepsAtTheirThresholds) {
     const struct {
         int64_t bytes;

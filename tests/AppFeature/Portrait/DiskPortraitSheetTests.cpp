@@ -248,6 +248,39 @@ TEST(DiskPortraitSheetView, WithoutAnEarlierScanOrAPictureThereIsNothingToSend) 
     EXPECT_TRUE(recorder.sent().empty());
 }
 
+// The clipboard shows nothing: Copy Image says "Copied" for a moment, and a screen reader is
+// told; when no image could be made it says neither.
+TEST(DiskPortraitSheetView, CopyImageSaysItCopied) {
+    testing::useTestStyle();
+    const auto announced = [](QWidget& window) { return testing::announcementsIn(window); };
+    auto recorder = testing::presentingPortrait(testing::portraitFixtureSubject(true));
+    DiskPortraitRenderer renderer;
+    DiskPortraitSheetView sheet(portraitSheetViewStore(recorder.viewStore()), renderer);
+    sheet.setPalette(testing::testPalette(Appearance::light));
+    sheet.show();
+    QApplication::processEvents();
+    QAbstractButton* copy = buttonTitled(sheet, QStringLiteral("Copy Image"));
+    ASSERT_NE(copy, nullptr);
+    const int width = copy->width();
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(recorder.sentOf<Explorer::PortraitCopyImageButtonTapped>().size(), 1U);
+    EXPECT_EQ(copy->text(), QStringLiteral("Copied"));
+    EXPECT_EQ(copy->width(), width);
+    EXPECT_EQ(announced(sheet), QStringList{QStringLiteral("Copied")});
+    testing::renderWidget(sheet, Appearance::light, QStringLiteral("portrait-sheet-copied"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copy->text() == QStringLiteral("Copy Image"); },
+                                int(DiskPortraitSheetView::copiedDuration.count()) + 2000));
+
+    auto failingRecorder = testing::presentingPortrait(testing::portraitFixtureSubject(true));
+    DiskPortraitSheetView failing(portraitSheetViewStore(failingRecorder.viewStore()), renderer);
+    failing.setPNGRenderer([](const DiskPortraitImage&) { return std::nullopt; });
+    failing.show();
+    QApplication::processEvents();
+    QTest::mouseClick(buttonTitled(failing, QStringLiteral("Copy Image")), Qt::LeftButton);
+    EXPECT_NE(buttonTitled(failing, QStringLiteral("Copy Image")), nullptr);
+    EXPECT_TRUE(announced(failing).isEmpty());
+}
+
 TEST(DiskPortraitSheetView, ThePreviewIsCentredAtItsScale) {
     testing::useTestStyle();
     auto recorder = testing::presentingPortrait(testing::portraitFixtureSubject(true));

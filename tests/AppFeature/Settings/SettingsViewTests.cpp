@@ -219,12 +219,7 @@ TEST(SettingsView, CopySetupCopiesTheSetupOrSaysWhyNot) {
 // The clipboard shows nothing: the button says "Copied" for a moment, and a screen reader is
 // told; a setup that could not be made says neither.
 TEST(SettingsView, CopySetupSaysItCopied) {
-    const auto announced = [](QWidget& window) {
-        QStringList spoken;
-        for (QLabel* label : window.findChildren<QLabel*>(QStringLiteral("ormivaleAnnouncement")))
-            spoken << QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
-        return spoken;
-    };
+    const auto announced = [](QWidget& window) { return testing::announcementsIn(window); };
     SettingsHome home;
     SettingsWindow window(home);
     QTest::mouseClick(window.view.assistantsToggle(), Qt::LeftButton);

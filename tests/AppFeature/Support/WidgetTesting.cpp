@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QHash>
+#include <QLabel>
 
 #include <QStyle>
 
@@ -110,6 +111,13 @@ QStringList fieldButtonNames(QWidget& field) {
             child && (child->role() == QAccessible::Button || child->role() == QAccessible::PushButton))
             names << child->text(QAccessible::Name);
     return names;
+}
+
+QStringList announcementsIn(QWidget& window) {
+    QStringList spoken;
+    for (QLabel* label : window.findChildren<QLabel*>(QStringLiteral("ormivaleAnnouncement")))
+        spoken << QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+    return spoken;
 }
 
 } // namespace ormivale::testing

@@ -30,6 +30,9 @@ double linkContrast(const QImage& image, const QWidget& view, const QAbstractBut
 // The names assistive technology reads for the buttons inside a text field (its clear button).
 QStringList fieldButtonNames(QWidget& field);
 
+// What the window's announcements said to assistive technology, oldest first.
+QStringList announcementsIn(QWidget& window);
+
 inline const char* appearanceName(Appearance appearance) { return appearance == Appearance::dark ? "dark" : "light"; }
 
 } // namespace ormivale::testing

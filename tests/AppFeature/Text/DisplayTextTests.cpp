@@ -35,6 +35,33 @@ TEST(DisplayTextTest, ActionTextsDoubleAmpersands) {
     EXPECT_EQ(actionText(QStringLiteral("a\n&b")), QString::fromUtf8("a\u240A&&b"));
 }
 
+// Where no installed font has the control pictures they would be drawn as empty boxes, one like
+// the other: each control character then shows as an escape a person can read.
+TEST(DisplayTextTest, ControlCharactersShowAsEscapesWhereNoFontDrawsTheirPictures) {
+    const struct {
+        std::string_view bytes;
+        QString shown;
+    } cases[] = {
+        {"two\nlines", QStringLiteral("two\\nlines")},
+        {"tab\there\r", QStringLiteral("tab\\there\\r")},
+        {std::string_view("nul\0x", 5), QStringLiteral("nul\\x00x")},
+        {"\x1B[31mred", QStringLiteral("\\x1B[31mred")},
+        {"del\x7F", QStringLiteral("del\\x7F")},
+        {"\xE2\x90\x8A", QStringLiteral("\\n")}, // a picture in the name itself would be a box too
+        {"\xC2\x85next", QString::fromUtf8("\uFFFDnext")},
+        {"report.pdf", QStringLiteral("report.pdf")},
+    };
+    setControlPicturesDrawable(false);
+    for (const auto& example : cases) {
+        EXPECT_EQ(displayText(example.bytes), example.shown) << example.bytes;
+        EXPECT_EQ(displayText(QString::fromUtf8(example.bytes.data(), qsizetype(example.bytes.size()))), example.shown)
+            << example.bytes;
+    }
+    EXPECT_EQ(actionText(QStringLiteral("a\n&b")), QStringLiteral("a\\n&&b"));
+    setControlPicturesDrawable(true);
+    EXPECT_EQ(displayText(std::string_view("two\nlines")), QString::fromUtf8("two\u240Alines"));
+}
+
 TEST(GraphemesTest, CountsWhatAPersonCountsAsCharacters) {
     const struct {
         QString text;

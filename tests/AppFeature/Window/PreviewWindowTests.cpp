@@ -1,6 +1,7 @@
 #include "AppFeature/Window/PreviewContent.hpp"
 #include "AppFeature/Window/PreviewWindow.hpp"
 
+#include "AppFeature/Explorer/ExplorerFixtures.hpp"
 #include "AppFeature/Support/QtTestApplication.hpp"
 #include "AppFeature/Support/TitleLayout.hpp"
 #include "AppFeature/Support/WidgetTesting.hpp"
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -152,6 +154,44 @@ TEST(PreviewWindow, ItsWorkerEndsWithIt) {
         while (!reading) std::this_thread::yield();
     }
     EXPECT_TRUE(workerEnded) << "the worker outlived its window";
+}
+
+// The facts name the kind the map gives the item, as the status bar does: "Audio", not "File".
+TEST(PreviewWindow, TheFactsNameTheKindTheMapGives) {
+    TemporaryFolder folder;
+    folder.writeFile("song.mp3", std::string("\x7f" "ELF\0\0\0binary", 13));
+    folder.writeFile("loose.bin", std::string("\x7f" "ELF\0\0\0binary", 13));
+    const std::string name = std::filesystem::path(folder.path()).filename().string();
+    Explorer::State state(std::make_shared<InMemorySharedStorage>(),
+                          testing::makeTree(folder.path(), testing::folder(name, {testing::file("song.mp3", 4'000'000)})),
+                          Size{800, 600});
+    const struct {
+        const char* name;
+        std::string item;
+        std::optional<QString> kind;
+        QString fact;
+    } cases[] = {
+        {"on the map", "song.mp3", QStringLiteral("Audio"), QStringLiteral("Kind: Audio")},
+        {"not on the map", "loose.bin", std::nullopt, QStringLiteral("Kind: File")},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        const URL url = URL::fileURL(folder / example.item, false);
+        state.quickLookURL = url;
+        const auto kind = previewedKind(state);
+        EXPECT_EQ(kind, example.kind);
+        if (const auto path = state.root->pathTo(url)) {
+            EXPECT_EQ(kind, QString::fromStdString(kindDescription(*state.root->nodeAt(*path))));
+        }
+        PreviewWindow preview([] {});
+        preview.show(url, kind);
+        processEventsUntil([&] { return preview.isVisible(); });
+        ASSERT_EQ(preview.content().kind, PreviewContent::Kind::facts);
+        EXPECT_TRUE(preview.content().text.split(QLatin1Char('\n')).contains(example.fact)) << preview.content().text.toStdString();
+        preview.close();
+    }
+    state.quickLookURL.reset();
+    EXPECT_EQ(previewedKind(state), std::nullopt);
 }
 
 TEST(PreviewWindow, AnImageFitsTheWindowWhole) {

@@ -363,6 +363,19 @@ TEST(StatusBarModel, AvailableSpaceAndItsTooltip) {
               QStringLiteral("Zero KB of 100 bytes in use on Odd."));
 }
 
+TEST(StatusBarModel, TheKeptChangesSentenceFollowsTheShownTree) {
+    // Summarized when the rescan ended; the file it counted is deleted afterwards.
+    const FileNode older = makeTree("/home/ada/Projects", folder("Projects", {file("a", 1'000'000)}), marchFifth());
+    const FileNode rescanned =
+        makeTree("/home/ada/Projects", folder("Projects", {file("a", 1'000'000), file("extra", 40'000'000)}));
+    Explorer::State state = windowState(makeTree("/home/ada/Projects", folder("Projects", {file("a", 3'000'000)})));
+    state.keptScanChanges = KeptScanChanges::comparing(older, rescanned, true);
+    state.isSinceLastTimeDismissed = true;
+    const StatusBarModel model = modelOf(state);
+    ASSERT_EQ(model.middle, StatusBarModel::Middle::keptChanges);
+    EXPECT_EQ(model.keptChanges->description, QStringLiteral("2 MB more than on Mar 5, 2024, 3:04\u202FPM."));
+}
+
 TEST(StatusBarModel, TheChangesButtonOfTheKeptScan) {
     Explorer::State state = windowState(projectsTree());
     KeptScanChanges undated;

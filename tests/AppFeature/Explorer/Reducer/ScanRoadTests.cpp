@@ -1,6 +1,9 @@
 #include "../ExplorerFixtures.hpp"
 #include "AppFeature/Explorer/ExplorerState.hpp"
+#include "Architecture/Store/RunLoopExecutor.hpp"
+#include "Architecture/Store/Store.hpp"
 #include "Architecture/Testing/TestStore.hpp"
+#include "OrmivaleCore/FileTree/FileTree.hpp"
 #include "OrmivaleCore/Foundation/POSIXError.hpp"
 #include "OrmivaleCore/Text/FileSizeFormatStyle.hpp"
 #include "ReducerFixtures.hpp"
@@ -172,18 +175,23 @@ struct CatchUp : ScanRoad {
             return FileScanner::EventStream();
         };
     }
+
+    // The kept scan, caught up at once to `fresh` by one recorded change of its folder.
+    void catchUp(const FileNode& kept, const FileNode& fresh) {
+        explorer.scanCache.load = [kept](const URL&) { return std::optional(keptScan(kept, SavedScan::Seconds(30))); };
+        explorer.folderWatcher.changesSince = [this](const URL& root, const ChangeHistoryMark&, std::stop_token) {
+            return replays++ == 0 ? ChangedFolders{{root}, {}} : ChangedFolders{};
+        };
+        explorer.fileScanner.rescan = [fresh](const FileNode&, const std::vector<URL>&, std::stop_token) {
+            return Expected<std::optional<RescannedFolder>, ScanFailure>(std::optional(RescannedFolder(fresh)));
+        };
+    }
 };
 
 TEST_F(CatchUp, AKeptScanCaughtUpInTimeReadsOnlyWhatChanged) {
     const FileNode kept = keptPictures(mark);
     const FileNode fresh = freshPictures();
-    explorer.scanCache.load = [kept](const URL&) { return std::optional(keptScan(kept, SavedScan::Seconds(30))); };
-    explorer.folderWatcher.changesSince = [this](const URL& root, const ChangeHistoryMark&, std::stop_token) {
-        return replays++ == 0 ? ChangedFolders{{root}, {}} : ChangedFolders{};
-    };
-    explorer.fileScanner.rescan = [fresh](const FileNode&, const std::vector<URL>&, std::stop_token) {
-        return Expected<std::optional<RescannedFolder>, ScanFailure>(std::optional(RescannedFolder(fresh)));
-    };
+    catchUp(kept, fresh);
     TestStore<Explorer> store(testing::emptyWindow(), explorer);
     store.setExhaustivity(Exhaustivity::off);
 
@@ -315,6 +323,78 @@ TEST_F(ScanRoad, StopLeavesTheMapAndDropsWhatTheScanStillSends) {
     store.send(Explorer::FolderChosen{pictures}, [](Explorer::State& s) { s.scanningFolder = pictures; });
     store.send(Explorer::StopScanButtonTapped{}, [](Explorer::State& s) { s.scanningFolder.reset(); });
     clock.advance(10s);
+    store.finish();
+    EXPECT_TRUE(recorded->keptScans().empty());
+}
+
+// The kinds a kept scan is read back with are those the scan found: a scan stopped (by Stop or by
+// quitting) after its tree but before it read the contents of files keeps nothing, since its
+// tree holds only what the names tell. Run by a store as the application runs it, since the
+// scan's stream is left open as the scanner leaves it while it reads contents.
+TEST_F(ScanRoad, AScanIsKeptOnlyWithTheKindsItReadFromContents) {
+    // A large file whose name tells no kind; its contents tell audio.
+    const FileNode named =
+        makeTree(pictures.path(), folder("Pictures", {file("recording", 300'000), file("cat.png", 1000)}), marchFifth());
+    const FileNode read = named.tree()->readingContentKinds([](const URL&) { return FileKind::audio; })->root();
+    ASSERT_NE(read.kindTotals(), named.kindTotals());
+    const struct {
+        const char* name;
+        std::vector<ScanEvent> events;
+        bool ends;
+        std::optional<FileNode> kept;
+    } cases[] = {
+        {"contents read", {ScanEvent::finished(named), ScanEvent::contentKindsRead(read)}, true, read},
+        {"no content changed a kind", {ScanEvent::finished(named)}, true, named},
+        {"quit after the contents were read", {ScanEvent::finished(named), ScanEvent::contentKindsRead(read)}, false,
+         read},
+        {"quit while the contents were read", {ScanEvent::finished(named)}, false, std::nullopt},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        std::vector<FileScanner::EventStream::Continuation> open;
+        explorer.fileScanner.scanEvents = [&example, &open](const URL&) {
+            auto [stream, events] = FileScanner::EventStream::make();
+            for (const ScanEvent& event : example.events) events.yield(ScanItem(event));
+            if (example.ends) events.finish();
+            open.push_back(events);
+            return std::move(stream);
+        };
+        recorded->kept.clear();
+        auto executor = std::make_shared<RunLoopExecutor>();
+        {
+            Store<Explorer> store(testing::emptyWindow(), explorer, executor);
+            store.send(Explorer::FolderChosen{pictures});
+            ASSERT_TRUE(executor->runUntil(
+                [&] {
+                    return store.state().root && store.state().root->kindTotals() ==
+                                                     (example.events.size() > 1 ? read : named).kindTotals();
+                },
+                10s));
+            if (example.ends) {
+                ASSERT_TRUE(executor->runUntil([&] { return !recorded->keptScans().empty(); }, 10s));
+            }
+        } // the window closes: the store stops its effects and waits for them
+        const auto kept = recorded->keptScans();
+        ASSERT_EQ(kept.size(), example.kept ? 1u : 0u);
+        if (example.kept) {
+            EXPECT_EQ(kept[0].root().kindTotals(), example.kept->kindTotals());
+        }
+    }
+}
+
+TEST_F(CatchUp, ACatchUpStoppedWhileItReadsContentsKeepsNothing) {
+    catchUp(keptPictures(mark), freshPictures());
+    auto sleeper = clock.client();
+    explorer.fileScanner.readContentKinds = [sleeper](const FileNode&, std::stop_token stop) {
+        sleeper.sleep(1h, stop); // reading, until stopped
+        return std::optional<FileNode>();
+    };
+    TestStore<Explorer> store(testing::emptyWindow(), explorer);
+    store.setExhaustivity(Exhaustivity::off);
+    store.send(Explorer::FolderChosen{pictures});
+    store.receive<Explorer::KeptScanOpened>();
+    store.receive<Explorer::ScanResponse>();
+    store.send(Explorer::StopScanButtonTapped{});
     store.finish();
     EXPECT_TRUE(recorded->keptScans().empty());
 }
