@@ -95,6 +95,7 @@ void TreemapView::tellTakesKeys() {
     d_->toldTakesKeys = takes;
     Q_EMIT takesKeysChanged(takes);
 }
+
 const MapCanvas& TreemapView::canvas() const { return d_->canvas; }
 QMenu* TreemapView::contextMenu() const { return d_->contextMenu.data(); }
 const ExplorerViewStore& TreemapView::store() const { return d_->store; }

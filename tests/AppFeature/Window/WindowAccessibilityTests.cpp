@@ -187,6 +187,18 @@ protected:
         return state;
     }
 
+    // Presents a disk portrait of the fixture's subject afresh; the sheet that shows it.
+    QDialog* presentPortraitSheet() {
+        recorder->change([](Explorer::State& s) {
+            s.destination = ExplorerDestination::State::portrait(testing::portraitFixtureSubject(true));
+        });
+        QApplication::processEvents();
+        QDialog* shown = nullptr;
+        for (QDialog* dialog : window->findChildren<QDialog*>())
+            if (dialog->isVisible()) shown = dialog;
+        return shown;
+    }
+
     std::unique_ptr<ExplorerRecorder> recorder;
     std::unique_ptr<ExplorerWindow> window;
 };
@@ -507,13 +519,7 @@ TEST_F(WindowAccessibility, TheTreeOfTheMainWindowInEachOfItsStates) {
 
 TEST_F(WindowAccessibility, TheTreeOfTheDiskPortraitSheet) {
     open(zoomedState());
-    recorder->change([](Explorer::State& s) {
-        s.destination = ExplorerDestination::State::portrait(testing::portraitFixtureSubject(true));
-    });
-    QApplication::processEvents();
-    QDialog* sheet = nullptr;
-    for (QDialog* dialog : window->findChildren<QDialog*>())
-        if (dialog->isVisible()) sheet = dialog;
+    QDialog* sheet = presentPortraitSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(joined(accessibilityFaults(*sheet)), QString());
 }
@@ -521,16 +527,6 @@ TEST_F(WindowAccessibility, TheTreeOfTheDiskPortraitSheet) {
 TEST_F(WindowAccessibility, TheDiskPortraitSheetOpensOnDoneEveryTime) {
     open(zoomedState());
     QApplication::setActiveWindow(window.get());
-    const auto present = [&] {
-        recorder->change([](Explorer::State& s) {
-            s.destination = ExplorerDestination::State::portrait(testing::portraitFixtureSubject(true));
-        });
-        QApplication::processEvents();
-        QDialog* shown = nullptr;
-        for (QDialog* dialog : window->findChildren<QDialog*>())
-            if (dialog->isVisible()) shown = dialog;
-        return shown;
-    };
     const auto focused = [](QDialog& sheet) { return qobject_cast<QAbstractButton*>(sheet.focusWidget()); };
     const auto button = [](QDialog& sheet, const QString& text) {
         for (auto* candidate : sheet.findChildren<QAbstractButton*>())
@@ -538,7 +534,7 @@ TEST_F(WindowAccessibility, TheDiskPortraitSheetOpensOnDoneEveryTime) {
         return static_cast<QAbstractButton*>(nullptr);
     };
 
-    QDialog* sheet = present();
+    QDialog* sheet = presentPortraitSheet();
     ASSERT_NE(sheet, nullptr);
     ASSERT_NE(focused(*sheet), nullptr);
     EXPECT_EQ(focused(*sheet)->text(), QStringLiteral("Done"));
@@ -553,7 +549,7 @@ TEST_F(WindowAccessibility, TheDiskPortraitSheetOpensOnDoneEveryTime) {
     ASSERT_FALSE(sheet->isVisible());
 
     // It opens afresh, Light chosen again: the focus is on Done, not on the unchosen Dark.
-    sheet = present();
+    sheet = presentPortraitSheet();
     ASSERT_NE(sheet, nullptr);
     ASSERT_FALSE(button(*sheet, QStringLiteral("Dark"))->isChecked());
     ASSERT_NE(focused(*sheet), nullptr);
