@@ -204,7 +204,9 @@ void mapAccessibilityChanged(TreemapView* view, const MapAccessibilityModel& bef
 }
 
 void mapAccessibilityFocusFollowed(TreemapView* view) {
-    if (!QAccessible::isActive() || !view->accessibilityFocus()) return;
+    // Sent whether or not a bridge is listening yet: Qt drops the event when none is, and one
+    // event per move costs nothing.
+    if (!view->accessibilityFocus()) return;
     auto* map = static_cast<MapAccessible*>(QAccessible::queryAccessibleInterface(view));
     if (!map) return;
     if (QAccessibleInterface* child = map->childFor(*view->accessibilityFocus())) {

@@ -53,6 +53,24 @@ MapAccessibilityModel mapAccessibilityModel(const Explorer::State& state, const 
                                   QRectF(frame.minX(), frame.minY(), frame.width(), frame.height()), item.path,
                                   count - double(i)});
     }
+    // The locked item is always a child, also where it lies deeper than the zoomed folder's
+    // children or among the items left out: the keys that move the lock move the accessibility
+    // focus onto it, and only a child can take that focus.
+    if (const auto locked = state.isSelectionLocked ? state.selection() : std::nullopt;
+        locked && state.root && locked->size() > state.zoomPath.size() &&
+        std::equal(state.zoomPath.begin(), state.zoomPath.end(), locked->begin()) &&
+        std::none_of(model.children.begin(), model.children.end(),
+                     [&](const MapAccessibilityModel::Element& element) { return element.path == locked; })) {
+        if (const auto node = state.root->nodeAt(*locked)) {
+            QString value = qText(sizeStyle.format(node->size())) + QStringLiteral(", ") + qText(kindDescription(*node));
+            if (const auto change = state.changeDescription(*node, locale)) value += QStringLiteral(", ") + qText(*change);
+            const auto frames = state.frames(*locked);
+            const Rect frame = frames.empty() ? Rect() : frames.back();
+            model.children.push_back({displayText(node->nameBytes()), displayText(value),
+                                      node->children().empty() ? QStringLiteral("Opens Preview") : QStringLiteral("Zooms in"),
+                                      QRectF(frame.minX(), frame.minY(), frame.width(), frame.height()), *locked, 0.75});
+        }
+    }
     if (state.geometry) {
         if (const auto& frame = (*state.geometry)->freeSpaceFrame()) {
             const Size scale = state.geometryScale();

@@ -14,7 +14,8 @@ namespace ormivale {
 // What assistive technology reads of the map: one container named after the zoomed folder,
 // whose value describes the selection, with an action to lock or unlock the selection and one
 // per command that can run now; its children are the zoomed folder's largest laid-out items at
-// their frames, the available space when the map shows it, and a summary of the items left out.
+// their frames (and the locked item, wherever it lies under the zoomed folder), the available
+// space when the map shows it, and a summary of the items left out.
 struct MapAccessibilityModel {
     struct Action {
         QString name;

@@ -47,10 +47,12 @@ struct TreemapView::Presentation {
     std::optional<QSize> sentSize;
     bool isHovering = false;
     bool isUsingKeys = false;
+    bool toldTakesKeys = false;
     bool reducesMotion = false;
     bool alwaysShowsFocusRing = false;
     QPointer<QMenu> contextMenu;
     std::optional<IndexPath> lastItemPath;
+    std::optional<IndexPath> lastSelection;
     std::optional<IndexPath> accessibilityFocus;
     std::optional<MapAccessibilityModel> accessibilityModel;
 };
@@ -72,6 +74,7 @@ TreemapView::TreemapView(ExplorerViewStore store, QWidget* parent)
     const auto& state = d_->store.state();
     d_->zoomCount = state.zoom ? std::optional<int64_t>(state.zoom->count) : std::nullopt;
     d_->lastItemPath = state.itemPath;
+    d_->lastSelection = state.selection();
     d_->observation = d_->store.observe([this] { stateChanged(); });
 }
 
@@ -79,6 +82,20 @@ TreemapView::~TreemapView() = default;
 
 bool TreemapView::reducesMotion() const { return d_->reducesMotion; }
 bool TreemapView::isUsingKeys() const { return d_->isUsingKeys; }
+bool TreemapView::takesKeys() const { return hasFocus() && d_->isUsingKeys; }
+
+void TreemapView::setUsingKeys(bool isUsingKeys) {
+    d_->isUsingKeys = isUsingKeys;
+    tellTakesKeys();
+}
+
+void TreemapView::tellTakesKeys() {
+    const bool takes = takesKeys();
+    if (takes == d_->toldTakesKeys) return;
+    d_->toldTakesKeys = takes;
+    Q_EMIT takesKeysChanged(takes);
+}
+
 const MapCanvas& TreemapView::canvas() const { return d_->canvas; }
 QMenu* TreemapView::contextMenu() const { return d_->contextMenu.data(); }
 const ExplorerViewStore& TreemapView::store() const { return d_->store; }
@@ -125,9 +142,17 @@ void TreemapView::stateChanged() {
     // hovering does not make it read the map anew; a map nobody reads costs nothing here.
     const auto before = std::exchange(d_->accessibilityModel, std::nullopt);
     if (before && QAccessible::isActive()) mapAccessibilityChanged(this, *before);
-    if (state.itemPath != d_->lastItemPath) {
+    const auto selection = state.selection();
+    if (state.itemPath != d_->lastItemPath || selection != d_->lastSelection) {
         d_->lastItemPath = state.itemPath;
-        if (const auto follow = accessibilityCursorFollowing(state, d_->accessibilityFocus)) {
+        d_->lastSelection = selection;
+        // While the map has the keyboard focus, whatever moves the lock (the arrows, Return, the
+        // selection commands) moves the accessibility focus onto the locked item, as a list's
+        // keys move its current row; a pointer that only hovers moves nothing a listener hears.
+        const auto follow = hasFocus() && state.isSelectionLocked && selection
+                                ? selection
+                                : accessibilityCursorFollowing(state, d_->accessibilityFocus);
+        if (follow) {
             d_->accessibilityFocus = follow;
             mapAccessibilityFocusFollowed(this);
         }
@@ -211,7 +236,7 @@ void TreemapView::click(QMouseEvent* event) {
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    d_->isUsingKeys = false;
+    setUsingKeys(false);
     update();
     const Point point = mapPoint(event->position());
     if (TreemapInput::isSecondaryClick(event->button(), event->modifiers())) {
@@ -251,7 +276,7 @@ void TreemapView::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    d_->isUsingKeys = true;
+    setUsingKeys(true);
     update();
     d_->store.send(*action);
     event->accept();
@@ -267,11 +292,13 @@ void TreemapView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     // Tab is a key too: the map shows where the keyboard is.
     if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) d_->isUsingKeys = true;
+    tellTakesKeys();
     update();
 }
 
 void TreemapView::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
+    tellTakesKeys();
     update();
 }
 

@@ -42,6 +42,9 @@ public:
 
     // --- What a person sees, for the window and for tests ---
     bool isUsingKeys() const;
+    // The map has the keyboard focus and is driven with keys (Tab brought it there, or a key
+    // was pressed since the last click).
+    bool takesKeys() const;
     bool showsFocusRing() const;
     // Where the whole map is drawn now, in unit coordinates of the view.
     Rect zoomRect() const;
@@ -58,6 +61,9 @@ public:
 
     QSize sizeHint() const override { return {640, 420}; }
     QSize minimumSizeHint() const override { return {64, 48}; }
+
+Q_SIGNALS:
+    void takesKeysChanged(bool takesKeys);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -76,6 +82,8 @@ protected:
 
 private:
     void stateChanged();
+    void setUsingKeys(bool isUsingKeys);
+    void tellTakesKeys();
     void sendSize();
     void click(QMouseEvent* event);
     void openContextMenu(QPoint at);

@@ -56,6 +56,7 @@ public:
     }
 
     void setRows(const std::vector<LargestItemsModel::Row>& rows, const std::optional<IndexPath>& selection) {
+        const bool isNewSelection = selection != selection_;
         rows_ = rows;
         selection_ = selection;
         fitTexts();
@@ -64,6 +65,22 @@ public:
             QAccessibleEvent changed(this, QAccessible::NameChanged);
             QAccessible::updateAccessibility(&changed);
         }
+        // The keys, or the map, moved the current row while the list has the keyboard focus: it
+        // comes into view and a screen reader follows it, as in any list.
+        if (isNewSelection && hasFocus())
+            if (const auto current = selectedIndex()) {
+                scrollToRow(*current);
+                tellFocusedRow();
+            }
+    }
+
+    // Assistive technology hears of the current row as the focused one.
+    void tellFocusedRow() {
+        const auto current = selectedIndex();
+        if (!current) return;
+        QAccessibleEvent focused(this, QAccessible::Focus);
+        focused.setChild(*current);
+        QAccessible::updateAccessibility(&focused);
     }
 
     int rowHeight() const {
@@ -76,6 +93,8 @@ public:
     }
     const std::vector<LargestItemsModel::Row>& rows() const { return rows_; }
     bool isSelected(const LargestItemsModel::Row& row) const { return selection_ && *selection_ == row.path; }
+    // Whether any of the row shows in the viewport.
+    bool isRowInView(int index) const { return rowRect(index).intersects(viewport()->rect()); }
 
     // What a row's click, double click and shortcut menu do, for assistive technology too.
     void select(const IndexPath& path) {
@@ -147,6 +166,13 @@ protected:
         QAbstractScrollArea::resizeEvent(event);
         fitTexts();
     }
+    void focusInEvent(QFocusEvent* event) override {
+        QAbstractScrollArea::focusInEvent(event);
+        // After the list's own focus event, which Qt sends once the focus has moved.
+        QMetaObject::invokeMethod(this, [this] {
+            if (hasFocus()) tellFocusedRow();
+        }, Qt::QueuedConnection);
+    }
     void changeEvent(QEvent* event) override {
         QAbstractScrollArea::changeEvent(event);
         if (event->type() == QEvent::FontChange) fitTexts();
@@ -212,6 +238,12 @@ private:
         const int index = (point.y() + verticalScrollBar()->value()) / rowHeight();
         if (point.y() < 0 || index >= int(rows_.size())) return std::nullopt;
         return index;
+    }
+    void scrollToRow(int index) {
+        const int top = index * rowHeight();
+        QScrollBar& bar = *verticalScrollBar();
+        if (top < bar.value()) bar.setValue(top);
+        else if (top + rowHeight() > bar.value() + viewport()->height()) bar.setValue(top + rowHeight() - viewport()->height());
     }
     std::optional<int> selectedIndex() const {
         if (!selection_) return std::nullopt;
@@ -289,6 +321,10 @@ public:
         }
         state.selectable = true;
         state.selected = list_->isSelected(list_->rows()[size_t(index_)]);
+        // The current row is the selected one, as the keys move it.
+        state.focusable = true;
+        state.focused = state.selected && list_->hasFocus();
+        state.offscreen = !list_->isRowInView(index_);
         return state;
     }
 

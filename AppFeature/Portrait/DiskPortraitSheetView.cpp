@@ -267,6 +267,14 @@ void DiskPortraitSheetView::apply() {
     appearances_->button(sheet_->appearance(windowAppearance()) == Appearance::dark ? 1 : 0)->setChecked(true);
     markChosen(*shapes_, palette());
     markChosen(*appearances_, palette());
+    // A choice with the focus that the state unchose (the appearance follows the window's until
+    // the person picks one) hands the focus to the chosen one: the focus is never on a choice
+    // that is not chosen.
+    for (QButtonGroup* group : {shapes_, appearances_}) {
+        auto* focused = qobject_cast<QAbstractButton*>(focusWidget());
+        if (focused && focused->group() == group && !focused->isChecked() && group->checkedButton())
+            group->checkedButton()->setFocus(Qt::OtherFocusReason);
+    }
     const auto& earlier = sheet_->subject.earlier;
     changes_->setVisible(earlier.has_value());
     if (earlier)
@@ -306,6 +314,13 @@ void DiskPortraitSheetView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void DiskPortraitSheetView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Each opening starts as the first does, on Done: the window would give the focus back to
+    // the control that last had it, a choice the kept or reset choices may have left unchosen.
+    done_->setFocus(Qt::OtherFocusReason);
 }
 
 void DiskPortraitSheetView::changeEvent(QEvent* event) {

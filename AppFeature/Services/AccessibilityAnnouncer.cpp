@@ -1,6 +1,7 @@
 #include "AppFeature/Services/AccessibilityAnnouncer.hpp"
 
 #include "AppFeature/Services/MainThread.hpp"
+#include "AppFeature/Text/AccessibleWidgets.hpp"
 #include "Architecture/Dependencies/Unimplemented.hpp"
 
 #include <QAccessible>
@@ -22,17 +23,18 @@ void AccessibilityAnnouncer::announceIn(QWidget& window, const std::string& mess
         // A one-pixel label a screen reader can reach; sighted users see the window's own texts.
         status = new QLabel(&window);
         status->setObjectName(QString::fromLatin1(statusObjectName));
+        // Screen readers speak a notification as it shows; changes of a name or a text they
+        // speak only on what has the focus, and an alert only as a window.
+        readAs(*status, QAccessible::Notification);
         status->setTextFormat(Qt::PlainText);
         status->setGeometry(0, 0, 1, 1);
-        status->show();
     }
+    // Each message shows anew, so that the same words said twice are heard twice.
+    status->hide();
     const QString text = QString::fromStdString(message);
     status->setText(text);
     status->setAccessibleName(text);
-    QAccessibleEvent nameChanged(status, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&nameChanged);
-    QAccessibleEvent alert(status, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
+    status->show();
 }
 
 AccessibilityAnnouncer AccessibilityAnnouncer::liveValue() {

@@ -8,8 +8,7 @@ class QWidget;
 namespace ormivale {
 
 // Makes assistive technology speak a short message. Qt has no announcement call: the message
-// becomes the text of a status object in the active window, with the accessibility events of
-// that change.
+// becomes the name of a notification in the active window, shown anew for each message.
 struct AccessibilityAnnouncer {
     std::function<void(const std::string& message)> announce;
 

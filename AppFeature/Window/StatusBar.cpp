@@ -188,6 +188,7 @@ struct StatusBar::Parts {
     ExplorerWindowParts parts;
     Subscription subscription;
     StatusBarModel model;
+    bool mapTakesKeys = false;
     std::optional<std::optional<SpaceBackSubject>> sentSubject;
 
     QProgressBar* progressBar = nullptr;
@@ -373,6 +374,12 @@ QWidget* StatusBar::middleWidget() const {
     return nullptr;
 }
 
+void StatusBar::setMapTakesKeys(bool takesKeys) {
+    if (d_->mapTakesKeys == takesKeys) return;
+    d_->mapTakesKeys = takesKeys;
+    apply();
+}
+
 void StatusBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     apply();
@@ -421,7 +428,7 @@ void StatusBar::apply() {
         std::max(0, d.buttonProbe->sizeHint().width() - d.buttonProbe->fontMetrics().horizontalAdvance(d.buttonProbe->text()) -
                         d.buttonProbe->iconSize().width() - int(StatusBarModel::iconSpacing));
     const FontStatusTextMeasurer measurer(QApplication::font(), buttonPadding);
-    d.model = statusBarModel(state, width(), measurer);
+    d.model = statusBarModel(state, width(), measurer, {}, HomeFolder::current(), d.mapTakesKeys);
     const StatusBarModel& model = d.model;
     const auto& widths = model.widths;
     const auto whole = [](double width) { return int(std::ceil(width)); };

@@ -6,6 +6,7 @@
 #include "AppFeature/Help/HelpView.hpp"
 #include "AppFeature/Panels/ExplorerMenuBar.hpp"
 #include "AppFeature/Services/AppSettings.hpp"
+#include "AppFeature/Window/AboutDialog.hpp"
 #include "AppFeature/Window/ExplorerWindow.hpp"
 #include "Ormivale/Shell/SettingsScene.hpp"
 #include "OrmivaleCore/Foundation/Log.hpp"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 
 #include <climits>
 
@@ -121,11 +121,7 @@ void OrmivaleApp::fillApplicationMenus(QMenuBar& menuBar) {
     const void* identity = explorer_.get();
     MenuBarHandlers handlers;
     handlers.openMainWindow = [this] { openMainWindow(); };
-    handlers.about = [bar = &menuBar] {
-        QMessageBox::about(bar->window(), QStringLiteral("About Ormivale"),
-                           QStringLiteral("Ormivale %1\n\nShows where the space on a disk goes.")
-                               .arg(QApplication::applicationVersion()));
-    };
+    handlers.about = [bar = &menuBar] { openAboutDialog(bar->window(), QApplication::applicationVersion()); };
     handlers.openSettings = [this] { openSettingsWindow(); };
     handlers.quit = [] { QApplication::closeAllWindows(); };
     handlers.focusSearchField = [bar = &menuBar] {

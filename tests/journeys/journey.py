@@ -372,6 +372,55 @@ class Accessibility:
         return extents.x + extents.width // 2, extents.y + extents.height // 2
 
 
+class EventLog:
+    """The accessibility events of some types that reach the bus, as a screen reader hears them:
+    each with its type, detail, and its source's role, name and whether that reads as focused
+    when the event arrives. Register before the program starts, so that its bridge sends them."""
+
+    def __init__(self, *types):
+        self.types = types
+        self.events = []
+        self.listener = Atspi.EventListener.new(self._record)
+        for kind in types:
+            self.listener.register(kind)
+
+    def _record(self, event):
+        entry = {"type": event.type, "detail1": event.detail1, "role": "", "name": "", "focused": False}
+        try:
+            source = event.source
+            entry["role"] = source.get_role_name()
+            entry["name"] = source.get_name() or ""
+            entry["focused"] = source.get_state_set().contains(Atspi.StateType.FOCUSED)
+        except GLib.Error:
+            pass
+        self.events.append(entry)
+
+    def pump(self):
+        context = GLib.MainContext.default()
+        while context.pending():
+            context.iteration(False)
+
+    def clear(self):
+        self.pump()
+        self.events.clear()
+
+    def matching(self, predicate):
+        self.pump()
+        return [event for event in self.events if predicate(event)]
+
+    def wait_for(self, predicate, timeout, what):
+        """The events that match, once there is one."""
+        try:
+            return wait_until(lambda: self.matching(predicate), timeout, "")
+        except JourneyFailed:
+            heard = [(e["type"], e["role"], e["name"]) for e in self.events][-30:]
+            raise JourneyFailed(f"{what} (waited {timeout:g} s); the bus carried {heard}")
+
+    def close(self):
+        for kind in self.types:
+            self.listener.deregister(kind)
+
+
 class Journey:
     """One journey: a display, a home, the programs it starts and its screenshots."""
 

@@ -11,7 +11,7 @@ import time
 import zlib
 
 from folders import folder_chain, inotify_watches
-from journey import Accessibility, JourneyFailed, check, close_window, make_tree, wait_until, write_file
+from journey import Accessibility, EventLog, JourneyFailed, check, close_window, make_tree, wait_until, write_file
 from gi.repository import Atspi, GLib
 
 # Quitting, timed from the key once the window has the focus: the window goes at once and the
@@ -1007,6 +1007,111 @@ def panels_through_assistive_technology(journey):
         os.chmod(locked, 0o755)
 
 
+def tab_to(app, window, predicate, what, limit=40):
+    """Presses Tab until the node the predicate picks has the keyboard focus, and returns it: at
+    least once, as the window may have given it the focus before any key."""
+    app.focus(window)
+    for _ in range(limit):
+        app.key(None, "Tab")
+        found = [e for e in app.a11y.nodes() if e["showing"] and predicate(e)
+                 and e["node"].get_state_set().contains(Atspi.StateType.FOCUSED)]
+        if found:
+            return found[0]
+    raise JourneyFailed(f"{limit} presses of Tab did not reach {what}")
+
+
+def park_pointer(window):
+    """The pointer off the window, so that it selects nothing by hovering."""
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], stdout=subprocess.PIPE,
+                              check=True).stdout.decode()
+    values = dict(line.split("=") for line in geometry.split())
+    x = int(values["X"]) + int(values["WIDTH"]) + 5
+    y = int(values["Y"]) + int(values["HEIGHT"]) + 5
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=False, timeout=10)
+
+
+def keys_a_screen_reader_hears(journey):
+    """What a screen reader is told as a person works by keys alone: read from the events on the
+    accessibility bus, as a screen reader receives them."""
+    tree = journey.path("Library")
+    for index in range(30):
+        write_file(os.path.join(tree, f"file-{index:02d}.bin"), 60_000 + 41_000 * index)
+    heard = EventLog("object:state-changed:focused", "object:state-changed:showing")
+    try:
+        app = journey.start(tree)
+        window = app.window("^Library( |$)")
+        app.wait_for_drawings(1)
+        park_pointer(window)
+
+        # Tab to the map: the status bar gives the keys.
+        tab_to(app, window, lambda e: e["role"] == "canvas" and e["name"] == "Map of Library", "the map")
+        app.wait_for_text("^Press Return to lock the selection on the largest item")
+        journey.screenshot("map-keys-hint")
+
+        # Return locks the largest item and the arrows move the lock: each locked item is heard as
+        # the focus, as it reads when the event arrives.
+        def focus_on_item(event):
+            return (event["type"] == "object:state-changed:focused" and event["detail1"] == 1 and
+                    event["role"] == "list item" and event["focused"])
+        heard.clear()
+        app.key(None, "Return")
+        heard.wait_for(lambda e: focus_on_item(e) and e["name"] == "file-29.bin", 5,
+                       "Return locked the largest item, and no focus on it reached the bus")
+        for key in ("Right", "Down", "Left", "Up", "Down", "Right"):
+            app.key(None, key)
+            time.sleep(0.3)
+            heard.pump()  # each event read as it arrives, before the next key moves the focus on
+        names = [e["name"] for e in heard.matching(focus_on_item)]
+        check(len(names) >= 4 and all(re.fullmatch(r"file-\d\d\.bin", name) for name in names) and
+              all(a != b for a, b in zip(names, names[1:])),
+              f"the arrows moved the lock, and the bus heard the focus on {names}")
+        check(map_item(app, names[-1])["selected"], f"the focus was last heard on {names[-1]}, which is not locked")
+        journey.screenshot("map-keys")
+
+        # Largest Files: the rows scrolled out of view do not show; Tab to the list and Down, Down
+        # are heard on its rows.
+        app.key(window, "ctrl+alt+i")
+        listing = app.node(lambda e: e["showing"] and e["role"] == "list" and e["name"] == "Largest files",
+                           what="the list of largest files")
+        rows = wait_until(lambda: [e for e in app.a11y.nodes(listing["node"]) if e["role"] == "list item"], 10,
+                          "the list of largest files has no rows")
+        check(len(rows) == 30 and rows[0]["showing"] and not rows[-1]["showing"],
+              f"of {len(rows)} rows, these show: {[(r['name'], r['showing']) for r in rows]}")
+        current = [index for index, row in enumerate(rows) if row["selected"]]
+        check(len(current) == 1, f"the list's current rows are {current}")
+        # Down, Down; Up, Up when the current row is too near the end.
+        key, way = ("Down", 1) if current[0] + 2 < len(rows) else ("Up", -1)
+        heard.clear()
+        tab_to(app, window, lambda e: e["role"] == "list" and e["name"] == "Largest files", "the largest files")
+        heard.wait_for(lambda e: focus_on_item(e) and e["name"] == rows[current[0]]["name"], 5,
+                       "the list took the focus, and its current row was not heard")
+        for step in (1, 2):
+            app.key(None, key)
+            heard.wait_for(lambda e, s=step: focus_on_item(e) and e["name"] == rows[current[0] + way * s]["name"], 5,
+                           f"{key} ({step}) was not heard on the next row")
+        journey.screenshot("largest-files-keys")
+
+        # An announcement is a notification that shows.
+        heard.clear()
+        app.key(window, "F5")
+        heard.wait_for(lambda e: e["type"] == "object:state-changed:showing" and e["detail1"] == 1 and
+                       e["role"] == "notification" and e["name"].startswith("Scan finished. Library uses "), 30,
+                       "the rescan's announcement did not show as a notification")
+
+        # About reads as a dialog.
+        app.focus(window)
+        app.choose_menu("Ormivale", "About Ormivale")
+        about = app.window("^About Ormivale$", timeout=10)
+        wait_until(lambda: window_role(app, "About Ormivale") == "dialog", 5,
+                   f"About reads as a {window_role(app, 'About Ormivale')!r}")
+        journey.screenshot("about")
+        app.key(about, "Return")
+        wait_until(lambda: not app.window_ids("^About Ormivale$"), 5, "Return did not close About")
+        app.quit(window)
+    finally:
+        heard.close()
+
+
 # --- Preview stays out of the way ------------------------------------------------------------
 
 def big_png(path, width=7000, height=7000):
@@ -1192,6 +1297,7 @@ JOURNEYS = {
     "SearchEscapeAndHelp": search_escape_and_help,
     "WhatAScreenReaderReads": what_a_screen_reader_reads,
     "PanelsThroughAssistiveTechnology": panels_through_assistive_technology,
+    "KeysAScreenReaderHears": keys_a_screen_reader_hears,
     "PreviewStaysResponsive": preview_stays_responsive,
     "QuitPromptly": quit_promptly,
     "FoldersOpenElsewhere": folders_open_elsewhere,

@@ -1,4 +1,6 @@
 #include "AppFeature/Map/MapCanvas.hpp"
+#include "AppFeature/Explorer/Reducer/MapPointer.hpp"
+#include "AppFeature/Map/MapAccessibilityModel.hpp"
 #include "AppFeature/Drawing/MapPalette.hpp"
 #include "AppFeature/Map/PathBar.hpp"
 #include "AppFeature/Map/PathBarModel.hpp"
@@ -374,6 +376,57 @@ TEST(TreemapView, AssistiveTechnologyReadsAndDrivesTheMap) {
     ASSERT_EQ(container->childCount(), 1);
     EXPECT_EQ(container->child(0)->text(QAccessible::Name), QStringLiteral("song.mp3"));
     EXPECT_FALSE(notes->isValid());
+}
+
+TEST(TreemapView, KeysThatMoveTheLockMoveTheAccessibilityFocusOntoTheLockedItem) {
+    MapFixture map;
+    map.recorder.setReaction([](Explorer::State& state, const Explorer::Action& action) {
+        if (const auto* resized = std::get_if<Explorer::TreemapResized>(&action)) {
+            state.mapSize = resized->size;
+            state.layOutMap();
+            return true;
+        }
+        if (const auto* arrow = std::get_if<Explorer::ArrowKeyPressed>(&action)) {
+            const auto before = state.itemPath;
+            moveSelection(arrow->key, state);
+            return state.itemPath != before;
+        }
+        return false;
+    });
+    QApplication::setActiveWindow(map.view.get());
+    map.view->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(map.view->hasFocus());
+    const auto nameOf = [&](const IndexPath& path) {
+        return QString::fromStdString(std::string(map.recorder.state().root->nodeAt(path)->name()));
+    };
+
+    // The pointer only hovering over the focused map moves nothing a listener hears.
+    map.recorder.change([](Explorer::State& state) { state.itemPath = IndexPath{2}; });
+    EXPECT_EQ(map.view->accessibilityFocus(), std::nullopt);
+
+    // Locked on song.mp3, inside music: an item deeper than the map's listed children.
+    map.recorder.change([](Explorer::State& state) {
+        state.isSelectionLocked = true;
+        state.itemPath = IndexPath{1, 0};
+    });
+    EXPECT_EQ(map.view->accessibilityFocus(), (IndexPath{1, 0}));
+    std::vector<QString> locked;
+    for (const int key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Down,
+                          Qt::Key_Right, Qt::Key_Up}) {
+        const auto before = map.recorder.state().selection();
+        map.key(key);
+        const auto after = map.recorder.state().selection();
+        ASSERT_TRUE(after);
+        if (after != before) locked.push_back(nameOf(*after));
+        // The item the keys locked is the accessibility focus, and reads as focused.
+        EXPECT_EQ(map.view->accessibilityFocus(), after);
+        QAccessibleInterface* container = QAccessible::queryAccessibleInterface(map.view.get());
+        std::vector<QString> focused;
+        for (int i = 0; i < container->childCount(); ++i)
+            if (container->child(i)->state().focused) focused.push_back(container->child(i)->text(QAccessible::Name));
+        EXPECT_EQ(focused, std::vector<QString>{nameOf(*after)}) << key;
+    }
+    ASSERT_GE(locked.size(), 3u) << "the keys moved the lock too rarely for the test to tell";
 }
 
 // --- Path bar ---

@@ -157,6 +157,46 @@ TEST(LargestItemsViewTest, AssistiveTechnologyReadsOneElementPerRow) {
     EXPECT_FALSE(list->child(1)->state().selected);
 }
 
+TEST(LargestItemsViewTest, AScreenReaderFollowsTheCurrentRowAndHearsWhichRowsShow) {
+    ExplorerRecorder recorder(homeState());
+    recorder.setReaction([](Explorer::State& state, const Explorer::Action& action) {
+        const auto* selected = std::get_if<Explorer::LargestItemSelected>(&action);
+        if (!selected || !selected->path) return false;
+        state.select(*selected->path);
+        return true;
+    });
+    LargestItemsView view(recorder.viewStore());
+    view.resize(300, 160); // room for a few rows only
+    view.show();
+    QWidget* list = view.list()->parentWidget();
+    QAccessibleInterface* listed = QAccessible::queryAccessibleInterface(list);
+    const auto& rows = view.model().rows;
+    ASSERT_GE(rows.size(), 6u);
+    const int last = int(rows.size()) - 1;
+    ASSERT_GT(view.rowRect(last).top(), view.list()->height()) << "every row shows: the test tells nothing";
+    for (int index = 0; index <= last; ++index) EXPECT_TRUE(listed->child(index)->state().focusable) << index;
+    EXPECT_FALSE(listed->child(0)->state().offscreen);
+    EXPECT_TRUE(listed->child(last)->state().offscreen);
+    EXPECT_FALSE(listed->child(0)->state().focused); // the list has no focus yet
+
+    // Tab to the list: its current row reads focused.
+    QApplication::setActiveWindow(&view);
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_TRUE(listed->child(0)->state().focused);
+
+    // Down to the last row: the focus goes with the keys, and the last row comes into view.
+    for (int index = 1; index <= last; ++index) {
+        QTest::keyClick(list, Qt::Key_Down);
+        std::vector<int> focused;
+        for (int row = 0; row <= last; ++row)
+            if (listed->child(row)->state().focused) focused.push_back(row);
+        EXPECT_EQ(focused, std::vector<int>{index});
+    }
+    EXPECT_FALSE(listed->child(last)->state().offscreen);
+    EXPECT_TRUE(listed->child(0)->state().offscreen);
+}
+
 TEST(LargestItemsViewTest, HoveringTheMapRebuildsNoRow) {
     ExplorerRecorder recorder(homeState());
     LargestItemsView view(recorder.viewStore());

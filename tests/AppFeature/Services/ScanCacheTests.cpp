@@ -18,9 +18,9 @@ namespace {
 
 using testing::namesIn;
 using testing::TemporaryFolder;
-using Clock = std::chrono::system_clock;
+using ScanCacheClock = std::chrono::system_clock;
 
-Clock::time_point at(int64_t seconds) { return Clock::time_point(std::chrono::seconds(seconds)); }
+ScanCacheClock::time_point at(int64_t seconds) { return ScanCacheClock::time_point(std::chrono::seconds(seconds)); }
 
 SavedScan scanOf(const std::string& rootPath, std::optional<SavedScan::Seconds> scanTime = std::nullopt) {
     FileNode::Description file;

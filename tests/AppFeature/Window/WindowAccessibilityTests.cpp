@@ -14,11 +14,13 @@
 #include "AppFeature/Support/HelpFixtures.hpp"
 #include "AppFeature/Support/QtTestApplication.hpp"
 #include "AppFeature/Support/WidgetTesting.hpp"
+#include "AppFeature/Window/AboutDialog.hpp"
 #include "AppFeature/Window/ExplorerWindow.hpp"
 #include "AppFeature/Window/Popover.hpp"
 #include "AppFeature/Window/PreviewContent.hpp"
 #include "AppFeature/Window/PreviewWindow.hpp"
 #include "AppFeature/Window/StatusBar.hpp"
+#include "AppFeature/Window/StatusBarModel.hpp"
 #include "AppFeature/Window/WelcomeView.hpp"
 #include "AppFeature/Window/WindowFixtures.hpp"
 #include "Architecture/Shared/SharedStorage.hpp"
@@ -34,6 +36,8 @@
 #include <QFrame>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitterHandle>
@@ -267,6 +271,18 @@ protected:
         state.select(IndexPath{1, 0});
         state.isSelectionLocked = true;
         return state;
+    }
+
+    // Presents a disk portrait of the fixture's subject afresh; the sheet that shows it.
+    QDialog* presentPortraitSheet() {
+        recorder->change([](Explorer::State& s) {
+            s.destination = ExplorerDestination::State::portrait(testing::portraitFixtureSubject(true));
+        });
+        QApplication::processEvents();
+        QDialog* shown = nullptr;
+        for (QDialog* dialog : window->findChildren<QDialog*>())
+            if (dialog->isVisible()) shown = dialog;
+        return shown;
     }
 
     std::unique_ptr<ExplorerRecorder> recorder;
@@ -728,15 +744,86 @@ TEST_F(WindowAccessibility, TheTreeOfTheMainWindowInEachOfItsStates) {
 
 TEST_F(WindowAccessibility, TheTreeOfTheDiskPortraitSheet) {
     open(zoomedState());
-    recorder->change([](Explorer::State& s) {
-        s.destination = ExplorerDestination::State::portrait(testing::portraitFixtureSubject(true));
-    });
-    QApplication::processEvents();
-    QDialog* sheet = nullptr;
-    for (QDialog* dialog : window->findChildren<QDialog*>())
-        if (dialog->isVisible()) sheet = dialog;
+    QDialog* sheet = presentPortraitSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(joined(accessibilityFaults(*sheet)), QString());
+}
+
+TEST_F(WindowAccessibility, TheDiskPortraitSheetOpensOnDoneEveryTime) {
+    open(zoomedState());
+    QApplication::setActiveWindow(window.get());
+    const auto focused = [](QDialog& sheet) { return qobject_cast<QAbstractButton*>(sheet.focusWidget()); };
+    const auto button = [](QDialog& sheet, const QString& text) {
+        for (auto* candidate : sheet.findChildren<QAbstractButton*>())
+            if (candidate->text() == text) return candidate;
+        return static_cast<QAbstractButton*>(nullptr);
+    };
+
+    QDialog* sheet = presentPortraitSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(focused(*sheet), nullptr);
+    EXPECT_EQ(focused(*sheet)->text(), QStringLiteral("Done"));
+    // The person picks Dark (the window is light), which takes the focus, and closes the sheet.
+    QAbstractButton* dark = button(*sheet, QStringLiteral("Dark"));
+    ASSERT_NE(dark, nullptr);
+    QTest::mouseClick(dark, Qt::LeftButton);
+    ASSERT_TRUE(dark->isChecked());
+    ASSERT_EQ(focused(*sheet), dark);
+    recorder->change([](Explorer::State& s) { s.destination = std::nullopt; });
+    QApplication::processEvents();
+    ASSERT_FALSE(sheet->isVisible());
+
+    // It opens afresh, Light chosen again: the focus is on Done, not on the unchosen Dark.
+    sheet = presentPortraitSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_FALSE(button(*sheet, QStringLiteral("Dark"))->isChecked());
+    ASSERT_NE(focused(*sheet), nullptr);
+    EXPECT_EQ(focused(*sheet)->text(), QStringLiteral("Done"));
+}
+
+TEST_F(WindowAccessibility, TheStatusHintTellsTheKeysWhileTheMapTakesThem) {
+    Explorer::State state = testing::mapState(testing::projectsTree(), Size{700, 460});
+    state.layOutMap();
+    open(std::move(state));
+    QApplication::setActiveWindow(window.get());
+    const auto hint = [&] {
+        const StatusBarModel& bar = window->statusBar()->model();
+        return bar.middle == StatusBarModel::Middle::hint ? bar.middleText : QString();
+    };
+    const QString pointer = QStringLiteral("Move the pointer over a rectangle to see its size. Click to lock the selection.");
+    const QString keys = QStringLiteral(
+        "Press Return to lock the selection on the largest item. The arrow keys move it to the neighboring item.");
+    auto* search = window->findChild<QLineEdit*>(QStringLiteral("searchField"));
+    ASSERT_NE(search, nullptr);
+    search->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(hint(), pointer);
+    window->treemap()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(window->treemap()->hasFocus());
+    EXPECT_EQ(hint(), keys);
+    search->setFocus(Qt::BacktabFocusReason);
+    EXPECT_EQ(hint(), pointer);
+}
+
+TEST_F(WindowAccessibility, AboutIsADialogThatClosesWithOK) {
+    QWidget parent;
+    parent.show();
+    QPointer<QDialog> about = openAboutDialog(&parent, QStringLiteral("1.2"));
+    QApplication::processEvents();
+    ASSERT_TRUE(about && about->isVisible());
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("About Ormivale"));
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(about.data());
+    EXPECT_EQ(node->role(), QAccessible::Dialog);
+    EXPECT_EQ(joined(accessibilityFaults(*about)), QString());
+    QStringList texts;
+    for (auto* label : about->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ormivale 1.2\n\nShows where the space on a disk goes."))) << texts.join('|').toStdString();
+    auto* ok = qobject_cast<QPushButton*>(about->focusWidget());
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->text().remove(u'&'), QStringLiteral("OK"));
+    QTest::keyClick(ok, Qt::Key_Return);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(about.isNull());
 }
 
 TEST_F(WindowAccessibility, TheTreeOfSettingsWithEverySection) {
