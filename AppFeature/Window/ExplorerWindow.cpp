@@ -276,7 +276,12 @@ ExplorerWindow::ExplorerWindow(ExplorerViewStore store, Services services, Explo
     apply();
 }
 
-ExplorerWindow::~ExplorerWindow() { slots_->subscription = {}; }
+ExplorerWindow::~ExplorerWindow() {
+    slots_->subscription = {};
+    // Closing the window as it goes takes the focus from the map, which would tell the status
+    // bar, whose store goes with this window's members before the widgets do.
+    QObject::disconnect(treemap_, nullptr, statusBar_, nullptr);
+}
 
 const ExplorerViewModel& ExplorerWindow::model() const { return slots_->model; }
 
