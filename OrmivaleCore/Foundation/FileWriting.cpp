@@ -77,15 +77,7 @@ std::string nameOf(std::string_view path) {
     return std::string(slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1));
 }
 
-// A name as a sentence quotes it: a long one keeps its start and end around "…", so that the
-// alert showing the sentence lays it out whole. A name is one word, which a line breaks only at
-// that "…", and an alert grows only so wide: half the limit is about 400 pixels of the widest
-// letters.
-constexpr size_t quotedNameLimit = 60;
-
-std::string quotedName(const std::string& path) {
-    return "\u201C" + displayName(boundedForMessage(nameOf(path), quotedNameLimit)) + "\u201D";
-}
+std::string quotedName(const std::string& path) { return quotedInSentence(nameOf(path)); }
 
 // What went wrong, in the words a person reads, and what to do about it.
 struct FailureWords {
@@ -173,7 +165,7 @@ std::string anotherUserWords(uid_t owner) {
     std::vector<char> buffer(16384);
     if (::getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
         found->pw_name != nullptr && *found->pw_name != '\0') {
-        return "another user, \u201C" + displayName(boundedForMessage(found->pw_name, quotedNameLimit)) + "\u201D,";
+        return "another user, " + quotedInSentence(found->pw_name) + ",";
     }
     return "another user (user ID " + std::to_string(owner) + ")";
 }
