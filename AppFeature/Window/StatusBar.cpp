@@ -108,7 +108,10 @@ public:
         list_->setAccessibleName(QStringLiteral("Folders Ormivale couldn’t read"));
         list_->setUniformItemSizes(true);
         list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // A long path keeps its start and end around "…" in the list's width: a scroll bar across
+        // a list of a row or two would hide the row itself.
         list_->setTextElideMode(Qt::ElideMiddle);
+        list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPixelSize(textStyleFont(TextStyle::caption, font()).pixelSize() > 0
                               ? textStyleFont(TextStyle::caption, font()).pixelSize()
