@@ -1,5 +1,6 @@
 #include "AppFeature/Services/FileActions.hpp"
 
+#include "AppFeature/Services/FileOpener.hpp"
 #include "AppFeature/Services/FilePanels.hpp"
 #include "AppFeature/Services/FolderOpener.hpp"
 #include "AppFeature/Services/MainThread.hpp"
@@ -92,6 +93,8 @@ OpenError folderNotOpened(const URL& url, const FolderOpener::Failure& failure, 
         return OpenError{url, OpenError::Reason::folderAppDidNotStart, failure.application, showing};
     case Reason::choiceStartsOrmivale:
         return OpenError{url, OpenError::Reason::folderAppStartsOrmivale, failure.application, showing};
+    case Reason::unreadableCommand:
+        return OpenError{url, OpenError::Reason::folderAppCommandUnreadable, failure.application, showing};
     case Reason::nothingOpensFolders: return OpenError{url, OpenError::Reason::nothingOpensFolders, {}, showing};
     }
     return OpenError{url, showing ? OpenError::Reason::noFileManager : OpenError::Reason::noFolderApp};
@@ -129,9 +132,21 @@ FileActions FileActions::liveValue() {
             if (!opened) return Unexpected{folderNotOpened(url, opened.error(), false)};
             return Done{};
         }
-        const bool opened =
-            onMainThread([&] { return QDesktopServices::openUrl(FilePanels::desktopURL(url)); });
-        if (!opened) return Unexpected{OpenError{url}};
+        // The desktop's opener is waited for, as its status is the only word of a failure; the
+        // window goes on meanwhile, as this runs in an effect.
+        const auto opened = FileOpener::open(url.absoluteString(), FolderOpener::Places::current().programFolders,
+                                             currentEffectStopToken());
+        if (opened) return Done{};
+        switch (opened.error()) {
+        case FileOpener::Failure::noOpener: break;
+        case FileOpener::Failure::stopped: return Done{};
+        case FileOpener::Failure::gone: return Unexpected{OpenError{url}};
+        case FileOpener::Failure::noApplication: return Unexpected{OpenError{url, OpenError::Reason::noAppForKind}};
+        case FileOpener::Failure::didNotStart: return Unexpected{OpenError{url, OpenError::Reason::appDidNotStart}};
+        }
+        // Without it, whichever launcher the toolkit knows; it only says whether that started.
+        if (!onMainThread([&] { return QDesktopServices::openUrl(FilePanels::desktopURL(url)); }))
+            return Unexpected{OpenError{url}};
         return Done{};
     };
     actions.reveal = [](const URL& url) -> Expected<Done, OpenError> {

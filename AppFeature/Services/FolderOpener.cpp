@@ -1,20 +1,16 @@
 #include "AppFeature/Services/FolderOpener.hpp"
 
+#include "AppFeature/Services/DesktopEntryFile.hpp"
+#include "AppFeature/Services/ProgramStart.hpp"
+
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <set>
-#include <spawn.h>
 #include <string_view>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 namespace ormivale {
 
@@ -38,133 +34,6 @@ std::string lowercased(std::string text) {
     return text;
 }
 
-// The groups of a desktop entry or mimeapps.list file: group name -> key -> value, with the
-// string escapes (\s, \n, \t, \r, \\) decoded. Localised keys keep their locale: "Name[de]".
-using KeyFile = std::map<std::string, std::map<std::string, std::string>>;
-
-std::string unescapedValue(std::string_view value) {
-    std::string text;
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\' || i + 1 == value.size()) {
-            text.push_back(value[i]);
-            continue;
-        }
-        switch (value[++i]) {
-        case 's': text.push_back(' '); break;
-        case 'n': text.push_back('\n'); break;
-        case 't': text.push_back('\t'); break;
-        case 'r': text.push_back('\r'); break;
-        case '\\': text.push_back('\\'); break;
-        default: text.push_back('\\'); text.push_back(value[i]); break;
-        }
-    }
-    return text;
-}
-
-// Desktop entries and mimeapps.list files hold a few kilobytes; the translations of the largest
-// make tens.
-constexpr off_t keyFileBound = 1 << 20;
-
-// All the bytes of a regular file of at most `bound` bytes, or (not `whole`) the first `bound`
-// bytes of any regular file. Nothing else is read, and a FIFO or a device is never opened:
-// opening one may wait for a writer that never comes, or act.
-std::optional<std::string> regularFileBytes(const std::string& path, off_t bound, bool whole) {
-    struct stat status{};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || (whole && status.st_size > bound))
-        return std::nullopt;
-    // Without waiting, should a FIFO have taken the file's place since: what was opened is
-    // checked again.
-    const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file < 0) return std::nullopt;
-    std::optional<std::string> contents;
-    if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode) && (!whole || status.st_size <= bound)) {
-        contents.emplace();
-        char buffer[16384];
-        for (;;) {
-            const ssize_t count = ::read(file, buffer, sizeof buffer);
-            if (count < 0 && errno == EINTR) continue;
-            if (count < 0 || (whole && off_t(contents->size()) + count > bound)) contents.reset();
-            if (count <= 0 || !contents) break;
-            contents->append(buffer, size_t(std::min<off_t>(count, bound - off_t(contents->size()))));
-            if (!whole && off_t(contents->size()) >= bound) break;
-        }
-    }
-    ::close(file);
-    return contents;
-}
-
-std::optional<KeyFile> readKeyFile(const std::string& path) {
-    const auto contents = regularFileBytes(path, keyFileBound, true);
-    if (!contents) return std::nullopt;
-    KeyFile groups;
-    std::string group;
-    for (const auto& each : splitOn(*contents, '\n')) {
-        std::string_view line = each;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            const auto close = line.find(']');
-            group = close == std::string_view::npos ? std::string() : std::string(line.substr(1, close - 1));
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (group.empty() || equals == std::string_view::npos) continue;
-        std::string key(line.substr(0, equals));
-        while (!key.empty() && key.back() == ' ') key.pop_back();
-        size_t valueStart = equals + 1;
-        while (valueStart < line.size() && line[valueStart] == ' ') ++valueStart;
-        groups[group].emplace(std::move(key), unescapedValue(line.substr(valueStart)));
-    }
-    return groups;
-}
-
-std::string valueOf(const KeyFile& file, const std::string& group, const std::string& key) {
-    const auto found = file.find(group);
-    if (found == file.end()) return {};
-    const auto value = found->second.find(key);
-    return value == found->second.end() ? std::string() : value->second;
-}
-
-// The value of a localised key in the language of `locale` ("de_AT.UTF-8@euro"): of
-// Name[de_AT@euro], Name[de_AT], Name[de@euro], Name[de] and Name, the first there is. The
-// encoding plays no part.
-std::string localisedValueOf(const KeyFile& file, const std::string& group, const std::string& key,
-                             const std::string& locale) {
-    std::string language = locale, country, modifier;
-    if (const auto at = language.find('@'); at != std::string::npos) {
-        modifier = language.substr(at);
-        language.erase(at);
-    }
-    if (const auto dot = language.find('.'); dot != std::string::npos) language.erase(dot);
-    if (const auto underscore = language.find('_'); underscore != std::string::npos) {
-        country = language.substr(underscore);
-        language.erase(underscore);
-    }
-    std::vector<std::string> suffixes;
-    if (!language.empty() && language != "C" && language != "POSIX") {
-        if (!country.empty() && !modifier.empty()) suffixes.push_back(language + country + modifier);
-        if (!country.empty()) suffixes.push_back(language + country);
-        if (!modifier.empty()) suffixes.push_back(language + modifier);
-        suffixes.push_back(language);
-    }
-    if (const auto found = file.find(group); found != file.end())
-        for (const auto& suffix : suffixes)
-            if (const auto value = found->second.find(key + "[" + suffix + "]"); value != found->second.end())
-                return value->second;
-    return valueOf(file, group, key);
-}
-
-// Where the program of an Exec or TryExec line is: as written when it holds a slash, else in the
-// first of the folders that has it; none when it is not there or cannot be run.
-std::optional<std::string> installedProgram(const std::string& program, const std::vector<std::string>& folders) {
-    if (program.empty()) return std::nullopt;
-    if (program.find('/') != std::string::npos)
-        return ::access(program.c_str(), X_OK) == 0 ? std::optional(program) : std::nullopt;
-    for (const auto& folder : folders)
-        if (std::string path = folder + "/" + program; ::access(path.c_str(), X_OK) == 0) return path;
-    return std::nullopt;
-}
-
 bool isSameFile(const std::string& one, const std::string& other) {
     struct stat first{}, second{};
     return !one.empty() && !other.empty() && ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 &&
@@ -177,7 +46,9 @@ bool isSameFile(const std::string& one, const std::string& other) {
 struct LaunchWrapper {
     std::string_view valueShortOptions;
     std::set<std::string_view, std::less<>> valueLongOptions;
-    enum class Operand { none, assignments, optionalPriority, mask } operand = Operand::none;
+    // What stands before the program: nothing, env's assignments, chrt's priority, or one word
+    // (taskset's mask, timeout's duration).
+    enum class Operand { none, assignments, optionalPriority, oneWord } operand = Operand::none;
 };
 
 const LaunchWrapper* launchWrapperNamed(std::string_view name) {
@@ -187,7 +58,12 @@ const LaunchWrapper* launchWrapperNamed(std::string_view name) {
         {"nice", {"n", {"--adjustment"}, Operand::none}},
         {"ionice", {"cnpPu", {"--class", "--classdata", "--pid", "--pgid", "--uid"}, Operand::none}},
         {"chrt", {"TPD", {"--sched-runtime", "--sched-period", "--sched-deadline"}, Operand::optionalPriority}},
-        {"taskset", {"", {}, Operand::mask}},
+        {"taskset", {"", {}, Operand::oneWord}},
+        {"setsid", {"", {}, Operand::none}},
+        {"nohup", {"", {}, Operand::none}},
+        {"stdbuf", {"ioe", {"--input", "--output", "--error"}, Operand::none}},
+        {"timeout", {"ks", {"--kill-after", "--signal"}, Operand::oneWord}},
+        {"dbus-run-session", {"", {"--config-file", "--dbus-daemon"}, Operand::none}},
         {"systemd-run",
          {"puEHM",
           {"--property", "--unit", "--description", "--slice", "--setenv", "--working-directory", "--uid", "--gid",
@@ -268,7 +144,7 @@ std::vector<std::string> launchedCommand(std::vector<std::string> words) {
                 std::ranges::all_of(words[at], [](unsigned char c) { return std::isdigit(c); }))
                 ++at;
             break;
-        case Operand::mask:
+        case Operand::oneWord:
             if (at < words.size()) ++at;
             break;
         }
@@ -300,48 +176,103 @@ bool isGenericOpener(std::string_view name) {
     return openers.contains(name);
 }
 
-// Whether `word`, a program as a command or a script names it, is Ormivale or starts whatever
-// opens folders: named "ormivale", the running program's file under any name (as written, or found
-// in the program folders), Ormivale's application id (as Flatpak runs it), or a generic opener.
-bool wordStartsOrmivale(const std::string& word, const FolderOpener::Places& places) {
+std::string programName(const std::string& word) { return fs::path(word).filename(); }
+
+// Whether `word`, a program as a command or a script names it, is Ormivale: named "ormivale",
+// the running program's file under any name (as written, or found in the program folders), or
+// Ormivale's application id (as Flatpak runs it).
+bool isOrmivaleProgram(const std::string& word, const FolderOpener::Places& places) {
     if (word.empty()) return false;
-    const std::string name = fs::path(word).filename();
-    if (name == "ormivale" || isGenericOpener(name)) return true;
+    if (programName(word) == "ormivale") return true;
     // An application id has at least three dotted parts; a saved scan ("Disk.ormivale") has two.
     if (word.find('/') == std::string::npos && std::ranges::count(word, '.') >= 2 && isOrmivaleID(word)) return true;
     if (word.front() == '-') return false;
-    const auto program = installedProgram(word, places.programFolders);
+    const auto program = ProgramStart::installed(word, places.programFolders);
     return program && isSameFile(*program, places.ownProgram);
+}
+
+bool isOption(const std::string& word) { return word.size() > 1 && word.front() == '-'; }
+
+// The words of a command that may be programs it starts: its first, and every later one that is
+// neither an option nor an option's value, so that a program started through any other
+// (`setsid`, `timeout 8h`, `dbus-run-session --`) is found without a list of them. A program of
+// the launch wrappers' table takes values as the table says; any other is taken to give a long
+// option without "=" the next word as its value (`files --open-with xdg-open`), and a short one
+// none (`setsid -f xdg-open`).
+std::vector<size_t> commandPositions(const std::vector<std::string>& words) {
+    std::vector<size_t> positions;
+    const LaunchWrapper* owner = nullptr;
+    for (size_t at = 0; at < words.size(); ++at) {
+        const std::string& word = words[at];
+        if (word == "--") continue;
+        if (!isOption(word) || positions.empty()) {
+            positions.push_back(at);
+            owner = launchWrapperNamed(programName(word));
+            continue;
+        }
+        bool takesNext = false;
+        if (word.starts_with("--")) {
+            takesNext = word.find('=') == std::string::npos && (!owner || owner->valueLongOptions.contains(word));
+        } else if (owner) {
+            // A short option that takes a value takes the rest of its word, or the next word.
+            const auto letter = word.find_first_of(owner->valueShortOptions, 1);
+            takesNext = letter == word.size() - 1;
+        }
+        if (takesNext) ++at;
+    }
+    return positions;
 }
 
 // Shell scripts are a few lines; what a script does past its first 64 KiB is not looked for.
 constexpr off_t scriptBound = 64 << 10;
 
-// Whether the text of a shell script names a program that is or starts Ormivale, anywhere outside
-// its comments: as a command, through a variable or inside a nested script alike.
+// Whether the text of a shell script starts Ormivale: a word anywhere outside its comments names
+// Ormivale (as a command, through a variable or inside a nested script alike), or a generic
+// opener stands in command position of one of its commands.
 bool scriptStartsOrmivale(std::string_view script, const FolderOpener::Places& places) {
     std::set<std::string> words;
-    std::string word;
+    // The commands, each its words, cut at the shell's separators; quotes cut words too, so that
+    // the words of a nested script are found.
+    std::vector<std::vector<std::string>> commands(1);
+    std::string word, commandWord;
     bool inComment = false;
     const auto endWord = [&] {
         if (!word.empty()) words.insert(std::move(word));
         word.clear();
     };
+    const auto endCommandWord = [&] {
+        if (!commandWord.empty()) commands.back().push_back(std::move(commandWord));
+        commandWord.clear();
+    };
     for (const char c : script) {
         if (inComment) {
             inComment = c != '\n';
+            if (!inComment) commands.emplace_back();
             continue;
         }
-        if (c == '#' && word.empty()) {
+        if (c == '#' && word.empty() && commandWord.empty()) {
             inComment = true;
-        } else if (std::string_view(" \t\n\r'\"`;&|()<>${}=\\!*?[]~,").find(c) != std::string_view::npos) {
-            endWord();
+            continue;
+        }
+        if (std::string_view(" \t\n\r'\"`;&|()<>${}=\\!*?[]~,").find(c) != std::string_view::npos) endWord();
+        else word.push_back(c);
+        if (std::string_view("\n;&|(){}`").find(c) != std::string_view::npos) {
+            endCommandWord();
+            commands.emplace_back();
+        } else if (std::string_view(" \t\r'\"\\").find(c) != std::string_view::npos) {
+            endCommandWord();
         } else {
-            word.push_back(c);
+            commandWord.push_back(c);
         }
     }
     endWord();
-    return std::ranges::any_of(words, [&](const std::string& each) { return wordStartsOrmivale(each, places); });
+    endCommandWord();
+    if (std::ranges::any_of(words, [&](const std::string& each) { return isOrmivaleProgram(each, places); }))
+        return true;
+    return std::ranges::any_of(commands, [](const std::vector<std::string>& command) {
+        return std::ranges::any_of(commandPositions(command),
+                                   [&](size_t at) { return isGenericOpener(programName(command[at])); });
+    });
 }
 
 // Whether the script a shell runs starts Ormivale: the string of -c, with the words after it (its
@@ -367,34 +298,46 @@ bool shellStartsOrmivale(const std::vector<std::string>& command, const FolderOp
     }
     if (at >= command.size()) return false;
     if (!commandString) {
-        const auto script = regularFileBytes(command[at], scriptBound, false);
+        const auto script = DesktopEntryFile::regularFileBytes(command[at], scriptBound, false);
         return script && scriptStartsOrmivale(*script, places);
     }
     return scriptStartsOrmivale(command[at], places) ||
-           std::any_of(command.begin() + std::ptrdiff_t(at) + 1, command.end(),
-                       [&](const std::string& word) { return wordStartsOrmivale(word, places); });
+           std::any_of(command.begin() + std::ptrdiff_t(at) + 1, command.end(), [&](const std::string& word) {
+               return isOrmivaleProgram(word, places) || isGenericOpener(programName(word));
+           });
 }
 
-// Whether starting the entry could start Ormivale: its id is Ormivale's, or what it runs in the
-// end (past any launch wrappers) is Ormivale, its Flatpak, a generic opener, or a shell or a
-// script that starts one of these.
+// Whether a command line starts Ormivale: a word of it that is no option is Ormivale, or a word
+// in command position is a generic opener, or a shell or a script that starts one of these.
+bool commandStartsOrmivale(const std::vector<std::string>& words, const FolderOpener::Places& places) {
+    if (std::ranges::any_of(words, [&](const std::string& word) { return !isOption(word) && isOrmivaleProgram(word, places); }))
+        return true;
+    for (const size_t at : commandPositions(words)) {
+        const std::string name = programName(words[at]);
+        if (isGenericOpener(name)) return true;
+        if (isShell(name)) {
+            if (shellStartsOrmivale({words.begin() + std::ptrdiff_t(at), words.end()}, places)) return true;
+            continue;
+        }
+        // A program that is a script: a wrapper that may run Ormivale.
+        const auto program = ProgramStart::installed(words[at], places.programFolders);
+        const auto script = program ? DesktopEntryFile::regularFileBytes(*program, scriptBound, false) : std::nullopt;
+        if (script && script->starts_with("#!") && scriptStartsOrmivale(*script, places)) return true;
+    }
+    return false;
+}
+
+// Whether starting the entry could start Ormivale: its id is Ormivale's, or its command line, or
+// what that runs past the launch wrappers (where env splits a string into more words), starts
+// Ormivale. Its field codes stand for nothing here: its name or icon is no program.
 bool couldStartOrmivale(const FolderOpener::Entry& entry, const FolderOpener::Places& places) {
     if (isOrmivaleID(entry.id)) return true;
-    const auto command = launchedCommand(FolderOpener::commandLine(entry, "", ""));
-    if (command.empty()) return false;
-    const std::string name = fs::path(command.front()).filename();
-    if (wordStartsOrmivale(command.front(), places)) return true;
-    if (name == "flatpak" && command.size() > 1 && command[1] == "run") {
-        // The application's id is the first word after `run` that is no option.
-        const auto id = std::find_if(command.begin() + 2, command.end(),
-                                     [](const std::string& word) { return !word.starts_with("-"); });
-        return id != command.end() && isOrmivaleID(*id);
-    }
-    if (isShell(name)) return shellStartsOrmivale(command, places);
-    // A program that is a script: a wrapper that may run Ormivale.
-    const auto program = installedProgram(command.front(), places.programFolders);
-    const auto script = program ? regularFileBytes(*program, scriptBound, false) : std::nullopt;
-    return script && script->starts_with("#!") && scriptStartsOrmivale(*script, places);
+    FolderOpener::Entry bare = entry;
+    bare.name.clear();
+    bare.icon.clear();
+    bare.path.clear();
+    const auto words = FolderOpener::commandLine(bare, "", "");
+    return commandStartsOrmivale(words, places) || commandStartsOrmivale(launchedCommand(words), places);
 }
 
 // Desktop entries by id, the first of each id in the folders' order; ids of entries in
@@ -423,40 +366,16 @@ std::vector<std::string> listFiles(const std::string& folder, const std::vector<
     return files;
 }
 
-// Starts `program` with the command's words as its arguments, as a program of its own: in a
-// session of its own, with the default signal dispositions and its input from /dev/null. A thread
-// of its own waits for it to end, so that it leaves no zombie and no one else waits. 0, or why it
-// did not start (it could not be run: gone, not executable, or its interpreter missing).
-int startOnItsOwn(const std::string& program, std::vector<std::string> command) {
-    std::vector<char*> arguments;
-    for (auto& word : command) arguments.push_back(word.data());
-    arguments.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawnattr_init(&attributes);
-    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (const int signal : {SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&defaults, signal);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t child = 0;
-    // A program that could not be run is this call's error: the child's exec failing is reported.
-    const int error = ::posix_spawn(&child, program.c_str(), &actions, &attributes, arguments.data(), environ);
-    ::posix_spawnattr_destroy(&attributes);
-    ::posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return error;
-    std::thread([child] {
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-    }).detach();
-    return 0;
-}
-
 std::string nameOf(const FolderOpener::Entry& entry) { return entry.name.empty() ? entry.id : entry.name; }
+
+// An Icon as the desktop's launcher gives it to %i: a name of the icon theme loses an image
+// file's extension, written there by a common mistake; a path is kept whole.
+std::string themedIconName(std::string icon) {
+    if (icon.starts_with('/')) return icon;
+    for (const std::string_view extension : {".png", ".xpm", ".svg"})
+        if (icon.ends_with(extension)) return icon.substr(0, icon.size() - extension.size());
+    return icon;
+}
 
 } // namespace
 
@@ -481,15 +400,17 @@ FolderOpener::Places FolderOpener::Places::from(const UserFolders& user,
     for (const auto& folder : dataFolders) places.applicationFolders.push_back(folder + "/applications");
     for (const auto& desktop : splitOn(variable("XDG_CURRENT_DESKTOP"), ':')) places.desktops.push_back(lowercased(desktop));
     places.programFolders = splitOn(environment.contains("PATH") ? variable("PATH") : "/usr/local/bin:/usr/bin:/bin", ':');
-    // As setlocale(LC_MESSAGES, "") would pick it.
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    // As the desktop's launcher picks it: LANGUAGE, a list of languages, before the variables
+    // setlocale(LC_MESSAGES, "") reads.
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
         if (places.messagesLocale = variable(name); !places.messagesLocale.empty()) break;
     return places;
 }
 
 FolderOpener::Places FolderOpener::Places::current() {
     std::map<std::string, std::string> environment;
-    for (const char* name : {"XDG_CONFIG_DIRS", "XDG_DATA_DIRS", "XDG_CURRENT_DESKTOP", "PATH", "LC_ALL", "LC_MESSAGES", "LANG"})
+    for (const char* name :
+         {"XDG_CONFIG_DIRS", "XDG_DATA_DIRS", "XDG_CURRENT_DESKTOP", "PATH", "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
         if (const char* value = std::getenv(name)) environment.emplace(name, value);
     Places places = from(UserFolders::live(), environment);
     places.ownProgram = "/proc/self/exe";
@@ -503,6 +424,9 @@ Expected<FolderOpener::Entry, FolderOpener::Failure> FolderOpener::folderHandler
     struct ReadEntry {
         std::optional<Entry> entry; // none when it cannot be started here
         bool listsType = false;
+        // Its Exec line does not parse (named, for the alert): whatever it was meant to start is
+        // not started.
+        std::optional<std::string> unreadableCommand;
     };
     std::map<std::string, std::optional<ReadEntry>> readEntries; // none: missing or unreadable
     const auto read = [&](const std::string& id) -> const std::optional<ReadEntry>& {
@@ -510,26 +434,30 @@ Expected<FolderOpener::Entry, FolderOpener::Failure> FolderOpener::folderHandler
         if (!isNew) return found->second;
         const auto path = paths.find(id);
         if (path == paths.end()) return found->second;
-        const auto file = readKeyFile(path->second);
+        const auto file = DesktopEntryFile::read(path->second);
         if (!file) return found->second;
         const std::string group = "Desktop Entry";
         ReadEntry& readEntry = found->second.emplace();
-        readEntry.listsType = std::ranges::count(splitOn(valueOf(*file, group, "MimeType"), ';'), type) > 0;
-        const std::string tryExec = valueOf(*file, group, "TryExec");
-        if (valueOf(*file, group, "Type") != "Application" || valueOf(*file, group, "Hidden") == "true" ||
-            (!tryExec.empty() && !installedProgram(tryExec, places.programFolders)))
+        readEntry.listsType = std::ranges::count(splitOn(file->value(group, "MimeType"), ';'), type) > 0;
+        const std::string tryExec = file->value(group, "TryExec");
+        if (file->value(group, "Type") != "Application" || file->value(group, "Hidden") == "true" ||
+            (!tryExec.empty() && !ProgramStart::installed(tryExec, places.programFolders)))
             return found->second;
         Entry entry{id,
                     path->second,
-                    valueOf(*file, group, "Exec"),
-                    localisedValueOf(*file, group, "Name", places.messagesLocale),
-                    valueOf(*file, group, "Terminal") == "true",
-                    localisedValueOf(*file, group, "Icon", places.messagesLocale)};
+                    file->value(group, "Exec"),
+                    file->localisedValue(group, "Name", places.messagesLocale),
+                    file->value(group, "Terminal") == "true",
+                    themedIconName(file->localisedValue(group, "Icon", places.messagesLocale))};
         // Both the first program and the one it launches in the end must be there to run.
         const auto command = commandLine(entry, "", "");
+        if (command.empty()) {
+            readEntry.unreadableCommand = nameOf(entry);
+            return found->second;
+        }
         const auto launched = launchedCommand(command);
-        if (!command.empty() && installedProgram(command.front(), places.programFolders) && !launched.empty() &&
-            installedProgram(launched.front(), places.programFolders))
+        if (!command.empty() && ProgramStart::installed(command.front(), places.programFolders) && !launched.empty() &&
+            ProgramStart::installed(launched.front(), places.programFolders))
             readEntry.entry = std::move(entry);
         return found->second;
     };
@@ -537,35 +465,39 @@ Expected<FolderOpener::Entry, FolderOpener::Failure> FolderOpener::folderHandler
     // another that starts Ormivale, was passed over, and the first that the user chose.
     bool passedOverOrmivale = false;
     std::optional<std::string> passedOverChoice;
-    // The entry when it opens folders here; `chosen` when the user's lists name it.
-    const auto opening = [&](const std::string& id, bool chosen) -> std::optional<Entry> {
+    // The entry when it opens folders here, or the failure to tell when it is the user's choice
+    // (`chosen`: the user's lists name it) and its command can't be read; none when it is passed
+    // over.
+    const auto opening = [&](const std::string& id, bool chosen) -> std::optional<Expected<Entry, Failure>> {
         const auto& found = read(id);
+        if (found && found->unreadableCommand && chosen && !isOrmivaleID(id))
+            return Expected<Entry, Failure>(Unexpected{Failure{Failure::Reason::unreadableCommand, *found->unreadableCommand}});
         if (!found || !found->entry || (found->entry->terminal && !chosen)) return std::nullopt;
         if (couldStartOrmivale(*found->entry, places)) {
             passedOverOrmivale = true;
             if (chosen && !passedOverChoice && !isOrmivaleID(id)) passedOverChoice = nameOf(*found->entry);
             return std::nullopt;
         }
-        return found->entry;
+        return Expected<Entry, Failure>(*found->entry);
     };
 
     std::vector<std::string> folders = places.configFolders;
     folders.insert(folders.end(), places.applicationFolders.begin(), places.applicationFolders.end());
     for (const auto& folder : folders)
         for (const auto& list : listFiles(folder, places.desktops))
-            if (const auto file = readKeyFile(list))
-                for (const auto& id : splitOn(valueOf(*file, "Default Applications", type), ';'))
+            if (const auto file = DesktopEntryFile::read(list))
+                for (const auto& id : splitOn(file->value("Default Applications", type), ';'))
                     if (auto entry = opening(id, true)) return std::move(*entry);
 
     std::set<std::string> removed;
     for (const auto& folder : folders) {
         for (const auto& list : listFiles(folder, places.desktops)) {
-            const auto file = readKeyFile(list);
+            const auto file = DesktopEntryFile::read(list);
             if (!file) continue;
-            for (const auto& id : splitOn(valueOf(*file, "Added Associations", type), ';'))
+            for (const auto& id : splitOn(file->value("Added Associations", type), ';'))
                 if (!removed.contains(id))
                     if (auto entry = opening(id, true)) return std::move(*entry);
-            for (auto& id : splitOn(valueOf(*file, "Removed Associations", type), ';')) removed.insert(std::move(id));
+            for (auto& id : splitOn(file->value("Removed Associations", type), ';')) removed.insert(std::move(id));
         }
         if (std::ranges::find(places.applicationFolders, folder) == places.applicationFolders.end()) continue;
         // The entries of this folder that name the type, by id for a steady order.
@@ -580,32 +512,10 @@ Expected<FolderOpener::Entry, FolderOpener::Failure> FolderOpener::folderHandler
 }
 
 std::vector<std::string> FolderOpener::commandLine(const Entry& entry, const std::string& folder, const std::string& url) {
-    // Words split at unquoted blanks; inside double quotes a backslash keeps the next character.
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false, quoted = false;
-    const std::string& exec = entry.exec;
-    for (size_t i = 0; i < exec.size(); ++i) {
-        const char c = exec[i];
-        if (quoted) {
-            if (c == '"') quoted = false;
-            else if (c == '\\' && i + 1 < exec.size()) word.push_back(exec[++i]);
-            else word.push_back(c);
-        } else if (c == ' ' || c == '\t') {
-            if (inWord) words.push_back(std::move(word));
-            word.clear();
-            inWord = false;
-        } else {
-            inWord = true;
-            if (c == '"') quoted = true;
-            else word.push_back(c);
-        }
-    }
-    if (quoted) return {};
-    if (inWord) words.push_back(std::move(word));
-
+    const auto words = DesktopEntryFile::execWords(entry.exec);
+    if (!words) return {};
     std::vector<std::string> command;
-    for (const auto& each : words) {
+    for (const auto& each : *words) {
         // A field code standing alone may stand for no argument, or two: %i is "--icon" and the
         // icon, when there is one; %k is the entry's file, when it has one; the deprecated codes
         // stand for nothing. Inside a word a code is replaced in place, and %i by nothing.
@@ -641,12 +551,12 @@ Expected<std::vector<std::string>, FolderOpener::Failure> FolderOpener::starting
                                                                                        const std::string& folder,
                                                                                        const std::string& url) {
     auto command = commandLine(entry, folder, url);
-    if (command.empty()) return Unexpected{Failure{}};
+    if (command.empty()) return Unexpected{Failure{Failure::Reason::unreadableCommand, nameOf(entry)}};
     if (!entry.terminal) return command;
     // The system's choice of terminal emulator; its -e takes the rest as the command and its
     // arguments, with no shell between.
     const std::string terminal = "x-terminal-emulator";
-    if (!installedProgram(terminal, places.programFolders))
+    if (!ProgramStart::installed(terminal, places.programFolders))
         return Unexpected{Failure{Failure::Reason::needsTerminal, nameOf(entry)}};
     command.insert(command.begin(), {terminal, "-e"});
     return command;
@@ -659,8 +569,8 @@ Expected<Done, FolderOpener::Failure> FolderOpener::open(const Places& places, c
     auto command = startingCommand(*handler, places, folder, url);
     if (!command) return Unexpected{command.error()};
     if (stop.stop_requested()) return Unexpected{Failure{}};
-    const auto program = installedProgram(command->front(), places.programFolders);
-    if (!program || startOnItsOwn(*program, std::move(*command)) != 0)
+    const auto program = ProgramStart::installed(command->front(), places.programFolders);
+    if (!program || ProgramStart::onItsOwn(*program, std::move(*command)) != 0)
         return Unexpected{Failure{Failure::Reason::didNotStart, nameOf(*handler)}};
     return Done{};
 }

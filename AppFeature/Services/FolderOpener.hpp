@@ -22,8 +22,9 @@ struct FolderOpener {
         std::vector<std::string> applicationFolders; // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS
         std::vector<std::string> desktops;           // $XDG_CURRENT_DESKTOP, lower case: "gnome", "kde"
         std::vector<std::string> programFolders;     // $PATH, where an Exec or TryExec program is looked for
-        // The language of messages ($LC_ALL, else $LC_MESSAGES, else $LANG: "de_AT.UTF-8@euro"),
-        // which picks the translation of an entry's Name.
+        // The languages of messages, which pick the translation of an entry's Name: $LANGUAGE, a
+        // list separated by colons ("de_AT:fr"), else $LC_ALL, else $LC_MESSAGES, else $LANG
+        // ("de_AT.UTF-8@euro").
         std::string messagesLocale;
         // The running program ("/proc/self/exe"): an entry that starts it is Ormivale's, whatever
         // its name.
@@ -41,7 +42,7 @@ struct FolderOpener {
         std::string exec;      // the Exec line, unescaped
         std::string name;      // its Name in the language of messages, for %c and alerts
         bool terminal = false; // it runs in a terminal
-        std::string icon;      // its Icon, for %i
+        std::string icon;      // its Icon, for %i: a theme's icon name without an image file's extension
         bool operator==(const Entry&) const = default;
     };
 
@@ -53,32 +54,36 @@ struct FolderOpener {
             choiceStartsOrmivale, // none but Ormivale's, and the user's choice for folders starts Ormivale
             needsTerminal,        // the chosen one runs in a terminal, and no terminal emulator is installed
             didNotStart,          // the chosen one is installed, but could not be started
+            unreadableCommand,    // the chosen one's Exec line does not parse
         };
         Reason reason = Reason::noApplication;
-        // The chosen one's name, for choiceStartsOrmivale, needsTerminal and didNotStart.
+        // The chosen one's name, for choiceStartsOrmivale, needsTerminal, didNotStart and
+        // unreadableCommand.
         std::string application;
         bool operator==(const Failure&) const = default;
     };
 
     // The first application for folders, in the order the desktop prefers them (the defaults,
     // then the added associations, then the entries whose MimeType lists folders), that is not
-    // Ormivale and could not start it. Its program is found past the common launch wrappers
-    // (`env`, `nice`, `ionice`, `chrt`, `taskset`, `systemd-run`) and their options, and is
-    // Ormivale's when it is named "ormivale", runs Ormivale's Flatpak, or is the running program's
-    // file; a script (given to a shell with -c, or a program that is a script) is Ormivale's when
-    // it names such a program or the desktop's generic opener, and so is that opener itself.
+    // Ormivale and could not start it. An Exec line is Ormivale's when a word of it that is no
+    // option is Ormivale: named "ormivale", Ormivale's Flatpak id, or the running program's file;
+    // and when a word in command position (the first, or one that is neither an option nor an
+    // option's value, as after `setsid` or `timeout 8h`) is the desktop's generic opener, a shell
+    // whose script starts Ormivale, or a script that does. A script starts Ormivale when any word
+    // of it names Ormivale, or a generic opener stands in command position of one of its commands.
     // Entries that are missing, hidden, or whose Exec or TryExec program is not installed are left
     // out, and so are associations a more important list removed; an entry that runs in a
     // terminal counts only as the user's choice (a default or an added association). Reading
-    // stops at the first; a file that is no regular file, or larger than any desktop entry, is
-    // passed over unopened or unread. When there is no other: whether Ormivale's entry opens
-    // folders, or the user's choice of another was passed over (named), or nothing does.
+    // stops at the first, or at the user's choice whose Exec line does not parse (a failure
+    // naming it); a file that is no regular file, or larger than any desktop entry, is passed over
+    // unopened or unread. When there is no other: whether Ormivale's entry opens folders, or the
+    // user's choice of another was passed over (named), or nothing does.
     static Expected<Entry, Failure> folderHandler(const Places& places);
 
     // The program and its arguments that open `folder` (an absolute path; `url` its file URL),
-    // from the entry's Exec line with its field codes replaced (%c its name, %k its file, %i
-    // "--icon" and its icon when it has one; the deprecated codes stand for nothing); empty when
-    // the line does not parse.
+    // from the entry's Exec line split into words as a shell would (see DesktopEntryFile) with its
+    // field codes replaced (%c its name, %k its file, %i "--icon" and its icon when it has one;
+    // the deprecated codes stand for nothing); empty when the line does not parse.
     static std::vector<std::string> commandLine(const Entry& entry, const std::string& folder, const std::string& url);
 
     // What starts the entry on `folder`: its command line, given to the system's terminal

@@ -12,6 +12,13 @@ std::string OpenError::description() const {
     const std::string noneAnswered = showing ? "No file manager answered. " : "";
     switch (reason) {
     case Reason::noApp: break;
+    case Reason::noAppForKind:
+        return "No app is set to open files of the kind of " + name +
+               ". To choose one, use Show in File Manager, then Open With.";
+    case Reason::appDidNotStart:
+        return "The app set to open " + name +
+               " couldn\u2019t be started. Reinstall it, or choose another app with Show in File Manager, then "
+               "Open With.";
     case Reason::folderAppNeedsTerminal:
         return noneAnswered + app + ", the app chosen to open folders, needs a terminal, and none is installed, so " +
                name + outcome + "Install a terminal, or choose another app to open folders, then try again.";
@@ -21,6 +28,9 @@ std::string OpenError::description() const {
     case Reason::folderAppStartsOrmivale:
         return noneAnswered + app + ", the app chosen to open folders, starts Ormivale, so " + name + outcome +
                "Choose another app to open folders, then try again.";
+    case Reason::folderAppCommandUnreadable:
+        return noneAnswered + app + ", the app chosen to open folders, has a command that can\u2019t be read, so " +
+               name + outcome + "Reinstall it, or choose another app to open folders, then try again.";
     case Reason::nothingOpensFolders:
         return (showing ? "No file manager answered, and no app opens folders, so " : "No app opens folders, so ") +
                name + outcome + "Install a file manager, then try again.";

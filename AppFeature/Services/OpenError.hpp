@@ -11,12 +11,15 @@ namespace ormivale {
 struct OpenError {
     enum class Reason {
         noApp,         // Open: nothing opened the item (it may be gone)
+        noAppForKind,  // Open on a file: no application is set to open its kind of file
+        appDidNotStart, // Open on a file: the application set to open it could not be started
         noFolderApp,   // Open on a folder: no application but Ormivale opens folders
         noFileManager, // Show in File Manager: none answered, and no application but Ormivale opens folders
         folderAppNeedsTerminal, // the application chosen for folders runs in a terminal, and none is installed
         folderAppDidNotStart,   // the application for folders is installed, but could not be started
         folderAppStartsOrmivale, // none but Ormivale opens folders, and the one chosen for them starts Ormivale
         nothingOpensFolders,     // no application opens folders, not even Ormivale
+        folderAppCommandUnreadable, // the command of the application chosen for folders can't be read
     };
     OpenError() = default;
     explicit OpenError(URL url, Reason reason = Reason::noApp, std::string application = {}, bool showing = false)

@@ -687,6 +687,43 @@ def folder_applications_set_up_oddly(journey):
     choose("ormivale-nice.desktop", "disk-map.desktop", "journey-files.desktop")
     act("Ormivale at a lower priority or through a script", "folder-01", "ctrl+Down", given=[folder])
 
+    # Ormivale started through a program that starts others, which no list of them names.
+    add_entry(home.applications, "ormivale-session.desktop",
+              f"Name=Ormivale\nExec=setsid {os.path.abspath(journey.program)} %U\nMimeType=inode/directory;\n")
+    choose("ormivale-session.desktop", "journey-files.desktop")
+    act("Ormivale in a session of its own", "folder-01", "ctrl+Down", given=[folder])
+
+    # A wrapper that tells its file manager to open files with the desktop's opener is a file
+    # manager; one in a folder whose name has a space, written with the key file's escape, is
+    # started; so is one through a shell in single quotes.
+    install("journey-wrapped", recording("wrapped"))
+    install("journey-wrapper", '#!/bin/sh\nexec journey-wrapped --open-with xdg-open "$@"\n')
+    add_entry(home.applications, "journey-wrapper.desktop", "Name=My FM\nExec=journey-wrapper %F\n")
+    choose("journey-wrapper.desktop", "journey-files.desktop")
+    act("a file manager told how to open files", "folder-01", "ctrl+Down",
+        given=[b"wrapped", b"--open-with", b"xdg-open", folder])
+    spaced = journey.path("fm dir", "files")
+    os.makedirs(os.path.dirname(spaced))
+    with open(spaced, "w") as file:
+        file.write(recording("spaced"))
+    os.chmod(spaced, 0o755)
+    add_entry(home.applications, "journey-spaced.desktop",
+              "Name=Spaced\nExec=" + spaced.replace(" ", "\\\\ ") + " %F\n")
+    choose("journey-spaced.desktop", "journey-files.desktop")
+    act("a file manager in a folder with a space", "folder-01", "ctrl+Down", given=[b"spaced", folder])
+    install("journey-quoted", recording("quoted"))
+    add_entry(home.applications, "journey-quoted.desktop", "Name=Quoted\nExec=sh -c 'exec journey-quoted \"$1\"' sh %f\n")
+    choose("journey-quoted.desktop", "journey-files.desktop")
+    act("a file manager through a shell in single quotes", "folder-01", "ctrl+Down", given=[b"quoted", folder])
+
+    # The user's choice has an Exec line that can't be read: nothing broken starts, and the alert
+    # names it.
+    add_entry(home.applications, "journey-unclosed.desktop", "Name=Unclosed Files\nExec=journey-files 'unclosed %F\n")
+    choose("journey-unclosed.desktop", "journey-files.desktop")
+    act("a command that can't be read", "folder-01", "ctrl+Down",
+        alert="“Unclosed Files”, the app chosen to open folders, has a command that can’t be read, so “folder-01” "
+              "can’t be opened.")
+
     # A file manager started through a shell, as `gio` writes the user's own choice, and one that
     # takes its name for a window title (%c) and its icon (%i) before the folder.
     install("journey-shelled", recording("shelled"))
@@ -710,7 +747,9 @@ def folder_applications_set_up_oddly(journey):
     choose("disk-map.desktop")
     act("the choice starts Ormivale", "folder-01", "ctrl+Down",
         alert="“Disk Map”, the app chosen to open folders, starts Ormivale, so “folder-01” can’t be opened.")
-    for entry in ("ormivale-hidpi.desktop", "ormivale-nice.desktop", "disk-map.desktop"):
+    for entry in ("ormivale-hidpi.desktop", "ormivale-nice.desktop", "ormivale-session.desktop", "disk-map.desktop",
+                  "journey-wrapper.desktop", "journey-spaced.desktop", "journey-quoted.desktop",
+                  "journey-unclosed.desktop"):
         os.remove(os.path.join(home.applications, entry))
     choose()
     act("nothing opens folders", item, "ctrl+shift+r",
@@ -757,6 +796,66 @@ def folder_applications_set_up_oddly(journey):
     check(gone <= WINDOW_GONE_BOUND and ended <= QUIT_BOUND,
           f"quitting while the entries were read from a hung mount: the window went after {gone:.1f} s, "
           f"the process ended after {ended:.1f} s")
+
+
+def open_says_why_not(journey):
+    """Open on a file that nothing opens: the desktop's opener says so only by its exit status and
+    on standard error; the window shows an alert naming the file and why, and the alert reaches
+    the accessibility bus. An opener that stays (as it does while the application it ran is
+    open) holds neither the window nor quitting."""
+    home = journey.home
+    opener = os.path.join(home.bin, "xdg-open")
+    with open(opener) as file:
+        recording = file.read()
+
+    def stand_in(script):
+        with open(opener, "w") as file:
+            file.write(script)
+        os.chmod(opener, 0o755)
+
+    tree = make_tree(journey.path("Library"), folders=4, files_per_folder=10)
+    item = "notes.odd"
+    write_file(os.path.join(tree, item), 3_000_000)
+    heard = EventLog("object:state-changed:showing", "window:activate")
+    try:
+        app = journey.start(tree)
+        window = app.window("^Library( |$)")
+        app.wait_for_drawings(1)
+        lock_by_name(app, window, item)
+        for step, status, why in (
+                ("no application", 3, f"No app is set to open files of the kind of “{item}”."),
+                ("did not start", 4, f"The app set to open “{item}” couldn’t be started.")):
+            stand_in(f"#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit {status}\n")
+            heard.clear()
+            app.key(window, "ctrl+Down")
+            wait_until(lambda: any(why in text for text in alert_texts(app)), 10,
+                       f"{step}: no alert says {why!r}; the window reads {app.texts()[:40]}")
+            check(any(f"Couldn’t Open “{item}”" in text for text in alert_texts(app)),
+                  f"{step}: the alert does not name the file: {alert_texts(app)}")
+            heard.wait_for(lambda e: e["role"] in ("alert", "dialog") and e["detail1"] == 1 and
+                           f"Couldn’t Open “{item}”" in e["name"], 5,
+                           f"{step}: the alert did not reach the accessibility bus")
+            journey.screenshot(f"open-{step.replace(' ', '-')}")
+            app.press_in_dialog("OK")
+            wait_until(lambda: not alert_texts(app), 5, f"{step}: the alert did not close")
+
+        # An opener that answers yes: no alert. One that stays until its application ends: the
+        # window answers meanwhile, and quitting does not wait for it.
+        stand_in(recording)
+        app.key(window, "ctrl+Down")
+        wait_until(lambda: os.fsencode(os.path.join(tree, item)) in home.opened(), 10,
+                   f"the opener was given {home.opened()!r}")
+        time.sleep(0.5)
+        check(not alert_texts(app), f"an alert showed for an item that opened: {alert_texts(app)}")
+        stand_in(recording + "exec sleep 20\n")
+        app.key(window, "ctrl+Down")
+        app.key(window, "ctrl+alt+i")
+        app.node(lambda e: e["showing"] and e["role"] == "list" and e["name"] == "Largest files",
+                 what="the list of largest files, shown while the opener stays")
+        status, took = app.quit(window)
+        check(status == 0 and took <= QUIT_BOUND, f"quitting ended with status {status} after {took:.1f} s")
+    finally:
+        heard.close()
 
 
 # --- Search and Escape; F1 from every window -------------------------------------------------
@@ -1302,6 +1401,7 @@ JOURNEYS = {
     "QuitPromptly": quit_promptly,
     "FoldersOpenElsewhere": folders_open_elsewhere,
     "FolderApplicationsSetUpOddly": folder_applications_set_up_oddly,
+    "OpenSaysWhyNot": open_says_why_not,
     "AssistantsFromTheBuild": assistants_from_the_build,
     "ClosedStandardStreams": closed_standard_streams,
 }

@@ -119,6 +119,23 @@ TEST(ExplorerAlert, OpenFailedNamesTheItem) {
          "Couldn\u2019t Show \u201Csong.mp3\u201D in the File Manager",
          "No file manager answered, and no app opens folders, so \u201Csong.mp3\u201D can\u2019t be shown. Install "
          "a file manager, then try again."},
+        // The command of the application chosen for folders can't be read.
+        {OpenError{URL::fileURL("/data/Music", true), OpenError::Reason::folderAppCommandUnreadable, "My FM"},
+         "Couldn\u2019t Open \u201CMusic\u201D",
+         "\u201CMy FM\u201D, the app chosen to open folders, has a command that can\u2019t be read, so \u201CMusic\u201D "
+         "can\u2019t be opened. Reinstall it, or choose another app to open folders, then try again."},
+        {OpenError{URL::fileURL("/data/song.mp3"), OpenError::Reason::folderAppCommandUnreadable, "My FM", true},
+         "Couldn\u2019t Show \u201Csong.mp3\u201D in the File Manager",
+         "No file manager answered. \u201CMy FM\u201D, the app chosen to open folders, has a command that can\u2019t "
+         "be read, so \u201Csong.mp3\u201D can\u2019t be shown. Reinstall it, or choose another app to open folders, "
+         "then try again."},
+        // A file: no application is set for its kind, or the one set could not be started.
+        {OpenError{URL::fileURL("/data/notes.odd"), OpenError::Reason::noAppForKind}, "Couldn\u2019t Open \u201Cnotes.odd\u201D",
+         "No app is set to open files of the kind of \u201Cnotes.odd\u201D. To choose one, use Show in File Manager, "
+         "then Open With."},
+        {OpenError{URL::fileURL("/data/notes.odd"), OpenError::Reason::appDidNotStart}, "Couldn\u2019t Open \u201Cnotes.odd\u201D",
+         "The app set to open \u201Cnotes.odd\u201D couldn\u2019t be started. Reinstall it, or choose another app with "
+         "Show in File Manager, then Open With."},
     };
     for (const auto& example : folders) {
         const ExplorerAlert folderAlert = ExplorerAlert::openFailed(example.error);

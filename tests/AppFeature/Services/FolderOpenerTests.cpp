@@ -44,7 +44,9 @@ FolderOpener::Places placesIn(const TemporaryFolder& root) {
     for (const char* program : {"bin/files", "bin/thunar", "bin/nautilus", "bin/pcmanfm", "bin/dolphin", "bin/ranger",
                                 "bin/ormivale", "bin/env", "bin/sh", "bin/bash", "bin/xdg-open", "bin/gio",
                                 "bin/flatpak", "bin/nice", "bin/ionice", "bin/chrt", "bin/taskset",
-                                "bin/systemd-run", "bin/krusader", "opt/ormivale/bin/ormivale", "snap/bin/ormivale"}) {
+                                "bin/systemd-run", "bin/krusader", "bin/setsid", "bin/nohup", "bin/stdbuf",
+                                "bin/timeout", "bin/dbus-run-session", "bin/firejail", "opt/ormivale/bin/ormivale",
+                                "snap/bin/ormivale"}) {
         root.writeFile(program, "#!/bin/sh\n");
         std::filesystem::permissions(root / program, std::filesystem::perms::owner_all);
     }
@@ -293,6 +295,86 @@ TEST(FolderOpener, ChoosesTheDesktopsFolderApplicationButNeverOrmivale) {
           {"data/applications/caja.desktop", desktopEntry("nice -n 5 caja %U")},
           {"system/applications/files.desktop", filesEntry}},
          "files.desktop"},
+        // Ormivale, or the desktop's opener, behind any program that starts another: found in
+        // command position, past the options and their values.
+        {"Ormivale in a session of its own",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"data/applications/disk-map.desktop", desktopEntry("setsid ormivale %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"Ormivale forked into a session of its own, by its path",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"data/applications/disk-map.desktop", desktopEntry("setsid --fork $ROOT/opt/ormivale/bin/ormivale %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"Ormivale past hang-ups",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"data/applications/disk-map.desktop", desktopEntry("nohup disk-map %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"Ormivale with its output buffered by lines",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"data/applications/disk-map.desktop", desktopEntry("stdbuf -oL ormivale %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"Ormivale for eight hours at most",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"data/applications/disk-map.desktop", desktopEntry("timeout -s KILL 8h ormivale %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"Ormivale with a bus of its own",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"data/applications/disk-map.desktop", desktopEntry("dbus-run-session -- ormivale %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"Ormivale's Flatpak behind a program no table knows",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"data/applications/disk-map.desktop", desktopEntry("firejail --quiet flatpak run org.example.Ormivale %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"the desktop's opener for eight hours at most",
+         {{"config/mimeapps.list", defaultFor("open.desktop;")},
+          {"data/applications/open.desktop", desktopEntry("timeout 8h xdg-open %u")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"the desktop's opener forked into a session of its own",
+         {{"config/mimeapps.list", defaultFor("open.desktop;")},
+          {"data/applications/open.desktop", desktopEntry("setsid -f xdg-open %u")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"a file manager in a session of its own",
+         {{"config/mimeapps.list", defaultFor("nautilus.desktop;")},
+          {"data/applications/nautilus.desktop", desktopEntry("setsid -f nautilus --new-window %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "nautilus.desktop"},
+        // A generic opener given as an option's value is how a file manager opens files: it does
+        // not start Ormivale on the folder.
+        {"a file manager told to open files with the desktop's opener",
+         {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+          {"data/applications/fm.desktop", desktopEntry("files --open-with xdg-open %U")},
+          {"system/applications/ormivale.desktop", ormivaleEntry}},
+         "fm.desktop"},
+        // Exec lines are split as the desktop splits them.
+        {"a file manager in a folder whose name has a space",
+         {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+          {"bin/fm dir/files", "#!/bin/sh\n"},
+          {"data/applications/fm.desktop", "[Desktop Entry]\nType=Application\nName=My FM\nExec=$ROOT/bin/fm\\\\ dir/files %U\n"},
+          {"system/applications/files.desktop", filesEntry}},
+         "fm.desktop"},
+        {"the user's file manager through a shell, in single quotes",
+         {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+          {"data/applications/fm.desktop", desktopEntry("sh -c 'exec files \"$1\"' sh %f")},
+          {"system/applications/ormivale.desktop", ormivaleEntry}},
+         "fm.desktop"},
+        {"Ormivale through a shell, in single quotes",
+         {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+          {"data/applications/fm.desktop", desktopEntry("sh -c 'exec ormivale \"$1\"' sh %f")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"an entry whose Exec line does not parse, not chosen",
+         {{"data/applications/aa.desktop", desktopEntry("files 'unclosed %U", "MimeType=inode/directory;\n")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
         // Scripts: passed over when they name Ormivale (or the desktop's opener), kept otherwise.
         {"a wrapper script that runs Ormivale",
          {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
@@ -310,6 +392,24 @@ TEST(FolderOpener, ChoosesTheDesktopsFolderApplicationButNeverOrmivale) {
          {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
           {"bin/disk-map-wrapper", "#!/bin/sh\nexec nice disk-map \"$@\"\n"},
           {"data/applications/disk-map.desktop", desktopEntry("disk-map-wrapper %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"a wrapper script that tells a file manager to open files with the desktop's opener",
+         {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+          {"bin/fm-wrapper", "#!/bin/sh\nexec files --open-with xdg-open \"$@\"\n"},
+          {"data/applications/fm.desktop", desktopEntry("fm-wrapper %U")},
+          {"system/applications/ormivale.desktop", ormivaleEntry}},
+         "fm.desktop"},
+        {"a wrapper script that runs the desktop's opener in a session of its own",
+         {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+          {"bin/fm-wrapper", "#!/bin/sh\nif true; then setsid --fork xdg-open \"$1\"; fi\n"},
+          {"data/applications/fm.desktop", desktopEntry("fm-wrapper %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"a wrapper script of an entry behind a program that starts another",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"bin/disk-map-wrapper", "#!/bin/sh\nexec ormivale \"$@\"\n"},
+          {"data/applications/disk-map.desktop", desktopEntry("setsid disk-map-wrapper %U")},
           {"system/applications/files.desktop", filesEntry}},
          "files.desktop"},
         {"a wrapper script that runs a file manager, and names Ormivale only in a comment",
@@ -385,6 +485,16 @@ TEST(FolderOpener, TheExecLineGivesTheCommandThatOpensTheFolder) {
         {"fm %d %D %n %N %v %m %U", {"fm", url}},
         {"sh -c \"echo \\\"\\$1\\\"\" sh %f", {"sh", "-c", "echo \"$1\"", "sh", folder}},
         {"fm \"unclosed %f", {}},
+        // Split as a shell splits a command, after the key file's own escapes are decoded.
+        {"/opt/fm\\ dir/files %U", {"/opt/fm dir/files", url}},
+        {"sh -c 'exec files \"$1\"' sh %f", {"sh", "-c", "exec files \"$1\"", "sh", folder}},
+        {"fm 'it'\\''s' \"a \\$b \\c\" x\\\"y %f", {"fm", "it's", "a $b \\c", "x\"y", folder}},
+        {"fm '' \"\" %f", {"fm", "", "", folder}},
+        {"fm\t--new-window\\\n  %f", {"fm", "--new-window", folder}},
+        {"fm --title=a#b %f # a comment", {"fm", "--title=a#b", folder}},
+        {"fm 'unclosed %f", {}},
+        {"fm %f \\", {}},
+        {"   ", {}},
     };
     for (const auto& example : cases)
         EXPECT_EQ(FolderOpener::commandLine({"fm.desktop", "/x/fm.desktop", example.exec, "Files", false, "system-file-manager"},
@@ -429,6 +539,11 @@ TEST(FolderOpener, WhenNoOtherApplicationOpensFoldersTheFailureSaysWhy) {
          {{"config/mimeapps.list", "[Added Associations]\ninode/directory=open.desktop;\n"},
           {"data/applications/open.desktop", desktopEntry("xdg-open %u")}},
          Failure{Reason::choiceStartsOrmivale, "Some App"}},
+        {"the user's choice has an Exec line that does not parse",
+         {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+          {"data/applications/fm.desktop", "[Desktop Entry]\nType=Application\nName=My FM\nExec=files \"unclosed %U\n"},
+          {"system/applications/files.desktop", filesEntry}},
+         Failure{Reason::unreadableCommand, "My FM"}},
         {"an entry that starts Ormivale, not chosen",
          {{"bin/disk-map-wrapper", wrapper}, {"data/applications/disk-map.desktop", diskMap + "MimeType=inode/directory;\n"}},
          Failure{Reason::noApplication, ""}},
@@ -468,6 +583,10 @@ TEST(FolderOpener, TheEntrysNameIsInTheLanguageOfMessages) {
         {"sr_RS@latin", "Datoteke", "krusader_user"},
         {"sr_RS.UTF-8", "Датотеке", "krusader_user"},
         {"fr_FR.UTF-8", "Files", "krusader_user"},
+        // LANGUAGE's list, before the other variables.
+        {"fr_FR:de_AT", "Dateien (AT)", "krusader_de"},
+        {"pt_BR:sr_RS@latin:de", "Datoteke", "krusader_de"},
+        {"fr:pt", "Files", "krusader_user"},
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.locale);
@@ -478,6 +597,36 @@ TEST(FolderOpener, TheEntrysNameIsInTheLanguageOfMessages) {
         EXPECT_EQ(FolderOpener::commandLine(*handler, "/data/sub1", "file:///data/sub1/"),
                   (std::vector<std::string>{"krusader", "-qwindowtitle", example.name, "--icon", example.icon,
                                             "file:///data/sub1/"}));
+    }
+}
+
+// %i gives the icon's name in the theme, as the desktop's launcher does: an image file's extension,
+// written there by mistake, is dropped; a path is kept.
+TEST(FolderOpener, TheIconIsGivenByItsNameInTheTheme) {
+    const struct {
+        const char* icon;
+        const char* given;
+    } cases[] = {
+        {"system-file-manager", "system-file-manager"},
+        {"files.png", "files"},
+        {"files.svg", "files"},
+        {"files.xpm", "files"},
+        {"files.svg.png", "files.svg"},
+        {"files.PNG", "files.PNG"},
+        {"org.example.Files", "org.example.Files"},
+        {"/usr/share/pixmaps/files.png", "/usr/share/pixmaps/files.png"},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.icon);
+        TemporaryFolder root;
+        const auto places = placesIn(root);
+        layOut(root, {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+                      {"data/applications/fm.desktop",
+                       desktopEntry("files %i %f", std::string("Icon=") + example.icon + "\n")}});
+        const auto handler = FolderOpener::folderHandler(places);
+        ASSERT_TRUE(handler);
+        EXPECT_EQ(FolderOpener::commandLine(*handler, "/data", "file:///data"),
+                  (std::vector<std::string>{"files", "--icon", example.given, "/data"}));
     }
 }
 
@@ -594,6 +743,8 @@ TEST(FolderOpener, PlacesFollowTheEnvironmentWithTheFreedesktopDefaults) {
         {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_FR.UTF-8"}}, "fr_FR.UTF-8"},
         {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_FR.UTF-8"}, {"LC_ALL", "sr_RS@latin"}}, "sr_RS@latin"},
         {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", ""}, {"LC_ALL", ""}}, "de_DE.UTF-8"},
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_ALL", "sr_RS@latin"}, {"LANGUAGE", "fr:de"}}, "fr:de"},
+        {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", ""}}, "de_DE.UTF-8"},
     };
     for (const auto& example : languages)
         EXPECT_EQ(FolderOpener::Places::from(userFolders("/home/ada"), example.environment).messagesLocale, example.locale);
