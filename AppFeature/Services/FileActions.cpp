@@ -6,6 +6,7 @@
 #include "AppFeature/Services/MainThread.hpp"
 #include "Architecture/Dependencies/Unimplemented.hpp"
 #include "Architecture/Effects/CurrentEffect.hpp"
+#include "OrmivaleCore/FileKinds/MimeDatabase.hpp"
 #include "OrmivaleCore/Trash/Trash.hpp"
 
 #include <QClipboard>
@@ -16,6 +17,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -100,6 +103,22 @@ OpenError folderNotOpened(const URL& url, const FolderOpener::Failure& failure, 
     return OpenError{url, showing ? OpenError::Reason::noFileManager : OpenError::Reason::noFolderApp};
 }
 
+// The item's type by its name's extension, and the types it is a kind of; none when the name
+// does not tell.
+std::vector<std::string> typesByName(const URL& url) {
+    const std::string name = url.lastPathComponent();
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    std::string extension = name.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    const auto type = MimeDatabase::shared().typeForExtension(extension);
+    if (!type) return {};
+    std::vector<std::string> types;
+    for (const auto each : MimeDatabase::shared().typeAndAncestors(*type)) types.emplace_back(each);
+    return types;
+}
+
 // Asks the desktop's file manager to show the item selected; false when none answers.
 bool showInFileManager(const URL& url) {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -142,7 +161,13 @@ FileActions FileActions::liveValue() {
         case FileOpener::Failure::stopped: return Done{};
         case FileOpener::Failure::gone: return Unexpected{OpenError{url}};
         case FileOpener::Failure::noApplication: return Unexpected{OpenError{url, OpenError::Reason::noAppForKind}};
-        case FileOpener::Failure::didNotStart: return Unexpected{OpenError{url, OpenError::Reason::appDidNotStart}};
+        case FileOpener::Failure::didNotStart:
+            // Most desktops' openers end so also when nothing is set for the file: the
+            // associations tell which, when the name tells the file's type.
+            if (const auto types = typesByName(url);
+                !types.empty() && !FolderOpener::anyApplicationOpens(FolderOpener::Places::current(), types))
+                return Unexpected{OpenError{url, OpenError::Reason::noAppForKind}};
+            return Unexpected{OpenError{url, OpenError::Reason::appDidNotStart}};
         }
         // Without it, whichever launcher the toolkit knows; it only says whether that started.
         if (!onMainThread([&] { return QDesktopServices::openUrl(FilePanels::desktopURL(url)); }))

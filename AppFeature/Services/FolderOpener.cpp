@@ -511,6 +511,50 @@ Expected<FolderOpener::Entry, FolderOpener::Failure> FolderOpener::folderHandler
     return Unexpected{Failure{passedOverOrmivale ? Failure::Reason::noApplication : Failure::Reason::nothingOpensFolders, {}}};
 }
 
+bool FolderOpener::anyApplicationOpens(const Places& places, const std::vector<std::string>& types) {
+    const auto paths = entryPaths(places.applicationFolders);
+    const std::string group = "Desktop Entry";
+    // Whether the entry can be started here; `listed`, when it must list one of the types the
+    // lists have not removed from it.
+    std::set<std::pair<std::string, std::string>> removed; // type, id
+    const auto opens = [&](const std::string& id, bool listed) {
+        const auto path = paths.find(id);
+        const auto file = path == paths.end() ? std::nullopt : DesktopEntryFile::read(path->second);
+        if (!file || file->value(group, "Type") != "Application" || file->value(group, "Hidden") == "true") return false;
+        if (listed && std::ranges::none_of(splitOn(file->value(group, "MimeType"), ';'), [&](const std::string& type) {
+                return std::ranges::count(types, type) > 0 && !removed.contains({type, id});
+            }))
+            return false;
+        const std::string tryExec = file->value(group, "TryExec");
+        const auto words = DesktopEntryFile::execWords(file->value(group, "Exec"));
+        return (tryExec.empty() || ProgramStart::installed(tryExec, places.programFolders)) && words &&
+               ProgramStart::installed(words->front(), places.programFolders);
+    };
+    std::vector<std::string> folders = places.configFolders;
+    folders.insert(folders.end(), places.applicationFolders.begin(), places.applicationFolders.end());
+    for (const auto& folder : folders)
+        for (const auto& list : listFiles(folder, places.desktops))
+            if (const auto file = DesktopEntryFile::read(list))
+                for (const auto& type : types)
+                    for (const auto& id : splitOn(file->value("Default Applications", type), ';'))
+                        if (opens(id, false)) return true;
+    for (const auto& folder : folders) {
+        for (const auto& list : listFiles(folder, places.desktops)) {
+            const auto file = DesktopEntryFile::read(list);
+            if (!file) continue;
+            for (const auto& type : types) {
+                for (const auto& id : splitOn(file->value("Added Associations", type), ';'))
+                    if (!removed.contains({type, id}) && opens(id, false)) return true;
+                for (auto& id : splitOn(file->value("Removed Associations", type), ';')) removed.emplace(type, std::move(id));
+            }
+        }
+        if (std::ranges::find(places.applicationFolders, folder) == places.applicationFolders.end()) continue;
+        for (const auto& [id, path] : paths)
+            if (path.starts_with(folder + "/") && opens(id, true)) return true;
+    }
+    return false;
+}
+
 std::vector<std::string> FolderOpener::commandLine(const Entry& entry, const std::string& folder, const std::string& url) {
     const auto words = DesktopEntryFile::execWords(entry.exec);
     if (!words) return {};

@@ -80,6 +80,11 @@ struct FolderOpener {
     // user's choice of another was passed over (named), or nothing does.
     static Expected<Entry, Failure> folderHandler(const Places& places);
 
+    // Whether any application is set to open an item of one of `types` (a file's type and those
+    // it is a kind of), by the rules above: an association to it, or its MimeType, names one of
+    // them, it is not hidden, and its program is installed. Ormivale's own entry counts.
+    static bool anyApplicationOpens(const Places& places, const std::vector<std::string>& types);
+
     // The program and its arguments that open `folder` (an absolute path; `url` its file URL),
     // from the entry's Exec line split into words as a shell would (see DesktopEntryFile) with its
     // field codes replaced (%c its name, %k its file, %i "--icon" and its icon when it has one;

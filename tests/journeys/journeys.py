@@ -528,12 +528,15 @@ def alert_texts(app):
 def lock_by_name(app, window, name):
     """Clicks the item's name (for a folder its name strip: its middle is one of its files) and
     sees the selection locked on it: the toolbar's Open then acts on it. A click while another
-    item is locked only unlocks; the second is a pixel away, as xdotool waits for a move."""
+    item is locked only unlocks; the second is a pixel away, as xdotool waits for a move. An item
+    already locked is left so."""
     app.focus(window)
 
     def locked():
         opens = app.a11y.find(lambda e: e["showing"] and e["role"] == "push button" and e["name"] == "Open")
         return map_item(app, name)["selected"] and opens and opens[0]["enabled"]
+    if locked():
+        return
     for attempt in range(2):
         x, y, _, _ = Accessibility.extents(map_item(app, name)["node"])
         app.click(x + 12 + attempt, y + 6)
@@ -720,7 +723,7 @@ def folder_applications_set_up_oddly(journey):
     # names it.
     add_entry(home.applications, "journey-unclosed.desktop", "Name=Unclosed Files\nExec=journey-files 'unclosed %F\n")
     choose("journey-unclosed.desktop", "journey-files.desktop")
-    act("a command that can't be read", "folder-01", "ctrl+Down",
+    act("an unreadable command", "folder-01", "ctrl+Down",
         alert="“Unclosed Files”, the app chosen to open folders, has a command that can’t be read, so “folder-01” "
               "can’t be opened.")
 
@@ -800,10 +803,15 @@ def folder_applications_set_up_oddly(journey):
 
 def open_says_why_not(journey):
     """Open on a file that nothing opens: the desktop's opener says so only by its exit status and
-    on standard error; the window shows an alert naming the file and why, and the alert reaches
-    the accessibility bus. An opener that stays (as it does while the application it ran is
-    open) holds neither the window nor quitting."""
+    on standard error; the window shows an alert naming the file and why (nothing is set for its
+    kind, or what is set could not be started), and the alert reaches the accessibility bus. An
+    opener that stays (as it does while the application it ran is open) holds neither the window
+    nor quitting."""
     home = journey.home
+    # Only this home's applications and lists count.
+    for variable, folder in (("XDG_DATA_DIRS", "system-share"), ("XDG_CONFIG_DIRS", "system-config")):
+        os.makedirs(journey.path(folder), exist_ok=True)
+        home.env[variable] = journey.path(folder)
     opener = os.path.join(home.bin, "xdg-open")
     with open(opener) as file:
         recording = file.read()
@@ -814,18 +822,25 @@ def open_says_why_not(journey):
         os.chmod(opener, 0o755)
 
     tree = make_tree(journey.path("Library"), folders=4, files_per_folder=10)
-    item = "notes.odd"
+    item = "disc.iso"
     write_file(os.path.join(tree, item), 3_000_000)
+    viewer = os.path.join(home.applications, "journey-disc-viewer.desktop")
     heard = EventLog("object:state-changed:showing", "window:activate")
     try:
         app = journey.start(tree)
         window = app.window("^Library( |$)")
         app.wait_for_drawings(1)
         lock_by_name(app, window, item)
-        for step, status, why in (
-                ("no application", 3, f"No app is set to open files of the kind of “{item}”."),
-                ("did not start", 4, f"The app set to open “{item}” couldn’t be started.")):
+        nothing_set = f"No app is set to open files of the kind of “{item}”."
+        for step, status, set_for_it, why in (
+                ("no method", 3, False, nothing_set),
+                ("nothing set", 4, False, nothing_set),
+                ("did not start", 4, True, f"The app set to open “{item}” couldn’t be started.")):
             stand_in(f"#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit {status}\n")
+            if set_for_it:
+                with open(viewer, "w") as file:
+                    file.write("[Desktop Entry]\nType=Application\nName=Disc Viewer\nExec=journey-files %f\n"
+                               "MimeType=application/x-cd-image;\n")
             heard.clear()
             app.key(window, "ctrl+Down")
             wait_until(lambda: any(why in text for text in alert_texts(app)), 10,

@@ -57,7 +57,7 @@ TEST(FileOpener, TheOpenersExitStatusSaysWhetherTheItemOpened) {
 // The opener may stay as long as the application it runs: the caller stops waiting when asked.
 TEST(FileOpener, StopsWaitingForAnOpenerThatStays) {
     TemporaryFolder root;
-    const auto folders = openerFolders(root, "exec sleep 5");
+    const auto folders = openerFolders(root, "exec sleep 5 >/dev/null 2>&1");
     std::stop_source stop;
     std::thread stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -600,6 +600,41 @@ TEST(FolderOpener, TheEntrysNameIsInTheLanguageOfMessages) {
     }
 }
 
+// Whether anything is set to open a file's kind: what the alert says when the desktop's opener
+// fails to open a file.
+TEST(FolderOpener, TellsWhetherAnyApplicationOpensAKindOfFile) {
+    const std::vector<std::string> image = {"image/x-odd", "application/octet-stream"};
+    const std::string viewer = desktopEntry("files %f", "MimeType=image/x-odd;\n");
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        bool opens;
+    } cases[] = {
+        {"nothing at all", {}, false},
+        {"an entry for other kinds", {{"system/applications/files.desktop", filesEntry}}, false},
+        {"an entry that lists the kind", {{"system/applications/viewer.desktop", viewer}}, true},
+        {"an entry that lists a kind it is a kind of",
+         {{"system/applications/hex.desktop", desktopEntry("files %f", "MimeType=application/octet-stream;\n")}}, true},
+        {"a default", {{"config/mimeapps.list", "[Default Applications]\nimage/x-odd=viewer.desktop;\n"},
+                       {"system/applications/viewer.desktop", desktopEntry("files %f")}}, true},
+        {"an added association", {{"config/mimeapps.list", "[Added Associations]\nimage/x-odd=viewer.desktop;\n"},
+                                  {"system/applications/viewer.desktop", desktopEntry("files %f")}}, true},
+        {"a removed association", {{"config/mimeapps.list", "[Removed Associations]\nimage/x-odd=viewer.desktop;\n"},
+                                   {"system/applications/viewer.desktop", viewer}}, false},
+        {"its program is not installed", {{"system/applications/viewer.desktop", desktopEntry("caja %f", "MimeType=image/x-odd;\n")}}, false},
+        {"hidden", {{"system/applications/viewer.desktop", viewer + "Hidden=true\n"}}, false},
+        {"an Exec line that does not parse", {{"system/applications/viewer.desktop", desktopEntry("files 'x %f", "MimeType=image/x-odd;\n")}}, false},
+        {"Ormivale's own entry", {{"system/applications/ormivale.desktop", desktopEntry("ormivale %f", "MimeType=image/x-odd;\n")}}, true},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        TemporaryFolder root;
+        const auto places = placesIn(root);
+        layOut(root, example.files);
+        EXPECT_EQ(FolderOpener::anyApplicationOpens(places, image), example.opens);
+    }
+}
+
 // %i gives the icon's name in the theme, as the desktop's launcher does: an image file's extension,
 // written there by mistake, is dropped; a path is kept.
 TEST(FolderOpener, TheIconIsGivenByItsNameInTheTheme) {
