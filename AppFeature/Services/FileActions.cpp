@@ -6,6 +6,7 @@
 #include "AppFeature/Services/MainThread.hpp"
 #include "Architecture/Dependencies/Unimplemented.hpp"
 #include "Architecture/Effects/CurrentEffect.hpp"
+#include "OrmivaleCore/FileKinds/KindLookup.hpp"
 #include "OrmivaleCore/FileKinds/MimeDatabase.hpp"
 #include "OrmivaleCore/Trash/Trash.hpp"
 
@@ -17,8 +18,6 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include <algorithm>
-#include <cctype>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -106,13 +105,9 @@ OpenError folderNotOpened(const URL& url, const FolderOpener::Failure& failure, 
 // The item's type by its name's extension, and the types it is a kind of; none when the name
 // does not tell.
 std::vector<std::string> typesByName(const URL& url) {
-    const std::string name = url.lastPathComponent();
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return {};
-    std::string extension = name.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    const auto type = MimeDatabase::shared().typeForExtension(extension);
+    const std::string extension = url.pathExtension();
+    if (extension.empty()) return {};
+    const auto type = MimeDatabase::shared().typeForExtension(lowercasedExtension(extension));
     if (!type) return {};
     std::vector<std::string> types;
     for (const auto each : MimeDatabase::shared().typeAndAncestors(*type)) types.emplace_back(each);
