@@ -40,9 +40,10 @@ bool isSameFile(const std::string& one, const std::string& other) {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-// How a program that starts another takes its own options before that program's name: the short
-// options and long ones that take a value (in the next word, or the rest of the word), and what
-// stands between its options and the program.
+// How a program known to start another takes its own options before that program's name: the
+// short options and long ones that take a value (in the next word, or the rest of the word), and
+// what stands between its options and the program. The table only makes the reading exact for
+// these; a program it does not name is read by the general rule of `commandPositions`.
 struct LaunchWrapper {
     std::string_view valueShortOptions;
     std::set<std::string_view, std::less<>> valueLongOptions;
