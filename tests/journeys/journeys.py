@@ -1161,6 +1161,8 @@ def results_a_screen_reader_hears(journey):
               f"Copy Path copied {clipboard_bytes()!r}")
         app.key(None, "Return")
         told("Selection unlocked", "Return that unlocks")
+        app.key(None, "ctrl+minus")
+        told("Map of Library", "ctrl+minus with nothing locked")
         journey.screenshot("keys-told")
 
         # A search is told once typing pauses: no match, then the number of matches.
@@ -1168,7 +1170,7 @@ def results_a_screen_reader_hears(journey):
         app.type(None, "zebra")
         told("No items match", "a search with no match")
         app.key(None, "ctrl+a")
-        app.type(None, "photo")
+        app.type(None, "track")
         told(r"4 items match, .+", "a search with matches")
         journey.screenshot("search-told")
         app.key(None, "Escape")

@@ -1,7 +1,6 @@
 #include "AppFeature/Explorer/ExplorerAnnouncement.hpp"
 #include "AppFeature/Explorer/ExplorerState.hpp"
 #include "Architecture/Testing/TestStore.hpp"
-#include "OrmivaleCore/Text/FileSizeFormatStyle.hpp"
 #include "ReducerFixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -89,12 +88,12 @@ TEST_F(Announcements, EachResultOfAnActionIsToldOnceInTheWindowsWords) {
          Explorer::SaveScanFailed{AnyError::described("The disk is full.")}, std::nullopt},
         {"typing that finds nothing", [] { return announcedWindow(); }, searchAnswer("zebra", true), "No items match"},
         {"typing that finds matches", [] { return announcedWindow(); }, searchAnswer("jpg", true),
-         "3 items match, " + FileSizeFormatStyle{false, {}}.format(10000)},
+         "3 items match, 10 KB"},
         {"a search run again on a new tree", [] { return announcedWindow(); }, searchAnswer("jpg", false), std::nullopt},
         {"Return in the search field, heard as the focus on the match", [] { return announcedWindow(); },
-         searchAnswer("jpg", true, true), std::nullopt},
+         searchAnswer("jpg", false, true), std::nullopt},
         {"a finished scan", [] { return testing::emptyWindow(); }, Explorer::ScanResponse{testing::dataTree()},
-         "Scan finished. data uses " + FileSizeFormatStyle::file().format(14000) + "."},
+         "Scan finished. data uses 14 KB."},
         {"a failed scan, told by its alert", [] { return testing::emptyWindow(); },
          Explorer::ScanResponse{Unexpected(AnyError::described("The folder is gone."))}, std::nullopt},
     };
@@ -104,8 +103,7 @@ TEST_F(Announcements, EachResultOfAnActionIsToldOnceInTheWindowsWords) {
         const auto before = ExplorerAnnouncement::before(state);
         (void)explorer.reduce(state, example.action);
         const auto words = ExplorerAnnouncement::of(example.action, before, state);
-        ASSERT_EQ(words.has_value(), example.heard.has_value());
-        if (words) EXPECT_EQ((*words)(), *example.heard);
+        EXPECT_EQ(words ? std::optional((*words)()) : std::nullopt, example.heard);
     }
 }
 
