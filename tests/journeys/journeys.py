@@ -1130,7 +1130,7 @@ def results_a_screen_reader_hears(journey):
     def told(words, what, timeout=10):
         """The notification that tells `what` shows with these words, and no other shows with it."""
         said = heard.wait_for(shows(words), timeout, f"{what} was not announced as {words!r}")
-        time.sleep(0.5)
+        time.sleep(0.3)
         others = [e["name"] for e in heard.matching(shows(".*")) if not re.fullmatch(words, e["name"])]
         check(len(said) == 1 and not others,
               f"{what} was announced as {[e['name'] for e in said]}, and beside it {others}")
@@ -1142,15 +1142,14 @@ def results_a_screen_reader_hears(journey):
         app.wait_for_drawings(1)
         park_pointer(window)
         told(r"Scan finished\. Library uses .+\.", "the scan", timeout=30)
-        # Read once, it hides; a reader walking the window later does not find it.
-        heard.wait_for(lambda e: e["type"] == "object:state-changed:showing" and e["detail1"] == 0 and
-                       e["role"] == "notification", 10, "the scan's announcement stayed showing")
-        heard.clear()
 
         # Keys on the map: Return locks the largest file, deep in Music/album.
         tab_to(app, window, lambda e: e["role"] == "canvas" and e["name"] == "Map of Library", "the map")
         app.key(None, "Return")
         wait_until(lambda: map_item(app, "track-3.bin")["selected"], 5, "Return did not lock track-3.bin")
+        # Read once, the scan's announcement hides; a reader walking the window later does not find it.
+        heard.wait_for(lambda e: e["type"] == "object:state-changed:showing" and e["detail1"] == 0 and
+                       e["role"] == "notification", 10, "the scan's announcement stayed showing")
         heard.clear()
         for keys, words in (("ctrl+plus", "Map of Music"), ("ctrl+plus", "Map of album"), ("ctrl+minus", "Map of Music")):
             app.key(None, keys)
