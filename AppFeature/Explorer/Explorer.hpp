@@ -471,6 +471,8 @@ struct Explorer {
         SharedConst<ItemSearch> search;
         // Return was pressed in the search field before the results came: they lock their largest match.
         bool locksLargestMatch = false;
+        // A person changed what is searched for: how many match is told to a screen reader.
+        bool tellsMatches = false;
         bool operator==(const SearchResponse&) const = default;
     };
     struct TreeRefreshed {

@@ -1,5 +1,7 @@
 #include "AppFeature/Explorer/Explorer.hpp"
 
+#include "AppFeature/Explorer/ExplorerAnnouncement.hpp"
+#include "AppFeature/Explorer/ExplorerState.hpp"
 #include "AppFeature/Explorer/Reducer/AlertsAndPanels.hpp"
 #include "AppFeature/Explorer/Reducer/ChangesSinceLastScan.hpp"
 #include "AppFeature/Explorer/Reducer/ComparisonRoad.hpp"
@@ -51,13 +53,27 @@ Effect<Action> noteFirstLock(Explorer::State& state, bool isLocked) {
     return Effect<Action>::none();
 }
 
+// Every result a screen reader is told of is decided in one place, from the action and the state
+// it left; the words are spoken after the action's own effects have started.
+Effect<Action> announcingResult(const Explorer& explorer, const Explorer::State& state, const Action& action,
+                                const ExplorerAnnouncement::Before& before, Effect<Action> effect) {
+    auto words = ExplorerAnnouncement::of(action, before, state);
+    if (!words) return effect;
+    auto announce = Effect<Action>::run([announcer = explorer.accessibilityAnnouncer, words = std::move(*words)](Send<Action>) {
+        announcer.announce(words());
+    });
+    return Effect<Action>::merge({std::move(effect), std::move(announce)});
+}
+
 } // namespace
 
 Effect<Action> Explorer::reduce(State& state, const Action& action) const {
     auto core = [&] {
-        return reduceWatchingChange(
+        const auto before = ExplorerAnnouncement::before(state);
+        auto effect = reduceWatchingChange(
             state, [](const State& s) { return s.isSelectionLocked; }, [&] { return dispatch(*this, state, action); },
             [&](bool, bool isLocked) { return noteFirstLock(state, isLocked); });
+        return announcingResult(*this, state, action, before, std::move(effect));
     };
     auto alert = [&] {
         return reducePresenting<Alert>(state, action, &State::alert, NoChildLogic{}, core, PresentationStyle::alert);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -12,8 +13,14 @@ namespace ormivale {
 struct AccessibilityAnnouncer {
     std::function<void(const std::string& message)> announce;
 
-    // Posts the message through the status object of `window`, made on first use.
-    static void announceIn(QWidget& window, const std::string& message);
+    // How long a message shows: long enough for a screen reader to ask for its words. A message
+    // that went on showing would be read again by whoever walks the window, and the same message
+    // once more whenever its window shows again.
+    static constexpr std::chrono::milliseconds readingTime{3000};
+
+    // Posts the message through the status object of `window`, made on first use. The message
+    // hides after `showing`, or as soon as the window hides.
+    static void announceIn(QWidget& window, const std::string& message, std::chrono::milliseconds showing = readingTime);
 
     static AccessibilityAnnouncer liveValue();
     static AccessibilityAnnouncer previewValue() { return liveValue(); }

@@ -1226,6 +1226,110 @@ def keys_a_screen_reader_hears(journey):
         heard.close()
 
 
+def results_a_screen_reader_hears(journey):
+    """Each result of a person's action reaches the accessibility bus as a notification in the
+    window's words, once; it hides again once read, and with its window, so that it is not read
+    again when the window shows again."""
+    tree = journey.path("Library")
+    for index in range(4):
+        write_file(os.path.join(tree, "Music", "album", f"track-{index}.bin"), 2_000_000 + 500_000 * index)
+        write_file(os.path.join(tree, "Photos", f"photo-{index}.bin"), 1_000_000 + 100_000 * index)
+    write_file(os.path.join(tree, "notes.bin"), 1_500_000)
+    heard = EventLog("object:state-changed:showing")
+
+    def shows(words):
+        return lambda e: (e["type"] == "object:state-changed:showing" and e["detail1"] == 1 and
+                          e["role"] == "notification" and re.fullmatch(words, e["name"]))
+
+    def told(words, what, timeout=10):
+        """The notification that tells `what` shows with these words, and no other shows with it."""
+        said = heard.wait_for(shows(words), timeout, f"{what} was not announced as {words!r}")
+        time.sleep(0.3)
+        others = [e["name"] for e in heard.matching(shows(".*")) if not re.fullmatch(words, e["name"])]
+        check(len(said) == 1 and not others,
+              f"{what} was announced as {[e['name'] for e in said]}, and beside it {others}")
+        heard.clear()
+
+    try:
+        app = journey.start(tree)
+        window = app.window("^Library( |$)")
+        app.wait_for_drawings(1)
+        park_pointer(window)
+        told(r"Scan finished\. Library uses .+\.", "the scan", timeout=30)
+
+        # Keys on the map: Return locks the largest file, deep in Music/album.
+        tab_to(app, window, lambda e: e["role"] == "canvas" and e["name"] == "Map of Library", "the map")
+        app.key(None, "Return")
+        wait_until(lambda: map_item(app, "track-3.bin")["selected"], 5, "Return did not lock track-3.bin")
+        # Read once, the scan's announcement hides; a reader walking the window later does not find it.
+        heard.wait_for(lambda e: e["type"] == "object:state-changed:showing" and e["detail1"] == 0 and
+                       e["role"] == "notification", 10, "the scan's announcement stayed showing")
+        heard.clear()
+        for keys, words in (("ctrl+plus", "Map of Music"), ("ctrl+plus", "Map of album"), ("ctrl+minus", "Map of Music")):
+            app.key(None, keys)
+            told(re.escape(words), keys)
+        app.key(None, "ctrl+alt+c")
+        told(re.escape("Copied the path of “track-3.bin”."), "Copy Path")
+        check(clipboard_bytes() == os.fsencode(os.path.join(tree, "Music", "album", "track-3.bin")),
+              f"Copy Path copied {clipboard_bytes()!r}")
+        app.key(None, "Return")
+        told("Selection unlocked", "Return that unlocks")
+        app.key(None, "ctrl+minus")
+        told("Map of Library", "ctrl+minus with nothing locked")
+        journey.screenshot("keys-told")
+
+        # A search is told once typing pauses: no match, then the number of matches.
+        app.key(window, "ctrl+f")
+        app.type(None, "zebra")
+        told("No items match", "a search with no match")
+        app.key(None, "ctrl+a")
+        app.type(None, "track")
+        told(r"4 items match, .+", "a search with matches")
+        journey.screenshot("search-told")
+        app.key(None, "Escape")
+        time.sleep(0.5)
+        heard.clear()
+
+        # Save Scan.
+        saved = journey.path("Library.ormivale")
+        app.key(window, "ctrl+s")
+        answer_file_dialog(app, "Save", saved)
+        told(re.escape("Scan saved as “Library.ormivale”."), "Save Scan")
+
+        # Move to Trash: the confirmation is an alert the reader reads; the result is told.
+        lock(app, window, "notes.bin")
+        heard.clear()
+        app.key(window, "Delete")
+        app.wait_for_text("Move “notes.bin” to the Trash?")
+        app.press_in_dialog("Move to Trash")
+        told(re.escape("Moved “notes.bin” to the Trash."), "Move to Trash")
+        journey.screenshot("trash-told")
+
+        # The portrait's Copied is told once: not again when the sheet opens again.
+        for opening in (1, 2):
+            app.focus(window)
+            app.choose_menu("File", "Share Disk Portrait…")
+            copy = app.node(lambda e: e["showing"] and e["role"] == "push button" and e["name"] == "Copy Image",
+                            what="the portrait's Copy Image button")
+            if opening == 1:
+                Atspi.Action.do_action(copy["node"], action_names(copy["node"]).index("Press"))
+                told("Copied", "the portrait's Copy Image")
+            else:
+                time.sleep(1)
+                check(not heard.matching(shows(".*")),
+                      f"opening the portrait again announced {[e['name'] for e in heard.matching(shows('.*'))]}")
+            journey.screenshot(f"portrait-{opening}")
+            done = app.node(lambda e: e["showing"] and e["role"] == "push button" and e["name"] == "Done",
+                            what="the portrait's Done button")
+            Atspi.Action.do_action(done["node"], action_names(done["node"]).index("Press"))
+            wait_until(lambda: not app.a11y.find(lambda e: e["showing"] and e["name"] == "Copy Image"), 5,
+                       "the portrait did not close")
+            heard.clear()
+        app.quit(window)
+    finally:
+        heard.close()
+
+
 # --- Preview stays out of the way ------------------------------------------------------------
 
 def big_png(path, width=7000, height=7000):
@@ -1412,6 +1516,7 @@ JOURNEYS = {
     "WhatAScreenReaderReads": what_a_screen_reader_reads,
     "PanelsThroughAssistiveTechnology": panels_through_assistive_technology,
     "KeysAScreenReaderHears": keys_a_screen_reader_hears,
+    "ResultsAScreenReaderHears": results_a_screen_reader_hears,
     "PreviewStaysResponsive": preview_stays_responsive,
     "QuitPromptly": quit_promptly,
     "FoldersOpenElsewhere": folders_open_elsewhere,

@@ -151,7 +151,7 @@ Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, co
         state.highlightedKind.reset();
     else
         state.highlightedKind = action.kind;
-    return search(explorer, state, std::nullopt, false);
+    return search(explorer, state, std::nullopt, false, SearchAnswer::told);
 }
 
 Effect<Action> reduceAction(const Explorer&, Explorer::State& state, const Explorer::QuickLookURLChanged& action) {

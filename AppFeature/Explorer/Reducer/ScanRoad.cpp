@@ -9,7 +9,6 @@
 #include "AppFeature/Explorer/Reducer/Stopwatch.hpp"
 #include "AppFeature/Explorer/Reducer/VolumesRoad.hpp"
 #include "OrmivaleCore/Foundation/POSIXError.hpp"
-#include "OrmivaleCore/Text/FileSizeFormatStyle.hpp"
 
 #include <cerrno>
 
@@ -339,11 +338,6 @@ Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, co
     state.isRefreshing = false;
     state.isRefreshResting = false;
 
-    // Formatting the size takes longer than the rest of this branch: it is done off the main thread.
-    auto announce = Effect<Action>::run(
-        [announcer = explorer.accessibilityAnnouncer, name = tree.name(), size = tree.size()](Send<Action>) {
-            announcer.announce("Scan finished. " + name + " uses " + FileSizeFormatStyle::file().format(size) + ".");
-        });
     auto recent = noteRecentFolder(explorer, scannedFolder);
     auto searching = search(explorer, state, std::nullopt, true);
     auto comparing = compare(state);
@@ -354,7 +348,7 @@ Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, co
         replacedFolder ? Effect<Action>::cancel(Explorer::CancelID::watch(*replacedFolder)) : Effect<Action>::none();
     auto watch = scannedFolder && isSameFolder(*scannedFolder, treeURL) ? Effect<Action>::none()
                                                                           : watchFolders(explorer, treeURL);
-    return Effect<Action>::merge({std::move(announce), Effect<Action>::cancel(Explorer::CancelID::refreshRest),
+    return Effect<Action>::merge({Effect<Action>::cancel(Explorer::CancelID::refreshRest),
                                   std::move(recent), std::move(searching), std::move(comparing), std::move(freeSpace),
                                   std::move(refreshing), std::move(stopReplaced), std::move(watch),
                                   std::move(summary)});

@@ -77,7 +77,7 @@ bool lockLargestMatch(Explorer::State& state) {
 }
 
 Effect<Action> search(const Explorer& explorer, Explorer::State& state, std::optional<Clock::Duration> after,
-                      bool isNewTree, bool locksLargestMatch) {
+                      bool isNewTree, SearchAnswer answer) {
     ItemFilter filter = searchFilter(explorer, state);
     if (filter.isEmpty() || !state.root) {
         state.isSearching = false;
@@ -95,12 +95,13 @@ Effect<Action> search(const Explorer& explorer, Explorer::State& state, std::opt
     if (state.lastSearch && filter.narrows((*state.lastSearch)->filter)) earlier = state.lastSearch;
 
     auto body = [clock = explorer.clock, after, earlier, filter = std::move(filter), root = *state.root,
-                 locksLargestMatch](Send<Action> send) {
+                 answer](Send<Action> send) {
         if (after && !clock.sleep(*after, send.stopToken())) return;
         auto found = earlier ? ItemSearch::search(filter, root, **earlier, send.stopToken())
                              : ItemSearch::search(filter, root, send.stopToken());
         if (!found || send.isCancelled()) return;
-        send(Explorer::SearchResponse{SharedConst<ItemSearch>(std::move(*found)), locksLargestMatch});
+        send(Explorer::SearchResponse{SharedConst<ItemSearch>(std::move(*found)),
+                                      answer == SearchAnswer::locksLargestMatch, answer == SearchAnswer::told});
     };
     return Effect<Action>::run(std::move(body)).cancellable(Explorer::CancelID::search, true);
 }
@@ -109,19 +110,19 @@ Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, co
     // The same text again must not restart a pending delay.
     if (action.text == state.searchText) return Effect<Action>::none();
     state.searchText = action.text;
-    return search(explorer, state, searchDelay, false);
+    return search(explorer, state, searchDelay, false, SearchAnswer::told);
 }
 
 Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, const Explorer::SizeFilterChosen& action) {
     if (action.filter == state.sizeFilter) return Effect<Action>::none();
     state.sizeFilter = action.filter;
-    return search(explorer, state, std::nullopt, false);
+    return search(explorer, state, std::nullopt, false, SearchAnswer::told);
 }
 
 Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, const Explorer::AgeFilterChosen& action) {
     if (action.filter == state.ageFilter) return Effect<Action>::none();
     state.ageFilter = action.filter;
-    return search(explorer, state, std::nullopt, false);
+    return search(explorer, state, std::nullopt, false, SearchAnswer::told);
 }
 
 Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, const Explorer::FiltersCleared&) {
@@ -129,7 +130,7 @@ Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, co
     state.sizeFilter = SizeFilter::any;
     state.ageFilter = AgeFilter::any;
     state.highlightedKind.reset();
-    return search(explorer, state, std::nullopt, false);
+    return search(explorer, state, std::nullopt, false, SearchAnswer::told);
 }
 
 Effect<Action> reduceAction(const Explorer&, Explorer::State& state, const Explorer::SearchResponse& action) {
@@ -144,7 +145,7 @@ Effect<Action> reduceAction(const Explorer&, Explorer::State& state, const Explo
 
 Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, const Explorer::SearchSubmitted&) {
     // Typing may still be settling: the search runs at once, and its results lock their match.
-    if (state.isSearching) return search(explorer, state, std::nullopt, false, true);
+    if (state.isSearching) return search(explorer, state, std::nullopt, false, SearchAnswer::locksLargestMatch);
     lockLargestMatch(state);
     return Effect<Action>::none();
 }

@@ -19,11 +19,15 @@ Effect<Explorer::Action> reduceAction(const Explorer&, Explorer::State&, const E
 // How long typing must pause before the text is searched.
 inline constexpr Clock::Duration searchDelay = std::chrono::milliseconds(200);
 
+// What a search's results do once in, beside showing: nothing more (the tree changed under
+// them), tell a screen reader how many match (a person changed what is searched for), or lock
+// their largest match (Return in the search field, which the reader hears as the focus).
+enum class SearchAnswer { shown, told, locksLargestMatch };
+
 // The search step every change of a criterion or of the tree calls. `isNewTree`: the caller
 // has just shown another tree, whose results must not be the old ones or narrow them.
-// `locksLargestMatch`: the results, once in, lock their largest match.
 Effect<Explorer::Action> search(const Explorer& explorer, Explorer::State& state, std::optional<Clock::Duration> after,
-                                bool isNewTree, bool locksLargestMatch = false);
+                                bool isNewTree, SearchAnswer answer = SearchAnswer::shown);
 
 // The largest item the shown results hold below the scanned folder (an item inside a match is
 // never larger than the match), the first of equals in the tree's order; none while a search

@@ -5,7 +5,10 @@
 #include <QAccessible>
 #include <QEvent>
 #include <QLabel>
+#include <QTest>
 #include <QWidget>
+
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +47,29 @@ TEST(AccessibilityAnnouncer, EachMessageShowsANotificationNamedByIt) {
     EXPECT_EQ(shows.count, 2);
     EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Copied"));
     EXPECT_EQ(window.findChildren<QLabel*>(Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+// A message that stayed would be read again by whoever walks the window, and once more each
+// time its window shows again: it hides once read, and with its window.
+TEST(AccessibilityAnnouncer, AMessageHidesOnceReadAndWithItsWindow) {
+    using namespace std::chrono_literals;
+    QWidget window;
+    window.resize(300, 200);
+    window.show();
+    AccessibilityAnnouncer::announceIn(window, "Scan finished. alex uses 531 MB.", 20ms);
+    auto* status = window.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !status->isVisible(); }, 2000));
+
+    AccessibilityAnnouncer::announceIn(window, "Copied");
+    ShowCounter shows;
+    status->installEventFilter(&shows);
+    window.hide();
+    EXPECT_FALSE(status->isVisibleTo(&window));
+    window.show();
+    EXPECT_FALSE(status->isVisible());
+    EXPECT_EQ(shows.count, 0);
 }
 
 } // namespace

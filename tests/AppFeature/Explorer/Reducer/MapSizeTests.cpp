@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace ormivale {
 namespace {
@@ -142,7 +145,10 @@ TEST(LargestItems, ARowSelectsExactlyItsItem) {
     state.isSelectionLocked = true;
     state.itemPath = IndexPath{2};
     state.selectionFocusDepth = 0;
-    TestStore<Explorer> store(state, Explorer::testValue());
+    Explorer explorer = Explorer::testValue();
+    auto announced = std::make_shared<std::vector<std::string>>();
+    explorer.accessibilityAnnouncer.announce = [announced](const std::string& message) { announced->push_back(message); };
+    TestStore<Explorer> store(state, explorer);
     store.send(Explorer::LargestItemSelected{std::nullopt}); // the list lost its selection
     store.send(Explorer::LargestItemSelected{IndexPath{0, 1}}, [](auto& s) {
         s.itemPath = IndexPath{0, 1};
@@ -167,6 +173,7 @@ TEST(LargestItems, ARowSelectsExactlyItsItem) {
     });
     EXPECT_EQ(store.state().largestItemPaths, (std::vector<IndexPath>{{0, 0}, {0, 1}})) << "the list follows the zoom";
     store.finish();
+    EXPECT_EQ(*announced, std::vector<std::string>{"Map of Live"});
 }
 
 TEST(LargestItems, ARowThatNoLongerNamesAnItemStillLocksButOffersNoCommand) {

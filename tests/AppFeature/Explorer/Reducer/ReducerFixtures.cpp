@@ -53,4 +53,26 @@ Explorer::State emptyWindow() {
     return state;
 }
 
+FileNode dataTree() {
+    return makeTree("/data",
+                    folder("data", {folder("photos", {folder("trip", {file("a.jpg", 5000), file("b.jpg", 3000)}),
+                                                      file("c.jpg", 2000)}),
+                                    folder("music", {file("song.mp3", 2500)}), file("notes.txt", 1500)}));
+}
+
+Explorer::State showingData(IndexPath zoomPath) {
+    Explorer::State state = emptyWindow();
+    state.root = dataTree();
+    state.zoomPath = std::move(zoomPath);
+    state.layOutMap();
+    return state;
+}
+
+Explorer::State lockedInData(IndexPath path, IndexPath zoomPath) {
+    Explorer::State state = showingData(std::move(zoomPath));
+    state.isSelectionLocked = true;
+    state.itemPath = std::move(path);
+    return state;
+}
+
 } // namespace ormivale::testing

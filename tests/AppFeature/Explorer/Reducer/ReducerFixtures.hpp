@@ -64,6 +64,13 @@ Explorer quietExplorer(const TestClock& clock, const std::shared_ptr<Recorded>& 
 // A state showing nothing, with a map size.
 Explorer::State emptyWindow();
 
+// /data: [0] photos/{[0,0] trip/{a.jpg, b.jpg}, [0,1] c.jpg}, [1] music/{song.mp3}, [2] notes.txt.
+FileNode dataTree();
+// The empty window showing the data tree, zoomed into `zoomPath`.
+Explorer::State showingData(IndexPath zoomPath = {});
+// The same with the selection locked on `path`.
+Explorer::State lockedInData(IndexPath path, IndexPath zoomPath = {});
+
 // A test of the reducer with the quiet explorer and its clock.
 struct ReducerTest : ::testing::Test {
     TestClock clock;

@@ -13,32 +13,6 @@ namespace ormivale {
 namespace {
 
 using Command = Explorer::Command;
-using testing::file;
-using testing::folder;
-using testing::makeTree;
-
-// /data: [0] photos/{[0,0] trip/{a.jpg, b.jpg}, [0,1] c.jpg}, [1] music/{song.mp3}, [2] notes.txt.
-FileNode sampleTree() {
-    return makeTree("/data",
-                    folder("data", {folder("photos", {folder("trip", {file("a.jpg", 5000), file("b.jpg", 3000)}),
-                                                      file("c.jpg", 2000)}),
-                                    folder("music", {file("song.mp3", 2500)}), file("notes.txt", 1500)}));
-}
-
-Explorer::State shown(IndexPath zoomPath = {}) {
-    Explorer::State state = testing::emptyWindow();
-    state.root = sampleTree();
-    state.zoomPath = std::move(zoomPath);
-    state.layOutMap();
-    return state;
-}
-
-Explorer::State locked(IndexPath path, IndexPath zoomPath = {}) {
-    Explorer::State state = shown(std::move(zoomPath));
-    state.isSelectionLocked = true;
-    state.itemPath = std::move(path);
-    return state;
-}
 
 // What the file actions were asked to do, in order.
 struct FileActionLog {
@@ -74,7 +48,7 @@ struct SelectionCommands : testing::ReducerTest {
 // the selection locked runs.
 TEST_F(SelectionCommands, EveryCommandRunsOnlyWhenItIsAllowed) {
     // Hovered, not locked, zoomed out, every level drawn: only the enclosing folder is offered.
-    Explorer::State hovered = shown();
+    Explorer::State hovered = testing::showingData();
     hovered.itemPath = IndexPath{0, 0, 1};
     for (const Command command : Explorer::allCommands) {
         if (hovered.canPerform(command)) continue;
@@ -85,7 +59,7 @@ TEST_F(SelectionCommands, EveryCommandRunsOnlyWhenItIsAllowed) {
     }
     EXPECT_TRUE(log->all().empty());
 
-    TestStore<Explorer> store(locked({2}), explorer);
+    TestStore<Explorer> store(testing::lockedInData({2}), explorer);
     store.setExhaustivity(Exhaustivity::off);
     for (const Command command : {Command::copyPath, Command::reveal, Command::open}) store.send(Explorer::CommandInvoked{command});
     store.finish();
@@ -95,7 +69,7 @@ TEST_F(SelectionCommands, EveryCommandRunsOnlyWhenItIsAllowed) {
 
 TEST_F(SelectionCommands, AnItemNoApplicationOpensEndsInAnAlert) {
     explorer.fileActions.open = [](const URL& url) -> Expected<Done, OpenError> { return Unexpected{OpenError{url}}; };
-    TestStore<Explorer> store(locked({1, 0}), explorer);
+    TestStore<Explorer> store(testing::lockedInData({1, 0}), explorer);
     store.send(Explorer::CommandInvoked{Command::open});
     const OpenError error{URL::fileURL("/data/music/song.mp3")};
     store.receive(Explorer::OpenFailed{error}, [&](auto& s) { s.alert = ExplorerAlert::openFailed(error); });
@@ -107,7 +81,7 @@ TEST_F(SelectionCommands, AnItemNoFileManagerCanShowEndsInAnAlert) {
     explorer.fileActions.reveal = [](const URL& url) -> Expected<Done, OpenError> {
         return Unexpected{OpenError{url, OpenError::Reason::noFileManager}};
     };
-    TestStore<Explorer> store(locked({1, 0}), explorer);
+    TestStore<Explorer> store(testing::lockedInData({1, 0}), explorer);
     store.send(Explorer::CommandInvoked{Command::reveal});
     const OpenError error{URL::fileURL("/data/music/song.mp3"), OpenError::Reason::noFileManager};
     store.receive(Explorer::OpenFailed{error}, [&](auto& s) {
@@ -130,7 +104,7 @@ TEST_F(SelectionCommands, MoveToTrashOnlyAsksFirst) {
             if (isThere) return identity;
             return Unexpected{gone};
         };
-        TestStore<Explorer> store(locked({0, 1}), explorer);
+        TestStore<Explorer> store(testing::lockedInData({0, 1}), explorer);
         store.send(Explorer::CommandInvoked{Command::moveToTrash});
         if (isThere) {
             store.receive(Explorer::TrashIdentityRead{photo, identity}, [&](auto& s) {
@@ -145,13 +119,13 @@ TEST_F(SelectionCommands, MoveToTrashOnlyAsksFirst) {
         store.finish();
     }
     // The person moved on before the item was read: nothing is asked.
-    TestStore<Explorer> movedOn(locked({2}), explorer);
+    TestStore<Explorer> movedOn(testing::lockedInData({2}), explorer);
     movedOn.send(Explorer::TrashIdentityRead{photo, identity});
     movedOn.finish();
 }
 
 TEST_F(SelectionCommands, PreviewOpensOnTheLockedItemAndCloses) {
-    Explorer::State state = shown();
+    Explorer::State state = testing::showingData();
     state.quickLookURL = URL::fileURL("/data/notes.txt");
     TestStore<Explorer> store(state, explorer);
     // Open with nothing selected: the command closes it.
@@ -168,7 +142,7 @@ TEST_F(SelectionCommands, PreviewOpensOnTheLockedItemAndCloses) {
 
 TEST_F(SelectionCommands, LevelCommandsChangeTheDrawnDepth) {
     // Two levels drawn of three: one more shows everything, so the limit is dropped.
-    Explorer::State two = shown();
+    Explorer::State two = testing::showingData();
     two.displayDepth = 2;
     two.layOutMap();
     ASSERT_TRUE((*two.geometry)->isTruncated());
@@ -192,7 +166,7 @@ TEST_F(SelectionCommands, LevelCommandsChangeTheDrawnDepth) {
 }
 
 TEST_F(SelectionCommands, SelectionFocusClimbsToTheZoomedFolderAndComesBack) {
-    TestStore<Explorer> store(locked({0, 0, 1}, {0}), explorer);
+    TestStore<Explorer> store(testing::lockedInData({0, 0, 1}, {0}), explorer);
     store.send(Explorer::TreemapScrolled{Explorer::FocusDirection::up}, [](auto& s) { s.selectionFocusDepth = 2; });
     store.send(Explorer::CommandInvoked{Command::selectionFocusUp}, [](auto& s) { s.selectionFocusDepth = 1; });
     store.send(Explorer::CommandInvoked{Command::selectionFocusUp}); // already the zoomed folder
@@ -204,7 +178,7 @@ TEST_F(SelectionCommands, SelectionFocusClimbsToTheZoomedFolderAndComesBack) {
 }
 
 TEST_F(SelectionCommands, SelectionFocusMovesAnOpenPreview) {
-    Explorer::State state = locked({0, 0, 1});
+    Explorer::State state = testing::lockedInData({0, 0, 1});
     state.quickLookURL = URL::fileURL("/data/photos/trip/b.jpg");
     TestStore<Explorer> store(state, explorer);
     store.send(Explorer::CommandInvoked{Command::selectionFocusUp}, [](auto& s) {
@@ -215,7 +189,7 @@ TEST_F(SelectionCommands, SelectionFocusMovesAnOpenPreview) {
 }
 
 TEST_F(SelectionCommands, ZoomStepsOneLevelTowardTheSelectionAndBack) {
-    TestStore<Explorer> store(locked({0, 0, 1}), explorer);
+    TestStore<Explorer> store(testing::lockedInData({0, 0, 1}), explorer);
     store.setExhaustivity(Exhaustivity::off);
     for (const IndexPath& expected : {IndexPath{0}, IndexPath{0, 0}, IndexPath{0, 0, 1}}) {
         const auto entered = store.state().frames(expected);
