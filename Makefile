@@ -1,4 +1,4 @@
-# The commands of the README: `make run`, `make test` and `make install`.
+# The commands of the README: `make run`, `make test`, `make install` and `make uninstall`.
 # Each installs whatever Debian packages are missing, configures and builds first.
 
 PACKAGES := build-essential cmake ninja-build pkg-config \
@@ -39,7 +39,7 @@ else
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release
 endif
 
-.PHONY: run test build install configure deps clean
+.PHONY: run test build install uninstall configure deps clean
 
 deps:
 	@missing=""; \
@@ -74,6 +74,11 @@ run: configure
 
 install: build
 	@$(call set_item,PREFIX); cmake --install $(BUILD_DIR) --prefix "$$item"
+
+# Removes what the last `make install` from this build listed in its manifest, wherever its
+# PREFIX was, and refreshes the desktop's caches there.
+uninstall:
+	@cmake -DMANIFEST=$(BUILD_DIR)/install_manifest.txt -P packaging/uninstall.cmake
 
 clean:
 	rm -rf build

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
@@ -46,13 +47,44 @@ std::optional<int> refusalOfScanFolder(const URL& folder) {
     return *refusal == ScanFolderError::notAFolder ? CommandLine::notAFolder : CommandLine::cantOpen;
 }
 
-// Qt ends the process on its own when no platform can start; this says why, in words, first.
-bool hasDisplay() {
-    const auto isSet = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
+// Whether an X display that accepts this user answers at `DISPLAY`. libxcb is loaded only to
+// ask: Qt's X platform needs it anyway, so where it is missing the question is left to Qt.
+std::optional<bool> xDisplayAnswers() {
+    void* library = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return std::nullopt;
+    using Connect = void* (*)(const char*, int*);
+    using HasError = int (*)(void*);
+    using Disconnect = void (*)(void*);
+    const auto connect = reinterpret_cast<Connect>(::dlsym(library, "xcb_connect"));
+    const auto hasError = reinterpret_cast<HasError>(::dlsym(library, "xcb_connection_has_error"));
+    const auto disconnect = reinterpret_cast<Disconnect>(::dlsym(library, "xcb_disconnect"));
+    std::optional<bool> answers;
+    if (connect && hasError && disconnect) {
+        void* connection = connect(nullptr, nullptr);
+        answers = connection && hasError(connection) == 0;
+        if (connection) disconnect(connection);
+    }
+    ::dlclose(library);
+    return answers;
+}
+
+// Qt ends the process on its own, with an abort, when no platform can start; this says why, in
+// words, first: none when there is a display to try (or a platform Qt was told to use).
+std::optional<std::string> missingDisplay() {
+    const auto value = [](const char* name) -> std::string {
+        const char* text = std::getenv(name);
+        return text ? text : "";
     };
-    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
+    const std::string platform = value("QT_QPA_PLATFORM");
+    const std::string xDisplay = value("DISPLAY");
+    if (!platform.empty() && platform != "xcb") return std::nullopt;
+    if (platform.empty() && !value("WAYLAND_DISPLAY").empty()) return std::nullopt;
+    if (xDisplay.empty())
+        return std::string(platform.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : "DISPLAY is not set");
+    // A DISPLAY left from another session (a stale one over ssh) names a server that is gone.
+    if (xDisplayAnswers() == false)
+        return "the X display \u201C" + displayName(xDisplay) + "\u201D that DISPLAY names can\u2019t be reached";
+    return std::nullopt;
 }
 
 // Qt reads only the program's name: the arguments were ours.
@@ -86,7 +118,7 @@ void setApplicationIcon() {
 
 bool take(OrmivaleApp& app, const InstanceRequest& request) {
     if (request.kind == InstanceRequest::Kind::scanFolder) return app.appDelegate().scanFolder(request.items.front());
-    app.appDelegate().open(request.items);
+    app.appDelegate().open(request.items, request.elsewhere);
     // A start without items still asks for the window.
     if (request.items.empty()) app.openMainWindow();
     return true;
@@ -122,9 +154,9 @@ int runApplication(char* programName, const InstanceRequest& request) {
         lock = std::move(acquired.value());
     }
 
-    if (!hasDisplay()) {
-        std::cerr << "ormivale: there is no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY "
-                     "is set); --get-folder-size works without one\n";
+    if (const auto why = missingDisplay()) {
+        std::cerr << "ormivale: there is no display to show the window on (" << *why
+                  << "); --get-folder-size works without one\n";
         return CommandLine::cantOpen;
     }
     QApplication application(qtArgumentCount(), qtArguments(programName));
@@ -176,8 +208,8 @@ int runDemoApplication(char* programName, const CommandLine::RunDemo& request) {
         std::cerr << "ormivale: " << displayName(request.script.path()) << ": " << script.error().description() << "\n";
         return CommandLine::usageError;
     }
-    if (!hasDisplay()) {
-        std::cerr << "ormivale: there is no display to play the demo on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n";
+    if (const auto why = missingDisplay()) {
+        std::cerr << "ormivale: there is no display to play the demo on (" << *why << ")\n";
         return CommandLine::cantOpen;
     }
 
@@ -228,7 +260,7 @@ int main(int argc, char** argv) {
                 return finishCommandOutput(std::cout, std::cerr, "ormivale") ? CommandLine::succeeded
                                                                               : CommandLine::cantOpen;
             } else if constexpr (std::is_same_v<Request, CommandLine::Invalid>) {
-                std::cerr << "ormivale: " << request.message << "\n\n" << CommandLine::usage();
+                std::cerr << "ormivale: " << request.message << "\n" << CommandLine::usageHint();
                 return CommandLine::usageError;
             } else if constexpr (std::is_same_v<Request, CommandLine::GetFolderSize>) {
                 return runGetFolderSize(request, std::cout, std::cerr);
@@ -238,7 +270,10 @@ int main(int argc, char** argv) {
                 if (const auto refusal = refusalOfScanFolder(request.folder)) return *refusal;
                 return runApplication(argv[0], {InstanceRequest::Kind::scanFolder, {request.folder}});
             } else {
-                return runApplication(argv[0], {InstanceRequest::Kind::open, request.items});
+                // Said here too for whoever started it from a terminal; the window says it as well.
+                for (const std::string& other : request.elsewhere)
+                    std::cerr << "ormivale: " << CommandLine::notLocalMessage(other) << "\n";
+                return runApplication(argv[0], {InstanceRequest::Kind::open, request.items, request.elsewhere});
             }
         },
         command);

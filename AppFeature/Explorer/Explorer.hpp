@@ -338,6 +338,12 @@ struct Explorer {
         std::vector<URL> urls;
         bool operator==(const URLsDropped&) const = default;
     };
+    // An item opened from outside the window (at start, by a later start or by the desktop)
+    // that can't be scanned or opened; the error names it and says why.
+    struct OpenedItemRefused {
+        AnyError error;
+        bool operator==(const OpenedItemRefused&) const = default;
+    };
 
     // --- User actions from the application shell ---
     struct AppLaunched {
@@ -569,7 +575,7 @@ struct Explorer {
         ScanButtonTapped, SearchTextChanged, SearchSubmitted, SizeFilterChosen, StopScanButtonTapped, ChangedPlaceTapped,
         SinceLastTimeCloseButtonTapped, ShowChangesButtonTapped, SaveScanMenuItemChosen, PortraitMenuItemChosen,
         PortraitCopyImageButtonTapped, PortraitSaveImageButtonTapped, CompareMenuItemChosen,
-        UnreadableFoldersButtonTapped, URLsDropped,
+        UnreadableFoldersButtonTapped, URLsDropped, OpenedItemRefused,
         // application shell
         AppLaunched, WindowActivityChanged,
         // bindings

@@ -20,6 +20,11 @@ bool hasURLScheme(std::string_view argument) {
     return argument.substr(0, colon) == "file" || argument.substr(colon + 1).starts_with("//");
 }
 
+// A URL with a scheme other than "file:", naming a place other than this computer's files.
+bool isElsewhere(std::string_view argument) {
+    return hasURLScheme(argument) && !argument.starts_with("file:");
+}
+
 // An argument as the URL of a local item; a message when it cannot be one.
 std::variant<URL, std::string> itemURL(const std::string& argument, std::string_view currentFolder) {
     if (argument.empty()) return std::string("an empty argument names no file or folder");
@@ -28,7 +33,7 @@ std::variant<URL, std::string> itemURL(const std::string& argument, std::string_
         if (auto url = URL::fromFileURLString(argument); url && url->path().find('\0') == std::string::npos) {
             return *url;
         }
-        return "can\u2019t open \u201C" + displayName(argument) + "\u201D: only local files and folders can be opened";
+        return CommandLine::notLocalMessage(argument);
     }
     // "." and ".." are taken as written, the way a shell's `cd` does, so "ormivale ." names
     // the folder itself rather than a folder called ".".
@@ -45,6 +50,7 @@ CommandLine::Command CommandLine::parse(std::span<const std::string> arguments, 
     Action action = Action::open;
     std::optional<SizeFormat> format;
     std::vector<URL> items;
+    std::vector<std::string> elsewhere;
     bool optionsEnded = false;
     std::optional<URL> demoScript;
     std::optional<URL> demoFrames;
@@ -78,6 +84,10 @@ CommandLine::Command CommandLine::parse(std::span<const std::string> arguments, 
             }
             continue;
         }
+        if (isElsewhere(argument)) {
+            elsewhere.push_back(argument);
+            continue;
+        }
         auto item = itemURL(argument, currentFolder);
         if (auto* message = std::get_if<std::string>(&item)) return Invalid{std::move(*message)};
         items.push_back(std::get<URL>(std::move(item)));
@@ -85,13 +95,15 @@ CommandLine::Command CommandLine::parse(std::span<const std::string> arguments, 
 
     if (format && action != Action::getFolderSize) return Invalid{"--bytes and --json go with --get-folder-size"};
     if (demoFrames && !demoScript) return Invalid{"--demo-frames goes with --demo"};
+    // Only the window says why an item can't be scanned; the commands take local folders.
+    if (!elsewhere.empty() && (demoScript || action != Action::open)) return Invalid{notLocalMessage(elsewhere.front())};
     if (demoScript) {
         if (action != Action::open || !items.empty()) return Invalid{"--demo takes no other items or actions"};
         return RunDemo{*demoScript, demoFrames ? std::optional(demoFrames->withDirectoryFlag(true)) : std::nullopt};
     }
     switch (action) {
     case Action::open:
-        return Open{std::move(items)};
+        return Open{std::move(items), std::move(elsewhere)};
     case Action::scanFolder:
         if (items.size() != 1) return Invalid{"--scan-folder takes one folder"};
         return ScanFolder{items.front()};
@@ -117,11 +129,18 @@ std::string CommandLine::usage() {
            "  --json                    print the size and what could not be read as JSON\n"
            "  --demo SCRIPT             play a demo script in a window of its own\n"
            "  --demo-frames FOLDER      write a picture of the window after each line of the demo\n"
-           "  --help                    show this text\n"
+           "  -h, --help                show this text\n"
            "  --version                 show the version\n"
            "\n"
            "Exit status: 0 done, 1 the folder can\u2019t be opened or the output can\u2019t be written,\n"
-           "2 wrong arguments, 3 not a folder, 130 interrupted; a demo that stops at a line ends with 1.\n";
+           "2 wrong arguments, 3 not a folder, 130 interrupted (Ctrl+C), 143 stopped (SIGTERM); a demo that\n"
+           "stops at a line ends with 1.\n";
 }
+
+std::string CommandLine::notLocalMessage(std::string_view argument) {
+    return "can\u2019t open \u201C" + displayName(argument) + "\u201D: only local files and folders can be opened";
+}
+
+std::string CommandLine::usageHint() { return "Try \u201Cormivale --help\u201D for more information.\n"; }
 
 } // namespace ormivale

@@ -14,9 +14,12 @@ namespace ormivale {
 // What one start of `ormivale` was asked to do, read from its arguments before anything else
 // runs (the folder-size action must not need a display).
 struct CommandLine {
-    // Start the application, or hand the items to the one already running.
+    // Start the application, or hand the items to the one already running. URLs of other
+    // places than this computer's files (`sftp://…`, `trash:///`, as written) go to the window,
+    // which says why they can't be scanned.
     struct Open {
         std::vector<URL> items;
+        std::vector<std::string> elsewhere = {};
         bool operator==(const Open&) const = default;
     };
     // Scan a folder in the application, starting it when it is not running.
@@ -56,13 +59,20 @@ struct CommandLine {
     static Command parse(std::span<const std::string> arguments, std::string_view currentFolder);
 
     static std::string usage();
+    // Why an argument that names no local item (a URL of another place, or one that doesn't
+    // parse) can't be opened.
+    static std::string notLocalMessage(std::string_view argument);
+    // What follows the message of arguments that make no request.
+    static std::string usageHint();
 
     // Exit statuses of the command-line actions.
     static constexpr int succeeded = 0;
     static constexpr int cantOpen = 1;
     static constexpr int usageError = 2;
     static constexpr int notAFolder = 3;
-    static constexpr int interrupted = 130;
+    // The shell's 128 + the signal's number, as if the signal had ended the program.
+    static constexpr int interrupted = 130; // SIGINT
+    static constexpr int terminated = 143;  // SIGTERM
 };
 
 } // namespace ormivale

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <optional>
 #include <thread>
 
 namespace ormivale {
@@ -25,8 +26,8 @@ public:
         watcher_ = std::jthread([this](std::stop_token done) {
             const timespec interval{0, 50'000'000};
             while (!done.stop_requested()) {
-                if (sigtimedwait(&signals_, nullptr, &interval) > 0) {
-                    interrupted_ = true;
+                if (const int signal = sigtimedwait(&signals_, nullptr, &interval); signal > 0) {
+                    signal_ = signal;
                     stop_.request_stop();
                     return;
                 }
@@ -42,13 +43,18 @@ public:
     InterruptWatch& operator=(const InterruptWatch&) = delete;
 
     std::stop_token token() const { return stop_.get_token(); }
-    bool wasInterrupted() const { return interrupted_; }
+    // The status a shell shows for a program the signal ended; none while no signal came.
+    std::optional<int> exitStatus() const {
+        const int signal = signal_;
+        if (signal == 0) return std::nullopt;
+        return signal == SIGTERM ? CommandLine::terminated : CommandLine::interrupted;
+    }
 
 private:
     sigset_t signals_{};
     sigset_t previous_{};
     std::stop_source stop_;
-    std::atomic<bool> interrupted_ = false;
+    std::atomic<int> signal_ = 0;
     std::jthread watcher_;
 };
 
@@ -59,13 +65,13 @@ int runGetFolderSize(const CommandLine::GetFolderSize& command, std::ostream& ou
     const auto result = FolderSize::measure(command.folder, FolderSize::diskMeasure(), interrupt.token());
     if (!result) {
         const auto& error = result.error().error;
-        if (!error) return CommandLine::interrupted;
+        if (!error) return interrupt.exitStatus().value_or(CommandLine::interrupted);
         errors << "ormivale: " << description(*error) << "\n";
         return *error == ScanFolderError::notAFolder ? CommandLine::notAFolder : CommandLine::cantOpen;
     }
     // A measurement that finished just as the interruption came still counts as interrupted:
     // the person asked to stop.
-    if (interrupt.wasInterrupted()) return CommandLine::interrupted;
+    if (const auto status = interrupt.exitStatus()) return *status;
     const FolderSize& size = result.value();
     switch (command.format) {
     case CommandLine::SizeFormat::sentence:

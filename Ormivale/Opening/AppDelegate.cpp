@@ -28,10 +28,10 @@ bool isSavedScanFile(const URL& url, const AppDelegate::IsFolder& isFolder) {
 
 bool isFolderOnDisk(const URL& url) { return FolderPicker::liveIsFolder(url); }
 
-AppDelegate::AppDelegate(ExplorerHost& explorer, IsFolder isFolder)
-    : explorer_(explorer), isFolder_(std::move(isFolder)) {}
+AppDelegate::AppDelegate(ExplorerHost& explorer, IsFolder isFolder, WhyRefused whyRefused)
+    : explorer_(explorer), isFolder_(std::move(isFolder)), whyRefused_(std::move(whyRefused)) {}
 
-void AppDelegate::open(const std::vector<URL>& items) {
+void AppDelegate::open(const std::vector<URL>& items, const std::vector<std::string>& elsewhere) {
     const auto savedScan =
         std::find_if(items.begin(), items.end(), [&](const URL& url) { return isSavedScanFile(url, isFolder_); });
     if (savedScan != items.end()) {
@@ -39,7 +39,15 @@ void AppDelegate::open(const std::vector<URL>& items) {
         showMainWindow();
         return;
     }
-    scanFirstFolder(items);
+    if (scanFirstFolder(items)) return;
+    // Open With on a file manager's item, or a name mistyped: silence would look like nothing
+    // was asked.
+    if (items.empty() && elsewhere.empty()) return;
+    const ItemRefusal refusal = items.empty() ? ItemRefusal::ofElsewhere(elsewhere.front()) : whyRefused_(items.front());
+    openLog.debug("Nothing to open: " + refusal.description());
+    // The window comes forward first, so that raising it does not put it over its own alert.
+    showMainWindow();
+    explorer_.send({ShellAction::ItemRefused{refusal}});
 }
 
 bool AppDelegate::scanFolder(const URL& folder) { return scanFirstFolder({folder}); }

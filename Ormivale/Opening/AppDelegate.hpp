@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Ormivale/Opening/ItemRefusal.hpp"
 #include "OrmivaleCore/Foundation/URL.hpp"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace ormivale {
@@ -16,12 +18,15 @@ class ExplorerHost;
 class AppDelegate {
 public:
     using IsFolder = std::function<bool(const URL&)>;
+    // Why an item that is neither a folder nor a saved scan is not taken.
+    using WhyRefused = std::function<ItemRefusal(const URL&)>;
 
-    AppDelegate(ExplorerHost& explorer, IsFolder isFolder);
+    AppDelegate(ExplorerHost& explorer, IsFolder isFolder, WhyRefused whyRefused = refusalOnDisk);
 
     // Items opened with the application: the first saved scan among them opens (the rest is
-    // ignored); without one, the first folder is scanned; anything else changes nothing.
-    void open(const std::vector<URL>& items);
+    // ignored); without one, the first folder is scanned. When nothing among them opens, local
+    // or `elsewhere` (URLs of other places, as written), the window shows why the first can't.
+    void open(const std::vector<URL>& items, const std::vector<std::string>& elsewhere = {});
     // The Scan Folder command; false, with nothing sent, when the URL is not a folder.
     bool scanFolder(const URL& folder);
     // The means to open the main window; the latest one wins.
@@ -35,6 +40,7 @@ private:
 
     ExplorerHost& explorer_;
     IsFolder isFolder_;
+    WhyRefused whyRefused_;
     std::function<void()> openMainWindow_;
     bool mainWindowRequested_ = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Ormivale/Opening/ItemRefusal.hpp"
 #include "OrmivaleCore/Foundation/URL.hpp"
 
 #include <variant>
@@ -27,7 +28,13 @@ struct ShellAction {
         bool operator==(const URLsDropped&) const = default;
     };
 
-    std::variant<AppLaunched, FolderChosen, SavedScanFileChosen, URLsDropped> value;
+    // Nothing among the items opened: the window says why of one of them.
+    struct ItemRefused {
+        ItemRefusal refusal;
+        bool operator==(const ItemRefused&) const = default;
+    };
+
+    std::variant<AppLaunched, FolderChosen, SavedScanFileChosen, URLsDropped, ItemRefused> value;
 
     bool operator==(const ShellAction&) const = default;
 };

@@ -85,6 +85,9 @@ private:
     static Explorer::Action explorerAction(const ShellAction::URLsDropped& dropped) {
         return Explorer::URLsDropped{dropped.urls};
     }
+    static Explorer::Action explorerAction(const ShellAction::ItemRefused& refused) {
+        return Explorer::OpenedItemRefused{refused.refusal};
+    }
 
     Store<Explorer> store_;
     QPointer<ExplorerWindow> window_;

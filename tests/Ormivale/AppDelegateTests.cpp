@@ -1,8 +1,11 @@
 #include "Ormivale/Opening/AppDelegate.hpp"
 #include "Ormivale/Shell/OrmivaleApp.hpp"
 #include "Ormivale/Support/RecordingExplorerHost.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <set>
 
@@ -30,11 +33,16 @@ const auto onDisk = folders({music.path(), photos.path(), folderNamedLikeAScan.p
 ShellAction dropped(std::vector<URL> urls) { return {ShellAction::URLsDropped{std::move(urls)}}; }
 ShellAction savedScan(URL url) { return {ShellAction::SavedScanFileChosen{std::move(url)}}; }
 
+ShellAction refused(ItemRefusal refusal) { return {ShellAction::ItemRefused{std::move(refusal)}}; }
+// Everything that is not a folder here is a plain file.
+ItemRefusal plainFile(const URL& url) { return ItemRefusal::of(url, ItemRefusal::Reason::notAFolder); }
+
 TEST(AppDelegateTest, OpenedItems) {
     struct Case {
         const char* name;
         std::vector<URL> items;
         std::vector<ShellAction> expected;
+        std::vector<std::string> elsewhere = {};
     };
     const std::vector<Case> cases{
         {"a saved scan wins over a folder", {music, saved}, {savedScan(saved)}},
@@ -43,19 +51,53 @@ TEST(AppDelegateTest, OpenedItems) {
         {"a folder named like a saved scan is a folder", {folderNamedLikeAScan}, {dropped({asFolder(folderNamedLikeAScan)})}},
         {"every item goes with the folders", {notes, photos, music}, {dropped({notes, asFolder(photos), asFolder(music)})}},
         {"a folder already named as one", {asFolder(music)}, {dropped({asFolder(music)})}},
-        {"only plain files", {notes}, {}},
+        {"only plain files: the window says why", {notes}, {refused(plainFile(notes))}},
+        {"a URL of elsewhere alone", {}, {refused(ItemRefusal::ofElsewhere("sftp://host/x"))}, {"sftp://host/x"}},
+        {"a folder beside a URL of elsewhere", {music}, {dropped({asFolder(music)})}, {"sftp://host/x"}},
+        {"a local item is named before one of elsewhere", {notes}, {refused(plainFile(notes))}, {"trash:///"}},
         {"nothing", {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingExplorerHost::Record record;
         RecordingExplorerHost host(record);
-        AppDelegate delegate(host, onDisk);
+        AppDelegate delegate(host, onDisk, plainFile);
         delegate.setMainWindowOpener([&] { host.openMainWindow(); });
-        delegate.open(c.items);
+        delegate.open(c.items, c.elsewhere);
         EXPECT_EQ(record.sent, c.expected);
         EXPECT_EQ(record.windowOpenings, c.expected.empty() ? 0 : 1);
     }
+}
+
+// Why an item is not a folder to scan, read from the disk, and the words the window shows.
+TEST(AppDelegateTest, RefusalsOnDiskSayWhy) {
+    const testing::TemporaryFolder temporary;
+    temporary.writeFile("notes.txt", "x");
+    ASSERT_EQ(::symlink("loop", (temporary / "loop").c_str()), 0);
+    struct Case {
+        std::string relative;
+        ItemRefusal::Reason reason;
+        std::string description;
+    };
+    const std::vector<Case> cases{
+        {"notes.txt", ItemRefusal::Reason::notAFolder,
+         "\u201Cnotes.txt\u201D isn\u2019t a folder. Ormivale scans folders and disks, and opens saved scans."},
+        {"no-such-folder", ItemRefusal::Reason::missing,
+         "\u201Cno-such-folder\u201D doesn\u2019t exist. It may have been moved, renamed or deleted, or its disk "
+         "disconnected."},
+        {"notes.txt/inside", ItemRefusal::Reason::missing, "\u201Cinside\u201D doesn\u2019t exist."},
+        {"loop", ItemRefusal::Reason::unreadable,
+         "Ormivale couldn\u2019t read \u201Cloop\u201D. Too many levels of symbolic links."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.relative);
+        const ItemRefusal refusal = refusalOnDisk(URL::fileURL(temporary / c.relative));
+        EXPECT_EQ(refusal.reason, c.reason);
+        EXPECT_TRUE(refusal.description().starts_with(c.description)) << refusal.description();
+    }
+    EXPECT_EQ(ItemRefusal::ofElsewhere("sftp://host/\x1B[2Jx").description(),
+              "\u201Csftp://host/\u241B[2Jx\u201D isn\u2019t on this computer, so Ormivale can\u2019t scan it. Open a "
+              "folder on this computer\u2019s disks, or one your file manager has mounted there.");
 }
 
 TEST(AppDelegateTest, ScanFolderCommandTakesOnlyAFolder) {

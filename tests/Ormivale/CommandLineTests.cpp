@@ -28,6 +28,10 @@ TEST(CommandLineTest, Requests) {
         {{"-"}, CommandLine::Open{{URL::fileURL("/home/ada/-")}}},
         {{"."}, CommandLine::Open{{URL::fileURL("/home/ada")}}},
         {{"./Music/./"}, CommandLine::Open{{URL::fileURL("/home/ada/Music/")}}},
+        // URLs of other places (as a desktop hands them over) go to the window, which says why
+        // they can't be scanned.
+        {{"sftp://host/folder"}, CommandLine::Open{{}, {"sftp://host/folder"}}},
+        {{"trash:///", "Music"}, CommandLine::Open{{URL::fileURL("/home/ada/Music")}, {"trash:///"}}},
         {{"--scan-folder", "Music"}, CommandLine::ScanFolder{URL::fileURL("/home/ada/Music")}},
         {{"--get-folder-size", "/data"}, CommandLine::GetFolderSize{URL::fileURL("/data"), Format::sentence}},
         {{"--bytes", "--get-folder-size", "/data"}, CommandLine::GetFolderSize{URL::fileURL("/data"), Format::bytes}},
@@ -57,7 +61,6 @@ TEST(CommandLineTest, ArgumentsThatMakeNoRequest) {
         {"--get-folder-size", "a", "--bytes", "--json"},
         {"--json", "a"},
         {"--scan-folder", "a", "--bytes"},
-        {"sftp://host/folder"},
         {"file:relative"},
         {"file:///bad%zzescape"},
         // An escaped NUL would name a shorter path than the one written.
@@ -70,6 +73,21 @@ TEST(CommandLineTest, ArgumentsThatMakeNoRequest) {
     for (const auto& arguments : cases) {
         SCOPED_TRACE(arguments.front());
         EXPECT_TRUE(isInvalid(CommandLine::parse(arguments, "/home/ada")));
+    }
+}
+
+// Every option the program takes is listed in its usage text, under the name it takes.
+TEST(CommandLineTest, UsageListsEveryOption) {
+    const std::string usage = CommandLine::usage();
+    for (const std::string option : {"-h", "--help", "--version", "--scan-folder", "--get-folder-size", "--bytes",
+                                     "--json", "--demo", "--demo-frames"}) {
+        SCOPED_TRACE(option);
+        const std::string listed = "  " + option + " ";
+        const std::string listedFirst = "  " + option + ", ";
+        const std::string listedSecond = ", " + option + " ";
+        EXPECT_TRUE(usage.find(listed) != std::string::npos || usage.find(listedFirst) != std::string::npos ||
+                    usage.find(listedSecond) != std::string::npos)
+            << usage;
     }
 }
 

@@ -33,6 +33,7 @@ TEST(InstanceRequestTest, TravelsWithExactBytes) {
         {Kind::open, {}},
         {Kind::open, {URL::fileURL("/tmp/a b/\xFF\x01name.ormivale"), URL::fileURL("/srv/", true)}},
         {Kind::scanFolder, {URL::fileURL("/home/ada/Music \"quoted\"\n", true)}},
+        {Kind::open, {URL::fileURL("/srv", true)}, {"sftp://host/\"x\"\n", "trash:///"}},
     };
     for (const InstanceRequest& request : requests) {
         const std::string line = request.encoded();
@@ -44,7 +45,12 @@ TEST(InstanceRequestTest, TravelsWithExactBytes) {
         for (size_t index = 0; index < request.items.size(); ++index) {
             EXPECT_EQ(decoded->items[index].path(), request.items[index].path());
         }
+        EXPECT_EQ(decoded->elsewhere, request.elsewhere);
     }
+    // A URL of elsewhere is only named to a person: bytes that are not UTF-8 still travel.
+    const auto odd = InstanceRequest::decoded(InstanceRequest{Kind::open, {}, {"sftp://h/\xFF"}}.encoded());
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->elsewhere, std::vector<std::string>{"sftp://h/\uFFFD"});
 }
 
 TEST(InstanceRequestTest, AnythingElseIsRefused) {
@@ -59,6 +65,9 @@ TEST(InstanceRequestTest, AnythingElseIsRefused) {
         R"({"request":"open","items":["file:///tmp/a%00b"]})",
         R"({"request":"scanFolder","items":[]})",
         R"({"request":"scanFolder","items":["file:///a","file:///b"]})",
+        R"({"request":"open","items":[],"elsewhere":"sftp://h/"})",
+        R"({"request":"open","items":[],"elsewhere":[7]})",
+        R"({"request":"scanFolder","items":["file:///a"],"elsewhere":["sftp://h/"]})",
     };
     for (const std::string& line : lines) {
         SCOPED_TRACE(line);

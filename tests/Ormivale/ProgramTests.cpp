@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -164,6 +166,40 @@ TEST(ProgramMessageTest, ArgumentsAndScriptWordsNeverSendControlsToTheTerminal) 
     }
 }
 
+// With no display to show a window on, or one that can't be reached (a DISPLAY left from an
+// ended ssh session), the window and the demo say so and end with status 1, never an abort.
+TEST(ProgramMessageTest, NoDisplayToReachIsSaid) {
+    TemporaryFolder temporary;
+    temporary.writeFile("quit.demo", "quit\n");
+    ASSERT_EQ(::mkdir((temporary / "runtime").c_str(), 0700), 0);
+    const std::string goneDisplay = ":59123";
+    ASSERT_NE(::access(("/tmp/.X11-unix/X" + goneDisplay.substr(1)).c_str(), F_OK), 0) << "that display exists";
+    struct Case {
+        const char* name;
+        std::optional<std::string> display;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"none set", std::nullopt, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {"gone", goneDisplay, "the X display \u201C" + goneDisplay + "\u201D that DISPLAY names can\u2019t be reached"},
+    };
+    for (const Case& c : cases) {
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{temporary.path()}, std::vector<std::string>{"--demo", temporary / "quit.demo"}}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + arguments.front());
+            ProgramOptions options = noDisplay;
+            options.environment["QT_QPA_PLATFORM"] = std::nullopt;
+            options.environment["DISPLAY"] = c.display;
+            options.environment["XDG_RUNTIME_DIR"] = temporary / "runtime";
+            const auto run = runOrmivale(arguments, options);
+            EXPECT_EQ(run.exitStatus, 1);
+            EXPECT_NE(run.errors.find("ormivale: there is no display to "), std::string::npos) << run.errors;
+            EXPECT_NE(run.errors.find("(" + c.reason + ")"), std::string::npos) << run.errors;
+            EXPECT_EQ(run.errors.find("Reinstalling"), std::string::npos) << run.errors;
+        }
+    }
+}
+
 // What cannot be written is no success: help, the version or a size that a full output could
 // not take is said on standard error, and the status is 1.
 TEST_F(FolderSizeProgramTest, WhatAFullOutputCannotTakeFails) {
@@ -208,17 +244,46 @@ bool blocksInterrupts(pid_t pid) {
     return false;
 }
 
-TEST(FolderSizeInterruptTest, ControlCStopsTheMeasurement) {
-    ProgramOptions options = noDisplay;
-    options.whileRunning = [](pid_t pid) {
-        for (int attempt = 0; attempt < 2000 && !blocksInterrupts(pid); ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ::kill(pid, SIGINT);
+// Ctrl+C and a stop request (SIGTERM) each end with the status a shell gives a program that
+// signal ended, so a script tells them apart.
+TEST(FolderSizeInterruptTest, ASignalStopsTheMeasurement) {
+    struct Case {
+        int signal;
+        int exitStatus;
     };
-    const auto run = runOrmivale({"--get-folder-size", "/"}, options);
-    EXPECT_EQ(run.exitStatus, 130);
-    EXPECT_EQ(run.output, "");
+    for (const Case c : {Case{SIGINT, 130}, Case{SIGTERM, 143}}) {
+        SCOPED_TRACE(strsignal(c.signal));
+        ProgramOptions options = noDisplay;
+        options.whileRunning = [signal = c.signal](pid_t pid) {
+            for (int attempt = 0; attempt < 2000 && !blocksInterrupts(pid); ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ::kill(pid, signal);
+        };
+        const auto run = runOrmivale({"--get-folder-size", "/"}, options);
+        EXPECT_EQ(run.exitStatus, c.exitStatus);
+        EXPECT_EQ(run.output, "");
+    }
+}
+
+// Wrong arguments are told in one line and where to read more, not in the whole usage text.
+TEST(ProgramMessageTest, WrongArgumentsGiveOneLineAndAHint) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {{"--no-such-option"}, "unknown option \u201C--no-such-option\u201D"},
+        {{"-x"}, "unknown option \u201C-x\u201D"},
+        {{"--scan-folder"}, "--scan-folder takes one folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const auto run = runOrmivale(c.arguments, noDisplay);
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors, "ormivale: " + c.message + "\nTry \u201Cormivale --help\u201D for more information.\n");
+    }
 }
 
 } // namespace

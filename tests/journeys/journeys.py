@@ -1505,6 +1505,53 @@ def closed_standard_streams(journey):
     check(status == 0, f"quitting the start with closed output ended with status {status}")
 
 
+def items_it_cannot_scan(journey):
+    """Items the window can't scan, given at start or handed over by a later start (as the
+    desktop's Open With does), are named in an alert that says why, which reaches the
+    accessibility bus; none ends in silence or only on standard error."""
+    tree = make_tree(journey.path("Library"), folders=3, files_per_folder=4)
+    write_file(journey.path("notes.txt"), 100)
+    os.makedirs(journey.path("Fenced", "inner"))
+    os.makedirs(journey.path("Locked"))
+    os.chmod(journey.path("Fenced"), 0o000)
+    os.chmod(journey.path("Locked"), 0o000)
+
+    def expect_alert(app, words, step):
+        wait_until(lambda: any(words in text for text in alert_texts(app)), 15,
+                   f"{step}: no alert says {words!r}; the window reads {app.texts()[:40]}")
+        journey.screenshot(step.replace(" ", "-"))
+        app.press_in_dialog("Cancel")
+        wait_until(lambda: not alert_texts(app), 5, f"{step}: the alert did not close")
+
+    app = journey.start(journey.path("no-such-folder"), as_permissions_say=True)
+    window = app.window("^Ormivale$", timeout=30)
+    expect_alert(app, "“no-such-folder” doesn’t exist.", "missing at start")
+
+    handed = (
+        ("not a folder", journey.path("notes.txt"), "“notes.txt” isn’t a folder."),
+        ("cannot be reached", journey.path("Fenced", "inner"), "doesn’t have permission to reach “inner”"),
+        ("cannot be read", journey.path("Locked"), "doesn’t have permission to read “Locked”"),
+        ("elsewhere", "sftp://host/Shared", "“sftp://host/Shared” isn’t on this computer"),
+    )
+    for step, argument, words in handed:
+        later = journey.start(argument, label=step.replace(" ", "-"))
+        status = later.wait(20)
+        check(status == 0, f"{step}: the hand-over ended with status {status}: {later.stderr()[-800:]}")
+        expect_alert(app, words, f"{step} handed over")
+
+    # Over a map, a refused item leaves the map as it is.
+    later = journey.start(tree, label="folder")
+    check(later.wait(20) == 0, f"handing over the folder failed: {later.stderr()[-800:]}")
+    window = app.window("^Library( |$)", timeout=30)
+    app.wait_for_drawings(1)
+    later = journey.start(journey.path("gone"), label="missing-over-the-map")
+    check(later.wait(20) == 0, f"handing over a missing folder failed: {later.stderr()[-800:]}")
+    expect_alert(app, "“gone” doesn’t exist.", "missing over the map")
+    check(app.window_ids("^Library( |$)"), f"the map was replaced: {app.titles()}")
+    status, _ = app.quit(window)
+    check(status == 0, f"quitting ended with status {status}")
+
+
 JOURNEYS = {
     "SaveReopenCompare": save_reopen_compare,
     "LevelsAndKeptSettings": levels_and_kept_settings,
@@ -1524,4 +1571,5 @@ JOURNEYS = {
     "OpenSaysWhyNot": open_says_why_not,
     "AssistantsFromTheBuild": assistants_from_the_build,
     "ClosedStandardStreams": closed_standard_streams,
+    "ItemsItCannotScan": items_it_cannot_scan,
 }

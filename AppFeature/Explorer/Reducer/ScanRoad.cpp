@@ -197,6 +197,13 @@ Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, co
     return Effect<Action>::none();
 }
 
+// Said as a scan that fails at its folder is, with the same way on to another folder; whatever
+// the window shows or scans meanwhile goes on.
+Effect<Action> reduceAction(const Explorer&, Explorer::State& state, const Explorer::OpenedItemRefused& action) {
+    state.alert = ExplorerAlert::scanFailed(action.error, false);
+    return Effect<Action>::none();
+}
+
 Effect<Action> reduceAction(const Explorer& explorer, Explorer::State&, const Explorer::OfferedFolderChosen& action) {
     return Effect<Action>::run([picker = explorer.folderPicker, folder = action.folder](Send<Action> send) {
         if (auto confirmed = picker.confirmFolder(folder)) send(Explorer::FolderChosen{*confirmed});

@@ -14,6 +14,7 @@ namespace ormivale {
 Effect<Explorer::Action> reduceAction(const Explorer&, Explorer::State&, const Explorer::ScanButtonTapped&);
 Effect<Explorer::Action> reduceAction(const Explorer&, Explorer::State&, const Explorer::FolderChosen&);
 Effect<Explorer::Action> reduceAction(const Explorer&, Explorer::State&, const Explorer::URLsDropped&);
+Effect<Explorer::Action> reduceAction(const Explorer&, Explorer::State&, const Explorer::OpenedItemRefused&);
 Effect<Explorer::Action> reduceAction(const Explorer&, Explorer::State&, const Explorer::OfferedFolderChosen&);
 Effect<Explorer::Action> reduceAction(const Explorer&, Explorer::State&, const Explorer::ScanAgainButtonTapped&);
 Effect<Explorer::Action> reduceAction(const Explorer&, Explorer::State&, const Explorer::ScanAgainFolderConfirmed&);

@@ -19,6 +19,9 @@ void PrintTo(const ShellAction& action, std::ostream* stream) {
         *stream << "urlsDropped";
         paths(dropped->urls);
     }
+    if (const auto* refused = std::get_if<ShellAction::ItemRefused>(&action.value)) {
+        *stream << "itemRefused " << refused->refusal.description();
+    }
 }
 
 } // namespace ormivale

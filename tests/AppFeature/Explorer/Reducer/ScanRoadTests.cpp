@@ -533,6 +533,21 @@ TEST_F(ScanRoad, ADropScansItsFirstFolder) {
     }
 }
 
+// An item from outside that can't be scanned is said in the window, as a scan failing at its
+// folder is, while the scan already running goes on.
+TEST_F(ScanRoad, AnItemThatCannotBeOpenedIsSaidAndTheScanGoesOn) {
+    explorer.folderPicker.isFolder = [](const URL& url) { return url.hasDirectoryPath(); };
+    explorer.fileScanner.scanEvents = [](const URL&) { return finishedStream<ScanItem>({}); };
+    TestStore<Explorer> store(testing::emptyWindow(), explorer);
+    store.setExhaustivity(Exhaustivity::off);
+    store.send(Explorer::FolderChosen{pictures}, [&](Explorer::State& s) { s.scanningFolder = pictures; });
+    // The expected state is the one before with the alert: the scanned folder stays.
+    const AnyError refusal = AnyError::described("\u201Cgone\u201D doesn\u2019t exist.");
+    store.send(Explorer::OpenedItemRefused{refusal},
+               [&](Explorer::State& s) { s.alert = ExplorerAlert::scanFailed(refusal, false); });
+    store.finish();
+}
+
 TEST_F(ScanRoad, AFolderNamedWithoutItsSlashFindsTheScanKeptUnderItsName) {
     // Kept scans are named after the scanned tree's folder URL, which always ends in a slash.
     const URL cacheFolder = URL::fileURL("/home/ada/.cache/ormivale/Scans", true);
