@@ -410,9 +410,8 @@ def clipboard_bytes():
 def link_and_odd_names(journey):
     target = make_tree(journey.path("Real"), folders=3, files_per_folder=4)
     # A file with two hard links, both on the map: each counts half of its 21 MB.
-    write_file(os.path.join(target, "Clips", "clip.bin"), 21_000_000, byte=b"\0")
-    os.makedirs(os.path.join(target, "Kept"))
-    os.link(os.path.join(target, "Clips", "clip.bin"), os.path.join(target, "Kept", "clip.bin"))
+    write_file(os.path.join(target, "clip.bin"), 21_000_000, byte=b"\0")
+    os.link(os.path.join(target, "clip.bin"), os.path.join(target, "the same clip.bin"))
     link = journey.path("Linked")
     os.symlink(target, link)
     app = journey.start(link)
@@ -529,10 +528,16 @@ def move_to_trash(journey):
     app.press_in_dialog("OK")
     wait_until(lambda: not app.a11y.find(lambda e: e["showing"] and e["role"] in ("dialog", "alert")), 5,
                "the alert did not close")
+    app.quit(window)
 
     # The question's title, which the window manager lays out, sets a long right-to-left name
     # apart as it shows it there (shortened in its middle), so its extension stays beside it.
-    write_file(os.path.join(folder, LONG_ARABIC_NAME), 1_500_000)
+    reports = journey.path("Reports")
+    write_file(os.path.join(reports, LONG_ARABIC_NAME), 1_500_000)
+    write_file(os.path.join(reports, "notes.bin"), 500_000)
+    app = journey.start(reports, label="right-to-left")
+    window = app.window("^Reports( |$)")
+    app.wait_for_drawings(1)
     lock(app, window, LONG_ARABIC_NAME[:20])
     app.key(window, "Delete")
     shown = LONG_ARABIC_NAME[:30] + "…" + LONG_ARABIC_NAME[-29:]
