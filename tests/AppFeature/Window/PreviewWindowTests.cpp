@@ -233,13 +233,17 @@ TEST(PreviewWindow, TheFactsGiveTheSizeTheMapCounts) {
         const auto size = previewedSize(state);
         ASSERT_TRUE(size);
         EXPECT_EQ(*size, state.root->nodeAt(*state.root->pathTo(*state.quickLookURL))->size());
-        PreviewWindow preview([] {});
-        preview.show(*state.quickLookURL, previewedKind(state), size);
-        processEventsUntil([&] { return preview.isVisible(); });
-        ASSERT_EQ(preview.content().kind, PreviewContent::Kind::facts);
-        EXPECT_TRUE(preview.content().text.split(QLatin1Char('\n')).contains(QStringLiteral("Size: ") + text(*size) + example.links))
-            << preview.content().text.toStdString();
-        preview.close();
+        for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+            PreviewWindow preview([] {});
+            preview.setPalette(testing::testPalette(appearance));
+            preview.show(*state.quickLookURL, previewedKind(state), size);
+            processEventsUntil([&] { return preview.isVisible(); });
+            ASSERT_EQ(preview.content().kind, PreviewContent::Kind::facts);
+            EXPECT_TRUE(preview.content().text.split(QLatin1Char('\n')).contains(QStringLiteral("Size: ") + text(*size) + example.links))
+                << preview.content().text.toStdString();
+            if (!example.links.isEmpty()) testing::renderWidget(preview, appearance, QStringLiteral("preview-hard-link-facts"));
+            preview.close();
+        }
     }
     state.quickLookURL.reset();
     EXPECT_EQ(previewedSize(state), std::nullopt);
