@@ -6,7 +6,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config \
 	libsqlite3-dev sqlite3 libtbb-dev libicu-dev nlohmann-json3-dev \
 	qt6-base-dev shared-mime-info fonts-dejavu-core btrfs-progs \
 	xvfb xauth xdotool x11-utils imagemagick desktop-file-utils xdg-utils libglib2.0-bin locales \
-	dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 xclip
+	dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 xclip openbox
 
 SANITIZE ?= 0
 TSAN ?= 0

@@ -90,7 +90,7 @@ ExplorerAlert ExplorerAlert::confirmMoveToTrash(const FileNode& node, const std:
                          std::move(message),
                          {Button{"Move to Trash", Role::destructive, Action(MoveToTrashConfirmed{node.url(), identity})},
                           Button{"Cancel", Role::cancel, std::nullopt}},
-                         node.name()};
+                         displayName(boundedForMessage(node.name(), sentenceNameLimit))};
 }
 
 } // namespace ormivale

@@ -22,7 +22,10 @@ HelpScene::HelpScene(bool hasAssistantServer, const std::shared_ptr<SharedStorag
 HelpScene::~HelpScene() = default;
 
 void HelpScene::openWindow() {
-    if (!window_) window_ = std::make_unique<HelpView>(catalog_, values_);
+    if (!window_) {
+        window_ = std::make_unique<HelpView>(catalog_, values_);
+        if (placeNewWindow) placeNewWindow(*window_);
+    }
     window_->show();
     window_->raise();
     window_->activateWindow();

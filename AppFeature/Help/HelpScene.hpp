@@ -4,12 +4,14 @@
 #include "AppFeature/Help/HelpMenuSearch.hpp"
 #include "AppFeature/Help/HelpSharedValues.hpp"
 
+#include <functional>
 #include <memory>
 #include <string>
 
 class QAction;
 class QMenu;
 class QObject;
+class QWidget;
 
 namespace ormivale {
 
@@ -33,6 +35,9 @@ public:
     void openWindow();
     // The window, once it was opened.
     HelpView* window() const { return window_.get(); }
+    // Places the window when it is made, before it first shows (the application puts it over its
+    // main window); later openings find it where the person left it.
+    std::function<void(QWidget&)> placeNewWindow;
 
     // Adds "Ormivale Help" (F1) to the Help menu.
     QAction* addCommands(QMenu& helpMenu);

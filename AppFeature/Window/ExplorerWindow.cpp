@@ -17,6 +17,7 @@
 #include "AppFeature/Window/StatusBar.hpp"
 #include "AppFeature/Window/WelcomeView.hpp"
 #include "AppFeature/Window/WindowIcons.hpp"
+#include "AppFeature/Window/WindowPlacement.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -468,7 +469,7 @@ void ExplorerWindow::apply() {
         s.inspector->setVisible(state.isShowingLargestItems.get());
         s.inspector->isApplying = false;
     }
-    if (state.quickLookURL) preview_->show(*state.quickLookURL, previewedKind(state));
+    if (state.quickLookURL) preview_->show(*state.quickLookURL, previewedKind(state), previewedSize(state));
     else preview_->dismiss();
     applySheets();
     applyAlert();
@@ -479,14 +480,20 @@ void ExplorerWindow::applySheets() {
     const Explorer::State& state = slots_->store.state();
     if (s.fullDiskAccessSheet) {
         if (state.fullDiskAccessGuide && isVisible()) {
-            if (!s.fullDiskAccessSheet->isVisible()) s.fullDiskAccessSheet->open();
+            if (!s.fullDiskAccessSheet->isVisible()) {
+                placeOver(*s.fullDiskAccessSheet, *this);
+                s.fullDiskAccessSheet->open();
+            }
         } else {
             s.fullDiskAccessSheet->dismiss();
         }
     }
     if (s.portraitSheet) {
         if (state.isShowingPortrait() && isVisible()) {
-            if (!s.portraitSheet->isVisible()) s.portraitSheet->open();
+            if (!s.portraitSheet->isVisible()) {
+                placeOver(*s.portraitSheet, *this);
+                s.portraitSheet->open();
+            }
         } else {
             s.portraitSheet->dismiss();
         }

@@ -163,13 +163,15 @@ QString Popover::explanation() const {
     return {};
 }
 
-QPoint Popover::placement(const QRect& anchor, const QSize& size, const QRect& available) {
+QPoint Popover::placement(const QRect& anchor, const QSize& size, const QRect& window, const QRect& available) {
     constexpr int gap = 4;
     QPoint at(anchor.left(), anchor.top() - size.height() - gap);
     if (at.y() < available.top()) at.setY(anchor.bottom() + 1 + gap);
     // Taller than the room on either side: as far up as the screen lets it, never off its bottom.
     if (at.y() + size.height() > available.bottom() + 1) at.setY(available.bottom() + 1 - size.height());
     at.setY(std::max(at.y(), available.top()));
+    // A control near the window's right edge: the popover ends there rather than hanging past it.
+    at.setX(std::max(std::min(at.x(), window.right() + 1 - size.width()), window.left()));
     at.setX(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() + 1 - size.width())));
     return at;
 }
@@ -198,7 +200,9 @@ void Popover::place() {
     if (!anchor_) return;
     const QScreen* screen = anchor_->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
-    move(placement(QRect(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size()), size(), available));
+    const QWidget* window = anchor_->window();
+    move(placement(QRect(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size()), size(),
+                   QRect(window->mapToGlobal(QPoint(0, 0)), window->size()), available));
 }
 
 void Popover::resizeEvent(QResizeEvent* event) {

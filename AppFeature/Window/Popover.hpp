@@ -26,8 +26,10 @@ public:
     // Shows it above (or, without room, below) `anchor`, and keeps it there as it grows.
     void showAt(QWidget* anchor);
     // Where a popover of `size` goes for a control at `anchor` (global coordinates): above it, else
-    // below it, and always inside `available`, the screen that holds the control.
-    static QPoint placement(const QRect& anchor, const QSize& size, const QRect& available);
+    // below it; from the control's left edge, but no further right than the edge of `window`, the
+    // control's window, when it fits there; and always inside `available`, the screen that holds
+    // the control.
+    static QPoint placement(const QRect& anchor, const QSize& size, const QRect& window, const QRect& available);
     // Hides it because the state no longer presents it: the person did not close it.
     void dismiss();
 

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 namespace ormivale {
@@ -19,6 +20,10 @@ struct PreviewContent {
     QString title;
     QString text;                // the text, or the facts, one per line
     std::optional<QString> note; // why the preview is partial or missing
+    // Of a file, as the disk tells: how many hard links it has and the bytes allocated to it,
+    // which those links share.
+    std::uint64_t linkCount = 1;
+    std::int64_t allocatedSize = 0;
 
     static constexpr qint64 textLimit = 64 * 1024;
     static constexpr int imageAllocationLimitMB = 256;
@@ -32,9 +37,16 @@ PreviewContent previewContent(const URL& url, QImage* image);
 // of what the disk alone tells ("File").
 void nameKind(PreviewContent& content, const QString& kind);
 
+// The facts give the size the map counts, as the status bar and the list do: a file with hard
+// links counts there with its share of the allocation, which the facts then say.
+void nameSize(PreviewContent& content, std::int64_t mapSize);
+
 // The kind the map gives the previewed item; none when nothing is previewed or the map does not
 // hold it.
 std::optional<QString> previewedKind(const Explorer::State& state);
+// The size the map counts for the previewed item; none when nothing is previewed or the map does
+// not hold it.
+std::optional<std::int64_t> previewedSize(const Explorer::State& state);
 
 // Sets the largest allocation an image decode may make (process-wide); called once at start,
 // before any preview is read.

@@ -145,8 +145,11 @@ PreviewContent previewContent(const URL& url, QImage* image) {
     facts << QStringLiteral("Where: ") + displayText(url.deletingLastPathComponent().path());
     facts << QStringLiteral("Kind: ") +
                  (isLink ? QStringLiteral("Link") : S_ISDIR(item.st_mode) ? QStringLiteral("Folder") : QStringLiteral("File"));
-    if (hasTarget && S_ISREG(target.st_mode))
+    if (hasTarget && S_ISREG(target.st_mode)) {
         facts << QStringLiteral("Size: ") + QString::fromStdString(FileSizeFormatStyle{}.format(target.st_size));
+        content.linkCount = target.st_nlink;
+        content.allocatedSize = std::int64_t(target.st_blocks) * 512;
+    }
     const QDateTime modified = hasTarget ? QDateTime::fromSecsSinceEpoch(target.st_mtim.tv_sec) : QDateTime();
     facts << QStringLiteral("Modified: ") + modified.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     content.text = facts.join(QLatin1Char('\n'));
@@ -162,13 +165,41 @@ void nameKind(PreviewContent& content, const QString& kind) {
     content.text = facts.join(QLatin1Char('\n'));
 }
 
-std::optional<QString> previewedKind(const Explorer::State& state) {
+void nameSize(PreviewContent& content, std::int64_t mapSize) {
+    if (content.kind != PreviewContent::Kind::facts) return;
+    const FileSizeFormatStyle style;
+    QString size = QStringLiteral("Size: ") + QString::fromStdString(style.format(mapSize));
+    if (content.linkCount > 1)
+        size += QStringLiteral(" (a share of %1 among %2 hard links)")
+                    .arg(QString::fromStdString(style.format(content.allocatedSize)))
+                    .arg(content.linkCount);
+    QStringList facts = content.text.split(QLatin1Char('\n'));
+    for (QString& fact : facts)
+        if (fact.startsWith(QStringLiteral("Size: "))) fact = size;
+    content.text = facts.join(QLatin1Char('\n'));
+}
+
+namespace {
+
+std::optional<FileNode> previewedNode(const Explorer::State& state) {
     if (!state.quickLookURL || !state.root) return std::nullopt;
     const auto path = state.root->pathTo(*state.quickLookURL);
     if (!path) return std::nullopt;
-    const auto node = state.root->nodeAt(*path);
+    return state.root->nodeAt(*path);
+}
+
+} // namespace
+
+std::optional<QString> previewedKind(const Explorer::State& state) {
+    const auto node = previewedNode(state);
     if (!node) return std::nullopt;
     return QString::fromStdString(kindDescription(*node));
+}
+
+std::optional<std::int64_t> previewedSize(const Explorer::State& state) {
+    const auto node = previewedNode(state);
+    if (!node) return std::nullopt;
+    return node->size();
 }
 
 void limitImageDecoding() { QImageReader::setAllocationLimit(PreviewContent::imageAllocationLimitMB); }
@@ -179,6 +210,7 @@ struct PreviewWindow::Reading {
     struct Request {
         URL url;
         std::optional<QString> kind;
+        std::optional<std::int64_t> size;
         std::uint64_t number = 0;
     };
     std::mutex mutex;
@@ -199,6 +231,7 @@ struct PreviewWindow::Reading {
             QImage image;
             PreviewContent content = read(request.url, &image);
             if (request.kind) nameKind(content, *request.kind);
+            if (request.size) nameSize(content, *request.size);
             if (image.width() > imageRoom.width() || image.height() > imageRoom.height())
                 image = image.scaled(imageRoom, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             lock.lock();
@@ -268,15 +301,16 @@ PreviewWindow::~PreviewWindow() {
     else reading_->worker.detach();
 }
 
-void PreviewWindow::show(const URL& url, const std::optional<QString>& kind) {
-    if (path_ == url.path() && kind_ == kind && (isVisible() || isReading_)) return;
+void PreviewWindow::show(const URL& url, const std::optional<QString>& kind, std::optional<std::int64_t> size) {
+    if (path_ == url.path() && kind_ == kind && size_ == size && (isVisible() || isReading_)) return;
     path_ = url.path();
     kind_ = kind;
+    size_ = size;
     isReading_ = true;
     std::lock_guard lock(reading_->mutex);
     // Replaces an item asked for earlier and not read yet: arrowing through large images reads
     // the one stopped at, not each one passed.
-    reading_->waiting = Reading::Request{url, kind, ++request_};
+    reading_->waiting = Reading::Request{url, kind, size, ++request_};
     if (!reading_->worker.joinable())
         reading_->worker = std::thread([reading = reading_, read = read_] { Reading::work(reading, read); });
     reading_->changed.notify_all();
@@ -309,6 +343,7 @@ void PreviewWindow::present(std::uint64_t request, PreviewContent content, const
 void PreviewWindow::dismiss() {
     path_.reset();
     kind_.reset();
+    size_.reset();
     isReading_ = false;
     ++request_;
     {

@@ -33,9 +33,10 @@ public:
     PreviewWindow(std::function<void()> closedByUser, QWidget* parent = nullptr, Reader read = {});
     ~PreviewWindow() override;
 
-    // Starts reading the item; the window shows once it was read. `kind` is the map's kind of the
-    // item, which the facts name.
-    void show(const URL& url, const std::optional<QString>& kind = std::nullopt);
+    // Starts reading the item; the window shows once it was read. `kind` and `size` are the map's
+    // kind of the item and the size it counts, which the facts name.
+    void show(const URL& url, const std::optional<QString>& kind = std::nullopt,
+              std::optional<std::int64_t> size = std::nullopt);
     // Closes because the state no longer previews anything.
     void dismiss();
     // The previewed item's path while the window shows one or reads one.
@@ -57,6 +58,7 @@ private:
     bool isReading_ = false;
     std::optional<std::string> path_;
     std::optional<QString> kind_;
+    std::optional<std::int64_t> size_;
     std::unique_ptr<PreviewContent> content_;
     QLabel* image_;
     QScrollArea* imageArea_;

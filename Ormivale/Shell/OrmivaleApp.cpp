@@ -8,6 +8,7 @@
 #include "AppFeature/Services/AppSettings.hpp"
 #include "AppFeature/Window/AboutDialog.hpp"
 #include "AppFeature/Window/ExplorerWindow.hpp"
+#include "AppFeature/Window/WindowPlacement.hpp"
 #include "Ormivale/Shell/SettingsScene.hpp"
 #include "OrmivaleCore/Foundation/Log.hpp"
 #include "OrmivaleCore/Settings/AssistantServer.hpp"
@@ -84,6 +85,7 @@ void OrmivaleApp::openSettingsWindow() {
         QObject::connect(help, &QAction::triggered, settingsWindow_, [this] { openHelpWindow(); });
         settingsWindow_->addAction(help);
         closeOnWindowKeys(settingsWindow_);
+        placeOverMainWindow(*settingsWindow_);
     }
     settingsWindow_->show();
     settingsWindow_->raise();
@@ -94,6 +96,10 @@ void OrmivaleApp::openHelpWindow() {
     helpScene().openWindow();
     if (helpScene_->window()) helpScene_->window()->setAttribute(Qt::WA_QuitOnClose, false);
     closeOnWindowKeys(helpScene_->window());
+}
+
+void OrmivaleApp::placeOverMainWindow(QWidget& window) {
+    if (const QWidget* main = explorer_->mainWindow()) placeOver(window, *main);
 }
 
 const std::shared_ptr<SettingsFileStorage>& OrmivaleApp::settings() {
@@ -107,6 +113,7 @@ HelpScene& OrmivaleApp::helpScene() {
         helpScene_ = std::make_unique<HelpScene>(server.has_value(), std::make_shared<InMemorySharedStorage>(),
                                                  server ? server->path() : std::string("ormivale-mcp"));
         helpScene_->menuSearch().openWindow = [this] { openHelpWindow(); };
+        helpScene_->placeNewWindow = [this](QWidget& window) { placeOverMainWindow(window); };
     }
     return *helpScene_;
 }

@@ -64,6 +64,8 @@ public:
 
 private:
     HelpScene& helpScene();
+    // Help and Settings open over the main window, on its screen.
+    void placeOverMainWindow(QWidget& window);
     // The kept settings, at the standard place unless the environment gave others.
     const std::shared_ptr<SettingsFileStorage>& settings();
 

@@ -409,6 +409,9 @@ def clipboard_bytes():
 
 def link_and_odd_names(journey):
     target = make_tree(journey.path("Real"), folders=3, files_per_folder=4)
+    # A file with two hard links, both on the map: each counts half of its 21 MB.
+    write_file(os.path.join(target, "clip.bin"), 21_000_000, byte=b"\0")
+    os.link(os.path.join(target, "clip.bin"), os.path.join(target, "the same clip.bin"))
     link = journey.path("Linked")
     os.symlink(target, link)
     app = journey.start(link)
@@ -417,6 +420,16 @@ def link_and_odd_names(journey):
     app.wait_for_text("^Map of (Real|Linked)")
     app.wait_for_text("^folder-00")
     journey.screenshot("link")
+
+    # Preview gives the size the map, the status bar and the list count, and says why.
+    lock(app, window, "clip.bin")
+    app.wait_for_text(r"10\.5 MB")
+    app.key(window, "ctrl+y")
+    preview = app.window("Preview", timeout=10)
+    app.wait_for_text(r"(^|\n)Size: 10\.5 MB \(a share of 21 MB among 2 hard links\)(\n|$)")
+    journey.screenshot("hard-link-preview")
+    app.key(preview, "Escape")
+    wait_until(lambda: not app.window_ids("Preview"), 5, "the preview did not close")
 
     # A folder whose name is Latin-1 "Café": the bytes reach every system call unchanged.
     odd = os.path.join(os.fsencode(journey.root), b"Caf\xe9")
@@ -516,6 +529,29 @@ def move_to_trash(journey):
     wait_until(lambda: not app.a11y.find(lambda e: e["showing"] and e["role"] in ("dialog", "alert")), 5,
                "the alert did not close")
     app.quit(window)
+
+    # The question's title, which the window manager lays out, sets a long right-to-left name
+    # apart as it shows it there (shortened in its middle), so its extension stays beside it.
+    reports = journey.path("Reports")
+    write_file(os.path.join(reports, LONG_ARABIC_NAME), 1_500_000)
+    write_file(os.path.join(reports, "notes.bin"), 500_000)
+    app = journey.start(reports, label="right-to-left")
+    window = app.window("^Reports( |$)")
+    app.wait_for_drawings(1)
+    lock(app, window, LONG_ARABIC_NAME[:20])
+    app.key(window, "Delete")
+    shown = LONG_ARABIC_NAME[:30] + "…" + LONG_ARABIC_NAME[-29:]
+    title = "Move “\u200e\u2068" + shown + "\u2069” to the Trash?"
+    wait_until(lambda: title in app.titles(), 10, f"no question titled {title!r}: {app.titles()}")
+    journey.screenshot("confirm-long-right-to-left-name")
+    app.press_in_dialog("Cancel")
+    wait_until(lambda: not app.a11y.find(lambda e: e["showing"] and e["role"] in ("dialog", "alert")), 5,
+               "the question did not close")
+    app.quit(window)
+
+
+# 76 characters, the extension after the Arabic words.
+LONG_ARABIC_NAME = "تقرير الميزانية السنوية للشركة عن الربع الأخير من العام الماضي كامل 2024.bin"
 
 
 # --- Folders open in the file manager, never in Ormivale itself --------------------------------
@@ -1049,15 +1085,22 @@ def focused(entry):
         return False
 
 
+def library_with_a_locked_folder(journey):
+    """A small tree with a folder nobody may read (undone by os.chmod(locked, 0o755)): the tree's
+    path and the folder's."""
+    tree = make_tree(journey.path("Library"), folders=3, files_per_folder=5)
+    locked = os.path.join(tree, "locked")
+    os.makedirs(locked)
+    os.chmod(locked, 0)
+    return tree, locked
+
+
 def panels_through_assistive_technology(journey):
     """A screen reader opens the status bar's panel and chooses filters by the accessible actions:
     the panel is a dialog it finds, named, with the focus inside; the menu closes on a choice and
     shows the filter that holds."""
-    tree = make_tree(journey.path("Library"), folders=3, files_per_folder=5)
+    tree, locked = library_with_a_locked_folder(journey)
     write_file(os.path.join(tree, "big.bin"), 12_000_000)
-    locked = os.path.join(tree, "locked")
-    os.makedirs(locked)
-    os.chmod(locked, 0)
     try:
         app = journey.start(tree, as_permissions_say=True)
         window = app.window("^Library( |$)")
@@ -1437,6 +1480,84 @@ def quit_promptly(journey):
     quits(app, window, "a preview")
 
 
+# --- Windows open over the main window ----------------------------------------------------------
+
+def window_rectangle(window):
+    """The window's rectangle on the screen, its frame left out: x, y, width, height (xwininfo's:
+    xdotool counts a window manager's frame twice)."""
+    info = subprocess.run(["xwininfo", "-id", window], stdout=subprocess.PIPE, check=True, timeout=10).stdout.decode()
+    value = {key: int(re.search(rf"{key}:\s+(-?\d+)", info).group(1))
+             for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
+    return (value["Absolute upper-left X"], value["Absolute upper-left Y"], value["Width"], value["Height"])
+
+
+def start_window_manager(journey):
+    """Openbox, which places a window that names no place of its own by its own rule (at the
+    screen's left edge, as far down as it finds room)."""
+    check(shutil.which("openbox"), "no window manager to place the windows: openbox is missing (make deps)")
+    journey.helpers.append(subprocess.Popen(["openbox", "--sm-disable"], env=journey.home.env,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+    wait_until(lambda: b"window id #" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                                        stdout=subprocess.PIPE, timeout=10).stdout,
+               10, "the window manager did not start")
+
+
+def windows_over_the_main_window(journey):
+    """Under a window manager, Help, Settings and the portrait sheet open over the main window,
+    wholly on the screen, and a panel of the status bar stays inside the window."""
+    start_window_manager(journey)
+    tree, locked = library_with_a_locked_folder(journey)
+    try:
+        app = journey.start(tree, as_permissions_say=True)
+        window = app.window("^Library( |$)")
+        app.wait_for_drawings(1)
+        # On the right of the screen, where a person may have put it.
+        subprocess.run(["xdotool", "windowsize", "--sync", window, "760", "560"], check=True, timeout=10)
+        subprocess.run(["xdotool", "windowmove", "--sync", window, "480", "160"], check=True, timeout=10)
+        time.sleep(0.3)
+        left, top, width, height = window_rectangle(window)
+        middle = (left + width // 2, top + height // 2)
+        screen = [int(n) for n in subprocess.run(["xdotool", "getdisplaygeometry"], stdout=subprocess.PIPE,
+                                                 check=True, timeout=10).stdout.split()]
+
+        def opens_over_the_window(title, label):
+            opened = app.window(title, timeout=10)
+            time.sleep(0.3)  # the window manager maps it where it goes
+            x, y, w, h = window_rectangle(opened)
+            journey.screenshot(label)
+            check(x >= 0 and y >= 0 and x + w <= screen[0] and y + h <= screen[1],
+                  f"{title} is not wholly on the {screen[0]}×{screen[1]} screen: {w}×{h} at {x},{y}")
+            check(x <= middle[0] < x + w and y <= middle[1] < y + h,
+                  f"{title} ({w}×{h} at {x},{y}) is not over the main window ({width}×{height} at {left},{top})")
+            return opened
+
+        app.key(window, "F1")
+        app.key(opens_over_the_window("^Ormivale Help$", "help-over-the-window"), "Escape")
+        wait_until(lambda: not app.window_ids("^Ormivale Help$"), 5, "Escape did not close Help")
+        app.key(window, "ctrl+comma")
+        app.key(opens_over_the_window("^Settings$", "settings-over-the-window"), "Escape")
+        wait_until(lambda: not app.window_ids("^Settings$"), 5, "Escape did not close Settings")
+        app.focus(window)
+        app.choose_menu("File", "Share Disk Portrait…")
+        app.key(opens_over_the_window("^Disk Portrait$", "portrait-over-the-window"), "Escape")
+        wait_until(lambda: not app.window_ids("^Disk Portrait$"), 5, "Escape did not close the portrait sheet")
+
+        # The status bar's panel opens from its button at the window's right and stays inside it.
+        summary = "Ormivale couldn’t read 1 folder"
+        app.focus(window)
+        app.click_node(lambda e: e["role"] == "push button" and e["name"] == summary, f"the button {summary!r}")
+        panel = app.node(lambda e: e["showing"] and e["role"] == "dialog" and e["name"] == summary, what="the panel")
+        time.sleep(0.3)
+        x, y, w, h = Accessibility.extents(panel["node"])
+        journey.screenshot("panel-inside-the-window")
+        check(left <= x and x + w <= left + width,
+              f"the panel ({w}×{h} at {x},{y}) runs past the window ({width}×{height} at {left},{top})")
+        app.key(None, "Escape")
+        app.quit(window)
+    finally:
+        os.chmod(locked, 0o755)
+
+
 # --- Assistants, from the build folder -------------------------------------------------------
 
 def assistants_from_the_build(journey):
@@ -1572,4 +1693,5 @@ JOURNEYS = {
     "AssistantsFromTheBuild": assistants_from_the_build,
     "ClosedStandardStreams": closed_standard_streams,
     "ItemsItCannotScan": items_it_cannot_scan,
+    "WindowsOverTheMainWindow": windows_over_the_main_window,
 }

@@ -6,6 +6,8 @@
 #include "AppFeature/Support/TitleLayout.hpp"
 #include "AppFeature/Support/WidgetTesting.hpp"
 #include "OrmivaleCore/Foundation/URL.hpp"
+#include "OrmivaleCore/Scanning/FileScanner.hpp"
+#include "OrmivaleCore/Text/FileSizeFormatStyle.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <QApplication>
@@ -20,10 +22,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -192,6 +198,55 @@ TEST(PreviewWindow, TheFactsNameTheKindTheMapGives) {
     }
     state.quickLookURL.reset();
     EXPECT_EQ(previewedKind(state), std::nullopt);
+}
+
+// The facts give the size the map counts, as the status bar and the list do: a file with two
+// hard links counts there with half of its allocation, which the facts say.
+TEST(PreviewWindow, TheFactsGiveTheSizeTheMapCounts) {
+    TemporaryFolder folder;
+    const std::string binary("\x7f" "ELF\0\0\0binary", 13);
+    folder.makeFolder("Clips");
+    folder.makeFolder("Kept");
+    std::string linked = binary;
+    linked.resize(2'100'000, '\0');
+    folder.writeFile("Clips/clip.bin", linked);
+    ASSERT_EQ(::link((folder / "Clips/clip.bin").c_str(), (folder / "Kept/clip.bin").c_str()), 0);
+    folder.writeFile("Clips/small.bin", binary);
+    auto tree = FileScanner::liveValue().measure(URL::fileURL(folder.path(), true));
+    ASSERT_TRUE(tree);
+    Explorer::State state(std::make_shared<InMemorySharedStorage>(), *tree, Size{800, 600});
+    struct stat clip {};
+    ASSERT_EQ(::stat((folder / "Clips/clip.bin").c_str(), &clip), 0);
+    const auto text = [](std::int64_t size) { return QString::fromStdString(FileSizeFormatStyle{}.format(size)); };
+    const struct {
+        const char* name;
+        std::string item;
+        QString links; // after the size
+    } cases[] = {
+        {"two hard links", "Clips/clip.bin",
+         QStringLiteral(" (a share of ") + text(std::int64_t(clip.st_blocks) * 512) + QStringLiteral(" among 2 hard links)")},
+        {"one link", "Clips/small.bin", QString()},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        state.quickLookURL = URL::fileURL(folder / example.item, false);
+        const auto size = previewedSize(state);
+        ASSERT_TRUE(size);
+        EXPECT_EQ(*size, state.root->nodeAt(*state.root->pathTo(*state.quickLookURL))->size());
+        for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+            PreviewWindow preview([] {});
+            preview.setPalette(testing::testPalette(appearance));
+            preview.show(*state.quickLookURL, previewedKind(state), size);
+            processEventsUntil([&] { return preview.isVisible(); });
+            ASSERT_EQ(preview.content().kind, PreviewContent::Kind::facts);
+            EXPECT_TRUE(preview.content().text.split(QLatin1Char('\n')).contains(QStringLiteral("Size: ") + text(*size) + example.links))
+                << preview.content().text.toStdString();
+            if (!example.links.isEmpty()) testing::renderWidget(preview, appearance, QStringLiteral("preview-hard-link-facts"));
+            preview.close();
+        }
+    }
+    state.quickLookURL.reset();
+    EXPECT_EQ(previewedSize(state), std::nullopt);
 }
 
 TEST(PreviewWindow, AnImageFitsTheWindowWhole) {

@@ -112,13 +112,37 @@ TEST(AlertSheetModel, ReturnEscapeAndFocus) {
 }
 
 // The title of a confirmation is also its window's title: a right-to-left name shows as it does
-// on its own (its extension at its left), and the words around it keep their order.
+// on its own (its extension at its left), and the words around it keep their order. The name is
+// set apart as the title shows it: shortened in its middle, its control characters made visible.
 TEST(AlertSheetModel, TheTitleSetsANameApart) {
-    QString report = QStringLiteral("تقرير");
-    std::reverse(report.begin(), report.end());
-    const FileNode root = makeTree("/data", folder("data", {file("تقرير 2024.txt", 3)}));
-    const auto model = alertSheetModel(ExplorerAlert::confirmMoveToTrash(*root.nodeAt(IndexPath{0}), std::nullopt));
-    EXPECT_EQ(titleAsShown(model.title), QStringLiteral("Move “txt.2024 ") + report + QStringLiteral("” to the Trash?"));
+    const auto reversed = [](QString text) {
+        std::reverse(text.begin(), text.end());
+        return text;
+    };
+    const QString report = QStringLiteral("تقرير");
+    // 67 letters and spaces before " 2024.txt": 76 characters, which the title shortens to its
+    // first 30 and last 29 around "…".
+    const QString words = QStringLiteral("تقرير الميزانية السنوية للشركة عن الربع الأخير من العام الماضي كامل");
+    ASSERT_EQ(words.size(), 67);
+    const QString shortened = words.left(30) + QStringLiteral("…") + words.right(20);
+    const struct {
+        const char* name;
+        QString file;
+        QString shown;
+    } cases[] = {
+        {"short", report + QStringLiteral(" 2024.txt"),
+         QStringLiteral("Move “txt.2024 ") + reversed(report) + QStringLiteral("” to the Trash?")},
+        {"long", words + QStringLiteral(" 2024.txt"),
+         QStringLiteral("Move “txt.2024 ") + reversed(shortened) + QStringLiteral("” to the Trash?")},
+        {"with a tab", report + QStringLiteral("\t2024.txt"),
+         QStringLiteral("Move “txt.2024␉") + reversed(report) + QStringLiteral("” to the Trash?")},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        const FileNode root = makeTree("/data", folder("data", {file(example.file.toStdString(), 3)}));
+        const auto model = alertSheetModel(ExplorerAlert::confirmMoveToTrash(*root.nodeAt(IndexPath{0}), std::nullopt));
+        EXPECT_EQ(titleAsShown(model.title), example.shown);
+    }
 }
 
 TEST(DropTargetBorder, WholeDashPeriodsRunOnceAround) {
