@@ -107,7 +107,7 @@ public:
     void showMenu(int index, const QPoint& at) {
         const IndexPath path = rows_[size_t(index)].path;
         QMenu menu(this);
-        const auto entries = largestItemMenu();
+        const auto& entries = largestItemMenu();
         std::vector<QString> titles;
         for (const LargestItemMenuEntry& entry : entries) titles.push_back(actionText(entry.title));
         const std::vector<QString> texts = withMnemonics(titles);

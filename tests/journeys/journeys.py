@@ -1117,93 +1117,102 @@ def keys_a_screen_reader_hears(journey):
 def keyboard_routes(journey):
     """Everything a pointer reaches, reached by keys alone: F10 and the menus' mnemonics, the
     Menu key and Shift+F10 on a map item and on a Largest Files row, the legend's kind chips; the
-    list shows its current row, and Ctrl+W closes the window."""
+    list shows its current row, and Ctrl+W closes the window. A shortcut menu is no child of
+    anything on the bus: a screen reader hears it by the focus on its items."""
     tree = journey.path("Library")
     for index in range(30):
         write_file(os.path.join(tree, "Photos", f"photo-{index:02d}.jpg"), 300_000 + 9_000 * index)
     write_file(os.path.join(tree, "Media", "clip.mp4"), 6_000_000)
     write_file(os.path.join(tree, "Media", "Clips", "scene.mp4"), 3_000_000)
     write_file(os.path.join(tree, "Notes", "Drafts", "tiny-note.txt"), 200_000)
-    app = journey.start(tree)
-    window = app.window("^Library( |$)")
-    app.wait_for_drawings(1)
-    park_pointer(window)
+    heard = EventLog("object:state-changed:focused")
+    try:
+        app = journey.start(tree)
+        window = app.window("^Library( |$)")
+        app.wait_for_drawings(1)
+        park_pointer(window)
 
-    def showing_menu_items():
-        return {e["name"]: e for e in app.a11y.nodes() if e["showing"] and e["role"] == "menu item"}
+        def menu_bar_items():
+            """The items of the menu bar's open menu, by the names a screen reader reads."""
+            return {e["name"]: e for menu in app.a11y.find(lambda e: e["showing"] and e["role"] == "popup menu")
+                    for e in app.a11y.nodes(menu["node"]) if e["showing"] and e["role"] == "menu item"}
 
-    def no_menu_open(what):
-        app.key(None, "Escape")
-        wait_until(lambda: not showing_menu_items(), 5, f"Escape left {what} open")
+        # F10 opens the first menu on its first item; the items read by their titles alone.
+        app.key(window, "F10")
+        items = wait_until(lambda: (lambda found: found if "About Ormivale" in found else None)(menu_bar_items()), 5,
+                           "F10 did not open the first menu")
+        check(focused(items["About Ormivale"]), "F10 opened the first menu with no item current")
+        check(not [name for name in items if "&" in name], f"the menu's items read {list(items)}")
+        journey.screenshot("f10")
+        # Escape closes the menu, and a second one leaves the menu bar for the window.
+        app.key(None, "Escape", "Escape")
+        wait_until(lambda: not menu_bar_items(), 5, "Escape left the first menu open")
 
-    # F10 opens the first menu on its first item; the items read by their titles alone.
-    app.key(window, "F10")
-    items = wait_until(lambda: (lambda found: found if "About Ormivale" in found else None)(showing_menu_items()), 5,
-                       "F10 did not open the first menu")
-    check(focused(items["About Ormivale"]), "F10 opened the first menu with no item current")
-    check(not [name for name in items if "&" in name], f"the menu's items read {list(items)}")
-    journey.screenshot("f10")
-    no_menu_open("the first menu")
+        # Alt+V opens View, and S chooses its Show Largest Files.
+        app.key(window, "alt+v")
+        wait_until(lambda: "Show Largest Files" in menu_bar_items(), 5, "Alt+V did not open the View menu")
+        journey.screenshot("alt-v")
+        app.key(None, "s")
+        listing = app.node(lambda e: e["showing"] and e["role"] == "list" and e["name"] == "Largest files",
+                           what="the list of largest files, shown by Alt+V and S")
 
-    # Alt+V opens View, and S chooses its Show Largest Files.
-    app.key(window, "alt+v")
-    wait_until(lambda: "Show Largest Files" in showing_menu_items(), 5, "Alt+V did not open the View menu")
-    journey.screenshot("alt-v")
-    app.key(None, "s")
-    listing = app.node(lambda e: e["showing"] and e["role"] == "list" and e["name"] == "Largest files",
-                       what="the list of largest files, shown by Alt+V and S")
+        def row(name):
+            found = [e for e in app.a11y.nodes(listing["node"]) if e["role"] == "list item" and e["name"].startswith(name)]
+            return found[0] if found else None
 
-    def row(name):
-        found = [e for e in app.a11y.nodes(listing["node"]) if e["role"] == "list item" and e["name"].startswith(name)]
-        return found[0] if found else None
+        # The lock moves to the smallest file, far down the list: the list shows its row.
+        app.key(window, "ctrl+f")
+        app.type(None, "tiny-note")
+        wait_until(lambda: search_field(app)["text"] == "tiny-note", 5, "the search field did not take the name")
+        app.key(None, "Return")
+        wait_until(lambda: row("tiny-note.txt") and row("tiny-note.txt")["selected"], 5,
+                   "Return after the search did not make tiny-note.txt the list's current row")
+        wait_until(lambda: row("tiny-note.txt")["showing"], 5,
+                   "the map locked tiny-note.txt and the list did not show its row")
+        journey.screenshot("list-follows-the-lock")
 
-    # The lock moves to the smallest file, far down the list: the list shows its row.
-    app.key(window, "ctrl+f")
-    app.type(None, "tiny-note")
-    wait_until(lambda: search_field(app)["text"] == "tiny-note", 5, "the search field did not take the name")
-    app.key(None, "Return")
-    wait_until(lambda: row("tiny-note.txt") and row("tiny-note.txt")["selected"], 5,
-               "Return after the search did not make tiny-note.txt the list's current row")
-    wait_until(lambda: row("tiny-note.txt")["showing"], 5, "the map locked tiny-note.txt and the list did not show its row")
-    journey.screenshot("list-follows-the-lock")
+        # Scrolled back to the top by the wheel, the list shows the current row again as Tab enters it.
+        x, y = Accessibility.center(listing["node"])
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True, timeout=10)
+        subprocess.run(["xdotool", "click", "--repeat", "15", "4"], check=True, timeout=10)
+        wait_until(lambda: not row("tiny-note.txt")["showing"], 5, "the wheel did not scroll the list")
+        park_pointer(window)
+        tab_to(app, window, lambda e: e["role"] == "list" and e["name"] == "Largest files", "the largest files")
+        wait_until(lambda: row("tiny-note.txt")["showing"], 5, "the list took the focus and did not show its current row")
+        journey.screenshot("list-focused")
 
-    # Scrolled back to the top by the wheel, the list shows the current row again as Tab enters it.
-    x, y = Accessibility.center(row("photo-29.jpg")["node"])
-    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True, timeout=10)
-    subprocess.run(["xdotool", "click", "--repeat", "15", "4"], check=True, timeout=10)
-    wait_until(lambda: not row("tiny-note.txt")["showing"], 5, "the wheel did not scroll the list")
-    park_pointer(window)
-    tab_to(app, window, lambda e: e["role"] == "list" and e["name"] == "Largest files", "the largest files")
-    wait_until(lambda: row("tiny-note.txt")["showing"], 5, "the list took the focus and did not show its current row")
-    journey.screenshot("list-focused")
+        def opens_shortcut_menu(key, first_item, what):
+            """The key opens a menu whose first item Down makes current, as a screen reader hears."""
+            heard.clear()
+            app.key(None, key)
+            wait_until(lambda: len(app.window_ids()) > 1, 5, f"{key} opened no menu on {what}")
+            app.key(None, "Down")
+            heard.wait_for(lambda e: e["detail1"] == 1 and e["role"] == "menu item" and e["name"] == first_item, 5,
+                           f"{key} on {what}: Down in its menu was not heard on {first_item!r}")
+            journey.screenshot(f"menu-{key}-{what.replace(' ', '-')}")
+            app.key(None, "Escape")
+            wait_until(lambda: len(app.window_ids()) == 1, 5, f"Escape left the menu of {what} open")
 
-    # The row's menu, by the Menu key and by Shift+F10; then the map item's.
-    for key in ("Menu", "shift+F10"):
-        app.key(None, key)
-        wait_until(lambda: {"Preview", "Copy Path"} <= set(showing_menu_items()), 5,
-                   f"{key} did not open the row's menu: {list(showing_menu_items())}")
-        journey.screenshot(f"row-menu-{key}")
-        no_menu_open(f"the row's menu ({key})")
-    tab_to(app, window, lambda e: e["role"] == "canvas" and e["name"] == "Map of Library", "the map")
-    for key in ("Menu", "shift+F10"):
-        app.key(None, key)
-        wait_until(lambda: {"Select Enclosing Folder", "Copy Path"} <= set(showing_menu_items()), 5,
-                   f"{key} did not open the map item's menu: {list(showing_menu_items())}")
-        journey.screenshot(f"map-menu-{key}")
-        no_menu_open(f"the map item's menu ({key})")
+        for key in ("Menu", "shift+F10"):
+            opens_shortcut_menu(key, "Preview", "the row")
+        tab_to(app, window, lambda e: e["role"] == "canvas" and e["name"] == "Map of Library", "the map")
+        for key in ("Menu", "shift+F10"):
+            opens_shortcut_menu(key, "Open", "the map item")
 
-    # A kind chip of the legend: a Tab stop, toggled by Space and Return, the focus staying on it.
-    tab_to(app, window, lambda e: e["role"] == "check box" and e["name"] == "Video", "the legend's Video chip")
-    for key, highlighted in (("space", True), ("Return", False)):
-        app.key(None, key)
-        wait_until(lambda: (lambda now: now and now[0]["checked"] == highlighted and focused(now[0]))(
-            app.a11y.find(lambda e: e["showing"] and e["role"] == "check box" and e["name"] == "Video")), 5,
-                   f"{key} on the Video chip left it {'un' if highlighted else ''}checked or without the focus")
-        journey.screenshot(f"legend-{key}")
+        # A kind chip of the legend: a Tab stop, toggled by Space and Return, the focus staying on it.
+        tab_to(app, window, lambda e: e["role"] == "check box" and e["name"] == "Video", "the legend's Video chip")
+        for key, highlighted in (("space", True), ("Return", False)):
+            app.key(None, key)
+            wait_until(lambda: (lambda now: now and now[0]["checked"] == highlighted and focused(now[0]))(
+                app.a11y.find(lambda e: e["showing"] and e["role"] == "check box" and e["name"] == "Video")), 5,
+                       f"{key} on the Video chip left it {'un' if highlighted else ''}checked or without the focus")
+            journey.screenshot(f"legend-{key}")
 
-    # Ctrl+W closes the window, and the program with it.
-    app.key(window, "ctrl+w")
-    check(app.wait(10) == 0, f"closing the window by Ctrl+W ended with status {app.process.returncode}")
+        # Ctrl+W closes the window, and the program with it.
+        app.key(window, "ctrl+w")
+        check(app.wait(10) == 0, f"closing the window by Ctrl+W ended with status {app.process.returncode}")
+    finally:
+        heard.close()
 
 
 # --- Preview stays out of the way ------------------------------------------------------------
