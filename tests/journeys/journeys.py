@@ -1075,10 +1075,11 @@ def keys_a_screen_reader_hears(journey):
                            what="the list of largest files")
         rows = wait_until(lambda: [e for e in app.a11y.nodes(listing["node"]) if e["role"] == "list item"], 10,
                           "the list of largest files has no rows")
-        check(len(rows) == 30 and rows[0]["showing"] and not rows[-1]["showing"],
-              f"of {len(rows)} rows, these show: {[(r['name'], r['showing']) for r in rows]}")
         current = [index for index, row in enumerate(rows) if row["selected"]]
         check(len(current) == 1, f"the list's current rows are {current}")
+        # The list opens on the locked item's row.
+        check(len(rows) == 30 and rows[current[0]]["showing"] and not all(row["showing"] for row in rows),
+              f"of {len(rows)} rows, these show: {[(r['name'], r['showing']) for r in rows]}")
         # Down, Down; Up, Up when the current row is too near the end.
         key, way = ("Down", 1) if current[0] + 2 < len(rows) else ("Up", -1)
         heard.clear()

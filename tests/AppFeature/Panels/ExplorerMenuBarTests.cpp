@@ -202,7 +202,7 @@ TEST(ExplorerMenuBar, EveryMenuAndItemHasAMnemonicOfItsOwn) {
              s.comparison = Comparison{*s.root, URL::fileURL("/saved.ormivale", false), std::nullopt};
          }},
         {"lists grow", [](Explorer::State& s) {
-             for (const char* name : {"Reports", "Recordings", "&"})
+             for (const char* name : {"Reports", "Recordings", "R&D 2"})
                  s.recentFolders.push_back({URL::fileURL(std::string("/home/ada/") + name, true), name});
          }},
     };
@@ -221,9 +221,6 @@ TEST(ExplorerMenuBar, TheKeyboardOpensTheMenus) {
     auto* field = new QLineEdit(&menus.window);
     menus.window.setCentralWidget(field);
     menus.window.show();
-    menus.window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&menus.window));
-    field->setFocus();
     const struct {
         const char* name;
         QKeySequence key;
@@ -232,10 +229,14 @@ TEST(ExplorerMenuBar, TheKeyboardOpensTheMenus) {
                  {"Alt+V", QKeySequence(Qt::ALT | Qt::Key_V), "view"}};
     for (const auto& example : cases) {
         SCOPED_TRACE(example.name);
+        // The window, not a menu that closed, in front with the focus in it.
+        menus.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&menus.window));
+        field->setFocus();
         QTest::keySequence(field, example.key);
         QMenu* expected = menus.bar->action(QString::fromUtf8(example.menu))->menu();
-        QTest::qWaitFor([&] { return QApplication::activePopupWidget() == expected; }, 2000);
-        EXPECT_EQ(QApplication::activePopupWidget(), expected);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == expected; }, 2000))
+            << "the open menu: " << (QApplication::activePopupWidget() ? "another" : "none");
         if (example.key == QKeySequence(Qt::Key_F10)) {
             ASSERT_FALSE(expected->actions().isEmpty());
             EXPECT_EQ(expected->activeAction(), expected->actions().first());

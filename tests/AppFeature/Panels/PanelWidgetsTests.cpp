@@ -297,7 +297,9 @@ TEST(LargestItemsViewTest, TheCurrentRowComesIntoView) {
         view.resize(300, 160); // room for a few rows only
         view.show();
         QApplication::setActiveWindow(&view);
+        QApplication::processEvents();
         auto* list = static_cast<QAbstractScrollArea*>(view.list()->parentWidget());
+        list->clearFocus(); // the window gave it the focus as it became active
         QAccessibleInterface* listed = QAccessible::queryAccessibleInterface(list);
         const int last = int(view.model().rows.size()) - 1;
         ASSERT_GT(view.rowRect(last).top(), view.list()->height()) << "every row shows: the test tells nothing";
@@ -310,7 +312,7 @@ TEST(LargestItemsViewTest, TheCurrentRowComesIntoView) {
             list->setFocus(Qt::TabFocusReason);
             ASSERT_TRUE(list->hasFocus());
         } else {
-            EXPECT_FALSE(list->hasFocus());
+            ASSERT_FALSE(list->hasFocus());
         }
         EXPECT_FALSE(listed->child(last)->state().offscreen);
         EXPECT_TRUE(listed->child(0)->state().offscreen);
