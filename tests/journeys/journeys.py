@@ -1149,7 +1149,11 @@ def keyboard_routes(journey):
         app.key(None, "Escape", "Escape")
         wait_until(lambda: not menu_bar_items(), 5, "Escape left the first menu open")
 
-        # Alt+V opens View, and S chooses its Show Largest Files.
+        # Alt+F opens File; Alt+V opens View, and S chooses its Show Largest Files.
+        app.key(window, "alt+f")
+        wait_until(lambda: "Scan Folder…" in menu_bar_items(), 5, "Alt+F did not open the File menu")
+        app.key(None, "Escape", "Escape")
+        wait_until(lambda: not menu_bar_items(), 5, "Escape left the File menu open")
         app.key(window, "alt+v")
         wait_until(lambda: "Show Largest Files" in menu_bar_items(), 5, "Alt+V did not open the View menu")
         journey.screenshot("alt-v")

@@ -225,8 +225,8 @@ TEST(ExplorerMenuBar, TheKeyboardOpensTheMenus) {
         const char* name;
         QKeySequence key;
         const char* menu;
-    } cases[] = {{"F10", QKeySequence(Qt::Key_F10), "app"}, {"Alt+F", QKeySequence(Qt::ALT | Qt::Key_F), "file"},
-                 {"Alt+V", QKeySequence(Qt::ALT | Qt::Key_V), "view"}};
+    } cases[] = {{"Alt+F", QKeySequence(Qt::ALT | Qt::Key_F), "file"}, {"Alt+V", QKeySequence(Qt::ALT | Qt::Key_V), "view"},
+                 {"F10", QKeySequence(Qt::Key_F10), "app"}};
     for (const auto& example : cases) {
         SCOPED_TRACE(example.name);
         // The window, not a menu that closed, in front with the focus in it.
@@ -241,8 +241,10 @@ TEST(ExplorerMenuBar, TheKeyboardOpensTheMenus) {
             ASSERT_FALSE(expected->actions().isEmpty());
             EXPECT_EQ(expected->activeAction(), expected->actions().first());
         }
-        expected->close();
-        menus.window.menuBar()->setActiveAction(nullptr);
+        // Escape closes the menu, and a second one gives the keyboard back to the window.
+        QTest::keyClick(expected, Qt::Key_Escape);
+        QTest::keyClick(menus.window.menuBar(), Qt::Key_Escape);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         QApplication::processEvents();
     }
 }
