@@ -1,6 +1,7 @@
 #include "AppFeature/Demo/QtDemoDriver.hpp"
 
 #include "AppFeature/Map/TreemapView.hpp"
+#include "AppFeature/Text/MenuMnemonics.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -28,16 +29,6 @@ QtDemoDriver::QtDemoDriver(std::function<QWidget*()> mainWindow)
     : mainWindow_(std::move(mainWindow)), openMenu_(std::make_unique<OpenMenu>()) {}
 
 QtDemoDriver::~QtDemoDriver() = default;
-
-QString QtDemoDriver::shownTitle(const QString& text) {
-    QString shown;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&' && i + 1 < text.size()) ++i; // "&&" shows one "&", "&F" shows "F"
-        else if (text[i] == u'&') continue;
-        shown += text[i];
-    }
-    return shown;
-}
 
 bool QtDemoDriver::isPanel(const QWidget& window) {
     switch (window.windowType()) {
@@ -150,7 +141,7 @@ bool QtDemoDriver::findMenuBarMenu(const std::vector<std::string>& titles) {
     for (const std::string& title : titles) {
         const QString wanted = fromUtf8(title);
         const auto item = std::find_if(actions.begin(), actions.end(),
-                                       [&](QAction* action) { return shownTitle(action->text()) == wanted; });
+                                       [&](QAction* action) { return withoutMnemonic(action->text()) == wanted; });
         current = item == actions.end() ? nullptr : (*item)->menu();
         if (!current) return false;
         actions = current->actions();
@@ -175,7 +166,7 @@ std::optional<std::string> QtDemoDriver::chooseMenuItem(const std::string& title
     QAction* chosen = nullptr;
     QStringList titles;
     for (QAction* action : menu->actions()) {
-        const QString shown = shownTitle(action->text());
+        const QString shown = withoutMnemonic(action->text());
         if (!chosen && !action->isSeparator() && shown == wanted) chosen = action;
         if (!shown.isEmpty() && !action->isSeparator()) titles << shown;
     }

@@ -38,8 +38,6 @@ public:
     // The Qt key and modifiers a script's key press stands for: command is Ctrl, option is Alt,
     // control is Ctrl too (Alt beside command), "delete" is the Delete key.
     static QKeyCombination keyCombination(const DemoScript::KeyPress& key);
-    // A menu or item title as people see it: mnemonic ampersands removed.
-    static QString shownTitle(const QString& text);
     // Dialogs, tool windows, popups and tooltips: windows that never take the main window's place.
     static bool isPanel(const QWidget& window);
 

@@ -18,6 +18,10 @@ const std::vector<KeyedCommand>& menuItems() {
         {"find", QStringLiteral("Find…"), {QKeySequence(Qt::CTRL | Qt::Key_F)}},
         {"largestFiles", QStringLiteral("Largest Files"), {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I)}},
         {"help", QStringLiteral("Ormivale Help"), {QKeySequence(Qt::Key_F1)}},
+        {"settings", QStringLiteral("Settings…"), {QKeySequence(Qt::CTRL | Qt::Key_Comma)}},
+        {"quit", QStringLiteral("Quit Ormivale"), {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
+        {"closeWindow", QStringLiteral("Close Window"), {QKeySequence(Qt::CTRL | Qt::Key_W)}},
+        {"menuBar", QStringLiteral("Open the menu bar"), {QKeySequence(Qt::Key_F10)}},
     };
     return items;
 }
@@ -74,6 +78,13 @@ const KeyedCommand* menuItemShortcut(std::string_view name) {
     return nullptr;
 }
 
+QList<QKeySequence> closeWindowKeys(const QList<QKeySequence>& platformClose) {
+    QList<QKeySequence> keys = menuItemShortcut("closeWindow")->keys;
+    for (const QKeySequence& key : platformClose)
+        if (!key.isEmpty() && !keys.contains(key)) keys.append(key);
+    return keys;
+}
+
 QString shortcutDisplayText(const QKeySequence& keys) { return keys.toString(QKeySequence::NativeText); }
 
 QString shortcutDisplayText(const QList<QKeySequence>& keys) {
@@ -113,7 +124,7 @@ HelpShortcuts::HelpShortcuts(std::vector<KeyedCommand> commands) : commands_(std
         if (command != commands_.end() && !command->keys.isEmpty())
             rows_.push_back({shortcutDisplayText(command->keys), command->title});
     }
-    addItem("help");
+    for (const char* name : {"settings", "closeWindow", "quit", "menuBar", "help"}) addItem(name);
 }
 
 std::optional<QList<QKeySequence>> HelpShortcuts::keysNamed(std::string_view name) const {

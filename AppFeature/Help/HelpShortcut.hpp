@@ -19,10 +19,16 @@ struct KeyedCommand {
     QList<QKeySequence> keys;
 };
 
-// The menu items with shortcuts that are not commands on the selection: the File menu's scans,
-// Find, Largest Files and Help. The menu bar takes its keys from here.
+// The menu items with shortcuts that are not commands on the selection (the File menu's scans,
+// Find, Largest Files, Help, Settings and Quit) and the keys of the windows themselves (closing
+// one, opening the menu bar). The menu bar and the windows take their keys from here.
 std::span<const KeyedCommand> menuItemShortcuts();
 const KeyedCommand* menuItemShortcut(std::string_view name);
+
+// The keys that close a window: Ctrl+W, which people expect whatever key scheme the desktop's
+// Qt theme sets, then the platform's own Close keys (Ctrl+F4 in some schemes), each once, since a
+// key bound twice in one window is ambiguous and closes nothing.
+QList<QKeySequence> closeWindowKeys(const QList<QKeySequence>& platformClose = QKeySequence::keyBindings(QKeySequence::Close));
 
 // One row of the keyboard-shortcut table.
 struct HelpShortcut {
@@ -51,7 +57,8 @@ public:
     explicit HelpShortcuts(std::vector<KeyedCommand> commands);
 
     // The table: the File menu's scans, the fixed keys of the map and search field, Find and
-    // Largest Files, the commands in the order of the Selection and View menus' use, then Help.
+    // Largest Files, the commands in the order of the Selection and View menus' use, the keys of
+    // Settings and of the windows, then Help.
     const std::vector<HelpShortcut>& rows() const { return rows_; }
 
     // The keys of a command or menu item named in help texts, or none.

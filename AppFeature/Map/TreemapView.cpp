@@ -12,6 +12,7 @@
 #include "AppFeature/Map/MapContextMenuModel.hpp"
 #include "AppFeature/Map/SelectionOverlay.hpp"
 #include "AppFeature/Map/TreemapInput.hpp"
+#include "AppFeature/Text/AccessibleWidgets.hpp"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
@@ -66,6 +67,7 @@ TreemapView::TreemapView(ExplorerViewStore store, QWidget* parent)
     // The map takes keyboard focus to receive its keys; it is no button to activate.
     setFocusPolicy(Qt::StrongFocus);
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    openContextMenuOnShiftF10(*this);
     d_->frameTimer.setInterval(16);
     connect(&d_->frameTimer, &QTimer::timeout, this, [this] {
         if (!d_->animation.isRunning(d_->clock())) d_->frameTimer.stop();

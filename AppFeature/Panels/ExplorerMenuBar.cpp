@@ -1,26 +1,59 @@
 #include "AppFeature/Panels/ExplorerMenuBar.hpp"
 
+#include "AppFeature/Help/HelpShortcut.hpp"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 namespace ormivale {
+namespace {
+
+// The first menu opens with its first item current, as F10 opens menus elsewhere on the desktop.
+void openFirstMenu(QMenuBar& menuBar) {
+    const QList<QAction*> menus = menuBar.actions();
+    const auto first = std::find_if(menus.begin(), menus.end(), [](QAction* menu) {
+        return menu->isVisible() && menu->isEnabled() && menu->menu();
+    });
+    if (first == menus.end()) return;
+    menuBar.setActiveAction(*first);
+    QMenu* menu = (*first)->menu();
+    for (QAction* item : menu->actions())
+        if (item->isVisible() && item->isEnabled() && !item->isSeparator()) {
+            menu->setActiveAction(item);
+            break;
+        }
+}
+
+} // namespace
 
 ExplorerMenuBar::ExplorerMenuBar(QMenuBar& menuBar, ExplorerViewStore application, FocusedValue focused,
                                  MenuBarHandlers handlers)
     : QObject(&menuBar), menuBar_(&menuBar), application_(std::move(application)), focused_(std::move(focused)),
       handlers_(std::move(handlers)) {
     model_ = menuBarModel(focused_ ? focused_() : std::nullopt, application_.state());
-    for (const MenuEntry& entry : model_.menus) {
-        QMenu* menu = menuBar.addMenu(entry.title);
+    const std::vector<QString> titles = menuActionTexts(model_.menus);
+    for (size_t index = 0; index < model_.menus.size(); ++index) {
+        const MenuEntry& entry = model_.menus[index];
+        QMenu* menu = menuBar.addMenu(titles[index]);
         actions_[entry.id] = menu->menuAction();
-        configure(*menu->menuAction(), entry);
+        configure(*menu->menuAction(), entry, titles[index]);
         fill(*menu, entry.entries);
         if (entry.id == QLatin1String("help") && handlers_.fillHelpMenu) handlers_.fillHelpMenu(*menu);
     }
+    // F10 reaches the menus from the keyboard wherever the focus is in the window.
+    auto* openMenus = new QShortcut(&menuBar);
+    openMenus->setKeys(menuItemShortcut("menuBar")->keys);
+    openMenus->setContext(Qt::WindowShortcut);
+    connect(openMenus, &QShortcut::activated, this, [this] {
+        if (menuBar_) openFirstMenu(*menuBar_);
+    });
     observation_ = application_.observe([this] { refresh(); });
 }
 
@@ -35,10 +68,11 @@ void ExplorerMenuBar::refresh() {
     if (!menuBar_) return;
     MenuBarModel model = menuBarModel(focused_ ? focused_() : std::nullopt, application_.state());
     if (model == model_) return;
+    const std::vector<QString> titles = menuActionTexts(model.menus);
     for (size_t index = 0; index < model.menus.size(); ++index) {
         QAction* menuAction = action(model.menus[index].id);
         if (!menuAction || !menuAction->menu()) continue;
-        configure(*menuAction, model.menus[index]);
+        configure(*menuAction, model.menus[index], titles[index]);
         update(*menuAction->menu(), model_.menus[index].entries, model.menus[index].entries);
     }
     model_ = std::move(model);
@@ -73,11 +107,14 @@ void ExplorerMenuBar::update(QMenu& menu, const std::vector<MenuEntry>& old, con
         fill(menu, entries);
         return;
     }
+    // A title that changed may move the mnemonics of the entries after it.
+    const std::vector<QString> oldTexts = menuActionTexts(old);
+    const std::vector<QString> texts = menuActionTexts(entries);
     for (size_t index = 0; index < entries.size(); ++index) {
-        if (entries[index] == old[index]) continue;
+        if (entries[index] == old[index] && texts[index] == oldTexts[index]) continue;
         QAction* entryAction = action(entries[index].id);
         if (!entryAction) continue;
-        configure(*entryAction, entries[index]);
+        configure(*entryAction, entries[index], texts[index]);
         if (entries[index].kind == MenuEntry::Kind::submenu && entryAction->menu())
             update(*entryAction->menu(), old[index].entries, entries[index].entries);
     }
@@ -86,7 +123,9 @@ void ExplorerMenuBar::update(QMenu& menu, const std::vector<MenuEntry>& old, con
 void ExplorerMenuBar::fill(QMenu& menu, const std::vector<MenuEntry>& entries) {
     // The checkable items under a section heading are one choice: a radio group.
     QActionGroup* choice = nullptr;
-    for (const MenuEntry& entry : entries) {
+    const std::vector<QString> texts = menuActionTexts(entries);
+    for (size_t index = 0; index < entries.size(); ++index) {
+        const MenuEntry& entry = entries[index];
         QAction* added = nullptr;
         switch (entry.kind) {
         case MenuEntry::Kind::separator:
@@ -99,27 +138,27 @@ void ExplorerMenuBar::fill(QMenu& menu, const std::vector<MenuEntry>& entries) {
             choice->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
             break;
         case MenuEntry::Kind::submenu: {
-            QMenu* submenu = menu.addMenu(entry.title);
+            QMenu* submenu = menu.addMenu(texts[index]);
             fill(*submenu, entry.entries);
             added = submenu->menuAction();
             break;
         }
         case MenuEntry::Kind::item:
-            added = menu.addAction(entry.title);
+            added = menu.addAction(texts[index]);
             // Only a person's choice acts: `triggered`, never `toggled`.
             connect(added, &QAction::triggered, this, [this, id = entry.id] { perform(id); });
             break;
         }
         actions_[entry.id] = added;
-        configure(*added, entry);
+        configure(*added, entry, texts[index]);
         if (choice && entry.kind == MenuEntry::Kind::item && entry.isChecked) choice->addAction(added);
     }
 }
 
-void ExplorerMenuBar::configure(QAction& action, const MenuEntry& entry) {
+void ExplorerMenuBar::configure(QAction& action, const MenuEntry& entry, const QString& text) {
     const QSignalBlocker blocker(&action);
     if (entry.kind == MenuEntry::Kind::separator) return;
-    action.setText(entry.title);
+    action.setText(text);
     action.setEnabled(entry.isEnabled);
     if (entry.kind != MenuEntry::Kind::item) return;
     action.setShortcuts(entry.shortcuts);

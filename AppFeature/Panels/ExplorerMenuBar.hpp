@@ -32,7 +32,8 @@ struct MenuBarHandlers {
 // The menu bar of the main window, kept in step with the explorer: titles, checks and enabled
 // states follow the state after every settled action (a disabled item's key does nothing), and
 // choosing an item sends its action to the store it names. Items are re-synchronised under
-// signal blockers, and act only when triggered.
+// signal blockers, and act only when triggered. The keyboard reaches every menu and item: each
+// has a mnemonic of its own (Alt+F opens File), and F10 opens the first menu.
 class ExplorerMenuBar : public QObject {
 public:
     using FocusedValue = std::function<std::optional<ExplorerFocusedValue>()>;
@@ -51,7 +52,8 @@ public:
 private:
     void fill(QMenu& menu, const std::vector<MenuEntry>& entries);
     void update(QMenu& menu, const std::vector<MenuEntry>& old, const std::vector<MenuEntry>& entries);
-    void configure(QAction& action, const MenuEntry& entry);
+    // `text`: the entry's title with its mnemonic.
+    void configure(QAction& action, const MenuEntry& entry, const QString& text);
     void perform(const QString& id);
     static bool sameShape(const std::vector<MenuEntry>& a, const std::vector<MenuEntry>& b);
 

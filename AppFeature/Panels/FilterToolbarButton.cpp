@@ -149,7 +149,9 @@ void FilterToolbarButton::fillMenu() {
     d_->actions.clear();
     // Each section's choices exclude one another: a radio group.
     QActionGroup* choice = nullptr;
-    for (const MenuEntry& entry : d_->entries) {
+    const std::vector<QString> texts = menuActionTexts(d_->entries);
+    for (size_t index = 0; index < d_->entries.size(); ++index) {
+        const MenuEntry& entry = d_->entries[index];
         QAction* added = nullptr;
         switch (entry.kind) {
         case MenuEntry::Kind::separator:
@@ -163,7 +165,7 @@ void FilterToolbarButton::fillMenu() {
             break;
         case MenuEntry::Kind::submenu: break;
         case MenuEntry::Kind::item: {
-            added = d_->menu->addAction(entry.title);
+            added = d_->menu->addAction(texts[index]);
             added->setEnabled(entry.isEnabled);
             added->setCheckable(entry.isChecked.has_value());
             added->setChecked(entry.isChecked.value_or(false));

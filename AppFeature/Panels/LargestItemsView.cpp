@@ -3,7 +3,9 @@
 #include "AppFeature/Explorer/ExplorerViewStore.hpp"
 #include "AppFeature/Panels/PanelPainting.hpp"
 #include "AppFeature/Panels/Swatch.hpp"
+#include "AppFeature/Text/AccessibleWidgets.hpp"
 #include "AppFeature/Text/HeadingLabel.hpp"
+#include "AppFeature/Text/MenuMnemonics.hpp"
 #include "AppFeature/Text/TextStyle.hpp"
 
 #include <QAbstractScrollArea>
@@ -53,6 +55,7 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(QString::fromUtf8(largestItemsAccessibleName));
         viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+        openContextMenuOnShiftF10(*this);
     }
 
     void setRows(const std::vector<LargestItemsModel::Row>& rows, const std::optional<IndexPath>& selection) {
@@ -65,12 +68,12 @@ public:
             QAccessibleEvent changed(this, QAccessible::NameChanged);
             QAccessible::updateAccessibility(&changed);
         }
-        // The keys, or the map, moved the current row while the list has the keyboard focus: it
-        // comes into view and a screen reader follows it, as in any list.
-        if (isNewSelection && hasFocus())
+        // The keys, or the map's lock, moved the current row: it comes into view, so that the
+        // list shows what the map holds; with the keyboard focus here a screen reader follows it.
+        if (isNewSelection)
             if (const auto current = selectedIndex()) {
                 scrollToRow(*current);
-                tellFocusedRow();
+                if (hasFocus()) tellFocusedRow();
             }
     }
 
@@ -104,9 +107,14 @@ public:
     void showMenu(int index, const QPoint& at) {
         const IndexPath path = rows_[size_t(index)].path;
         QMenu menu(this);
-        for (const LargestItemMenuEntry& entry : largestItemMenu()) {
+        const auto& entries = largestItemMenu();
+        std::vector<QString> titles;
+        for (const LargestItemMenuEntry& entry : entries) titles.push_back(actionText(entry.title));
+        const std::vector<QString> texts = withMnemonics(titles);
+        auto text = texts.begin();
+        for (const LargestItemMenuEntry& entry : entries) {
             if (entry.isSeparatorBefore) menu.addSeparator();
-            QAction* action = menu.addAction(QIcon::fromTheme(entry.iconName), actionText(entry.title));
+            QAction* action = menu.addAction(QIcon::fromTheme(entry.iconName), *text++);
             connect(action, &QAction::triggered, this, [this, entry, path] { send_(largestItemMenuAction(entry, path)); });
         }
         menu.exec(at);
@@ -168,6 +176,10 @@ protected:
     }
     void focusInEvent(QFocusEvent* event) override {
         QAbstractScrollArea::focusInEvent(event);
+        // The row that takes the focus shows it, wherever the list was scrolled to; a click
+        // keeps the rows where they are, under the pointer that chooses one of them.
+        if (event->reason() != Qt::MouseFocusReason)
+            if (const auto current = selectedIndex()) scrollToRow(*current);
         // After the list's own focus event, which Qt sends once the focus has moved.
         QMetaObject::invokeMethod(this, [this] {
             if (hasFocus()) tellFocusedRow();

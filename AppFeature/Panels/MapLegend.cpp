@@ -9,10 +9,12 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace ormivale {
 namespace {
@@ -33,6 +35,12 @@ public:
     }
 
     void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+    // A chip that highlights a kind is a Tab stop (a click leaves the focus where it was), and
+    // Space or Return toggles it.
+    void setTogglesKind() {
+        setCheckable(true);
+        setFocusPolicy(Qt::TabFocus);
+    }
 
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());
@@ -50,6 +58,14 @@ protected:
             panel::fillChip(painter, bounds, panel::textTint(*this, 0.1), panel::textTint(*this, 0.5));
         else if (hovered_ && isCheckable())
             panel::fillChip(painter, bounds, panel::textTint(*this, 0.05));
+        if (hasFocus()) {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), 4, 4);
+            painter.restore();
+        }
         double x = chipPaddingX;
         swatch_(painter, QRectF(x, 0, Swatch::side, bounds.height()), appearanceOf(palette()));
         x += Swatch::side + swatchGap;
@@ -62,6 +78,14 @@ protected:
             painter.drawText(textRow.adjusted(metrics.horizontalAdvance(label_) + swatchGap, 0, 0, 0),
                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, detail_);
         }
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (isReturn && isCheckable() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
     }
     // Only the chip under the pointer is drawn again.
     void enterEvent(QEnterEvent* event) override {
@@ -232,6 +256,7 @@ struct MapLegend::Parts {
     int rebuildCount = 0;
     QWidget* content = nullptr;
     std::vector<QWidget*> kindChips;
+    std::vector<FileKind> chipKinds; // of `kindChips`
 };
 
 MapLegend::MapLegend(ExplorerViewStore store, QWidget* parent) : MapLegend(std::move(store), Mode::automatic, parent) {}
@@ -279,13 +304,13 @@ void MapLegend::apply() {
 
 void MapLegend::rebuild() {
     ++d_->rebuildCount;
-    // A chip may still be telling of its click when the highlight it asked for arrives here.
-    if (d_->content) {
-        d_->content->hide();
-        d_->content->setParent(nullptr);
-        d_->content->deleteLater();
-    }
+    // The keys toggled a chip: the focus stays on its kind's chip in the legend made anew.
+    std::optional<FileKind> focusedKind;
+    for (size_t index = 0; index < d_->kindChips.size(); ++index)
+        if (d_->kindChips[index]->hasFocus()) focusedKind = d_->chipKinds[index];
+    QWidget* old = d_->content;
     d_->kindChips.clear();
+    d_->chipKinds.clear();
     d_->content = new QWidget(this);
     auto* column = new QVBoxLayout(d_->content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -304,7 +329,7 @@ void MapLegend::rebuild() {
             auto* chip = new Chip(
                 [kind = item.kind](QPainter& p, const QRectF& r, Appearance a) { Swatch::paintKind(p, r, kind, a); },
                 item.name, item.sizeText, box);
-            chip->setCheckable(true);
+            chip->setTogglesKind();
             chip->setChecked(item.isHighlighted);
             chip->setHighlighted(item.isHighlighted);
             chip->setToolTip(item.toolTip);
@@ -318,6 +343,7 @@ void MapLegend::rebuild() {
             });
             box->flow().addWidget(chip);
             d_->kindChips.push_back(chip);
+            d_->chipKinds.push_back(item.kind);
         }
         if (kinds->showsSmallerItemsKey) addSmallerItemsKey(*box);
         column->addWidget(box);
@@ -337,6 +363,18 @@ void MapLegend::rebuild() {
     }
     layout()->addWidget(d_->content);
     setVisible(!std::holds_alternative<std::monostate>(d_->model));
+    if (focusedKind && isVisible()) {
+        d_->content->show();
+        for (size_t index = 0; index < d_->kindChips.size(); ++index)
+            if (d_->chipKinds[index] == *focusedKind) d_->kindChips[index]->setFocus(Qt::OtherFocusReason);
+    }
+    // After the focus has moved: hiding a focused chip would hand the focus on. A chip may still
+    // be telling of its click when the highlight it asked for arrives here.
+    if (old) {
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
     updateGeometry();
 }
 

@@ -2,6 +2,7 @@
 
 #include "AppFeature/Help/HelpShortcut.hpp"
 #include "AppFeature/Text/DisplayText.hpp"
+#include "AppFeature/Text/MenuMnemonics.hpp"
 
 namespace ormivale {
 namespace {
@@ -39,6 +40,11 @@ MenuEntry submenu(QString id, QString title, std::vector<MenuEntry> entries, boo
 QList<QKeySequence> keysOf(std::string_view menuItem) {
     const KeyedCommand* item = menuItemShortcut(menuItem);
     return item ? item->keys : QList<QKeySequence>{};
+}
+
+QString titleOf(std::string_view menuItem) {
+    const KeyedCommand* item = menuItemShortcut(menuItem);
+    return item ? item->title : QString();
 }
 
 MenuEntry item(QString id, QString title, QList<QKeySequence> shortcuts, bool isEnabled,
@@ -112,6 +118,18 @@ const MenuEntry* MenuBarModel::find(const QString& id) const {
     return nullptr;
 }
 
+std::vector<QString> menuActionTexts(const std::vector<MenuEntry>& entries) {
+    std::vector<QString> titles;
+    titles.reserve(entries.size());
+    for (const MenuEntry& entry : entries)
+        titles.push_back(entry.kind == MenuEntry::Kind::item || entry.kind == MenuEntry::Kind::submenu ? entry.title
+                                                                                                       : QString());
+    std::vector<QString> texts = withMnemonics(titles);
+    for (size_t index = 0; index < entries.size(); ++index)
+        if (entries[index].kind == MenuEntry::Kind::section) texts[index] = entries[index].title;
+    return texts;
+}
+
 QString ageFilterTitle(AgeFilter filter) {
     switch (filter) {
     case AgeFilter::any: return QStringLiteral("Any Time");
@@ -178,11 +196,9 @@ MenuBarModel menuBarModel(const std::optional<ExplorerFocusedValue>& focused, co
         QStringLiteral("app"), QStringLiteral("Ormivale"),
         {shellItem(QStringLiteral("app.about"), QStringLiteral("About Ormivale"), {}, ShellCommand::about),
          separator(QStringLiteral("app.separator1")),
-         shellItem(QStringLiteral("app.settings"), QStringLiteral("Settings\u2026"), {QKeySequence(QStringLiteral("Ctrl+,"))},
-                   ShellCommand::settings),
+         shellItem(QStringLiteral("app.settings"), titleOf("settings"), keysOf("settings"), ShellCommand::settings),
          separator(QStringLiteral("app.separator2")),
-         shellItem(QStringLiteral("app.quit"), QStringLiteral("Quit Ormivale"), {QKeySequence(QStringLiteral("Ctrl+Q"))},
-                   ShellCommand::quit)}));
+         shellItem(QStringLiteral("app.quit"), titleOf("quit"), keysOf("quit"), ShellCommand::quit)}));
 
     model.menus.push_back(submenu(
         QStringLiteral("file"), QStringLiteral("File"),

@@ -63,6 +63,10 @@ MenuEntry filterMenu(const Explorer::State* state);
 // The choices of the filter menu: size and age pickers, then "Show All Items".
 std::vector<MenuEntry> filterMenuEntries(const Explorer::State& state);
 
+// The texts the entries' actions show: items and submenus with a mnemonic of its own in their
+// menu, sections with their heading, separators none.
+std::vector<QString> menuActionTexts(const std::vector<MenuEntry>& entries);
+
 // "Any Time", "In the Past Week", …
 QString ageFilterTitle(AgeFilter filter);
 

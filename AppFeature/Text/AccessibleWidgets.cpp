@@ -1,6 +1,8 @@
 #include "AppFeature/Text/AccessibleWidgets.hpp"
 
 #include <QAccessibleWidget>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -43,6 +45,24 @@ private:
     std::function<void()> cleared_;
 };
 
+class ShiftF10OpensContextMenu final : public QObject {
+public:
+    explicit ShiftF10OpensContextMenu(QWidget& widget) : QObject(&widget), widget_(widget) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &widget_ || event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F10 || key->modifiers() != Qt::ShiftModifier) return false;
+        const QPoint middle = widget_.rect().center();
+        QContextMenuEvent fromKeys(QContextMenuEvent::Keyboard, middle, widget_.mapToGlobal(middle), key->modifiers());
+        QCoreApplication::sendEvent(&widget_, &fromKeys);
+        return true;
+    }
+
+private:
+    QWidget& widget_;
+};
+
 } // namespace
 
 void readAs(QWidget& widget, QAccessible::Role role) {
@@ -60,6 +80,8 @@ void showNamedClearButton(QLineEdit& field) {
     for (auto* button : field.findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
         if (button->accessibleName().isEmpty()) button->setAccessibleName(QStringLiteral("Clear"));
 }
+
+void openContextMenuOnShiftF10(QWidget& widget) { widget.installEventFilter(new ShiftF10OpensContextMenu(widget)); }
 
 void escapeClearsField(QLineEdit& field, std::function<void()> cleared) {
     field.installEventFilter(new EscapeClearsField(field, std::move(cleared)));

@@ -20,6 +20,10 @@ inline void readAsWindow(QWidget& window) { readAs(window, QAccessible::Window);
 // Shows the field's clear button and names it: Qt leaves it a button without a name.
 void showNamedClearButton(QLineEdit& field);
 
+// Shift+F10 opens the widget's context menu as the Menu key does, which the platform already
+// turns into a context-menu event from the keyboard: the widget gets the same event.
+void openContextMenuOnShiftF10(QWidget& widget);
+
 // Escape in the field empties it while it holds text, and only then goes on to what the window
 // does with Escape (stop a scan, close the window). `cleared` is told after the field emptied.
 void escapeClearsField(QLineEdit& field, std::function<void()> cleared);

@@ -1,12 +1,12 @@
 #include "AppFeature/Window/PreviewWindow.hpp"
 
+#include "AppFeature/Window/CloseWindowKeys.hpp"
 #include "AppFeature/Window/PreviewContent.hpp"
 
 #include "AppFeature/Text/AccessibleWidgets.hpp"
 #include "AppFeature/Text/DisplayText.hpp"
 #include "OrmivaleCore/Text/FileSizeFormatStyle.hpp"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFile>
@@ -277,10 +277,7 @@ PreviewWindow::PreviewWindow(std::function<void()> closedByUser, QWidget* parent
     for (QWidget* part : {static_cast<QWidget*>(imageArea_), static_cast<QWidget*>(text_)})
         part->installEventFilter(closingKeys);
     // Ctrl+W closes it as it closes the other windows.
-    auto* closeKey = new QAction(this);
-    closeKey->setShortcuts(QKeySequence::Close);
-    connect(closeKey, &QAction::triggered, this, &QWidget::close);
-    addAction(closeKey);
+    addCloseWindowAction(*this);
     note_ = new QLabel(this);
     note_->setTextFormat(Qt::PlainText);
     note_->setWordWrap(true);

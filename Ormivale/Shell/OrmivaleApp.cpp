@@ -7,6 +7,7 @@
 #include "AppFeature/Panels/ExplorerMenuBar.hpp"
 #include "AppFeature/Services/AppSettings.hpp"
 #include "AppFeature/Window/AboutDialog.hpp"
+#include "AppFeature/Window/CloseWindowKeys.hpp"
 #include "AppFeature/Window/ExplorerWindow.hpp"
 #include "AppFeature/Window/WindowPlacement.hpp"
 #include "Ormivale/Shell/SettingsScene.hpp"
@@ -30,14 +31,7 @@ namespace {
 // Help and Settings are windows of their own, without a menu bar: Ctrl+W and Escape close them,
 // as they close a dialog. Added once per window.
 void closeOnWindowKeys(QWidget* window) {
-    static const char* const name = "closeWindow";
-    if (!window || window->findChild<QAction*>(QLatin1String(name), Qt::FindDirectChildrenOnly)) return;
-    auto* close = new QAction(window);
-    close->setObjectName(QLatin1String(name));
-    close->setShortcuts({QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)});
-    close->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(close, &QAction::triggered, window, &QWidget::close);
-    window->addAction(close);
+    if (window) addCloseWindowAction(*window, {QKeySequence(Qt::Key_Escape)});
 }
 
 } // namespace

@@ -5,13 +5,12 @@
 #include "AppFeature/Explorer/ExplorerViewStore.hpp"
 #include "AppFeature/Runtime/QtMainExecutor.hpp"
 #include "AppFeature/Services/FolderPicker.hpp"
+#include "AppFeature/Window/CloseWindowKeys.hpp"
 #include "AppFeature/Window/ExplorerWindow.hpp"
 #include "Architecture/Shared/SettingsFileStorage.hpp"
 #include "Architecture/Store/Store.hpp"
 #include "OrmivaleCore/Foundation/Log.hpp"
 
-#include <QAction>
-#include <QKeySequence>
 #include <QMenuBar>
 #include <QPointer>
 
@@ -54,10 +53,7 @@ public:
             window_->resize(1040, 680);
             // Tests and people reading the log wait for the first drawing of each layout.
             window_->setMapDrawn([] { log.info("Map drawn"); });
-            auto* closeWindow = new QAction(window_);
-            closeWindow->setShortcut(QKeySequence::Close);
-            QObject::connect(closeWindow, &QAction::triggered, window_, &QWidget::close);
-            window_->addAction(closeWindow);
+            addCloseWindowAction(*window_);
             hasMenus_ = false;
             if (fillMenus_) fillMenuBar();
         }

@@ -1,4 +1,5 @@
 #include "AppFeature/Services/AppSettings.hpp"
+#include "AppFeature/Text/MenuMnemonics.hpp"
 #include "Ormivale/Shell/OrmivaleApp.hpp"
 #include "Ormivale/Shell/SettingsScene.hpp"
 #include "Ormivale/Support/RecordingExplorerHost.hpp"
@@ -91,10 +92,10 @@ TEST(SettingsSceneTest, F1InSettingsOpensHelp) {
 std::map<QString, QAction*> actionsOf(QMenuBar& menuBar) {
     std::map<QString, QAction*> actions;
     for (QAction* menuAction : menuBar.actions()) {
-        actions[menuAction->text()] = menuAction;
+        actions[withoutMnemonic(menuAction->text())] = menuAction;
         if (!menuAction->menu()) continue;
         for (QAction* action : menuAction->menu()->actions()) {
-            if (!action->isSeparator()) actions[action->text()] = action;
+            if (!action->isSeparator()) actions[withoutMnemonic(action->text())] = action;
         }
     }
     return actions;

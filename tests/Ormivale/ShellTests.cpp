@@ -1,4 +1,5 @@
 #include "AppFeature/Help/HelpView.hpp"
+#include "AppFeature/Text/MenuMnemonics.hpp"
 #include "AppFeature/Services/AppSettings.hpp"
 #include "Ormivale/Shell/OrmivaleApp.hpp"
 #include "OrmivaleCore/Settings/SettingsFile.hpp"
@@ -48,7 +49,7 @@ std::map<QString, QKeySequence> shortcutsOf(QMenuBar& menuBar) {
     for (QAction* menuAction : menuBar.actions()) {
         if (!menuAction->menu()) continue;
         for (QAction* action : menuAction->menu()->actions())
-            if (!action->isSeparator()) shortcuts[action->text()] = action->shortcut();
+            if (!action->isSeparator()) shortcuts[withoutMnemonic(action->text())] = action->shortcut();
     }
     return shortcuts;
 }
@@ -72,7 +73,7 @@ TEST_F(ShellTest, TheWindowHasItsMenusFromItsFirstShowing) {
         auto* window = qobject_cast<QMainWindow*>(app->explorer().mainWindow());
         ASSERT_NE(window, nullptr);
         QStringList titles;
-        for (QAction* menu : window->menuBar()->actions()) titles << menu->text();
+        for (QAction* menu : window->menuBar()->actions()) titles << withoutMnemonic(menu->text());
         EXPECT_TRUE(titles.contains(QStringLiteral("Ormivale"))) << titles.join(u',').toStdString();
         EXPECT_TRUE(titles.contains(QStringLiteral("Help"))) << titles.join(u',').toStdString();
         EXPECT_EQ(titles.count(QStringLiteral("Help")), 1) << "the menus are added once";

@@ -1232,10 +1232,11 @@ def keys_a_screen_reader_hears(journey):
                            what="the list of largest files")
         rows = wait_until(lambda: [e for e in app.a11y.nodes(listing["node"]) if e["role"] == "list item"], 10,
                           "the list of largest files has no rows")
-        check(len(rows) == 30 and rows[0]["showing"] and not rows[-1]["showing"],
-              f"of {len(rows)} rows, these show: {[(r['name'], r['showing']) for r in rows]}")
         current = [index for index, row in enumerate(rows) if row["selected"]]
         check(len(current) == 1, f"the list's current rows are {current}")
+        # The list opens on the locked item's row.
+        check(len(rows) == 30 and rows[current[0]]["showing"] and not all(row["showing"] for row in rows),
+              f"of {len(rows)} rows, these show: {[(r['name'], r['showing']) for r in rows]}")
         # Down, Down; Up, Up when the current row is too near the end.
         key, way = ("Down", 1) if current[0] + 2 < len(rows) else ("Up", -1)
         heard.clear()
@@ -1369,6 +1370,113 @@ def results_a_screen_reader_hears(journey):
                        "the portrait did not close")
             heard.clear()
         app.quit(window)
+    finally:
+        heard.close()
+
+
+# --- The keyboard's routes: menus, shortcut menus, the legend, the list, closing -------------
+
+def keyboard_routes(journey):
+    """Everything a pointer reaches, reached by keys alone: F10 and the menus' mnemonics, the
+    Menu key and Shift+F10 on a map item and on a Largest Files row, the legend's kind chips; the
+    list shows its current row, and Ctrl+W closes the window. A shortcut menu is no child of
+    anything on the bus: a screen reader hears it by the focus on its items."""
+    tree = journey.path("Library")
+    for index in range(30):
+        write_file(os.path.join(tree, "Photos", f"photo-{index:02d}.jpg"), 300_000 + 9_000 * index)
+    write_file(os.path.join(tree, "Media", "clip.mp4"), 6_000_000)
+    write_file(os.path.join(tree, "Media", "Clips", "scene.mp4"), 3_000_000)
+    write_file(os.path.join(tree, "Notes", "Drafts", "tiny-note.txt"), 200_000)
+    heard = EventLog("object:state-changed:focused")
+    try:
+        app = journey.start(tree)
+        window = app.window("^Library( |$)")
+        app.wait_for_drawings(1)
+        park_pointer(window)
+
+        def menu_bar_items():
+            """The items of the menu bar's open menu, by the names a screen reader reads."""
+            return {e["name"]: e for menu in app.a11y.find(lambda e: e["showing"] and e["role"] == "popup menu")
+                    for e in app.a11y.nodes(menu["node"]) if e["showing"] and e["role"] == "menu item"}
+
+        # F10 opens the first menu on its first item; the items read by their titles alone.
+        app.key(window, "F10")
+        items = wait_until(lambda: (lambda found: found if "About Ormivale" in found else None)(menu_bar_items()), 5,
+                           "F10 did not open the first menu")
+        check(focused(items["About Ormivale"]), "F10 opened the first menu with no item current")
+        check(not [name for name in items if "&" in name], f"the menu's items read {list(items)}")
+        journey.screenshot("f10")
+        # Escape closes the menu, and a second one leaves the menu bar for the window.
+        app.key(None, "Escape", "Escape")
+        wait_until(lambda: not menu_bar_items(), 5, "Escape left the first menu open")
+
+        # Alt+F opens File; Alt+V opens View, and S chooses its Show Largest Files.
+        app.key(window, "alt+f")
+        wait_until(lambda: "Scan Folder…" in menu_bar_items(), 5, "Alt+F did not open the File menu")
+        app.key(None, "Escape", "Escape")
+        wait_until(lambda: not menu_bar_items(), 5, "Escape left the File menu open")
+        app.key(window, "alt+v")
+        wait_until(lambda: "Show Largest Files" in menu_bar_items(), 5, "Alt+V did not open the View menu")
+        journey.screenshot("alt-v")
+        app.key(None, "s")
+        listing = app.node(lambda e: e["showing"] and e["role"] == "list" and e["name"] == "Largest files",
+                           what="the list of largest files, shown by Alt+V and S")
+
+        def row(name):
+            found = [e for e in app.a11y.nodes(listing["node"]) if e["role"] == "list item" and e["name"].startswith(name)]
+            return found[0] if found else None
+
+        # The lock moves to the smallest file, far down the list: the list shows its row.
+        app.key(window, "ctrl+f")
+        app.type(None, "tiny-note")
+        wait_until(lambda: search_field(app)["text"] == "tiny-note", 5, "the search field did not take the name")
+        app.key(None, "Return")
+        wait_until(lambda: row("tiny-note.txt") and row("tiny-note.txt")["selected"], 5,
+                   "Return after the search did not make tiny-note.txt the list's current row")
+        wait_until(lambda: row("tiny-note.txt")["showing"], 5,
+                   "the map locked tiny-note.txt and the list did not show its row")
+        journey.screenshot("list-follows-the-lock")
+
+        # Scrolled back to the top by the wheel, the list shows the current row again as Tab enters it.
+        x, y = Accessibility.center(listing["node"])
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True, timeout=10)
+        subprocess.run(["xdotool", "click", "--repeat", "15", "4"], check=True, timeout=10)
+        wait_until(lambda: not row("tiny-note.txt")["showing"], 5, "the wheel did not scroll the list")
+        park_pointer(window)
+        tab_to(app, window, lambda e: e["role"] == "list" and e["name"] == "Largest files", "the largest files")
+        wait_until(lambda: row("tiny-note.txt")["showing"], 5, "the list took the focus and did not show its current row")
+        journey.screenshot("list-focused")
+
+        def opens_shortcut_menu(key, first_item, what):
+            """The key opens a menu whose first item Down makes current, as a screen reader hears."""
+            heard.clear()
+            app.key(None, key)
+            wait_until(lambda: len(app.window_ids()) > 1, 5, f"{key} opened no menu on {what}")
+            app.key(None, "Down")
+            heard.wait_for(lambda e: e["detail1"] == 1 and e["role"] == "menu item" and e["name"] == first_item, 5,
+                           f"{key} on {what}: Down in its menu was not heard on {first_item!r}")
+            journey.screenshot(f"menu-{key}-{what.replace(' ', '-')}")
+            app.key(None, "Escape")
+            wait_until(lambda: len(app.window_ids()) == 1, 5, f"Escape left the menu of {what} open")
+
+        for key in ("Menu", "shift+F10"):
+            opens_shortcut_menu(key, "Preview", "the row")
+        tab_to(app, window, lambda e: e["role"] == "canvas" and e["name"] == "Map of Library", "the map")
+        for key in ("Menu", "shift+F10"):
+            opens_shortcut_menu(key, "Open", "the map item")
+
+        # A kind chip of the legend: a Tab stop, toggled by Space and Return, the focus staying on it.
+        tab_to(app, window, lambda e: e["role"] == "check box" and e["name"] == "Video", "the legend's Video chip")
+        for key, highlighted in (("space", True), ("Return", False)):
+            app.key(None, key)
+            wait_until(lambda: (lambda now: now and now[0]["checked"] == highlighted and focused(now[0]))(
+                app.a11y.find(lambda e: e["showing"] and e["role"] == "check box" and e["name"] == "Video")), 5,
+                       f"{key} on the Video chip left it {'un' if highlighted else ''}checked or without the focus")
+            journey.screenshot(f"legend-{key}")
+
+        # Ctrl+W closes the window, and the program with it.
+        app.key(window, "ctrl+w")
+        check(app.wait(10) == 0, f"closing the window by Ctrl+W ended with status {app.process.returncode}")
     finally:
         heard.close()
 
@@ -1694,4 +1802,5 @@ JOURNEYS = {
     "ClosedStandardStreams": closed_standard_streams,
     "ItemsItCannotScan": items_it_cannot_scan,
     "WindowsOverTheMainWindow": windows_over_the_main_window,
+    "KeyboardRoutes": keyboard_routes,
 }

@@ -82,6 +82,10 @@ TEST(HelpShortcut, TheTableListsMenuItemsFixedKeysAndEveryCommand) {
         {"Ctrl+Alt+]", "Show More Levels"},
         {"Ctrl++", "Zoom In"},
         {"Ctrl+-", "Zoom Out"},
+        {"Ctrl+,", "Settings…"},
+        {"Ctrl+W", "Close Window"},
+        {"Ctrl+Q", "Quit Ormivale"},
+        {"F10", "Open the menu bar"},
         {"F1", "Ormivale Help"},
     };
     std::vector<std::pair<std::string, std::string>> rows;

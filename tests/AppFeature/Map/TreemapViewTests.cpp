@@ -1,4 +1,5 @@
 #include "AppFeature/Map/MapCanvas.hpp"
+#include "AppFeature/Text/MenuMnemonics.hpp"
 #include "AppFeature/Explorer/Reducer/MapPointer.hpp"
 #include "AppFeature/Map/MapAccessibilityModel.hpp"
 #include "AppFeature/Drawing/MapPalette.hpp"
@@ -201,7 +202,7 @@ TEST(TreemapView, TheContextMenuNamesTheClickedItemAndSendsCommands) {
     ASSERT_NE(menu, nullptr);
     std::vector<std::pair<QString, bool>> items;
     for (QAction* action : menu->actions())
-        if (!action->isSeparator()) items.emplace_back(action->text(), action->isEnabled());
+        if (!action->isSeparator()) items.emplace_back(withoutMnemonic(action->text()), action->isEnabled());
     const std::vector<std::pair<QString, bool>> expected = {
         {"song.mp3  ·  4 MB  ·  Audio", false},
         {"Open", true}, {"Preview", true}, {"Show in File Manager", true}, {"Copy Path", true},
@@ -210,7 +211,7 @@ TEST(TreemapView, TheContextMenuNamesTheClickedItemAndSendsCommands) {
     };
     EXPECT_EQ(items, expected);
     for (QAction* action : menu->actions())
-        if (action->text() == QStringLiteral("Copy Path")) {
+        if (withoutMnemonic(action->text()) == QStringLiteral("Copy Path")) {
             EXPECT_EQ(action->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Ctrl+Alt+C"));
             action->trigger();
         }
@@ -224,6 +225,24 @@ TEST(TreemapView, TheContextMenuNamesTheClickedItemAndSendsCommands) {
     ASSERT_NE(map.view->contextMenu(), nullptr);
     EXPECT_TRUE(map.recorder.sent().empty());
     map.view->contextMenu()->close();
+
+    // Shift+F10 is the desktop's other key for it; F10 alone and Shift with another key are not.
+    const struct {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool opens;
+    } keys[] = {{"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, true},
+                {"F10", Qt::Key_F10, Qt::NoModifier, false},
+                {"Shift+F9", Qt::Key_F9, Qt::ShiftModifier, false}};
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.name);
+        map.key(key.key, key.modifiers);
+        EXPECT_EQ(map.view->contextMenu() != nullptr && map.view->contextMenu()->isVisible(), key.opens);
+        if (map.view->contextMenu()) map.view->contextMenu()->close();
+        QApplication::processEvents(); // the closed menu deletes itself
+    }
+    EXPECT_TRUE(map.recorder.sent().empty());
 }
 
 QColor pixel(const QImage& image, double x, double y) { return image.pixelColor(int(x), int(y)); }

@@ -1,4 +1,5 @@
 #include "AppFeature/Panels/ExplorerMenuBar.hpp"
+#include "AppFeature/Text/MenuMnemonics.hpp"
 
 #include "AppFeature/Map/MapViewFixtures.hpp"
 #include "AppFeature/Support/ExplorerRecorder.hpp"
@@ -9,12 +10,16 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
 
 namespace ormivale {
 namespace {
@@ -76,7 +81,7 @@ TEST(ExplorerMenuBar, EveryEnabledItemReachesItsStoreOrItsWindow) {
         SCOPED_TRACE(entry->id.toStdString());
         QAction* action = menus.bar->action(entry->id);
         ASSERT_NE(action, nullptr);
-        EXPECT_EQ(action->text(), entry->title);
+        EXPECT_EQ(withoutMnemonic(action->text()), withoutMnemonic(entry->title));
         EXPECT_EQ(action->isEnabled(), entry->isEnabled);
         EXPECT_EQ(action->shortcuts(), entry->shortcuts);
         menus.recorder.clear();
@@ -152,7 +157,7 @@ TEST(ExplorerMenuBar, CheckableItemsChosenByAssistiveTechnologyActOnce) {
         ASSERT_NE(menu, nullptr);
         QAccessibleInterface* item = QAccessible::queryAccessibleInterface(menu)->child(int(menu->actions().indexOf(action)));
         ASSERT_NE(item, nullptr);
-        EXPECT_EQ(item->text(QAccessible::Name), action->text());
+        EXPECT_EQ(item->text(QAccessible::Name), withoutMnemonic(action->text()));
         ASSERT_NE(item->actionInterface(), nullptr);
         const QStringList offered = item->actionInterface()->actionNames();
         EXPECT_FALSE(offered.isEmpty());
@@ -166,18 +171,92 @@ TEST(ExplorerMenuBar, CheckableItemsChosenByAssistiveTechnologyActOnce) {
     EXPECT_GT(checked, 5);
 }
 
+// Where a menu item's mnemonic would clash or be missing, in a menu and the menus below it.
+QStringList mnemonicFaults(const QList<QAction*>& actions, const QString& where) {
+    QStringList faults;
+    std::map<QKeySequence, QString> taken;
+    for (QAction* action : actions) {
+        if (action->isSeparator() || !action->isVisible() || action->text().isEmpty()) continue;
+        const QString shown = withoutMnemonic(action->text());
+        const QKeySequence key = QKeySequence::mnemonic(action->text());
+        if (key.isEmpty()) faults << where + shown + QStringLiteral(" has no mnemonic");
+        else if (const auto clash = taken.find(key); clash != taken.end())
+            faults << where + shown + QStringLiteral(" shares ") + key.toString() + QStringLiteral(" with ") + clash->second;
+        else taken.emplace(key, shown);
+        if (action->menu()) faults << mnemonicFaults(action->menu()->actions(), where + shown + QStringLiteral(" > "));
+    }
+    return faults;
+}
+
+// Each menu and each item has a key of its own, also after titles and lists change.
+TEST(ExplorerMenuBar, EveryMenuAndItemHasAMnemonicOfItsOwn) {
+    MenuFixture menus(richState());
+    const struct {
+        const char* name;
+        std::function<void(Explorer::State&)> change;
+    } cases[] = {
+        {"as it starts", [](Explorer::State&) {}},
+        {"titles change",
+         [](Explorer::State& s) {
+             s.isShowingLargestItems.set(true);
+             s.comparison = Comparison{*s.root, URL::fileURL("/saved.ormivale", false), std::nullopt};
+         }},
+        {"lists grow", [](Explorer::State& s) {
+             for (const char* name : {"Reports", "Recordings", "R&D 2"})
+                 s.recentFolders.push_back({URL::fileURL(std::string("/home/ada/") + name, true), name});
+         }},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        menus.recorder.change(example.change);
+        QApplication::processEvents(); // menus made anew are deleted later
+        EXPECT_EQ(mnemonicFaults(menus.window.menuBar()->actions(), {}), QStringList{});
+    }
+}
+
+// F10 opens the first menu with its first item current, and Alt with a menu's mnemonic opens
+// that menu, wherever the focus is in the window.
+TEST(ExplorerMenuBar, TheKeyboardOpensTheMenus) {
+    const struct {
+        const char* name;
+        QKeySequence key;
+        const char* menu;
+    } cases[] = {{"F10", QKeySequence(Qt::Key_F10), "app"}, {"Alt+F", QKeySequence(Qt::ALT | Qt::Key_F), "file"},
+                 {"Alt+V", QKeySequence(Qt::ALT | Qt::Key_V), "view"}};
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        MenuFixture menus(richState());
+        auto* field = new QLineEdit(&menus.window);
+        menus.window.setCentralWidget(field);
+        menus.window.show();
+        menus.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&menus.window));
+        field->setFocus();
+        QTest::keySequence(field, example.key);
+        QMenu* expected = menus.bar->action(QString::fromUtf8(example.menu))->menu();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == expected; }, 2000))
+            << "the open menu: " << (QApplication::activePopupWidget() ? "another" : "none");
+        if (example.key == QKeySequence(Qt::Key_F10)) {
+            ASSERT_FALSE(expected->actions().isEmpty());
+            EXPECT_EQ(expected->activeAction(), expected->actions().first());
+        }
+        expected->close();
+        QApplication::processEvents();
+    }
+}
+
 TEST(ExplorerMenuBar, ListsAndTitlesFollowTheStore) {
     MenuFixture menus(richState());
     QAction* recent = menus.bar->action("file.openRecent");
     ASSERT_TRUE(recent && recent->menu());
-    EXPECT_EQ(recent->menu()->actions().first()->text(), "R&&D");
+    EXPECT_EQ(withoutMnemonic(recent->menu()->actions().first()->text()), "R&D");
     menus.recorder.change([](Explorer::State& s) {
         s.recentFolders.push_back({URL::fileURL("/srv", true), "srv"});
         s.comparison = Comparison{*s.root, URL::fileURL("/saved.ormivale", false), std::nullopt};
     });
     ASSERT_NE(menus.bar->action("recent.1"), nullptr);
-    EXPECT_EQ(menus.bar->action("recent.1")->text(), "srv");
-    EXPECT_EQ(menus.bar->action("file.compare")->text(), "Stop Comparing");
+    EXPECT_EQ(withoutMnemonic(menus.bar->action("recent.1")->text()), "srv");
+    EXPECT_EQ(withoutMnemonic(menus.bar->action("file.compare")->text()), "Stop Comparing");
     menus.recorder.change([](Explorer::State& s) { s.recentFolders.clear(); });
     EXPECT_FALSE(menus.bar->action("file.openRecent")->isEnabled());
     EXPECT_EQ(menus.bar->action("recent.0"), nullptr);

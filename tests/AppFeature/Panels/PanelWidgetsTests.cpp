@@ -11,15 +11,19 @@
 #include "AppFeature/Support/ExplorerRecorder.hpp"
 #include "AppFeature/Support/QtTestApplication.hpp"
 #include "AppFeature/Support/WidgetTesting.hpp"
+#include "AppFeature/Text/MenuMnemonics.hpp"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QActionGroup>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -76,6 +80,53 @@ TEST(MapLegendView, ChipsHighlightKindsAndHoveringTheMapRebuildsNothing) {
     EXPECT_EQ(legend.kindChips()[1]->toolTip(), "Show every kind");
 }
 
+// The kind chips are Tab stops that read as check boxes named by their kinds; Space and Return
+// toggle them, and the focus stays on the chip while the legend is made anew for the highlight.
+TEST(MapLegendView, KindChipsWorkFromTheKeyboard) {
+    ExplorerRecorder recorder(mapState(mapSampleTree()));
+    recorder.setReaction([](Explorer::State& s, const Explorer::Action& action) {
+        const auto* tapped = std::get_if<Explorer::LegendKindTapped>(&action);
+        if (!tapped) return false;
+        s.highlightedKind = s.highlightedKind == tapped->kind ? std::nullopt : std::optional(tapped->kind);
+        return true;
+    });
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    column->addWidget(before);
+    auto* legend = new MapLegend(recorder.viewStore(), &window);
+    column->addWidget(legend);
+    window.resize(600, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto& items = std::get<KindLegendModel>(legend->model()).items;
+    ASSERT_EQ(legend->kindChips().size(), items.size());
+    for (size_t index = 0; index < items.size(); ++index) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(legend->kindChips()[index]);
+        EXPECT_EQ(read->text(QAccessible::Name), items[index].name);
+        EXPECT_EQ(read->role(), QAccessible::CheckBox);
+    }
+
+    before->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), legend->kindChips()[1]);
+    const struct {
+        const char* name;
+        Qt::Key key;
+        bool highlighted;
+    } presses[] = {{"Space", Qt::Key_Space, true}, {"Return", Qt::Key_Return, false}, {"Enter", Qt::Key_Enter, true}};
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.name);
+        recorder.clear();
+        QTest::keyClick(QApplication::focusWidget(), press.key);
+        EXPECT_EQ(recorder.sentOf<Explorer::LegendKindTapped>(), std::vector{Explorer::LegendKindTapped{items[1].kind}});
+        EXPECT_EQ(QApplication::focusWidget(), legend->kindChips()[1]);
+        EXPECT_EQ(static_cast<QAbstractButton*>(legend->kindChips()[1])->isChecked(), press.highlighted);
+    }
+}
+
 TEST(MapLegendView, ModesAndHiding) {
     ExplorerRecorder recorder(homeState(true));
     MapLegend automatic(recorder.viewStore());
@@ -128,7 +179,7 @@ TEST(LargestItemsViewTest, ClicksKeysAndTheRowMenuSendActions) {
         ASSERT_NE(menu, nullptr);
         QStringList titles;
         for (QAction* action : menu->actions())
-            if (!action->isSeparator()) titles.append(action->text());
+            if (!action->isSeparator()) titles.append(withoutMnemonic(action->text()));
         EXPECT_EQ(titles, (QStringList{"Preview", "Open", "Show in File Manager", "Copy Path", "Move to Trash"}));
         menu->actions().last()->trigger();
         menu->close();
@@ -137,6 +188,41 @@ TEST(LargestItemsViewTest, ClicksKeysAndTheRowMenuSendActions) {
     QApplication::sendEvent(view.list(), &rightClick);
     const std::vector<Explorer::LargestItemMenuItemChosen> trashed{{Explorer::Command::moveToTrash, rows[0].path}};
     EXPECT_EQ(recorder.sentOf<Explorer::LargestItemMenuItemChosen>(), trashed);
+}
+
+// The Menu key and Shift+F10 open the current row's menu, whose items act on that row.
+TEST(LargestItemsViewTest, TheKeysOpenTheCurrentRowsMenu) {
+    ExplorerRecorder recorder(homeState());
+    LargestItemsView view(recorder.viewStore());
+    view.resize(300, 600);
+    view.show();
+    QWidget* list = view.list()->parentWidget();
+    ASSERT_TRUE(view.model().selection);
+    const struct {
+        const char* name;
+        std::function<void()> press;
+    } keys[] = {
+        {"the Menu key",
+         [&] {
+             QContextMenuEvent fromKeys(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+             QApplication::sendEvent(list, &fromKeys);
+         }},
+        {"Shift+F10", [&] { QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier); }},
+    };
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.name);
+        recorder.clear();
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions())
+                if (withoutMnemonic(action->text()) == QStringLiteral("Copy Path")) action->trigger();
+            menu->close();
+        });
+        key.press();
+        const std::vector<Explorer::LargestItemMenuItemChosen> copied{{Explorer::Command::copyPath, *view.model().selection}};
+        EXPECT_EQ(recorder.sentOf<Explorer::LargestItemMenuItemChosen>(), copied);
+    }
 }
 
 TEST(LargestItemsViewTest, AssistiveTechnologyReadsOneElementPerRow) {
@@ -195,6 +281,51 @@ TEST(LargestItemsViewTest, AScreenReaderFollowsTheCurrentRowAndHearsWhichRowsSho
     }
     EXPECT_FALSE(listed->child(last)->state().offscreen);
     EXPECT_TRUE(listed->child(0)->state().offscreen);
+}
+
+// A current row out of sight comes into view when the list takes the focus (after a person
+// scrolled it away) and when the map's lock moves it while the focus is elsewhere.
+TEST(LargestItemsViewTest, TheCurrentRowComesIntoView) {
+    const struct {
+        const char* name;
+        bool scrolledAwayThenFocused;
+    } cases[] = {{"the list takes the focus", true}, {"the map moves the lock", false}};
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        ExplorerRecorder recorder(homeState());
+        LargestItemsView view(recorder.viewStore());
+        view.resize(300, 160); // room for a few rows only
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QApplication::processEvents();
+        auto* list = static_cast<QAbstractScrollArea*>(view.list()->parentWidget());
+        list->clearFocus(); // the window gave it the focus as it became active
+        QAccessibleInterface* listed = QAccessible::queryAccessibleInterface(list);
+        const int last = int(view.model().rows.size()) - 1;
+        ASSERT_GT(view.rowRect(last).top(), view.list()->height()) << "every row shows: the test tells nothing";
+        const IndexPath lastPath = view.model().rows[size_t(last)].path;
+        recorder.change([&](Explorer::State& s) { s.select(lastPath); });
+        ASSERT_TRUE(listed->child(last)->state().selected);
+        if (example.scrolledAwayThenFocused) {
+            list->verticalScrollBar()->setValue(0);
+            ASSERT_TRUE(listed->child(last)->state().offscreen);
+            list->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(list->hasFocus());
+        } else {
+            ASSERT_FALSE(list->hasFocus());
+        }
+        EXPECT_FALSE(listed->child(last)->state().offscreen);
+        EXPECT_TRUE(listed->child(0)->state().offscreen);
+
+        // A click that gives the list the focus leaves the rows where they are: it chooses the
+        // row under the pointer, not one scrolled there.
+        list->clearFocus();
+        list->verticalScrollBar()->setValue(0);
+        recorder.clear();
+        QTest::mouseClick(view.list(), Qt::LeftButton, {}, view.rowRect(0).center());
+        EXPECT_EQ(recorder.sentOf<Explorer::LargestItemSelected>(),
+                  std::vector{Explorer::LargestItemSelected{view.model().rows[0].path}});
+    }
 }
 
 TEST(LargestItemsViewTest, HoveringTheMapRebuildsNoRow) {
@@ -257,7 +388,7 @@ TEST(FilterToolbarButtonTest, TheIconFollowsTheFiltersAndTheMenuSendsChoices) {
         }
     EXPECT_EQ(groups.size(), 2u);
     for (QAction* action : button.menu()->actions())
-        if (action->text() == QLatin1String("Show All Items")) {
+        if (withoutMnemonic(action->text()) == QLatin1String("Show All Items")) {
             EXPECT_TRUE(action->isEnabled());
             action->trigger();
         }

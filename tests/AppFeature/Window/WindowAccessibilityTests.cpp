@@ -1,4 +1,5 @@
 // The window as assistive technology reads it: the accessibility tree Qt hands to AT-SPI, with the
+#include "AppFeature/Text/MenuMnemonics.hpp"
 // names, roles, descriptions and actions a screen reader speaks and offers.
 
 #include "AppFeature/DiskSpace/HiddenSpaceDetail.hpp"
@@ -366,8 +367,8 @@ TEST_F(WindowAccessibility, ALargestFilesRowOpensSelectsAndOffersItsMenu) {
             QAction* copy = nullptr;
             for (QAction* action : menu->actions())
                 if (!action->isSeparator()) {
-                    titles << action->text();
-                    if (action->text().startsWith(QStringLiteral("Copy"))) copy = action;
+                    titles << withoutMnemonic(action->text());
+                    if (titles.last().startsWith(QStringLiteral("Copy"))) copy = action;
                 }
             if (copy) copy->trigger();
             menu->close();
