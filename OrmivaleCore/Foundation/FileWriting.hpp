@@ -88,10 +88,11 @@ Expected<Done, FileReplacementError> writeFileReplacing(const std::string& desti
 mode_t modeForReplacement(mode_t replaced, bool ownerKept, bool groupKept);
 
 // Moments of a save at which another program could change the folders on its way: the
-// destination's folder has been found and checked (`folderFound`), and the new file has been made,
-// empty, in its staging folder (`fileMade`). Tests act at them through the observer, which is
-// called on the saving thread; none is set outside tests.
-enum class SaveMoment { folderFound, fileMade };
+// destination's folder has been found and checked (`folderFound`), a staging folder has just been
+// made and not yet opened (`stagingFolderMade`) or just opened (`stagingFolderOpened`), and the
+// new file has been made, empty, in its staging folder (`fileMade`). Tests act at them through the
+// observer, which is called on the saving thread; none is set outside tests.
+enum class SaveMoment { folderFound, stagingFolderMade, stagingFolderOpened, fileMade };
 void setSaveMomentObserverForTesting(std::function<void(SaveMoment)> observer);
 
 } // namespace ormivale
