@@ -98,6 +98,14 @@ std::optional<FailureWords> failureWords(int code) {
         return FailureWords{"because it leads through too many links.", "Choose another name."};
     case ENOMEM:
         return FailureWords{"because there wasn\u2019t enough memory.", "Quit other programs, then try again."};
+    // Another program removed or replaced each folder the save made to write in.
+    case EAGAIN:
+        return FailureWords{"because another program kept changing its folder.", "Try again, or choose another folder."};
+    case EMLINK:
+        return FailureWords{"because its folder holds too many folders.", "Choose another folder."};
+    case EMFILE:
+    case ENFILE:
+        return FailureWords{"because too many files are open.", "Quit other programs, then try again."};
     default:
         return std::nullopt;
     }
@@ -110,7 +118,8 @@ FileReplacementError failure(const std::string& destination, int code, bool prev
     const auto words = failureWords(code);
     sentence += words ? " " + std::string(words->reason) : ": " + POSIXError{code}.description() + ".";
     if (previousFileUnchanged) sentence += " The previous file is unchanged.";
-    if (words) sentence += " " + std::string(words->remedy);
+    // What the system says has no remedy of its own; the save may well succeed another time.
+    sentence += " " + std::string(words ? words->remedy : "Try again, or choose another folder.");
     return {code, std::move(sentence)};
 }
 
@@ -456,7 +465,7 @@ Expected<Done, FileReplacementError> writeFileReplacing(const std::string& desti
     // saved in without them.
     const FileDescriptor listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (listing) removeStaleStagingFolders(listing.get());
-    auto staging = StagingFolder::make(folder, place->name, [](StagingFolder::Step step) {
+    auto staging = StagingFolder::make(folder, [](StagingFolder::Step step) {
         reachSaveMoment(step == StagingFolder::Step::made ? SaveMoment::stagingFolderMade
                                                           : SaveMoment::stagingFolderOpened);
     });
@@ -474,7 +483,7 @@ Expected<Done, FileReplacementError> writeFileReplacing(const std::string& desti
     if (code == 0 && ::fsync(file->get()) != 0) code = errno;
     if (file->close() != 0 && code == 0) code = errno;
     if (code != 0) return failed(code);
-    auto moved = moveIntoPlace(staging->descriptor(), place->name, folder, place->name, destination, throughLink);
+    auto moved = moveIntoPlace(staging->descriptor(), StagingFolder::fileName, folder, place->name, destination, throughLink);
     if (!moved) return moved;
     staging->fileMoved();
     // A folder that cannot be flushed only delays when the new name lasts: no failed save.

@@ -75,9 +75,8 @@ using ContentsWriter = std::function<int(int descriptor)>;
 // the user is no member of gives way to the user's, with no more access than others had).
 // Folders left by saves that were stopped (a crash, a kill) beside the file are removed first;
 // those of saves still running are kept, and so is anything that is not plainly such a folder
-// (of the user's, private, marked by the save, holding at most its one file), whatever its name.
-// A failure is a sentence that names the file, says what happened and whether the previous file
-// is unchanged.
+// (see `removeStaleStagingFolders`), whatever its name. A failure is a sentence that names the
+// file, says what happened, whether the previous file is unchanged, and what to do.
 Expected<Done, FileReplacementError> writeFileReplacing(const std::string& destination,
                                                         const ContentsWriter& writeContents);
 Expected<Done, FileReplacementError> writeFileReplacing(const std::string& destination, std::string_view bytes);

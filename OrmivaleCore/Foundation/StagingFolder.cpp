@@ -62,24 +62,25 @@ std::vector<std::string> entriesOf(int folder) {
 // alone: a folder someone else renamed to a staging name carries no mark the owner did not set.
 constexpr const char* stagingMark = "user.ormivale.saving";
 
-// Whether the folder open as `staging` (checked by its name) looks exactly like what a save that
-// was stopped leaves: the user's own, private (0700, with the set-group-ID bit a group's folder
-// passes on to its folders), marked by the save where the file system keeps attributes, and
-// holding at most the one file the save makes, a regular file of one link, of the name the mark
-// gives. Its file's name, or "" when it holds none.
-std::optional<std::string> stoppedSaveFile(int staging) {
-    struct stat status {};
-    if (!stagingStatus(staging, status) || status.st_uid != ::geteuid()) return std::nullopt;
+// Whether the folder open as `staging`, with `status`, looks exactly like what a save that was
+// stopped leaves: the user's own and empty (a save stopped before it marked its folder), or
+// private (0700, with the set-group-ID bit a group's folder passes on to its folders) and holding
+// only the one file a save makes, a regular file of one link, named as the mark says or, where
+// the folder carries no mark (a file system without attributes, or a save stopped before it
+// marked), of the name no person gives a file. Its file's name, or "" when it holds none.
+std::optional<std::string> stoppedSaveFile(int staging, const struct stat& status) {
+    if (status.st_uid != ::geteuid()) return std::nullopt;
+    const std::vector<std::string> names = entriesOf(staging);
+    // Removing an empty folder loses nothing, whatever its mode.
+    if (names.empty()) return std::string();
     const mode_t mode = status.st_mode & 07777;
-    if (mode != 0700 && mode != (S_ISGID | 0700)) return std::nullopt;
+    if (names.size() > 1 || (mode != 0700 && mode != (S_ISGID | 0700))) return std::nullopt;
     char mark[NAME_MAX + 1];
     const ssize_t markLength = ::fgetxattr(staging, stagingMark, mark, sizeof mark);
-    // A file system without attributes keeps no marks: there the folder's shape alone tells.
-    if (markLength < 0 && errno != ENOTSUP) return std::nullopt;
-    const std::vector<std::string> names = entriesOf(staging);
-    if (names.empty()) return std::string();
-    if (names.size() > 1) return std::nullopt;
-    if (markLength >= 0 && names[0] != std::string_view(mark, size_t(markLength))) return std::nullopt;
+    if (markLength < 0 && errno != ENOTSUP && errno != ENODATA) return std::nullopt;
+    const std::string_view expected =
+        markLength >= 0 ? std::string_view(mark, size_t(markLength)) : std::string_view(StagingFolder::fileName);
+    if (names[0] != expected) return std::nullopt;
     struct stat file {};
     if (::fstatat(staging, names[0].c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(file.st_mode) ||
         file.st_nlink != 1) {
@@ -123,8 +124,9 @@ std::string newStagingName() {
 
 } // namespace
 
-Expected<StagingFolder, int> StagingFolder::make(int parent, const std::string& fileName,
-                                                 const std::function<void(Step)>& reached) {
+const std::string StagingFolder::fileName = ".ormivale-unfinished-save";
+
+Expected<StagingFolder, int> StagingFolder::make(int parent, const std::function<void(Step)>& reached) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::string name = newStagingName();
         if (::mkdirat(parent, name.c_str(), 0700) != 0) {
@@ -133,67 +135,75 @@ Expected<StagingFolder, int> StagingFolder::make(int parent, const std::string& 
         }
         if (reached) reached(Step::made);
         FileDescriptor opened(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (opened && reached) reached(Step::opened);
-        if (!opened && errno != ENOENT && errno != ELOOP && errno != ENOTDIR) {
+        if (!opened) {
+            // Nothing, or no folder, at the name: the folder was moved away or removed before it
+            // could be opened, and is out of reach.
+            if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) continue;
             const int code = errno;
             ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
             return Unexpected{code};
         }
-        // Something else put at the name since it was made (by whoever may rename entries
-        // there) is left alone, and another folder made: the new file goes only into a
-        // folder of the user's, made empty a moment ago.
-        struct stat status {};
-        if (!opened || !stagingStatus(opened.get(), status) || status.st_uid != ::geteuid() ||
-            !entriesOf(opened.get()).empty()) {
+        if (reached) reached(Step::opened);
+        StagingFolder staging(parent, std::move(name), std::move(opened));
+        // Whoever may rename entries here could have put another folder at the name before it
+        // was opened. One that someone else holds, however briefly, is not the one just made, and
+        // the save never waits for it; neither is one with anything in it. Either stays as it is.
+        // A file system without locks has no sweeps either: its sweeps cannot lock a folder.
+        int locked = 0;
+        while ((locked = ::flock(staging.descriptor(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {}
+        if ((locked != 0 && errno == EWOULDBLOCK) || !entriesOf(staging.descriptor()).empty()) {
+            staging.name_.clear();
             continue;
         }
-        StagingFolder staging(parent, std::move(name), std::move(opened), fileName);
-        // A file system without locks has no sweeps either: its sweeps cannot lock a folder.
-        while (::flock(staging.descriptor(), LOCK_EX) != 0 && errno == EINTR) {}
+        // Another save's sweep may have taken the folder for a stale one before the lock: then
+        // it is gone, and another is made. A folder moved away is still there to save in.
+        struct stat status {};
+        if (::fstat(staging.descriptor(), &status) != 0 || status.st_nlink == 0) {
+            staging.name_.clear();
+            continue;
+        }
         // The mark comes once the folder is locked, so that no sweep takes it for a stopped
         // save's before it is. A folder that takes no mark (a file system without attributes,
-        // or with no room left for them) is still saved in; only a sweep of one left by a
-        // stopped save depends on it.
+        // or with no room left for them) is still saved in: the file's own name tells a sweep.
         if (::fsetxattr(staging.descriptor(), stagingMark, fileName.data(), fileName.size(), 0) != 0) {}
-        // Another save's sweep may have taken the folder for a stale one before the lock:
-        // then it is gone, and another is made.
-        if (staging.isStillInPlace()) return staging;
-        staging.name_.clear();
+        return staging;
     }
     return Unexpected{EAGAIN};
 }
 
-StagingFolder::StagingFolder(int parent, std::string name, FileDescriptor descriptor, std::string fileName)
-    : parent_(parent), name_(std::move(name)), descriptor_(std::move(descriptor)), fileName_(std::move(fileName)) {}
+StagingFolder::StagingFolder(int parent, std::string name, FileDescriptor descriptor)
+    : parent_(parent), name_(std::move(name)), descriptor_(std::move(descriptor)) {}
 
 StagingFolder::StagingFolder(StagingFolder&& other) noexcept
     : parent_(other.parent_), name_(std::exchange(other.name_, {})), descriptor_(std::move(other.descriptor_)),
-      fileName_(std::move(other.fileName_)), madeFile_(std::exchange(other.madeFile_, false)) {}
+      madeFile_(std::exchange(other.madeFile_, false)) {}
 
 StagingFolder::~StagingFolder() {
     if (!descriptor_) return;
-    if (madeFile_) ::unlinkat(descriptor_.get(), fileName_.c_str(), 0);
+    if (madeFile_) ::unlinkat(descriptor_.get(), fileName.c_str(), 0);
     // The folder goes only while its name still names it; one moved away stays where it is.
-    if (!name_.empty() && isStillInPlace()) ::unlinkat(parent_, name_.c_str(), AT_REMOVEDIR);
+    if (!name_.empty() && namesOpenedFolder(parent_, name_, descriptor())) {
+        ::unlinkat(parent_, name_.c_str(), AT_REMOVEDIR);
+    }
     // The lock goes last, with the descriptor, when nothing of the folder is left.
 }
 
 Expected<FileDescriptor, int> StagingFolder::makeFile() {
     FileDescriptor file(
-        ::openat(descriptor(), fileName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        ::openat(descriptor(), fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!file) return Unexpected{errno};
     madeFile_ = true;
     return file;
 }
 
-bool StagingFolder::isStillInPlace() const { return namesOpenedFolder(parent_, name_, descriptor()); }
-
 void removeStaleStagingFolders(int folder) {
     for (const std::string& name : entriesOf(folder)) {
         if (!isStagingName(name)) continue;
         const FileDescriptor staging(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!staging || ::flock(staging.get(), LOCK_EX | LOCK_NB) != 0) continue;
-        const auto file = stoppedSaveFile(staging.get());
+        struct stat status {};
+        if (!staging || !stagingStatus(staging.get(), status) || status.st_uid != ::geteuid()) continue;
+        if (::flock(staging.get(), LOCK_EX | LOCK_NB) != 0 || !stagingStatus(staging.get(), status)) continue;
+        const auto file = stoppedSaveFile(staging.get(), status);
         if (!file) continue;
         if (!file->empty() && ::unlinkat(staging.get(), file->c_str(), 0) != 0) continue;
         // Whoever may rename entries here could have put another folder at the name meanwhile.
