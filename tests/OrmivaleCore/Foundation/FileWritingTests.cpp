@@ -1070,14 +1070,15 @@ TEST(FileWriting, AFailedSaveSaysWhatHappenedAndThatThePreviousFileIsUnchanged) 
 }
 
 // The calls a disk could fail with a given error in a process: writes to files (any descriptor
-// past standard error) or flushes.
-enum class FailingCalls { writes, flushes };
+// past standard error), flushes, or the making of folders.
+enum class FailingCalls { writes, flushes, folders };
 
 // Makes the calls fail from now on in this process, as a disk would (the kernel applies a filter
 // to them); false when the system would not take the filter.
 bool failFromNowOn(FailingCalls calls, int code) {
     if (calls == FailingCalls::writes)
         return testing::failSystemCallsFromNowOn({SYS_write, SYS_pwrite64, SYS_writev, SYS_pwritev, SYS_pwritev2}, code, 3);
+    if (calls == FailingCalls::folders) return testing::failSystemCallsFromNowOn({SYS_mkdir, SYS_mkdirat}, code);
     return testing::failSystemCallsFromNowOn({SYS_fsync, SYS_fdatasync}, code);
 }
 
@@ -1100,8 +1101,9 @@ int exitStatusOf(const std::function<int()>& body) {
 }
 
 // Failures a person can act on say what they are: a full disk quota, while writing or at the
-// flush, a path that goes through a file, a name too long for the disk, which the sentence shows
-// cut in its middle so that the alert can lay it out whole.
+// flush, a folder that takes no more folders, a path that goes through a file, a name too long for
+// the disk, which the sentence shows cut in its middle so that the alert can lay it out whole. A
+// failure the program has no words for still says what to do.
 TEST(FileWriting, AFailedSaveNamesACauseAPersonCanActOn) {
     const std::string longName = std::string(150, 'a') + std::string(150, 'z');
     const struct {
@@ -1109,6 +1111,7 @@ TEST(FileWriting, AFailedSaveNamesACauseAPersonCanActOn) {
         const char* destination;
         std::optional<FailingCalls> failing;
         std::string sentence;
+        int code = EDQUOT; // what the failing calls fail with
     } cases[] = {
         {"a full quota while writing", "Projects.ormivale", FailingCalls::writes,
          "\u201CProjects.ormivale\u201D couldn\u2019t be saved because your disk quota is full. The previous file is "
@@ -1116,6 +1119,15 @@ TEST(FileWriting, AFailedSaveNamesACauseAPersonCanActOn) {
         {"a full quota at the flush", "Projects.ormivale", FailingCalls::flushes,
          "\u201CProjects.ormivale\u201D couldn\u2019t be saved because your disk quota is full. The previous file is "
          "unchanged. Free up some of your space, or choose another disk."},
+        {"a folder that holds too many folders", "Projects.ormivale", FailingCalls::folders,
+         "\u201CProjects.ormivale\u201D couldn\u2019t be saved because its folder holds too many folders. The previous "
+         "file is unchanged. Choose another folder.",
+         EMLINK},
+        // What the system says, and still a way on.
+        {"a failure without words of its own", "Projects.ormivale", FailingCalls::folders,
+         "\u201CProjects.ormivale\u201D couldn\u2019t be saved: Stale file handle. The previous file is unchanged. Try "
+         "again, or choose another folder.",
+         ESTALE},
         {"a path through a file", "notes.txt/Projects.ormivale", std::nullopt,
          "\u201CProjects.ormivale\u201D couldn\u2019t be saved because part of its path is a file, not a folder. "
          "Choose another folder."},
@@ -1134,7 +1146,7 @@ TEST(FileWriting, AFailedSaveNamesACauseAPersonCanActOn) {
             temporary.writeFile("notes.txt", "notes");
             const std::string path = temporary / c.destination;
             const int status = exitStatusOf([&] {
-                if (c.failing && !failFromNowOn(*c.failing, EDQUOT)) return withoutFilter;
+                if (c.failing && !failFromNowOn(*c.failing, c.code)) return withoutFilter;
                 const auto error = saver.save(path);
                 if (error == c.sentence) return 0;
                 std::fprintf(stderr, "said: %s\n", error ? error->c_str() : "nothing");
