@@ -233,8 +233,10 @@ int runDemoApplication(char* programName, const CommandLine::RunDemo& request) {
     QObject::connect(&session, &DemoSession::finished, [&] {
         if (!session.error()) return;
         failed = true;
-        // The window stays as the failed line left it, for a person to see why.
+        // A demo runs unattended (a recording, a check under a timeout): it ends at once, with
+        // its status, rather than leave a window that someone must close.
         std::cerr << "ormivale: the demo stopped. " << session.error()->description() << "\n";
+        QApplication::quit();
     });
     session.start();
     const int status = QApplication::exec();

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cstdint>
 
 namespace ormivale {
 namespace {
@@ -264,9 +263,10 @@ private:
         });
     }
 
-    // The save answers through the state: it runs while `scanBeingSaved` names the file, and an
-    // alert presented since it began is how it failed, told in the save's own sentence. What
-    // stands at the path says nothing: a failed save can leave another file there than before.
+    // The save answers through the state: it runs while `scanBeingSaved` names the file, and it
+    // failed when the last failed save is of this file, told in the save's own sentence; another
+    // alert shown meanwhile (another save's, a scan's) is no answer of this save. What stands at
+    // the path says nothing: a failed save can leave another file there than before.
     std::optional<Failure> perform(const Step::SaveScan& step) const {
         const std::string path = step.file.path();
         const auto finished = readOnMain<bool>([](const Explorer::State& s) { return s.root && !s.isScanning(); });
@@ -274,9 +274,7 @@ private:
         if (!*finished) return Failure{"There\u2019s no finished scan to save. Add wait-for-scan first."};
         if (env_.isFolder(path)) return Failure{step.file.displayPath() + " is a folder. Give a file to save to."};
         const std::string label = "Saving to " + step.file.displayPath();
-        uint64_t alertBefore = 0;
         if (auto failure = onMainChecked([&]() -> std::optional<Failure> {
-                alertBefore = env_.store.state().alert.identity();
                 env_.store.send(Explorer::SaveScanDestinationChosen{step.file});
                 if (env_.store.state().scanBeingSaved != step.file) return Failure{label + " didn\u2019t start."};
                 return std::nullopt;
@@ -287,8 +285,8 @@ private:
             if (auto quit = onMain([&] {
                     const Explorer::State& s = env_.store.state();
                     if (s.scanBeingSaved == step.file) return;
-                    if (s.alert.hasValue() && s.alert.identity() != alertBefore)
-                        outcome = Failure{s.alert->message.value_or(s.alert->title)};
+                    if (s.failedScanSave && s.failedScanSave->file == step.file)
+                        outcome = Failure{s.failedScanSave->reason};
                     else
                         outcome = std::optional<Failure>();
                 }))

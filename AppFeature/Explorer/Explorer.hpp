@@ -543,6 +543,7 @@ struct Explorer {
         bool operator==(const SaveScanDestinationChosen&) const = default;
     };
     struct SaveScanFailed {
+        URL file;
         AnyError error;
         bool operator==(const SaveScanFailed&) const = default;
     };

@@ -55,7 +55,7 @@ bool Explorer::State::operator==(const State& other) const {
         isKeptScanOutdated != other.isKeptScanOutdated || isResumingKeptScan != other.isResumingKeptScan ||
         highlightedKind != other.highlightedKind || sizeFilter != other.sizeFilter || ageFilter != other.ageFilter ||
         isSearching != other.isSearching || searchText != other.searchText || scanningFolder != other.scanningFolder ||
-        savedScanURL != other.savedScanURL || scanBeingSaved != other.scanBeingSaved || scannedVolumeURL != other.scannedVolumeURL ||
+        savedScanURL != other.savedScanURL || scanBeingSaved != other.scanBeingSaved || failedScanSave != other.failedScanSave || scannedVolumeURL != other.scannedVolumeURL ||
         resolvedRootPath != other.resolvedRootPath) {
         return false;
     }
@@ -112,6 +112,7 @@ void Explorer::State::describe(FieldPrinter& p) const {
     p.field("root", nodeURL(root));
     if (root) p.field("rootGeneration", root->tree()->generation());
     p.field("savedScanURL", path(savedScanURL)).field("scanBeingSaved", path(scanBeingSaved));
+    if (failedScanSave) p.field("failedScanSave", failedScanSave->file.path() + ": " + failedScanSave->reason);
     p.field("comparison", comparison);
     p.field("previousScan", nodeURL(previousScan)).field("keptScanChanges", keptScanChanges);
     p.field("isSinceLastTimeDismissed", isSinceLastTimeDismissed).field("isKeptScanOutdated", isKeptScanOutdated);

@@ -88,6 +88,15 @@ struct Explorer::State {
     std::optional<FileNode> root;
     std::optional<URL> savedScanURL;
     std::optional<URL> scanBeingSaved; // the file a save writes now; none once it has ended
+    // The last save of the scan that failed, until another save to its file starts: its file and
+    // the sentence that told why, so that whoever waits for a save (a demo) learns its own
+    // outcome, whatever other alert shows meanwhile.
+    struct FailedScanSave {
+        URL file;
+        std::string reason;
+        bool operator==(const FailedScanSave&) const = default;
+    };
+    std::optional<FailedScanSave> failedScanSave;
     std::optional<Comparison> comparison;
     std::optional<FileNode> previousScan;
     std::optional<KeptScanChanges> keptScanChanges;

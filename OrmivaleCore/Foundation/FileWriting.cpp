@@ -2,24 +2,19 @@
 
 #include "OrmivaleCore/Foundation/FileDescriptor.hpp"
 #include "OrmivaleCore/Foundation/POSIXError.hpp"
+#include "OrmivaleCore/Foundation/StagingFolder.hpp"
 #include "OrmivaleCore/Text/DisplayName.hpp"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -64,13 +59,6 @@ namespace {
 // The same limit the kernel sets on links followed in one lookup.
 constexpr int linkLimit = 40;
 
-// A save's own folder beside the file it replaces: this prefix and six characters of mkdtemp.
-constexpr std::string_view stagingPrefix = ".ormivale-saving-";
-
-bool isStagingName(std::string_view name) {
-    return name.size() == stagingPrefix.size() + 6 && name.starts_with(stagingPrefix);
-}
-
 std::string nameOf(std::string_view path) {
     while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
     const size_t slash = path.find_last_of('/');
@@ -110,6 +98,14 @@ std::optional<FailureWords> failureWords(int code) {
         return FailureWords{"because it leads through too many links.", "Choose another name."};
     case ENOMEM:
         return FailureWords{"because there wasn\u2019t enough memory.", "Quit other programs, then try again."};
+    // Another program removed or replaced each folder the save made to write in.
+    case EAGAIN:
+        return FailureWords{"because another program kept changing its folder.", "Try again, or choose another folder."};
+    case EMLINK:
+        return FailureWords{"because its folder holds too many folders.", "Choose another folder."};
+    case EMFILE:
+    case ENFILE:
+        return FailureWords{"because too many files are open.", "Quit other programs, then try again."};
     default:
         return std::nullopt;
     }
@@ -122,7 +118,8 @@ FileReplacementError failure(const std::string& destination, int code, bool prev
     const auto words = failureWords(code);
     sentence += words ? " " + std::string(words->reason) : ": " + POSIXError{code}.description() + ".";
     if (previousFileUnchanged) sentence += " The previous file is unchanged.";
-    if (words) sentence += " " + std::string(words->remedy);
+    // What the system says has no remedy of its own; the save may well succeed another time.
+    sentence += " " + std::string(words ? words->remedy : "Try again, or choose another folder.");
     return {code, std::move(sentence)};
 }
 
@@ -312,198 +309,6 @@ bool isAnotherUsersInSharedFolder(int folder, const struct stat& status) {
            !isTrustedInFolder(status.st_uid, folderStatus.st_uid, folderStatus.st_mode, ::geteuid());
 }
 
-// The names in the open folder `folder` that `keep` accepts; the folder's own descriptor stays as it is.
-std::vector<std::string> namesIn(int folder, bool (*keep)(std::string_view)) {
-    std::vector<std::string> names;
-    const int listing = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (listing < 0) return names;
-    DIR* directory = ::fdopendir(listing);
-    if (directory == nullptr) {
-        ::close(listing);
-        return names;
-    }
-    ::rewinddir(directory);
-    while (const dirent* entry = ::readdir(directory)) {
-        const std::string_view name(entry->d_name);
-        if (name != "." && name != ".." && keep(name)) names.emplace_back(name);
-    }
-    ::closedir(directory);
-    return names;
-}
-
-// The mark a save sets on its staging folder: the name of the file it makes there. Setting an
-// attribute takes write access to the folder, which a folder of mode 0700 gives to its owner
-// alone: a folder someone else renamed to a staging name carries no mark the owner did not set.
-constexpr const char* stagingMark = "user.ormivale.saving";
-
-// Whether the folder open as `staging` (checked by its name) looks exactly like what a save that
-// was stopped leaves: the user's own, private (0700, with the set-group-ID bit a group's folder
-// passes on to its folders), marked by the save where the file system keeps attributes, and
-// holding at most the one file the save makes, a regular file of one link, of the name the mark
-// gives. Its file's name, or "" when it holds none.
-std::optional<std::string> stoppedSaveFile(int staging) {
-    struct stat status {};
-    if (::fstat(staging, &status) != 0 || status.st_uid != ::geteuid()) return std::nullopt;
-    const mode_t mode = status.st_mode & 07777;
-    if (mode != 0700 && mode != (S_ISGID | 0700)) return std::nullopt;
-    char mark[NAME_MAX + 1];
-    const ssize_t markLength = ::fgetxattr(staging, stagingMark, mark, sizeof mark);
-    // A file system without attributes keeps no marks: there the folder's shape alone tells.
-    if (markLength < 0 && errno != ENOTSUP) return std::nullopt;
-    const std::vector<std::string> names = namesIn(staging, [](std::string_view) { return true; });
-    if (names.empty()) return std::string();
-    if (names.size() > 1) return std::nullopt;
-    if (markLength >= 0 && names[0] != std::string_view(mark, size_t(markLength))) return std::nullopt;
-    struct stat file {};
-    if (::fstatat(staging, names[0].c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(file.st_mode) ||
-        file.st_nlink != 1) {
-        return std::nullopt;
-    }
-    return names[0];
-}
-
-// Whether `name` in the folder open as `folder` still names the folder open as `opened`.
-bool namesOpenedFolder(int folder, const std::string& name, int opened) {
-    struct stat openedStatus {}, named {};
-    return ::fstat(opened, &openedStatus) == 0 &&
-           ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           openedStatus.st_dev == named.st_dev && openedStatus.st_ino == named.st_ino;
-}
-
-// Removes the user's staging folders in the folder open for reading as `folder` whose save no
-// longer runs: a running save holds a lock on its folder, which goes with its process. Only what
-// is plainly a stopped save's folder goes (`stoppedSaveFile`); anything else with such a name (a
-// folder of the user's that someone who may rename entries here renamed, another user's) stays
-// as it is.
-void removeStaleStagingFolders(int folder) {
-    for (const std::string& name : namesIn(folder, isStagingName)) {
-        const FileDescriptor staging(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!staging || ::flock(staging.get(), LOCK_EX | LOCK_NB) != 0) continue;
-        const auto file = stoppedSaveFile(staging.get());
-        if (!file) continue;
-        if (!file->empty() && ::unlinkat(staging.get(), file->c_str(), 0) != 0) continue;
-        // Whoever may rename entries here could have put another folder at the name meanwhile.
-        if (namesOpenedFolder(folder, name, staging.get())) ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
-    }
-}
-
-// A name for a staging folder, from the system's randomness, or from the clock where the system
-// gives none.
-std::string newStagingName() {
-    static constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[6] = {};
-    size_t filled = 0;
-    while (filled < sizeof random) {
-        const ssize_t got = ::getrandom(random + filled, sizeof random - filled, GRND_NONBLOCK);
-        if (got > 0) {
-            filled += size_t(got);
-        } else if (errno != EINTR) {
-            // A step of a linear congruential generator per letter.
-            auto state = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-            for (unsigned char& byte : random) {
-                state = state * 6364136223846793005u + 1442695040888963407u;
-                byte = static_cast<unsigned char>(state >> 56);
-            }
-            break;
-        }
-    }
-    std::string name(stagingPrefix);
-    for (const unsigned char byte : random) name += letters[byte % letters.size()];
-    return name;
-}
-
-// Whether the open folder holds no entries.
-bool isEmptyFolder(int folder) {
-    return namesIn(folder, [](std::string_view) { return true; }).empty();
-}
-
-// A private folder (0700) in the destination's folder, which holds the new file while it is
-// written. It stays locked while the save runs, so that another save's sweep tells it from the
-// folder of a save that was stopped, and carries the mark by which a sweep knows it for a save's.
-// The file is made, filled and moved only through this folder's descriptor: whoever may rename
-// entries in the destination's folder could move the folder away or put something else at its
-// name, and neither leads the file anywhere else.
-class StagingFolder {
-public:
-    // The folder in the folder open as `parent`, locked and marked for the file `fileName`; else
-    // the error number.
-    static Expected<StagingFolder, int> make(int parent, const std::string& fileName) {
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            std::string name = newStagingName();
-            if (::mkdirat(parent, name.c_str(), 0700) != 0) {
-                if (errno == EEXIST) continue;
-                return Unexpected{errno};
-            }
-            FileDescriptor opened(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!opened && errno != ENOENT && errno != ELOOP && errno != ENOTDIR) {
-                const int code = errno;
-                ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
-                return Unexpected{code};
-            }
-            // Something else put at the name since it was made (by whoever may rename entries
-            // there) is left alone, and another folder made: the new file goes only into a
-            // folder of the user's, made empty a moment ago.
-            struct stat status {};
-            if (!opened || ::fstat(opened.get(), &status) != 0 || status.st_uid != ::geteuid() ||
-                !isEmptyFolder(opened.get())) {
-                continue;
-            }
-            StagingFolder staging(parent, std::move(name), std::move(opened), fileName);
-            // A file system without locks has no sweeps either: its sweeps cannot lock a folder.
-            while (::flock(staging.descriptor(), LOCK_EX) != 0 && errno == EINTR) {}
-            // The mark comes once the folder is locked, so that no sweep takes it for a stopped
-            // save's before it is. A folder that takes no mark (a file system without attributes,
-            // or with no room left for them) is still saved in; only a sweep of one left by a
-            // stopped save depends on it.
-            if (::fsetxattr(staging.descriptor(), stagingMark, fileName.data(), fileName.size(), 0) != 0) {}
-            // Another save's sweep may have taken the folder for a stale one before the lock:
-            // then it is gone, and another is made.
-            if (staging.isStillInPlace()) return staging;
-            staging.name_.clear();
-        }
-        return Unexpected{EAGAIN};
-    }
-    StagingFolder(StagingFolder&& other) noexcept
-        : parent_(other.parent_), name_(std::exchange(other.name_, {})), descriptor_(std::move(other.descriptor_)),
-          fileName_(std::move(other.fileName_)), file_(std::exchange(other.file_, {})) {}
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-    StagingFolder& operator=(StagingFolder&&) = delete;
-    ~StagingFolder() {
-        if (!descriptor_) return;
-        if (!file_.empty()) ::unlinkat(descriptor_.get(), file_.c_str(), 0);
-        // The folder goes only while its name still names it; one moved away stays where it is.
-        if (!name_.empty() && isStillInPlace()) ::unlinkat(parent_, name_.c_str(), AT_REMOVEDIR);
-        // The lock goes last, with the descriptor, when nothing of the folder is left.
-    }
-
-    int descriptor() const { return descriptor_.get(); }
-
-    // Makes the new, empty file in the folder, of the name it is marked for, open to read and
-    // write; else -1, errno set.
-    int makeFile() {
-        const int file =
-            ::openat(descriptor(), fileName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (file >= 0) file_ = fileName_;
-        return file;
-    }
-
-    // The file has left the folder.
-    void fileMoved() { file_.clear(); }
-
-private:
-    StagingFolder(int parent, std::string name, FileDescriptor descriptor, std::string fileName)
-        : parent_(parent), name_(std::move(name)), descriptor_(std::move(descriptor)), fileName_(std::move(fileName)) {}
-
-    bool isStillInPlace() const { return namesOpenedFolder(parent_, name_, descriptor()); }
-
-    int parent_;
-    std::string name_;
-    FileDescriptor descriptor_;
-    std::string fileName_;
-    std::string file_;
-};
-
 // The new file, open as `descriptor`, takes the owner, group and mode of the file it replaces
 // as far as the system lets this process give them. Owner and group come first: a change of
 // owner clears the set-ID bits.
@@ -660,22 +465,25 @@ Expected<Done, FileReplacementError> writeFileReplacing(const std::string& desti
     // saved in without them.
     const FileDescriptor listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (listing) removeStaleStagingFolders(listing.get());
-    auto staging = StagingFolder::make(folder, place->name);
+    auto staging = StagingFolder::make(folder, [](StagingFolder::Step step) {
+        reachSaveMoment(step == StagingFolder::Step::made ? SaveMoment::stagingFolderMade
+                                                          : SaveMoment::stagingFolderOpened);
+    });
     if (!staging) return failed(staging.error());
-    const int descriptor = staging->makeFile();
-    if (descriptor < 0) return failed(errno);
+    auto file = staging->makeFile();
+    if (!file) return failed(file.error());
     reachSaveMoment(SaveMoment::fileMade);
-    int code = writeContents(descriptor);
+    int code = writeContents(file->get());
     // The replaced file's owner, group and mode come only now: a mode without write access (a
     // scan kept read-only) would keep the contents from being written through another descriptor.
     // The file is in the private staging folder until it takes its name.
-    if (code == 0 && replacing) takeOverFrom(descriptor, replaced);
+    if (code == 0 && replacing) takeOverFrom(file->get(), replaced);
     // The bytes must be on the disk before they take the name, or a power loss could leave an
     // empty file where the previous one was.
-    if (code == 0 && ::fsync(descriptor) != 0) code = errno;
-    if (::close(descriptor) != 0 && code == 0) code = errno;
+    if (code == 0 && ::fsync(file->get()) != 0) code = errno;
+    if (file->close() != 0 && code == 0) code = errno;
     if (code != 0) return failed(code);
-    auto moved = moveIntoPlace(staging->descriptor(), place->name, folder, place->name, destination, throughLink);
+    auto moved = moveIntoPlace(staging->descriptor(), StagingFolder::fileName, folder, place->name, destination, throughLink);
     if (!moved) return moved;
     staging->fileMoved();
     // A folder that cannot be flushed only delays when the new name lasts: no failed save.

@@ -75,9 +75,8 @@ using ContentsWriter = std::function<int(int descriptor)>;
 // the user is no member of gives way to the user's, with no more access than others had).
 // Folders left by saves that were stopped (a crash, a kill) beside the file are removed first;
 // those of saves still running are kept, and so is anything that is not plainly such a folder
-// (of the user's, private, marked by the save, holding at most its one file), whatever its name.
-// A failure is a sentence that names the file, says what happened and whether the previous file
-// is unchanged.
+// (see `removeStaleStagingFolders`), whatever its name. A failure is a sentence that names the
+// file, says what happened, whether the previous file is unchanged, and what to do.
 Expected<Done, FileReplacementError> writeFileReplacing(const std::string& destination,
                                                         const ContentsWriter& writeContents);
 Expected<Done, FileReplacementError> writeFileReplacing(const std::string& destination, std::string_view bytes);
@@ -88,10 +87,11 @@ Expected<Done, FileReplacementError> writeFileReplacing(const std::string& desti
 mode_t modeForReplacement(mode_t replaced, bool ownerKept, bool groupKept);
 
 // Moments of a save at which another program could change the folders on its way: the
-// destination's folder has been found and checked (`folderFound`), and the new file has been made,
-// empty, in its staging folder (`fileMade`). Tests act at them through the observer, which is
-// called on the saving thread; none is set outside tests.
-enum class SaveMoment { folderFound, fileMade };
+// destination's folder has been found and checked (`folderFound`), a staging folder has just been
+// made and not yet opened (`stagingFolderMade`) or just opened (`stagingFolderOpened`), and the
+// new file has been made, empty, in its staging folder (`fileMade`). Tests act at them through the
+// observer, which is called on the saving thread; none is set outside tests.
+enum class SaveMoment { folderFound, stagingFolderMade, stagingFolderOpened, fileMade };
 void setSaveMomentObserverForTesting(std::function<void(SaveMoment)> observer);
 
 } // namespace ormivale

@@ -2,7 +2,7 @@
 # A demo script plays the real program on a virtual X server: it scans a folder, waits for the
 # map, clicks a cell, presses a shortcut, opens a menu and chooses in it, saves the scan and quits
 # with status 0; a picture of the window after each line goes to the folder given as the second
-# argument. A script that stops at a line names it and ends with status 1.
+# argument. A script that stops at a line names it and ends at once with status 1.
 set -euo pipefail
 program=$1
 images=$2
@@ -72,20 +72,14 @@ timeout 60 "$program" --demo "$work/unwritable.demo" --demo-frames "$work/intro.
 [ "$status" = 1 ] || fail "a demo whose frames could not be written ended with status $status, not 1"
 grep -q 'Couldn’t make the folder' "$work/err.log" || fail "the frame that could not be written was not told"
 
-# A line that cannot be played names itself, and the program ends with status 1 once closed.
-printf '%s\n' "scan Photos" "wait-for-scan" "click Videos" >"$work/broken.demo"
-"$program" --demo "$work/broken.demo" >"$work/out.log" 2>"$work/err.log" &
-pid=$!
-for _ in $(seq 200); do
-  grep -q 'Line 3: Videos isn’t in' "$work/err.log" && break
-  sleep 0.1
-done
-grep -q 'Line 3: Videos isn’t in' "$work/err.log" || { kill "$pid"; fail "the stopped line was not named"; }
-window=$(xdotool search --onlyvisible --pid "$pid" --name 'Photos' | head -n 1)
-xdotool windowfocus --sync "$window" key ctrl+w
+# A line that cannot be played names itself, and the program ends at once with status 1: no
+# window is left open for someone to close.
+printf '%s\n' "scan Photos" "wait-for-scan" "click Videos" "pause 0.3" "quit" >"$work/broken.demo"
 status=0
-wait "$pid" || status=$?
+timeout 60 "$program" --demo "$work/broken.demo" >"$work/out.log" 2>"$work/err.log" || status=$?
 [ "$status" = 1 ] || fail "a stopped demo ended with status $status, not 1"
+grep -q 'Line 3: Videos isn’t in' "$work/err.log" || fail "the stopped line was not named"
+grep -q 'Demo line 4' "$work/out.log" && fail "the demo played on after its stopped line"
 
 # A script that does not parse stops before any window opens.
 printf '%s\n' "scan Photos" "zoom in" >"$work/bad.demo"

@@ -164,21 +164,17 @@ def save_reopen_compare(journey):
         journey.screenshot("reopened-include")
         opened.quit(window)
 
-    # A save that fails stops the demo at its line with the save's own sentence, and the demo fails.
+    # A save that fails stops the demo at its line with the save's own sentence, and the program
+    # ends at once with status 1: nobody has to close its window.
     script = journey.path("failed-save.demo")
     with open(script, "w") as file:
         file.write(f"scan {tree}\nwait-for-scan\nsave-scan {os.path.join(saved, 'inside.ormivale')}\nquit\n")
     demo = journey.start("--demo", script, label="failed-save")
-    wait_until(lambda: "the demo stopped" in demo.stderr() or not demo.alive(), 60, "the demo with a failed save went on")
+    status = demo.wait(60)
+    check(status == 1, f"the demo with a failed save ended with status {status}")
     check("Line 3: \u201Cinside.ormivale\u201D couldn\u2019t be saved because" in demo.stderr(),
           f"the failed save was not told in its own words: {demo.stderr()[-800:]}")
     check("Demo line 4" not in demo.stdout(), f"the demo played on after the failed save: {demo.stdout()}")
-    journey.screenshot("failed-save")
-    window = demo.window("^Projects( |$)")
-    demo.press_in_dialog("OK")
-    wait_until(lambda: not alert_texts(demo), 10, "the save's alert did not close")
-    status, _ = demo.quit(window, timeout=10)
-    check(status == 1, f"the demo with a failed save ended with status {status}")
 
     # The assistant server lists the saved scan and answers about it.
     journey.home.write_settings({**journey.home.settings(), "areAIAssistantsAllowed": True})

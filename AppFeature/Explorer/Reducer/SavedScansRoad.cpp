@@ -107,20 +107,23 @@ Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state,
     SavedScan scan(*state.root, date, std::nullopt, std::nullopt);
     // Kept until the save answers, so that whoever waits for it (a demo) learns how it ended.
     state.scanBeingSaved = action.file;
+    if (state.failedScanSave && state.failedScanSave->file == action.file) state.failedScanSave.reset();
     return Effect<Action>::run([files = explorer.savedScanFiles, scan = std::move(scan), file = action.file](Send<Action> send) {
-        if (auto written = files.write(scan, file); !written) send(Explorer::SaveScanFailed{written.error()});
+        if (auto written = files.write(scan, file); !written) send(Explorer::SaveScanFailed{file, written.error()});
         else send(Explorer::ScanSaved{file});
     });
 }
 
+// A save answers only for its own file: another save may have started since, and runs on.
 Effect<Action> reduceAction(const Explorer&, Explorer::State& state, const Explorer::SaveScanFailed& action) {
-    state.scanBeingSaved.reset();
+    if (state.scanBeingSaved == action.file) state.scanBeingSaved.reset();
+    state.failedScanSave = Explorer::State::FailedScanSave{action.file, action.error.description()};
     state.alert = ExplorerAlert::saveScanFailed(action.error);
     return Effect<Action>::none();
 }
 
-Effect<Action> reduceAction(const Explorer&, Explorer::State& state, const Explorer::ScanSaved&) {
-    state.scanBeingSaved.reset();
+Effect<Action> reduceAction(const Explorer&, Explorer::State& state, const Explorer::ScanSaved& action) {
+    if (state.scanBeingSaved == action.file) state.scanBeingSaved.reset();
     return Effect<Action>::none();
 }
 

@@ -325,6 +325,8 @@ TEST(DemoRunTest, SaveScanEndsWithTheSavesAnswer) {
         bool starts;
         std::optional<std::string> failure; // how the save answers, after three polls
         std::optional<DemoScriptError> expected;
+        // The file of another save that fails as this one answers, if any.
+        std::optional<std::string> otherFailed = std::nullopt;
     } cases[] = {
         {"saved", false, true, std::nullopt, std::nullopt},
         {"failed", false, true, failed, DemoScriptError{1, failed}},
@@ -332,6 +334,8 @@ TEST(DemoRunTest, SaveScanEndsWithTheSavesAnswer) {
         {"failed while an earlier alert shows", true, true, failed, DemoScriptError{1, failed}},
         {"not started by the window", false, false, std::nullopt,
          DemoScriptError{1, "Saving to /out/s.ormivale didn\u2019t start."}},
+        // The user's own save of another file failed meanwhile: its alert is no answer of this one.
+        {"saved while another save failed", false, true, std::nullopt, std::nullopt, "/out/other.ormivale"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,8 +352,13 @@ TEST(DemoRunTest, SaveScanEndsWithTheSavesAnswer) {
         harness.clock.afterSleep = [&] {
             if (harness.clock.sleeps.size() != 3) return;
             harness.recorder.change([&](Explorer::State& s) {
+                const auto fail = [&s](const std::string& path, const std::string& reason) {
+                    s.failedScanSave = Explorer::State::FailedScanSave{URL::fileURL(path, false), reason};
+                    s.alert = ExplorerAlert::saveScanFailed(AnyError::described(reason));
+                };
                 s.scanBeingSaved.reset();
-                if (c.failure) s.alert = ExplorerAlert::saveScanFailed(AnyError::described(*c.failure));
+                if (c.otherFailed) fail(*c.otherFailed, failed);
+                if (c.failure) fail("/out/s.ormivale", *c.failure);
             });
         };
         EXPECT_EQ(harness.run("save-scan /out/s.ormivale\nquit"), c.expected);

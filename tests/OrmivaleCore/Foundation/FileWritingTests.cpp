@@ -1,5 +1,6 @@
 #include "OrmivaleCore/Foundation/FileDescriptor.hpp"
 #include "OrmivaleCore/Foundation/FileWriting.hpp"
+#include "OrmivaleCore/Foundation/StagingFolder.hpp"
 #include "OrmivaleCore/SavedScans/SavedScanFile.hpp"
 
 #include "../SavedScans/SampleRecords.hpp"
@@ -15,6 +16,7 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -28,11 +30,14 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
+#include <utility>
 
 namespace ormivale {
 namespace {
@@ -527,7 +532,7 @@ TEST(FileWriting, ASaveRemovesWhatStoppedSavesLeftBesideIt) {
         ::close(running);
         EXPECT_TRUE(saver.holdsNewFile(temporary / "scan.ormivale"));
         EXPECT_EQ(testing::namesIn(temporary.path()), kept);
-        EXPECT_EQ(testing::namesIn(temporary / ".ormivale-saving-Ru9nin"), std::vector<std::string>{"scan.ormivale"});
+        EXPECT_EQ(testing::namesIn(temporary / ".ormivale-saving-Ru9nin"), std::vector<std::string>{StagingFolder::fileName});
     }
 }
 
@@ -543,10 +548,11 @@ bool keepsMarks(const std::string& folder) {
 // Which folders of a staging name in `place` a save removes: a folder of the user's that someone
 // who may rename entries there (a member of the folder's group) gave such a name is no stopped
 // save's, and neither is a stopped save's folder that something else was put in or made
-// readable. Where the file system keeps no attributes, only the folder's shape tells; there a
-// private folder of one regular file is taken for a save's. Runs in forked children too (with a
-// mount of their own): it prints what went wrong to standard error and gives the number of
-// failures, never touching the test's state.
+// readable. Where the file system keeps no attributes, only the folder's shape and its file's
+// name tell: a private folder of one file of any other name is the user's. An empty one goes
+// everywhere: it holds nothing to lose, and a save stopped before it marked its folder leaves
+// one. Runs in forked children too (with a mount of their own): it prints what went wrong to
+// standard error and gives the number of failures, never touching the test's state.
 int sweepFailures(const std::string& place) {
     const bool marks = keepsMarks(place);
     const std::string stale = ".ormivale-saving-abcdef";
@@ -562,7 +568,12 @@ int sweepFailures(const std::string& place) {
                write(folder + "/spring.pdf", "spring") && write(folder + "/summer.pdf", "summer") &&
                write(folder + "/autumn.pdf", "autumn");
     };
-    const auto inStaging = [stale](const std::string& f, const char* name) { return f + "/" + stale + "/" + name; };
+    const auto inStaging = [stale](const std::string& f, const std::string& name) { return f + "/" + stale + "/" + name; };
+    const std::string& staged = StagingFolder::fileName;
+    const auto privateFolder = [&](const std::string& f, mode_t mode) {
+        const std::string folder = f + "/" + stale;
+        return ::mkdir(folder.c_str(), mode) == 0 && ::chmod(folder.c_str(), mode) == 0;
+    };
     const struct {
         const char* folder;
         std::function<bool(const std::string& f)> make;
@@ -571,40 +582,45 @@ int sweepFailures(const std::string& place) {
     } cases[] = {
         {"a stopped save's", stopped, true, true},
         {"a stopped save's whose file was moved into place",
-         [&](const std::string& f) { return stopped(f) && ::unlink(inStaging(f, "scan.ormivale").c_str()) == 0; }, true,
+         [&](const std::string& f) { return stopped(f) && ::unlink(inStaging(f, staged).c_str()) == 0; }, true,
          true},
         {"the user's folder of reports, renamed", [&](const std::string& f) { return reports(f, 0755); }, false, false},
         {"the user's private folder of reports, renamed", [&](const std::string& f) { return reports(f, 0700); }, false,
          false},
         {"the user's private folder of one file, renamed",
-         [&](const std::string& f) {
-             const std::string folder = f + "/" + stale;
-             return ::mkdir(folder.c_str(), 0700) == 0 && ::chmod(folder.c_str(), 0700) == 0 &&
-                    write(inStaging(f, "scan.ormivale"), "mine");
-         },
-         false, true},
+         [&](const std::string& f) { return privateFolder(f, 0700) && write(inStaging(f, "diary.txt"), "mine"); }, false,
+         false},
+        {"the user's private folder of one file of the save's name, renamed",
+         [&](const std::string& f) { return privateFolder(f, 0700) && write(inStaging(f, "scan.ormivale"), "mine"); },
+         false, false},
+        {"a save's stopped before it marked its folder", [&](const std::string& f) { return privateFolder(f, 0700); },
+         true, true},
+        {"the user's empty folder, renamed", [&](const std::string& f) { return privateFolder(f, 0755); }, true, true},
+        {"a save's stopped before it marked its folder, with its file",
+         [&](const std::string& f) { return privateFolder(f, 0700) && write(inStaging(f, staged), "unfinished"); }, true,
+         true},
         {"a stopped save's with another file put in it",
          [&](const std::string& f) { return stopped(f) && write(inStaging(f, "notes.txt"), "notes"); }, false, false},
         {"a stopped save's whose file was renamed",
          [&](const std::string& f) {
-             return stopped(f) && ::rename(inStaging(f, "scan.ormivale").c_str(), inStaging(f, "notes.txt").c_str()) == 0;
+             return stopped(f) && ::rename(inStaging(f, staged).c_str(), inStaging(f, "notes.txt").c_str()) == 0;
          },
-         false, true},
+         false, false},
         {"a stopped save's whose file has another name elsewhere",
          [&](const std::string& f) {
-             return stopped(f) && ::link(inStaging(f, "scan.ormivale").c_str(), (f + "/kept.ormivale").c_str()) == 0;
+             return stopped(f) && ::link(inStaging(f, staged).c_str(), (f + "/kept.ormivale").c_str()) == 0;
          },
          false, false},
         {"a stopped save's whose file is a folder now",
          [&](const std::string& f) {
-             return stopped(f) && ::unlink(inStaging(f, "scan.ormivale").c_str()) == 0 &&
-                    ::mkdir(inStaging(f, "scan.ormivale").c_str(), 0700) == 0;
+             return stopped(f) && ::unlink(inStaging(f, staged).c_str()) == 0 &&
+                    ::mkdir(inStaging(f, staged).c_str(), 0700) == 0;
          },
          false, false},
         {"a stopped save's whose file is a link now",
          [&](const std::string& f) {
-             return stopped(f) && ::unlink(inStaging(f, "scan.ormivale").c_str()) == 0 &&
-                    ::symlink("../kept.ormivale", inStaging(f, "scan.ormivale").c_str()) == 0;
+             return stopped(f) && ::unlink(inStaging(f, staged).c_str()) == 0 &&
+                    ::symlink("../kept.ormivale", inStaging(f, staged).c_str()) == 0;
          },
          false, false},
         {"a stopped save's made readable by its group",
@@ -787,7 +803,7 @@ TEST(FileWriting, TheNewFileIsFilledAndMovedOnlyThroughWhatTheSaveOpened) {
                 const bool exchanged = ::rename((temporary / name).c_str(), (temporary / "taken").c_str()) == 0 &&
                                        ::mkdir((temporary / name).c_str(), 0700) == 0 &&
                                        ::symlink((temporary / "elsewhere/planted").c_str(),
-                                                 (temporary / (name + "/scan.ormivale")).c_str()) == 0;
+                                                 (temporary / (name + "/" + StagingFolder::fileName)).c_str()) == 0;
                 if (!exchanged) ADD_FAILURE() << std::strerror(errno);
             }
         });
@@ -800,6 +816,198 @@ TEST(FileWriting, TheNewFileIsFilledAndMovedOnlyThroughWhatTheSaveOpened) {
         EXPECT_TRUE(S_ISREG(saved->mode));
         EXPECT_TRUE(saver.holdsNewFile(temporary / "scan.ormivale"));
     }
+}
+
+// Holds a shared lock on the folder at `path` from a child process until `release` or five
+// seconds pass, whichever comes first, so that a save that waited for the lock would still end.
+class HeldFolder {
+public:
+    explicit HeldFolder(const std::string& path) {
+        int ready[2], done[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(done, O_CLOEXEC) != 0) return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            ::close(done[1]);
+            const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const char held = folder >= 0 && ::flock(folder, LOCK_SH) == 0 ? 'y' : 'n';
+            if (::write(ready[1], &held, 1) != 1) _exit(1);
+            pollfd wait{done[0], POLLIN, 0};
+            ::poll(&wait, 1, 5'000);
+            _exit(0);
+        }
+        ::close(ready[1]);
+        ::close(done[0]);
+        release_ = done[1];
+        char held = 'n';
+        held_ = child_ > 0 && ::read(ready[0], &held, 1) == 1 && held == 'y';
+        ::close(ready[0]);
+    }
+    ~HeldFolder() { release(); }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    bool isHeld() const { return held_; }
+    void release() {
+        if (release_ >= 0) ::close(std::exchange(release_, -1));
+        if (child_ > 0) ::waitpid(std::exchange(child_, -1), nullptr, 0);
+    }
+
+private:
+    pid_t child_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
+// Whoever may rename entries in the destination's folder can move the save's staging folder
+// away, remove it or put another folder at its name, at the moment it is made or opened. Every
+// step acts through the folder's descriptor, so a folder moved away is still saved in; one that
+// is gone is made again, and another folder put at the name is left as it is: one that someone
+// holds is never waited for, one with anything in it never used. When every folder the save
+// makes is taken, it fails with a sentence that says what to do.
+TEST(FileWriting, AStagingFolderTakenFromUnderTheSave) {
+    enum class Taken { movedAway, removed, exchangedForAHeldFolder, exchangedForAFolderWithAFile };
+    const struct {
+        const char* name;
+        SaveMoment moment;
+        Taken taken;
+        bool everyFolder;
+        std::optional<std::string> sentence; // none when the save succeeds
+    } cases[] = {
+        {"moved away once opened, every folder", SaveMoment::stagingFolderOpened, Taken::movedAway, true, std::nullopt},
+        {"moved away once made, the first folder", SaveMoment::stagingFolderMade, Taken::movedAway, false, std::nullopt},
+        {"removed once opened, the first folder", SaveMoment::stagingFolderOpened, Taken::removed, false, std::nullopt},
+        {"removed once opened, every folder", SaveMoment::stagingFolderOpened, Taken::removed, true,
+         "\u201Cscan.ormivale\u201D couldn\u2019t be saved because another program kept changing its folder. The "
+         "previous file is unchanged. Try again, or choose another folder."},
+        {"exchanged once made for a folder someone holds", SaveMoment::stagingFolderMade,
+         Taken::exchangedForAHeldFolder, false, std::nullopt},
+        {"exchanged once made for a folder with a file", SaveMoment::stagingFolderMade,
+         Taken::exchangedForAFolderWithAFile, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder temporary;
+        temporary.writeFile("scan.ormivale", "old");
+        const bool exchanged = c.taken == Taken::exchangedForAHeldFolder || c.taken == Taken::exchangedForAFolderWithAFile;
+        if (exchanged) temporary.makeFolder("other");
+        if (c.taken == Taken::exchangedForAFolderWithAFile) temporary.writeFile("other/notes.txt", "notes");
+        std::optional<HeldFolder> held;
+        if (c.taken == Taken::exchangedForAHeldFolder) {
+            held.emplace(temporary / "other");
+            ASSERT_TRUE(held->isHeld());
+        }
+        // What the save should leave beside its file: what was moved or put in its way.
+        std::vector<std::string> left{"scan.ormivale"};
+        int taken = 0;
+        const SaveMomentsObserved observed([&](SaveMoment moment) {
+            if (moment != c.moment || (taken > 0 && !c.everyFolder)) return;
+            for (const std::string& name : testing::namesIn(temporary.path())) {
+                if (!name.starts_with(".ormivale-saving-")) continue;
+                const std::string staging = temporary / name;
+                bool done = false;
+                if (c.taken == Taken::movedAway) {
+                    const std::string moved = "moved-" + std::to_string(taken);
+                    done = ::rename(staging.c_str(), (temporary / moved).c_str()) == 0;
+                    left.push_back(moved);
+                } else if (c.taken == Taken::removed) {
+                    done = ::rmdir(staging.c_str()) == 0;
+                } else {
+                    done = ::rename(staging.c_str(), (temporary / "taken").c_str()) == 0 &&
+                           ::rename((temporary / "other").c_str(), staging.c_str()) == 0;
+                    left.insert(left.end(), {name, "taken"});
+                }
+                if (!done) ADD_FAILURE() << std::strerror(errno);
+                ++taken;
+            }
+        });
+
+        const auto saved = writeFileReplacing(temporary / "scan.ormivale", "new");
+        if (held) held->release();
+        if (c.sentence) {
+            ASSERT_FALSE(saved);
+            EXPECT_EQ(saved.error().message, *c.sentence);
+            EXPECT_EQ(testing::readFile(temporary / "scan.ormivale"), "old");
+        } else {
+            ASSERT_TRUE(saved) << saved.error().message;
+            EXPECT_EQ(testing::readFile(temporary / "scan.ormivale"), "new");
+        }
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(testing::namesIn(temporary.path()), left);
+        // A folder that was put in the save's way is as it was.
+        for (const std::string& name : left) {
+            if (!name.starts_with(".ormivale-saving-")) continue;
+            const auto inside = testing::namesIn(temporary / name);
+            if (c.taken == Taken::exchangedForAFolderWithAFile) {
+                EXPECT_EQ(inside, std::vector<std::string>{"notes.txt"});
+                EXPECT_EQ(testing::readFile(temporary / (name + "/notes.txt")), "notes");
+            } else {
+                EXPECT_TRUE(inside.empty());
+            }
+        }
+    }
+}
+
+// Sets the owner the staging folders' checks see for every entry, for as long as it lives.
+class OwnerShown {
+public:
+    explicit OwnerShown(uid_t owner) { setShownOwnerForTesting(owner); }
+    ~OwnerShown() { setShownOwnerForTesting(std::nullopt); }
+    OwnerShown(const OwnerShown&) = delete;
+    OwnerShown& operator=(const OwnerShown&) = delete;
+};
+
+// FAT and CIFS mounted with `uid=`, NFS that squashes its users and sshfs without id mapping show
+// every entry as one user's, whoever made it: a save there succeeds wherever the user may make
+// and write files, and leaves none of its folders behind. The saves marked so run as an
+// unprivileged user, in a folder everyone may write to.
+TEST(FileWriting, ASaveWhereTheFileSystemShowsEveryEntryAsOneUsers) {
+    const struct {
+        const char* shown;
+        uid_t owner;
+        bool unprivileged;
+    } cases[] = {
+        {"another user's, to this user", anotherUser(), false},
+        {"another user's, to an unprivileged user", anotherUser(), true},
+        {"root's, to an unprivileged user", 0, true},
+    };
+    for (const Saver& saver : savers) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(saver.name) + ", every entry shown as " + c.shown);
+            TemporaryFolder temporary;
+            ASSERT_EQ(::chmod(temporary.path().c_str(), 0755), 0);
+            temporary.makeFolder("mounted");
+            const std::string folder = temporary / "mounted";
+            ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+            const OwnerShown shown(c.owner);
+            const auto save = [&] {
+                const auto error = saver.save(folder + "/scan.ormivale");
+                if (!error) return 0;
+                std::fprintf(stderr, "said: %s\n", error->c_str());
+                return 1;
+            };
+            EXPECT_EQ(c.unprivileged ? testing::runUnprivileged(save) : save(), 0);
+            EXPECT_TRUE(saver.holdsNewFile(folder + "/scan.ormivale"));
+            EXPECT_EQ(testing::namesIn(folder), std::vector<std::string>{"scan.ormivale"});
+        }
+    }
+}
+
+// A writer that throws leaves no descriptor open and nothing of the save behind.
+TEST(FileWriting, AWriterThatThrowsLeavesNothingOpenOrBehind) {
+    TemporaryFolder temporary;
+    temporary.writeFile("scan.ormivale", "old");
+    const auto open = [] { return testing::namesIn("/proc/self/fd").size(); };
+    const size_t before = open();
+    EXPECT_THROW(writeFileReplacing(temporary / "scan.ormivale",
+                                    [](int descriptor) -> int {
+                                        if (!writeAll(descriptor, "part")) return errno;
+                                        throw std::runtime_error("the writer failed");
+                                    }),
+                 std::runtime_error);
+    EXPECT_EQ(open(), before);
+    EXPECT_EQ(testing::readFile(temporary / "scan.ormivale"), "old");
+    EXPECT_EQ(testing::namesIn(temporary.path()), std::vector<std::string>{"scan.ormivale"});
 }
 
 // --- What a failed save says ---
@@ -862,14 +1070,15 @@ TEST(FileWriting, AFailedSaveSaysWhatHappenedAndThatThePreviousFileIsUnchanged) 
 }
 
 // The calls a disk could fail with a given error in a process: writes to files (any descriptor
-// past standard error) or flushes.
-enum class FailingCalls { writes, flushes };
+// past standard error), flushes, or the making of folders.
+enum class FailingCalls { writes, flushes, folders };
 
 // Makes the calls fail from now on in this process, as a disk would (the kernel applies a filter
 // to them); false when the system would not take the filter.
 bool failFromNowOn(FailingCalls calls, int code) {
     if (calls == FailingCalls::writes)
         return testing::failSystemCallsFromNowOn({SYS_write, SYS_pwrite64, SYS_writev, SYS_pwritev, SYS_pwritev2}, code, 3);
+    if (calls == FailingCalls::folders) return testing::failSystemCallsFromNowOn({SYS_mkdir, SYS_mkdirat}, code);
     return testing::failSystemCallsFromNowOn({SYS_fsync, SYS_fdatasync}, code);
 }
 
@@ -892,8 +1101,9 @@ int exitStatusOf(const std::function<int()>& body) {
 }
 
 // Failures a person can act on say what they are: a full disk quota, while writing or at the
-// flush, a path that goes through a file, a name too long for the disk, which the sentence shows
-// cut in its middle so that the alert can lay it out whole.
+// flush, a folder that takes no more folders, a path that goes through a file, a name too long for
+// the disk, which the sentence shows cut in its middle so that the alert can lay it out whole. A
+// failure the program has no words for still says what to do.
 TEST(FileWriting, AFailedSaveNamesACauseAPersonCanActOn) {
     const std::string longName = std::string(150, 'a') + std::string(150, 'z');
     const struct {
@@ -901,6 +1111,7 @@ TEST(FileWriting, AFailedSaveNamesACauseAPersonCanActOn) {
         const char* destination;
         std::optional<FailingCalls> failing;
         std::string sentence;
+        int code = EDQUOT; // what the failing calls fail with
     } cases[] = {
         {"a full quota while writing", "Projects.ormivale", FailingCalls::writes,
          "\u201CProjects.ormivale\u201D couldn\u2019t be saved because your disk quota is full. The previous file is "
@@ -908,6 +1119,15 @@ TEST(FileWriting, AFailedSaveNamesACauseAPersonCanActOn) {
         {"a full quota at the flush", "Projects.ormivale", FailingCalls::flushes,
          "\u201CProjects.ormivale\u201D couldn\u2019t be saved because your disk quota is full. The previous file is "
          "unchanged. Free up some of your space, or choose another disk."},
+        {"a folder that holds too many folders", "Projects.ormivale", FailingCalls::folders,
+         "\u201CProjects.ormivale\u201D couldn\u2019t be saved because its folder holds too many folders. The previous "
+         "file is unchanged. Choose another folder.",
+         EMLINK},
+        // What the system says, and still a way on.
+        {"a failure without words of its own", "Projects.ormivale", FailingCalls::folders,
+         "\u201CProjects.ormivale\u201D couldn\u2019t be saved: Stale file handle. The previous file is unchanged. Try "
+         "again, or choose another folder.",
+         ESTALE},
         {"a path through a file", "notes.txt/Projects.ormivale", std::nullopt,
          "\u201CProjects.ormivale\u201D couldn\u2019t be saved because part of its path is a file, not a folder. "
          "Choose another folder."},
@@ -926,7 +1146,7 @@ TEST(FileWriting, AFailedSaveNamesACauseAPersonCanActOn) {
             temporary.writeFile("notes.txt", "notes");
             const std::string path = temporary / c.destination;
             const int status = exitStatusOf([&] {
-                if (c.failing && !failFromNowOn(*c.failing, EDQUOT)) return withoutFilter;
+                if (c.failing && !failFromNowOn(*c.failing, c.code)) return withoutFilter;
                 const auto error = saver.save(path);
                 if (error == c.sentence) return 0;
                 std::fprintf(stderr, "said: %s\n", error ? error->c_str() : "nothing");

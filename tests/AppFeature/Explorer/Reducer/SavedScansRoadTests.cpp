@@ -239,6 +239,43 @@ TEST_F(SavedScansRoad, SavingWritesTheShownTree) {
     }
 }
 
+// A save answers for its own file only: another save started since runs on, and a demo waiting
+// for it learns the outcome of its own file whatever the alert shows.
+TEST_F(SavedScansRoad, ASaveAnswersOnlyForItsOwnFile) {
+    const URL saving = URL::fileURL("/home/ada/Projects.ormivale", false);
+    const URL earlier = URL::fileURL("/home/ada/Earlier.ormivale", false);
+    const std::string reason = "\u201CEarlier.ormivale\u201D couldn\u2019t be saved because the disk is full.";
+    const auto failed = [](const URL& file, const std::string& why) {
+        return [file, why](Explorer::State& s) {
+            s.failedScanSave = Explorer::State::FailedScanSave{file, why};
+            s.alert = ExplorerAlert::saveScanFailed(AnyError::described(why));
+        };
+    };
+    const struct {
+        std::string name;
+        Explorer::Action answer;
+        std::function<void(Explorer::State&)> change;
+    } cases[] = {
+        {"its own file saved", Explorer::ScanSaved{saving}, [](Explorer::State& s) { s.scanBeingSaved.reset(); }},
+        {"an earlier save's file saved", Explorer::ScanSaved{earlier}, [](Explorer::State&) {}},
+        {"its own file failed", Explorer::SaveScanFailed{saving, AnyError::described(reason)},
+         [&](Explorer::State& s) {
+             s.scanBeingSaved.reset();
+             failed(saving, reason)(s);
+         }},
+        {"an earlier save's file failed", Explorer::SaveScanFailed{earlier, AnyError::described(reason)},
+         failed(earlier, reason)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = showingProjects();
+        state.scanBeingSaved = saving;
+        TestStore<Explorer> store(state, explorer);
+        store.send(c.answer, c.change);
+        store.finish();
+    }
+}
+
 // The write goes through the real writer; a full disk (here /dev/full's answer) or a folder
 // that is gone comes back as the alert, and the window is otherwise unchanged.
 TEST_F(SavedScansRoad, AFailedSaveShowsTheWritersError) {
