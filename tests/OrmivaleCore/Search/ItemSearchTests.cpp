@@ -94,7 +94,7 @@ TEST(ItemSet, OutlineQueries) {
         {{2, 0, 0}, true}, {{2, 0, 1}, true}, {{2, 0}, false}, {{2}, false}, {{}, false},
         {{0}, false},      {{2, 0, 5}, false}, {{2, 1}, false}, {{-1}, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(set.contains(c.path), c.contains) << ::testing::PrintToString(c.path);
+    for (const auto& c : cases) EXPECT_EQ(set.contains(c.path), c.contains) << testing::PrintToString(c.path);
     EXPECT_EQ(set.child(0, 2), 1);
     EXPECT_EQ(set.child(0, 0), std::nullopt);
     EXPECT_EQ(set.child(0, 3), std::nullopt);
