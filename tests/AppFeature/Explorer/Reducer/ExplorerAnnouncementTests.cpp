@@ -85,7 +85,7 @@ TEST_F(Announcements, EachResultOfAnActionIsToldOnceInTheWindowsWords) {
         {"Save Scan done", [] { return announcedWindow(); }, Explorer::ScanSaved{URL::fileURL("/home/ada/data.ormivale")},
          "Scan saved as “data.ormivale”."},
         {"Save Scan failed, told by its alert", [] { return announcedWindow(); },
-         Explorer::SaveScanFailed{AnyError::described("The disk is full.")}, std::nullopt},
+         Explorer::SaveScanFailed{URL::fileURL("/home/ada/data.ormivale"), AnyError::described("The disk is full.")}, std::nullopt},
         {"typing that finds nothing", [] { return announcedWindow(); }, searchAnswer("zebra", true), "No items match"},
         {"typing that finds matches", [] { return announcedWindow(); }, searchAnswer("jpg", true),
          "3 items match, 10 KB"},
