@@ -9,7 +9,12 @@
 #include <QAccessibleWidget>
 #include <QPointer>
 
-#include <memory>
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace ormivale {
@@ -19,12 +24,14 @@ namespace {
 class MapAccessible;
 
 // One child of the map: a listed item, the available space or the summary of the others. It
+// stands for what its element stands for (an item by its file path), not for a place in the list
+// that another item takes next, so that each move of the focus names an object of its own. It
 // reads its element from the map's model each time, so it never holds outdated texts.
 class MapElementAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    MapElementAccessible(TreemapView* view, int index) : view_(view), index_(index) {}
+    MapElementAccessible(TreemapView* view, std::string identity) : view_(view), identity_(std::move(identity)) {}
 
-    bool isValid() const override { return view_ && index_ < int(view_->accessibilityModel().children.size()); }
+    bool isValid() const override { return element() != nullptr; }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_.data()); }
@@ -69,7 +76,9 @@ public:
         }
         if (element->path) {
             state.focusable = true;
-            state.focused = view_->accessibilityFocus() == element->path;
+            // Only one object has the focus: once the keyboard is elsewhere, the item the map's
+            // cursor is on is no longer it.
+            state.focused = view_->hasFocus() && view_->accessibilityFocus() == element->path;
             state.selectable = true;
             const auto selection = view_->store().state().selection();
             state.selected = selection == element->path;
@@ -92,20 +101,28 @@ public:
         if (!element || !element->path) return;
         const IndexPath path = *element->path;
         if (name == pressAction()) view_->store().send(Explorer::AccessibilityItemActivated{path});
-        else if (name == setFocusAction()) view_->accessibilityFocusMoved(path);
+        else if (name == setFocusAction()) {
+            // The item has the focus only while the map has the keyboard.
+            view_->setFocus(Qt::OtherFocusReason);
+            view_->accessibilityFocusMoved(path);
+        }
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
-    // The child's element, or none once the map has fewer children.
+    // The element standing for the same thing in the map's model now, or none once the map no
+    // longer lists it.
     const MapAccessibilityModel::Element* element() const {
         if (!view_) return nullptr;
         const auto& children = view_->accessibilityModel().children;
-        return index_ < int(children.size()) ? &children[size_t(index_)] : nullptr;
+        const auto found = std::find_if(children.begin(), children.end(), [&](const auto& element) {
+            return element.identity == identity_;
+        });
+        return found == children.end() ? nullptr : &*found;
     }
 
 private:
     QPointer<TreemapView> view_;
-    int index_;
+    std::string identity_;
 };
 
 // The map itself: a container named after the zoomed folder, its value the selection, its
@@ -114,7 +131,7 @@ class MapAccessible final : public QAccessibleWidget {
 public:
     explicit MapAccessible(TreemapView* view) : QAccessibleWidget(view, QAccessible::Canvas) {}
     ~MapAccessible() override {
-        for (const QAccessible::Id id : children_) QAccessible::deleteAccessibleInterface(id);
+        for (const auto& [identity, id] : children_) QAccessible::deleteAccessibleInterface(id);
     }
 
     TreemapView* view() const { return static_cast<TreemapView*>(widget()); }
@@ -131,15 +148,20 @@ public:
     int childCount() const override { return int(view()->accessibilityModel().children.size()); }
     QAccessibleInterface* child(int index) const override {
         if (index < 0 || index >= childCount()) return nullptr;
-        // Children are made on demand and kept for the map's life; each reads its element by index.
-        while (int(children_.size()) <= index)
-            children_.push_back(QAccessible::registerAccessibleInterface(
-                new MapElementAccessible(view(), int(children_.size()))));
-        return QAccessible::accessibleInterface(children_[size_t(index)]);
+        // Made on demand and kept while the map lists what they stand for, and a while after.
+        const std::string& identity = view()->accessibilityModel().children[size_t(index)].identity;
+        const auto known = children_.find(identity);
+        if (known != children_.end()) return QAccessible::accessibleInterface(known->second);
+        const QAccessible::Id id = QAccessible::registerAccessibleInterface(new MapElementAccessible(view(), identity));
+        children_.emplace(identity, id);
+        return QAccessible::accessibleInterface(id);
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        for (size_t i = 0; i < children_.size(); ++i)
-            if (QAccessible::accessibleInterface(children_[i]) == child) return i < size_t(childCount()) ? int(i) : -1;
+        const auto& children = view()->accessibilityModel().children;
+        for (size_t i = 0; i < children.size(); ++i) {
+            const auto known = children_.find(children[i].identity);
+            if (known != children_.end() && QAccessible::accessibleInterface(known->second) == child) return int(i);
+        }
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
@@ -172,8 +194,24 @@ public:
         return nullptr;
     }
 
+    // Lets go of the children that stand for what the map no longer lists once there are more
+    // of them than the map lists at a time, as each arrow move and zoom may leave some behind;
+    // until then a reader still holding one finds it there, reading as gone.
+    void forgetUnlisted() {
+        std::unordered_set<std::string_view> listed;
+        for (const auto& element : view()->accessibilityModel().children) listed.insert(element.identity);
+        std::vector<std::string> unlisted;
+        for (const auto& [identity, id] : children_)
+            if (!listed.contains(identity)) unlisted.push_back(identity);
+        if (unlisted.size() <= size_t(Explorer::State::accessibleItemLimit)) return;
+        for (const std::string& identity : unlisted) {
+            QAccessible::deleteAccessibleInterface(children_.at(identity));
+            children_.erase(identity);
+        }
+    }
+
 private:
-    mutable std::vector<QAccessible::Id> children_;
+    mutable std::unordered_map<std::string, QAccessible::Id> children_;
 };
 
 QAccessibleInterface* mapAccessibleFactory(const QString& className, QObject* object) {
@@ -200,7 +238,10 @@ void mapAccessibilityChanged(TreemapView* view, const MapAccessibilityModel& bef
     };
     if (now.label != before.label) tell(QAccessible::NameChanged);
     if (now.value != before.value) tell(QAccessible::DescriptionChanged);
-    if (now.children != before.children) tell(QAccessible::ObjectReorder);
+    if (now.children != before.children) {
+        tell(QAccessible::ObjectReorder);
+        if (auto* map = static_cast<MapAccessible*>(QAccessible::queryAccessibleInterface(view))) map->forgetUnlisted();
+    }
 }
 
 void mapAccessibilityFocusFollowed(TreemapView* view) {

@@ -12,6 +12,15 @@ namespace {
 QString qText(const std::string& text) { return QString::fromStdString(text); }
 QString qText(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
+// A file path starts with a slash, so these never stand for an item.
+constexpr const char* availableSpaceIdentity = "available space";
+constexpr const char* otherItemsIdentity = "other items";
+
+std::string itemIdentity(const Explorer::State& state, const IndexPath& path) {
+    const auto node = state.root ? state.root->nodeAt(path) : std::nullopt;
+    return node ? node->url().path() : std::string();
+}
+
 QString selectionValue(const Explorer::State& state, const TextLocale& locale) {
     QString value = QStringLiteral("Nothing selected");
     const auto selection = state.selection();
@@ -32,8 +41,8 @@ QString selectionValue(const Explorer::State& state, const TextLocale& locale) {
 
 MapAccessibilityModel mapAccessibilityModel(const Explorer::State& state, const TextLocale& locale) {
     MapAccessibilityModel model;
-    const auto zoomed = state.zoomedNode();
-    model.label = QStringLiteral("Map of ") + (zoomed ? displayText(zoomed->nameBytes()) : QString());
+    // A whole disk goes by its volume's name, as the title and the path bar call it.
+    model.label = QStringLiteral("Map of ") + displayText(state.zoomedName());
     model.value = selectionValue(state, locale);
 
     model.actions.push_back({state.isSelectionLocked ? QStringLiteral("Unlock Selection") : QStringLiteral("Lock Selection"),
@@ -51,7 +60,7 @@ MapAccessibilityModel mapAccessibilityModel(const Explorer::State& state, const 
         model.children.push_back({displayText(item.name), displayText(qText(item.value)),
                                   item.zoomsIn ? QStringLiteral("Zooms in") : QStringLiteral("Opens Preview"),
                                   QRectF(frame.minX(), frame.minY(), frame.width(), frame.height()), item.path,
-                                  count - double(i)});
+                                  itemIdentity(state, item.path), count - double(i)});
     }
     // The locked item is always a child, also where it lies deeper than the zoomed folder's
     // children or among the items left out: the keys that move the lock move the accessibility
@@ -68,7 +77,8 @@ MapAccessibilityModel mapAccessibilityModel(const Explorer::State& state, const 
             const Rect frame = frames.empty() ? Rect() : frames.back();
             model.children.push_back({displayText(node->nameBytes()), displayText(value),
                                       node->children().empty() ? QStringLiteral("Opens Preview") : QStringLiteral("Zooms in"),
-                                      QRectF(frame.minX(), frame.minY(), frame.width(), frame.height()), *locked, 0.75});
+                                      QRectF(frame.minX(), frame.minY(), frame.width(), frame.height()), *locked,
+                                      node->url().path(), 0.75});
         }
     }
     if (state.geometry) {
@@ -78,7 +88,7 @@ MapAccessibilityModel mapAccessibilityModel(const Explorer::State& state, const 
                                       QString(),
                                       QRectF(frame->minX() * scale.width, frame->minY() * scale.height,
                                              frame->width() * scale.width, frame->height() * scale.height),
-                                      std::nullopt, 0.5});
+                                      std::nullopt, availableSpaceIdentity, 0.5});
         }
     }
     if (const auto& others = accessible.others) {
@@ -86,7 +96,7 @@ MapAccessibilityModel mapAccessibilityModel(const Explorer::State& state, const 
                                                  : qText(locale.integer(others->count)) + QStringLiteral(" other items");
         model.children.push_back({label, qText(sizeStyle.format(others->size)),
                                   QStringLiteral("Find them in Largest Files or with Search"), QRectF(0, 0, 1, 1),
-                                  std::nullopt, 0});
+                                  std::nullopt, otherItemsIdentity, 0});
     }
     return model;
 }

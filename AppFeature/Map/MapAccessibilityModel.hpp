@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace ormivale {
@@ -28,6 +29,10 @@ struct MapAccessibilityModel {
         QString hint;
         QRectF frame;                  // the map view's coordinates
         std::optional<IndexPath> path; // listed items only: focusing or activating acts on it
+        // What the element stands for from one model to the next, which keeps its accessible
+        // object: a listed item's file path, else what the summary is of. A screen reader takes
+        // an object it already holds for no move at all.
+        std::string identity;
         double sortPriority = 0;       // read from the highest down
         bool operator==(const Element&) const = default;
     };

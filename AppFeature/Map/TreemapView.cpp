@@ -48,7 +48,7 @@ struct TreemapView::Presentation {
     std::optional<QSize> sentSize;
     bool isHovering = false;
     bool isUsingKeys = false;
-    bool toldTakesKeys = false;
+    bool toldKeyboardFocus = false;
     bool reducesMotion = false;
     bool alwaysShowsFocusRing = false;
     QPointer<QMenu> contextMenu;
@@ -84,18 +84,14 @@ TreemapView::~TreemapView() = default;
 
 bool TreemapView::reducesMotion() const { return d_->reducesMotion; }
 bool TreemapView::isUsingKeys() const { return d_->isUsingKeys; }
-bool TreemapView::takesKeys() const { return hasFocus() && d_->isUsingKeys; }
 
-void TreemapView::setUsingKeys(bool isUsingKeys) {
-    d_->isUsingKeys = isUsingKeys;
-    tellTakesKeys();
-}
+void TreemapView::setUsingKeys(bool isUsingKeys) { d_->isUsingKeys = isUsingKeys; }
 
-void TreemapView::tellTakesKeys() {
-    const bool takes = takesKeys();
-    if (takes == d_->toldTakesKeys) return;
-    d_->toldTakesKeys = takes;
-    Q_EMIT takesKeysChanged(takes);
+void TreemapView::tellKeyboardFocus() {
+    const bool focused = hasFocus();
+    if (focused == d_->toldKeyboardFocus) return;
+    d_->toldKeyboardFocus = focused;
+    Q_EMIT keyboardFocusChanged(focused);
 }
 
 const MapCanvas& TreemapView::canvas() const { return d_->canvas; }
@@ -294,13 +290,13 @@ void TreemapView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     // Tab is a key too: the map shows where the keyboard is.
     if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) d_->isUsingKeys = true;
-    tellTakesKeys();
+    tellKeyboardFocus();
     update();
 }
 
 void TreemapView::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    tellTakesKeys();
+    tellKeyboardFocus();
     update();
 }
 

@@ -41,10 +41,8 @@ public:
     void setAlwaysShowsFocusRing(bool always);
 
     // --- What a person sees, for the window and for tests ---
+    // Keys drive the map: Tab brought the focus there, or a key was pressed since the last click.
     bool isUsingKeys() const;
-    // The map has the keyboard focus and is driven with keys (Tab brought it there, or a key
-    // was pressed since the last click).
-    bool takesKeys() const;
     bool showsFocusRing() const;
     // Where the whole map is drawn now, in unit coordinates of the view.
     Rect zoomRect() const;
@@ -63,7 +61,8 @@ public:
     QSize minimumSizeHint() const override { return {64, 48}; }
 
 Q_SIGNALS:
-    void takesKeysChanged(bool takesKeys);
+    // The map took or lost the keyboard focus, however it came or went.
+    void keyboardFocusChanged(bool hasFocus);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -83,7 +82,7 @@ protected:
 private:
     void stateChanged();
     void setUsingKeys(bool isUsingKeys);
-    void tellTakesKeys();
+    void tellKeyboardFocus();
     void sendSize();
     void click(QMouseEvent* event);
     void openContextMenu(QPoint at);

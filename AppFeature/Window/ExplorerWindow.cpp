@@ -252,7 +252,7 @@ ExplorerWindow::ExplorerWindow(ExplorerViewStore store, Services services, Explo
     layout->addWidget(s.statusDivider);
     statusBar_ = new StatusBar(slots_->store, slots_->parts, column);
     layout->addWidget(statusBar_);
-    connect(treemap_, &TreemapView::takesKeysChanged, statusBar_, &StatusBar::setMapTakesKeys);
+    connect(treemap_, &TreemapView::keyboardFocusChanged, statusBar_, &StatusBar::setMapHasFocus);
     setCentralWidget(column);
 
     dropOverlay_ = new DropTargetOverlay(column);

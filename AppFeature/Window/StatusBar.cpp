@@ -191,7 +191,7 @@ struct StatusBar::Parts {
     ExplorerWindowParts parts;
     Subscription subscription;
     StatusBarModel model;
-    bool mapTakesKeys = false;
+    bool mapHasFocus = false;
     std::optional<std::optional<SpaceBackSubject>> sentSubject;
 
     QProgressBar* progressBar = nullptr;
@@ -377,9 +377,9 @@ QWidget* StatusBar::middleWidget() const {
     return nullptr;
 }
 
-void StatusBar::setMapTakesKeys(bool takesKeys) {
-    if (d_->mapTakesKeys == takesKeys) return;
-    d_->mapTakesKeys = takesKeys;
+void StatusBar::setMapHasFocus(bool hasFocus) {
+    if (d_->mapHasFocus == hasFocus) return;
+    d_->mapHasFocus = hasFocus;
     apply();
 }
 
@@ -431,7 +431,7 @@ void StatusBar::apply() {
         std::max(0, d.buttonProbe->sizeHint().width() - d.buttonProbe->fontMetrics().horizontalAdvance(d.buttonProbe->text()) -
                         d.buttonProbe->iconSize().width() - int(StatusBarModel::iconSpacing));
     const FontStatusTextMeasurer measurer(QApplication::font(), buttonPadding);
-    d.model = statusBarModel(state, width(), measurer, {}, HomeFolder::current(), d.mapTakesKeys);
+    d.model = statusBarModel(state, width(), measurer, {}, HomeFolder::current(), d.mapHasFocus);
     const StatusBarModel& model = d.model;
     const auto& widths = model.widths;
     const auto whole = [](double width) { return int(std::ceil(width)); };

@@ -24,8 +24,8 @@ public:
     Popover* unreadableFoldersPopover() const;
     // The widgets a person reads, for tests.
     QWidget* middleWidget() const;
-    // The map has the focus and is driven with keys: the hint tells the keys, not the pointer.
-    void setMapTakesKeys(bool takesKeys);
+    // The map has the keyboard focus: the hint tells the keys, not the pointer.
+    void setMapHasFocus(bool hasFocus);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -128,11 +128,11 @@ std::string progressSummary(const Explorer::State& state, const ScanProgress& pr
     return "Scanning…" + separator + count + " items" + separator + sizeText(progress.byteCount, locale);
 }
 
-std::optional<std::string> statusHint(const Explorer::State& state, bool mapTakesKeys) {
+std::optional<std::string> statusHint(const Explorer::State& state, bool mapHasFocus) {
     if (state.hasLockedSelection.get() || !state.root || state.isScanning() || selectedNodeOf(state) ||
         state.emptyMap())
         return std::nullopt;
-    if (mapTakesKeys)
+    if (mapHasFocus)
         return "Press Return to lock the selection on the largest item. The arrow keys move it to the neighboring "
                "item.";
     return "Move the pointer over a rectangle to see its size. Click to lock the selection.";
@@ -269,7 +269,7 @@ bool statusBarHasContent(const Explorer::State& state) {
 }
 
 StatusBarModel statusBarModel(const Explorer::State& state, double width, const StatusTextMeasurer& measurer,
-                              const TextLocale& locale, const HomeFolder& home, bool mapTakesKeys) {
+                              const TextLocale& locale, const HomeFolder& home, bool mapHasFocus) {
     StatusBarModel model;
     const bool scanning = state.isScanning();
     double used = 2 * StatusBarModel::horizontalPadding;
@@ -329,7 +329,7 @@ StatusBarModel statusBarModel(const Explorer::State& state, double width, const 
     if (!state.scanningFolder && !node && !state.sinceLastTime() && state.keptScanChanges) {
         model.middle = StatusBarModel::Middle::keptChanges;
         model.keptChanges = keptChangesText(state, *state.currentKeptScanChanges(), locale);
-    } else if (auto hint = statusHint(state, mapTakesKeys)) {
+    } else if (auto hint = statusHint(state, mapHasFocus)) {
         model.middle = StatusBarModel::Middle::hint;
         model.middleText = QString::fromStdString(*hint);
     } else if (node && !state.scanningFolder) {

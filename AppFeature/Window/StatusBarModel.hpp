@@ -107,10 +107,10 @@ struct StatusBarModel {
 
 // Reads only values the state keeps or computes in constant time: it never walks the tree.
 // `width` is the bar's whole width; the selected item's line gets what the other slots leave.
-// `mapTakesKeys`: the map has the focus and is driven with keys, so the hint tells the keys.
+// `mapHasFocus`: the map has the keyboard focus, however it came, so the hint tells the keys.
 StatusBarModel statusBarModel(const Explorer::State& state, double width, const StatusTextMeasurer& measurer,
                               const TextLocale& locale = {}, const HomeFolder& home = HomeFolder::current(),
-                              bool mapTakesKeys = false);
+                              bool mapHasFocus = false);
 
 // A text of the bar as a screen reader should read it: the dots between its phrases are drawn
 // to be seen, so they are read as the pauses of commas.
@@ -141,7 +141,7 @@ UnreadableFoldersModel unreadableFoldersModel(const Explorer::State& state, cons
 // Of the running scan: the fraction done when the size of the earlier tree is known.
 std::optional<double> estimatedFraction(const Explorer::State& state, const ScanProgress& progress);
 std::string progressSummary(const Explorer::State& state, const ScanProgress& progress, const TextLocale& locale = {});
-std::optional<std::string> statusHint(const Explorer::State& state, bool mapTakesKeys = false);
+std::optional<std::string> statusHint(const Explorer::State& state, bool mapHasFocus = false);
 std::string scanningText(const Explorer::State& state, const TextLocale& locale = {},
                          const HomeFolder& home = HomeFolder::current());
 

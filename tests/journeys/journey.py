@@ -374,8 +374,9 @@ class Accessibility:
 
 class EventLog:
     """The accessibility events of some types that reach the bus, as a screen reader hears them:
-    each with its type, detail, and its source's role, name and whether that reads as focused
-    when the event arrives. Register before the program starts, so that its bridge sends them."""
+    each with its type, detail, and its source's role, name, whether that reads as focused when
+    the event arrives and its object path, by which a screen reader tells one object from another.
+    Register before the program starts, so that its bridge sends them."""
 
     def __init__(self, *types):
         self.types = types
@@ -385,9 +386,10 @@ class EventLog:
             self.listener.register(kind)
 
     def _record(self, event):
-        entry = {"type": event.type, "detail1": event.detail1, "role": "", "name": "", "focused": False}
+        entry = {"type": event.type, "detail1": event.detail1, "role": "", "name": "", "focused": False, "path": ""}
         try:
             source = event.source
+            entry["path"] = source.path
             entry["role"] = source.get_role_name()
             entry["name"] = source.get_name() or ""
             entry["focused"] = source.get_state_set().contains(Atspi.StateType.FOCUSED)

@@ -1477,6 +1477,80 @@ def keyboard_routes(journey):
         heard.close()
 
 
+def arrows_on_nested_folders(journey):
+    """A screen reader on a map of nested folders, by keys alone: the map has the keyboard from the
+    start and the status bar tells its keys; every arrow move that moves the lock onto an item
+    deeper than the shown folder's own reaches the bus as the focus on an object of its own, as a
+    screen reader must receive it to speak it; once the keyboard is elsewhere, the locked item no
+    longer reads as focused."""
+    tree = journey.path("Projects")
+    for index in range(48):
+        outer, inner, clip = index // 12, index // 4 % 3, index % 4
+        write_file(os.path.join(tree, f"folder-{outer}", f"part-{outer}{inner}", f"clip-{outer}{inner}{clip}.bin"),
+                   40_000 + 9_000 * (index * 7 % 48))
+    heard = EventLog("object:state-changed:focused")
+    try:
+        app = journey.start(tree)
+        window = app.window("^Projects( |$)")
+        app.wait_for_drawings(1)
+        park_pointer(window)
+
+        # The window opens with the keyboard on the map, before any Tab: the status bar gives its keys.
+        app.focus(window)
+        the_map = app.node(lambda e: e["showing"] and e["role"] == "canvas" and e["name"] == "Map of Projects",
+                           what="the map")
+        wait_until(lambda: focused(the_map), 5, "the map does not have the keyboard as the window opens")
+        app.wait_for_text("^Press Return to lock the selection on the largest item", timeout=5)
+        journey.screenshot("keys-hint-at-start")
+
+        def focus_on_item(event):
+            return (event["type"] == "object:state-changed:focused" and event["detail1"] == 1 and
+                    event["role"] == "list item" and event["focused"])
+
+        def locked_name():
+            """The locked item's name, from the map's description ("name, size, kind, locked")."""
+            the_map["node"].clear_cache()
+            description = the_map["node"].get_description() or ""
+            return description.split(", ")[0] if description.endswith(", locked") else None
+
+        heard.clear()
+        app.key(None, "Return")
+        first = heard.wait_for(focus_on_item, 5, "Return locked the largest item, and no focus on it reached the bus")[-1]
+        moves = [(first["name"], first["path"])]
+        for key in ("Right", "Down", "Left", "Up", "Down", "Right", "Right", "Up", "Left", "Down"):
+            before = locked_name()
+            heard.clear()
+            app.key(None, key)
+            try:
+                now = wait_until(lambda: (locked_name() or before) != before and locked_name(), 2, "")
+            except JourneyFailed:
+                continue  # at an edge of the map: the lock stays
+            event = heard.wait_for(lambda e, n=now: focus_on_item(e) and e["name"] == n, 5,
+                                   f"{key} locked {now}, and no focus on it reached the bus")[-1]
+            check(event["path"] != moves[-1][1],
+                  f"{key} moved the lock from {moves[-1][0]} to {now}, and the bus heard the focus on the object it "
+                  f"already had ({event['path']}): a screen reader says nothing")
+            moves.append((now, event["path"]))
+        deep = [name for name, _ in moves if re.fullmatch(r"clip-\d+\.bin", name)]
+        check(len(moves) >= 5 and len(deep) >= 4, f"the arrows moved the lock too rarely to tell: {moves}")
+        objects = {}
+        for name, path in moves:
+            check(objects.setdefault(name, path) == path, f"{name} was heard as two objects: {moves}")
+        check(len(set(objects.values())) == len(objects), f"two items were heard as one object: {moves}")
+        journey.screenshot("deep-moves")
+
+        # The keyboard in the search field: the locked item no longer reads as focused.
+        last = map_item(app, moves[-1][0])
+        check(focused(last), f"{moves[-1][0]}, locked by the keys, does not read as focused")
+        app.key(None, "ctrl+f")
+        wait_until(lambda: focused(search_field(app)), 5, "Ctrl+F did not take the keyboard to the search field")
+        check(not focused(map_item(app, moves[-1][0])),
+              f"with the keyboard in the search field, {moves[-1][0]} on the map still reads as focused")
+        app.quit(window)
+    finally:
+        heard.close()
+
+
 # --- Preview stays out of the way ------------------------------------------------------------
 
 def big_png(path, width=7000, height=7000):
@@ -1789,6 +1863,7 @@ JOURNEYS = {
     "PanelsThroughAssistiveTechnology": panels_through_assistive_technology,
     "KeysAScreenReaderHears": keys_a_screen_reader_hears,
     "ResultsAScreenReaderHears": results_a_screen_reader_hears,
+    "ArrowsOnNestedFolders": arrows_on_nested_folders,
     "PreviewStaysResponsive": preview_stays_responsive,
     "QuitPromptly": quit_promptly,
     "FoldersOpenElsewhere": folders_open_elsewhere,

@@ -310,6 +310,34 @@ TEST(MapAccessibilityModel, LabelValueAndActions) {
     EXPECT_EQ(mapAccessibilityModel(state, english).value, QStringLiteral("Nothing selected"));
 }
 
+// The map is named as the title and the path bar name the folder: a whole disk by its label.
+TEST(MapAccessibilityModel, TheMapIsNamedAsTheWindowNamesItsFolder) {
+    Volume disk;
+    disk.url = URL::fileURL("/mnt", true);
+    disk.name = "Ormi Disk";
+    struct Case {
+        const char* name;
+        std::string volumePath;
+        IndexPath zoomPath;
+        QString label;
+    };
+    const std::vector<Case> cases = {
+        {"a whole disk", "/mnt", {}, "Map of Ormi Disk"},
+        {"a folder inside it, zoomed in", "/mnt", {0}, "Map of in"},
+        {"a folder of a disk mounted above it", "/", {}, "Map of mnt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Explorer::State state = mapState(makeTree("/mnt", folder("mnt", {folder("in", {file("f", 10)})})));
+        Volume volume = disk;
+        volume.url = URL::fileURL(c.volumePath, true);
+        state.volumes = {volume};
+        state.scannedVolumeURL = volume.url;
+        state.zoomPath = c.zoomPath;
+        EXPECT_EQ(mapAccessibilityModel(state, english).label, c.label);
+    }
+}
+
 TEST(MapAccessibilityModel, ChildrenAreTheLargestItemsThenSpaceThenOthers) {
     Explorer::State state = mapState(mapSampleTree());
     const MapAccessibilityModel model = mapAccessibilityModel(state, english);

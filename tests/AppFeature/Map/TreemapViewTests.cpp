@@ -17,6 +17,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -24,6 +25,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace ormivale {
 namespace {
@@ -350,6 +353,8 @@ TEST(TreemapView, ZoomAnimatesOnItsClock) {
 
 TEST(TreemapView, AssistiveTechnologyReadsAndDrivesTheMap) {
     MapFixture map;
+    // The map's window is the active one: an item reads as focused only while the map has the keyboard.
+    QApplication::setActiveWindow(map.view.get());
     QAccessibleInterface* container = QAccessible::queryAccessibleInterface(map.view.get());
     ASSERT_NE(container, nullptr);
     EXPECT_EQ(container->text(QAccessible::Name), QStringLiteral("Map of data"));
@@ -397,6 +402,15 @@ TEST(TreemapView, AssistiveTechnologyReadsAndDrivesTheMap) {
     EXPECT_FALSE(notes->isValid());
 }
 
+// The children that read as focused, as the ids by which assistive technology knows them.
+std::vector<QAccessible::Id> focusedChildren(TreemapView& view) {
+    QAccessibleInterface* container = QAccessible::queryAccessibleInterface(&view);
+    std::vector<QAccessible::Id> focused;
+    for (int i = 0; i < container->childCount(); ++i)
+        if (container->child(i)->state().focused) focused.push_back(QAccessible::uniqueId(container->child(i)));
+    return focused;
+}
+
 TEST(TreemapView, KeysThatMoveTheLockMoveTheAccessibilityFocusOntoTheLockedItem) {
     MapFixture map;
     map.recorder.setReaction([](Explorer::State& state, const Explorer::Action& action) {
@@ -429,7 +443,15 @@ TEST(TreemapView, KeysThatMoveTheLockMoveTheAccessibilityFocusOntoTheLockedItem)
         state.itemPath = IndexPath{1, 0};
     });
     EXPECT_EQ(map.view->accessibilityFocus(), (IndexPath{1, 0}));
+    // Each item is an object of its own, whatever place among the map's children it takes: a
+    // screen reader hears a move only onto an object it does not hold already. Coming back to
+    // an item comes back to its object.
+    std::map<IndexPath, QAccessible::Id> objects;
+    auto previous = focusedChildren(*map.view);
+    ASSERT_EQ(previous.size(), 1u);
+    objects[IndexPath{1, 0}] = previous[0];
     std::vector<QString> locked;
+    int deepMoves = 0;
     for (const int key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Down,
                           Qt::Key_Right, Qt::Key_Up}) {
         const auto before = map.recorder.state().selection();
@@ -444,8 +466,72 @@ TEST(TreemapView, KeysThatMoveTheLockMoveTheAccessibilityFocusOntoTheLockedItem)
         for (int i = 0; i < container->childCount(); ++i)
             if (container->child(i)->state().focused) focused.push_back(container->child(i)->text(QAccessible::Name));
         EXPECT_EQ(focused, std::vector<QString>{nameOf(*after)}) << key;
+        const auto object = focusedChildren(*map.view);
+        ASSERT_EQ(object.size(), 1u) << key;
+        if (after != before) {
+            EXPECT_NE(object[0], previous[0]) << "the lock moved onto " << nameOf(*after).toStdString()
+                                              << ", an object the reader holds already";
+            if (before->size() > 1 && after->size() > 1) ++deepMoves;
+        }
+        EXPECT_EQ(objects.emplace(*after, object[0]).first->second, object[0])
+            << "the keys came back to " << nameOf(*after).toStdString() << ", another object";
+        previous = object;
     }
     ASSERT_GE(locked.size(), 3u) << "the keys moved the lock too rarely for the test to tell";
+    ASSERT_GE(deepMoves, 2) << "the keys moved between deep items too rarely for the test to tell";
+}
+
+// Only one object has the focus: the locked item reads as focused while the map has the
+// keyboard, not while another control or window has it; a screen reader's focus action on the
+// item brings the keyboard to the map.
+TEST(TreemapView, TheLockedItemReadsAsFocusedOnlyWhileTheMapHasTheKeyboard) {
+    MapFixture map;
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    auto* view = new TreemapView(map.recorder.viewStore(), &window);
+    view->setGeometry(0, 40, 400, 300);
+    window.resize(400, 340);
+    window.show();
+    QLineEdit elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&window);
+    view->setFocus(Qt::TabFocusReason);
+    map.recorder.change([](Explorer::State& state) {
+        state.isSelectionLocked = true;
+        state.itemPath = IndexPath{1, 0};
+    });
+    ASSERT_EQ(view->accessibilityFocus(), (IndexPath{1, 0}));
+    const auto lockedItem = [&] {
+        QAccessibleInterface* container = QAccessible::queryAccessibleInterface(view);
+        for (int i = 0; i < container->childCount(); ++i)
+            if (container->child(i)->text(QAccessible::Name) == QStringLiteral("song.mp3")) return container->child(i);
+        return static_cast<QAccessibleInterface*>(nullptr);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+        QWidget* keyboard;
+        size_t focusedItems;
+    };
+    const std::vector<Case> cases = {
+        {"the map", [] {}, view, 1},
+        {"a field beside it", [&] { field->setFocus(Qt::TabFocusReason); }, field, 0},
+        {"a screen reader's focus action on the item",
+         [&] { lockedItem()->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction()); }, view, 1},
+        {"another window",
+         [&] {
+             QApplication::setActiveWindow(&elsewhere);
+             elsewhere.setFocus(Qt::TabFocusReason);
+         },
+         &elsewhere, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.move();
+        ASSERT_TRUE(c.keyboard->hasFocus());
+        EXPECT_EQ(view->accessibilityFocus(), (IndexPath{1, 0}));
+        EXPECT_EQ(focusedChildren(*view).size(), c.focusedItems);
+    }
 }
 
 // --- Path bar ---

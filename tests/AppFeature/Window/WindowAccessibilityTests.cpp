@@ -805,6 +805,45 @@ TEST_F(WindowAccessibility, TheStatusHintTellsTheKeysWhileTheMapTakesThem) {
     EXPECT_EQ(hint(), pointer);
 }
 
+// The keys are told whenever the map has the keyboard, however it came there: at start it
+// already has it, and a screen reader says so.
+TEST_F(WindowAccessibility, TheStatusHintTellsTheKeysHoweverTheMapGotTheKeyboard) {
+    Explorer::State state = testing::mapState(testing::projectsTree(), Size{700, 460});
+    state.layOutMap();
+    open(std::move(state));
+    const auto hint = [&] {
+        const StatusBarModel& bar = window->statusBar()->model();
+        return bar.middle == StatusBarModel::Middle::hint ? bar.middleText : QString();
+    };
+    const QString keys = QStringLiteral(
+        "Press Return to lock the selection on the largest item. The arrow keys move it to the neighboring item.");
+    // The window opened with the map as its focus.
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(window->treemap()->hasFocus());
+    EXPECT_EQ(hint(), keys);
+    auto* search = window->findChild<QLineEdit*>(QStringLiteral("searchField"));
+    ASSERT_NE(search, nullptr);
+    const struct {
+        const char* name;
+        Qt::FocusReason reason;
+    } cases[] = {
+        {"a program's own move", Qt::OtherFocusReason},
+        {"the window activated", Qt::ActiveWindowFocusReason},
+        {"a click", Qt::MouseFocusReason},
+        {"a shortcut", Qt::ShortcutFocusReason},
+        {"Shift+Tab", Qt::BacktabFocusReason},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QApplication::setActiveWindow(window.get());
+        search->setFocus(Qt::TabFocusReason);
+        ASSERT_NE(hint(), keys);
+        window->treemap()->setFocus(c.reason);
+        ASSERT_TRUE(window->treemap()->hasFocus());
+        EXPECT_EQ(hint(), keys);
+    }
+}
+
 TEST_F(WindowAccessibility, AboutIsADialogThatClosesWithOK) {
     QWidget parent;
     parent.show();

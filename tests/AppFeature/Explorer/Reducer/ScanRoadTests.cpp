@@ -91,6 +91,25 @@ TEST_F(ScanRoad, AFullScanShowsTheTreeThenKeepsIt) {
     EXPECT_EQ(recorded->recents, std::vector<URL>{pictures});
 }
 
+// A whole disk is announced by the name the window gives it, its label, not its mount folder's.
+TEST_F(ScanRoad, AWholeDiskIsAnnouncedByItsLabel) {
+    const FileNode tree = freshPictures();
+    explorer.fileScanner.scanEvents = [tree](const URL&) { return fullScan(tree); };
+    Explorer::State start = testing::emptyWindow();
+    Volume disk;
+    disk.url = pictures;
+    disk.name = "Ormi Disk";
+    start.volumes = {disk};
+    TestStore<Explorer> store(start, explorer);
+    store.setExhaustivity(Exhaustivity::off);
+
+    store.send(Explorer::FolderChosen{pictures});
+    store.receive<Explorer::ScanResponse>();
+    store.finish();
+    EXPECT_EQ(recorded->announcements,
+              std::vector<std::string>{"Scan finished. Ormi Disk uses " + FileSizeFormatStyle::file().format(7000) + "."});
+}
+
 // A scan of a link to a folder on another disk counts on that disk. The link is resolved by the
 // scan's effect, off the main thread, and the reducer only reads the answer: a slow mount must not
 // hold up the window.
