@@ -442,12 +442,15 @@ class Journey:
     def path(self, *parts):
         return os.path.join(self.root, *parts)
 
-    def start(self, *arguments, label="ormivale", slow_source=False, closed=(), as_permissions_say=False):
+    def start(self, *arguments, label="ormivale", slow_source=False, closed=(), as_permissions_say=False,
+              mounted=None):
         """Starts the program; with slow_source, reading any file whose path holds "slow-source"
         takes a minute, as on a hung mount; the descriptors in `closed` (of 0, 1 and 2) are closed
         in it, as a shell's `>&-` closes them; with as_permissions_say, a folder whose permissions
-        refuse the program stays unread even when the journey runs as root."""
-        app = Ormivale(self, list(arguments), label, slow_source, closed, as_permissions_say)
+        refuse the program stays unread even when the journey runs as root; with mounted, a pair
+        of a disk image and a folder, the program sees the image mounted on the folder, in a mount
+        namespace of its own that goes with it (which takes root)."""
+        app = Ormivale(self, list(arguments), label, slow_source, closed, as_permissions_say, mounted)
         self.running.append(app)
         return app
 
@@ -485,7 +488,8 @@ class Journey:
 class Ormivale:
     """One start of the real program in the journey's home."""
 
-    def __init__(self, journey, arguments, label, slow_source=False, closed=(), as_permissions_say=False):
+    def __init__(self, journey, arguments, label, slow_source=False, closed=(), as_permissions_say=False,
+                 mounted=None):
         self.journey = journey
         self.label = label
         self.arguments = arguments
@@ -508,6 +512,11 @@ class Ormivale:
             # Root reads every folder by the capabilities to override permissions: without them
             # it is refused as anyone else would be. setpriv execs the program in its own process.
             command = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--", *command]
+        if mounted:
+            # unshare and the shell exec the program, so it keeps their process id.
+            image, folder = mounted
+            command = ["unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+                       'mount -o loop "$1" "$2" && shift 2 && exec "$@"', "sh", image, folder, *command]
         self.process = subprocess.Popen(command, env=env, stdout=self.out, stderr=self.log, cwd=journey.root,
                                         preexec_fn=close_descriptors if closed else None)
         self.pid = self.process.pid

@@ -1551,6 +1551,38 @@ def arrows_on_nested_folders(journey):
         heard.close()
 
 
+def a_labelled_disk(journey):
+    """A whole disk is read by the name the window gives it, its label, rather than by the folder
+    it is mounted on: the map and the scan's announcement say "Ormi Disk", as the title does."""
+    if os.geteuid() != 0:
+        print("journey ALabelledDisk: mounting a disk image takes root; not played")
+        return
+    content = journey.path("content")
+    for index in range(6):
+        write_file(os.path.join(content, f"folder-{index % 2}", f"file-{index}.bin"), 200_000 + 50_000 * index)
+    image = journey.path("disk.img")
+    with open(image, "wb") as file:
+        file.truncate(16 * 1024 * 1024)
+    subprocess.run(["mkfs.ext4", "-q", "-L", "Ormi Disk", "-d", content, image], check=True,
+                   stdout=subprocess.DEVNULL, timeout=30)
+    folder = journey.path("mnt")
+    os.makedirs(folder)
+    heard = EventLog("object:state-changed:showing")
+    try:
+        app = journey.start(folder, mounted=(image, folder))
+        window = app.window("^Ormi Disk( |$)")
+        app.wait_for_drawings(1)
+        app.node(lambda e: e["showing"] and e["role"] == "canvas" and e["name"] == "Map of Ormi Disk",
+                 what="the map named by the disk's label")
+        heard.wait_for(lambda e: e["type"] == "object:state-changed:showing" and e["detail1"] == 1 and
+                       e["role"] == "notification" and e["name"].startswith("Scan finished. Ormi Disk uses "), 10,
+                       "the scan's announcement did not name the disk by its label")
+        journey.screenshot("labelled-disk")
+        app.quit(window)
+    finally:
+        heard.close()
+
+
 # --- Preview stays out of the way ------------------------------------------------------------
 
 def big_png(path, width=7000, height=7000):
@@ -1864,6 +1896,7 @@ JOURNEYS = {
     "KeysAScreenReaderHears": keys_a_screen_reader_hears,
     "ResultsAScreenReaderHears": results_a_screen_reader_hears,
     "ArrowsOnNestedFolders": arrows_on_nested_folders,
+    "ALabelledDisk": a_labelled_disk,
     "PreviewStaysResponsive": preview_stays_responsive,
     "QuitPromptly": quit_promptly,
     "FoldersOpenElsewhere": folders_open_elsewhere,
