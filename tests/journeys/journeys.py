@@ -204,8 +204,8 @@ def levels_and_kept_settings(journey):
     app = journey.start(tree)
     window = app.window("^Deep( |$)")
     app.wait_for_drawings(1)
-    # A first launch shows the hint and no largest-files list.
-    app.wait_for_text("Click to lock the selection")
+    # A first launch shows the hint, of the keys as the map has the keyboard, and no largest-files list.
+    app.wait_for_text("^Press Return to lock the selection on the largest item")
     check(not [t for t in app.texts() if t.startswith("Largest files")], "the largest-files list shows at first launch")
 
     # Settings: "Levels in a new scan:" to 2 levels, chosen with the keyboard as a person would.
@@ -223,7 +223,7 @@ def levels_and_kept_settings(journey):
     app.key(window, "ctrl+alt+i")
     app.wait_for_text("^Largest files")
     lock(app, window, "top.bin")
-    app.wait_for_text("Click to lock the selection", present=False)
+    app.wait_for_text("to lock the selection", present=False)
     journey.screenshot("locked-and-largest")
     status, _ = app.quit(window)
     check(status == 0, f"quitting ended with status {status}")
@@ -236,7 +236,7 @@ def levels_and_kept_settings(journey):
     window = again.window("^Deep( |$)")
     again.wait_for_drawings(1)
     again.wait_for_text("^Largest files")
-    check(not [t for t in again.texts() if "Click to lock the selection" in t], "the hint came back")
+    check(not [t for t in again.texts() if "to lock the selection" in t], "the hint came back")
     journey.screenshot("second-launch")
     again.quit(window)
 
