@@ -49,28 +49,41 @@ std::optional<int> refusalOfScanFolder(const URL& folder) {
 
 // Whether an X display that accepts this user answers at `DISPLAY`. libxcb is loaded only to
 // ask: Qt's X platform needs it anyway, so where it is missing the question is left to Qt.
-std::optional<bool> xDisplayAnswers() {
-    void* library = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return std::nullopt;
-    using Connect = void* (*)(const char*, int*);
-    using HasError = int (*)(void*);
-    using Disconnect = void (*)(void*);
-    const auto connect = reinterpret_cast<Connect>(::dlsym(library, "xcb_connect"));
-    const auto hasError = reinterpret_cast<HasError>(::dlsym(library, "xcb_connection_has_error"));
-    const auto disconnect = reinterpret_cast<Disconnect>(::dlsym(library, "xcb_disconnect"));
-    std::optional<bool> answers;
-    if (connect && hasError && disconnect) {
-        void* connection = connect(nullptr, nullptr);
-        answers = connection && hasError(connection) == 0;
-        if (connection) disconnect(connection);
+// An X server whose last client leaves resets itself, and a client connecting meanwhile is
+// refused: the probe keeps its connection until it is destroyed, once Qt holds its own.
+class XDisplayProbe {
+public:
+    XDisplayProbe() : library_(::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL)) {
+        if (!library_) return;
+        using Connect = void* (*)(const char*, int*);
+        using HasError = int (*)(void*);
+        const auto connect = reinterpret_cast<Connect>(::dlsym(library_, "xcb_connect"));
+        const auto hasError = reinterpret_cast<HasError>(::dlsym(library_, "xcb_connection_has_error"));
+        disconnect_ = reinterpret_cast<Disconnect>(::dlsym(library_, "xcb_disconnect"));
+        if (!connect || !hasError || !disconnect_) return;
+        connection_ = connect(nullptr, nullptr);
+        answers_ = connection_ && hasError(connection_) == 0;
     }
-    ::dlclose(library);
-    return answers;
-}
+    ~XDisplayProbe() {
+        if (connection_) disconnect_(connection_);
+        if (library_) ::dlclose(library_);
+    }
+    XDisplayProbe(const XDisplayProbe&) = delete;
+    XDisplayProbe& operator=(const XDisplayProbe&) = delete;
+
+    std::optional<bool> answers() const { return answers_; }
+
+private:
+    using Disconnect = void (*)(void*);
+    void* library_ = nullptr;
+    void* connection_ = nullptr;
+    Disconnect disconnect_ = nullptr;
+    std::optional<bool> answers_;
+};
 
 // Qt ends the process on its own, with an abort, when no platform can start; this says why, in
 // words, first: none when there is a display to try (or a platform Qt was told to use).
-std::optional<std::string> missingDisplay() {
+std::optional<std::string> missingDisplay(std::optional<XDisplayProbe>& probe) {
     const auto value = [](const char* name) -> std::string {
         const char* text = std::getenv(name);
         return text ? text : "";
@@ -82,7 +95,7 @@ std::optional<std::string> missingDisplay() {
     if (xDisplay.empty())
         return std::string(platform.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : "DISPLAY is not set");
     // A DISPLAY left from another session (a stale one over ssh) names a server that is gone.
-    if (xDisplayAnswers() == false)
+    if (probe.emplace().answers() == false)
         return "the X display \u201C" + displayName(xDisplay) + "\u201D that DISPLAY names can\u2019t be reached";
     return std::nullopt;
 }
@@ -154,12 +167,14 @@ int runApplication(char* programName, const InstanceRequest& request) {
         lock = std::move(acquired.value());
     }
 
-    if (const auto why = missingDisplay()) {
+    std::optional<XDisplayProbe> probe;
+    if (const auto why = missingDisplay(probe)) {
         std::cerr << "ormivale: there is no display to show the window on (" << *why
                   << "); --get-folder-size works without one\n";
         return CommandLine::cantOpen;
     }
     QApplication application(qtArgumentCount(), qtArguments(programName));
+    probe.reset();
     setUpApplication();
 
     // Later starts are answered from here on, before the settings are read or anything is
@@ -208,12 +223,14 @@ int runDemoApplication(char* programName, const CommandLine::RunDemo& request) {
         std::cerr << "ormivale: " << displayName(request.script.path()) << ": " << script.error().description() << "\n";
         return CommandLine::usageError;
     }
-    if (const auto why = missingDisplay()) {
+    std::optional<XDisplayProbe> probe;
+    if (const auto why = missingDisplay(probe)) {
         std::cerr << "ormivale: there is no display to play the demo on (" << *why << ")\n";
         return CommandLine::cantOpen;
     }
 
     QApplication application(qtArgumentCount(), qtArguments(programName));
+    probe.reset();
     setUpApplication();
     setApplicationIcon();
     OrmivaleApp::Environment appEnvironment;
