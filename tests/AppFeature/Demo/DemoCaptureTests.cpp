@@ -7,7 +7,7 @@
 namespace ormivale {
 namespace {
 
-using Window = DemoCapture::Window;
+using CapturedWindow = DemoCapture::Window;
 using Record = DemoCapture::WindowRecord;
 
 constexpr int64_t me = 4242;
@@ -23,7 +23,7 @@ TEST(DemoCaptureTest, TakesTheMainWindowAndTheOwnWindowsInFrontThatOverlapIt) {
     const struct {
         std::string name;
         std::vector<Record> records;
-        std::vector<Window> expected;
+        std::vector<CapturedWindow> expected;
     } cases[] = {
         {"no windows", {}, {}},
         {"no main window", {record(7, menu)}, {}},

@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void processEventsUntil(const std::atomic<bool>& done) {
+void processEventsUntilDone(const std::atomic<bool>& done) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!done && std::chrono::steady_clock::now() < deadline) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
@@ -33,7 +33,7 @@ TEST(MainThreadCallTest, RunsTheWorkOnTheMainThreadAndWaitsForIt) {
             {});
         done = true;
     });
-    processEventsUntil(done);
+    processEventsUntilDone(done);
     worker.join();
     EXPECT_TRUE(answered);
     EXPECT_TRUE(ran);

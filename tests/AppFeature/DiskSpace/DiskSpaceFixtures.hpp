@@ -8,6 +8,9 @@
 
 namespace ormivale::testing {
 
+// The home folder in the disk-space tests' trees.
+inline const URL adaHome = URL::fileURL("/home/ada", true);
+
 // A tree rooted at "/" holding each item at its absolute path ("/var/cache", "/home/u/.cache"),
 // with the folders on the way made as needed.
 inline FileNode treeHolding(const std::vector<std::pair<std::string, Item>>& placed) {

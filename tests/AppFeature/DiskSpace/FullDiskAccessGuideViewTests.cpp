@@ -28,8 +28,8 @@ namespace ormivale {
 namespace {
 
 using Guide = FullDiskAccessGuide;
-using Model = FullDiskAccessGuideViewModel;
-using Recorder = testing::ChildRecorder<Guide::State, Guide::Action, FullDiskAccessGuideViewStore>;
+using GuideModel = FullDiskAccessGuideViewModel;
+using GuideRecorder = testing::ChildRecorder<Guide::State, Guide::Action, FullDiskAccessGuideViewStore>;
 
 Shared<std::optional<URL>> waitingFolder() {
     return Shared<std::optional<URL>>(std::make_shared<InMemorySharedStorage>(), "folderAwaitingFullDiskAccess",
@@ -43,11 +43,11 @@ Guide::State guide(std::optional<PendingScan> pending, bool isBeforeScan,
     return state;
 }
 
-const PendingScan projects{URL::fileURL("/home/ada/Projects", true), false};
+const PendingScan projectsScan{URL::fileURL("/home/ada/Projects", true), false};
 
 TEST(FullDiskAccessGuideViewModel, FollowsTheGuidesStates) {
-    using Default = Model::DefaultButton;
-    using Kind = Model::Notice::Kind;
+    using Default = GuideModel::DefaultButton;
+    using Kind = GuideModel::Notice::Kind;
     struct Case {
         std::string name;
         Guide::State state;
@@ -59,24 +59,24 @@ TEST(FullDiskAccessGuideViewModel, FollowsTheGuidesStates) {
         bool scanWithout;
     };
     const std::vector<Case> cases = {
-        {"offered before a scan", guide(projects, true), false, std::nullopt, false, Default::openSettings, false, true},
+        {"offered before a scan", guide(projectsScan, true), false, std::nullopt, false, Default::openSettings, false, true},
         {"offered after a scan", guide(std::nullopt, false), false, std::nullopt, false, Default::openSettings, false,
          false},
-        {"open failed", guide(projects, true, [](auto& s) { s.openSettingsError = "No."; }), false, Kind::error, false,
+        {"open failed", guide(projectsScan, true, [](auto& s) { s.openSettingsError = "No."; }), false, Kind::error, false,
          Default::openSettings, false, true},
-        {"settings opened", guide(projects, true, [](auto& s) { s.hasOpenedSettings = true; }), false, std::nullopt,
+        {"settings opened", guide(projectsScan, true, [](auto& s) { s.hasOpenedSettings = true; }), false, std::nullopt,
          false, Default::openSettings, true, true},
-        {"settings opened, reduced motion", guide(projects, true, [](auto& s) { s.hasOpenedSettings = true; }), true,
+        {"settings opened, reduced motion", guide(projectsScan, true, [](auto& s) { s.hasOpenedSettings = true; }), true,
          std::nullopt, false, Default::openSettings, false, true},
         {"needs reopen",
-         guide(projects, false,
+         guide(projectsScan, false,
                [](auto& s) {
                    s.hasOpenedSettings = true;
                    s.needsReopen = true;
                }),
          false, Kind::reopen, true, Default::reopen, false, false},
         {"reopening",
-         guide(projects, false,
+         guide(projectsScan, false,
                [](auto& s) {
                    s.hasOpenedSettings = true;
                    s.needsReopen = true;
@@ -84,7 +84,7 @@ TEST(FullDiskAccessGuideViewModel, FollowsTheGuidesStates) {
                }),
          false, Kind::reopen, false, Default::none, false, false},
         {"an error wins over the reopen notice",
-         guide(projects, false,
+         guide(projectsScan, false,
                [](auto& s) {
                    s.needsReopen = true;
                    s.openSettingsError = "No.";
@@ -92,7 +92,7 @@ TEST(FullDiskAccessGuideViewModel, FollowsTheGuidesStates) {
          false, Kind::error, false, Default::none, false, false},
     };
     for (const auto& c : cases) {
-        const Model model = Model::make(c.state, c.reduceMotion);
+        const GuideModel model = GuideModel::make(c.state, c.reduceMotion);
         EXPECT_EQ(model.notice ? std::optional(model.notice->kind) : std::nullopt, c.notice) << c.name;
         EXPECT_EQ(model.notice && model.notice->isReopenEnabled, c.reopenEnabled) << c.name;
         EXPECT_EQ(model.defaultButton, c.defaultButton) << c.name;
@@ -102,11 +102,11 @@ TEST(FullDiskAccessGuideViewModel, FollowsTheGuidesStates) {
 }
 
 TEST(FullDiskAccessGuideViewModel, TheThirdStepNamesTheWaitingFolder) {
-    EXPECT_EQ(Model::make(guide(std::nullopt, false), false).reopenStep,
+    EXPECT_EQ(GuideModel::make(guide(std::nullopt, false), false).reopenStep,
               "When the system asks, click Quit\u00A0&\u00A0Reopen.");
-    EXPECT_EQ(Model::make(guide(projects, true), false).reopenStep,
+    EXPECT_EQ(GuideModel::make(guide(projectsScan, true), false).reopenStep,
               "When the system asks, click Quit\u00A0&\u00A0Reopen. Ormivale then scans “Projects”.");
-    EXPECT_EQ(Model::stepLabel(2), "Step 2");
+    EXPECT_EQ(GuideModel::stepLabel(2), "Step 2");
 }
 
 // The offers of permissions and places Linux does not have are reached only by tests, yet a
@@ -115,13 +115,14 @@ TEST(FullDiskAccessGuideViewModel, TextsLinuxNeverShowsSpeakOfThisSystem) {
     Explorer::State state = testing::windowState(
         testing::makeTree("/home/ada/Empty", testing::folder("Empty", {testing::folder("Empty", {})})));
     state.hasFullDiskAccess = false;
-    Guide::State needingReopen = guide(projects, true);
+    Guide::State needingReopen = guide(projectsScan, true);
     needingReopen.needsReopen = true;
-    const Model reopening = Model::make(needingReopen, false);
+    const GuideModel reopening = GuideModel::make(needingReopen, false);
     ASSERT_TRUE(reopening.notice);
     std::vector<std::string> texts = {
-        Model::title, Model::description, Model::openSettingsTitle, Model::dragStep, Model::iconToolTip,
-        Model::iconHint, Model::reopenTitle, Model::reopenAnnouncement, reopening.reopenStep, reopening.notice->text,
+        GuideModel::title, GuideModel::description, GuideModel::openSettingsTitle, GuideModel::dragStep,
+        GuideModel::iconToolTip, GuideModel::iconHint, GuideModel::reopenTitle, GuideModel::reopenAnnouncement,
+        reopening.reopenStep, reopening.notice->text,
         std::string(AppLocation::moveFailedDescription), std::string(AppLocation::reopenFailedDescription),
         welcomeModel(state, false, testing::english).fullDiskAccessText.toStdString(),
         unreadableFoldersModel(state, {URL::fileURL("/home/ada/Empty", true)}, testing::home).explanation.toStdString(),
@@ -157,7 +158,7 @@ struct GuideViewTest : ::testing::Test {
 };
 
 TEST_F(GuideViewTest, ButtonsAndKeysSendTheGuidesActions) {
-    Recorder recorder(guide(projects, true));
+    GuideRecorder recorder(guide(projectsScan, true));
     FullDiskAccessGuideView view(recorder.viewStore(), testIcon(), environment());
     view.show();
     QTest::mouseClick(view.openSettingsButton(), Qt::LeftButton);
@@ -172,7 +173,7 @@ TEST_F(GuideViewTest, ButtonsAndKeysSendTheGuidesActions) {
 }
 
 TEST_F(GuideViewTest, AGuideAfterAScanOffersOnlyCancel) {
-    Recorder recorder(guide(std::nullopt, false));
+    GuideRecorder recorder(guide(std::nullopt, false));
     FullDiskAccessGuideView view(recorder.viewStore(), testIcon(), environment());
     view.show();
     EXPECT_FALSE(view.scanWithoutButton()->isVisible());
@@ -181,7 +182,7 @@ TEST_F(GuideViewTest, AGuideAfterAScanOffersOnlyCancel) {
 }
 
 TEST_F(GuideViewTest, AReopenTakesReturnAndIsAnnouncedOnce) {
-    Recorder recorder(guide(projects, true, [](auto& s) { s.hasOpenedSettings = true; }));
+    GuideRecorder recorder(guide(projectsScan, true, [](auto& s) { s.hasOpenedSettings = true; }));
     FullDiskAccessGuideView view(recorder.viewStore(), testIcon(), environment());
     view.show();
     EXPECT_TRUE(view.isIconSwaying());
@@ -208,14 +209,14 @@ TEST_F(GuideViewTest, AReopenTakesReturnAndIsAnnouncedOnce) {
 
 TEST_F(GuideViewTest, ReducedMotionKeepsTheIconStill) {
     reduceMotion = true;
-    Recorder recorder(guide(projects, true, [](auto& s) { s.hasOpenedSettings = true; }));
+    GuideRecorder recorder(guide(projectsScan, true, [](auto& s) { s.hasOpenedSettings = true; }));
     FullDiskAccessGuideView view(recorder.viewStore(), testIcon(), environment());
     view.show();
     EXPECT_FALSE(view.isIconSwaying());
 }
 
 TEST_F(GuideViewTest, AnErrorShowsItsText) {
-    Recorder recorder(guide(projects, true));
+    GuideRecorder recorder(guide(projectsScan, true));
     FullDiskAccessGuideView view(recorder.viewStore(), testIcon(), environment());
     view.show();
     recorder.edit([](auto& s) { s.openSettingsError = std::string(PrivacySettings::openFailedDescription); });
@@ -227,7 +228,7 @@ TEST_F(GuideViewTest, AnErrorShowsItsText) {
 // Coming back from the system settings is noticed once per return; a sheet opened in a window
 // that is already active has not come back from anywhere.
 TEST_F(GuideViewTest, EachReturnToTheWindowIsReportedOnce) {
-    Recorder recorder(guide(projects, true));
+    GuideRecorder recorder(guide(projectsScan, true));
     QWidget window;
     QWidget other;
     other.show();
@@ -264,7 +265,7 @@ TEST_F(GuideViewTest, Screenshots) {
     };
     for (const auto appearance : {Appearance::light, Appearance::dark}) {
         for (const auto& state : states) {
-            Recorder recorder(guide(projects, true, state.change));
+            GuideRecorder recorder(guide(projectsScan, true, state.change));
             FullDiskAccessGuideView view(recorder.viewStore(), testIcon(), environment());
             const QImage image =
                 testing::renderWidget(view, appearance, QStringLiteral("FullDiskAccessGuideView-") + state.name);

@@ -9,6 +9,7 @@
 namespace ormivale {
 namespace {
 
+using testing::adaHome;
 using testing::file;
 using testing::folder;
 using testing::treeHolding;
@@ -16,9 +17,7 @@ using testing::unreadableFolder;
 using Row = HiddenSpaceBreakdown::Row;
 using RowAction = HiddenSpaceBreakdown::RowAction;
 
-const URL homeURL = URL::fileURL("/home/ada", true);
-
-HiddenSpaceBreakdown::Context english(bool offersFullDiskAccess = true) {
+HiddenSpaceBreakdown::Context englishBreakdownContext(bool offersFullDiskAccess = true) {
     return HiddenSpaceBreakdown::Context{offersFullDiskAccess, TextLocale{"en_US", "UTC"}};
 }
 
@@ -27,7 +26,7 @@ HiddenSpace::Part dataset(std::string name, int64_t size) {
 }
 
 // Each row as "id value", the way a person reads down the list.
-std::vector<std::string> idsAndValues(const std::vector<Row>& rows) {
+std::vector<std::string> rowIdsAndValues(const std::vector<Row>& rows) {
     std::vector<std::string> result;
     for (const auto& row : rows) result.push_back(row.id + " " + row.value);
     return result;
@@ -60,8 +59,8 @@ TEST(HiddenSpaceBreakdown, ListsTheVolumesAndWhatsLeftLargestFirst) {
     for (const auto& c : cases) {
         HiddenSpace space;
         for (size_t i = 0; i < c.volumes.size(); ++i) space.volumes.push_back(dataset("pool/v" + std::to_string(i), c.volumes[i]));
-        const HiddenSpaceBreakdown breakdown(c.unmapped, space, 0, std::nullopt, homeURL, english());
-        EXPECT_EQ(idsAndValues(breakdown.notInMap), c.expected) << c.name;
+        const HiddenSpaceBreakdown breakdown(c.unmapped, space, 0, std::nullopt, adaHome, englishBreakdownContext());
+        EXPECT_EQ(rowIdsAndValues(breakdown.notInMap), c.expected) << c.name;
         EXPECT_TRUE(breakdown.inMap.empty()) << c.name;
     }
 }
@@ -85,8 +84,8 @@ TEST(HiddenSpaceBreakdown, ReservedBlocksAreARowOfTheirOwn) {
         HiddenSpace space;
         space.reservedSize = c.reserved;
         for (size_t i = 0; i < c.volumes.size(); ++i) space.volumes.push_back(dataset("pool/v" + std::to_string(i), c.volumes[i]));
-        const HiddenSpaceBreakdown breakdown(10'000'000'000, space, 0, std::nullopt, homeURL, english());
-        EXPECT_EQ(idsAndValues(breakdown.notInMap), c.expected) << c.name;
+        const HiddenSpaceBreakdown breakdown(10'000'000'000, space, 0, std::nullopt, adaHome, englishBreakdownContext());
+        EXPECT_EQ(rowIdsAndValues(breakdown.notInMap), c.expected) << c.name;
         if (const Row* row = rowWithID(breakdown.notInMap, "reserved")) {
             EXPECT_EQ(row->title, "Reserved for the system") << c.name;
             EXPECT_FALSE(row->action) << c.name;
@@ -97,7 +96,7 @@ TEST(HiddenSpaceBreakdown, ReservedBlocksAreARowOfTheirOwn) {
 TEST(HiddenSpaceBreakdown, AVolumeRowNamesTheFileSystem) {
     HiddenSpace space;
     space.volumes = {dataset("tank/home", 2'000'000'000)};
-    const HiddenSpaceBreakdown breakdown(2'000'000'000, space, 0, std::nullopt, homeURL, english());
+    const HiddenSpaceBreakdown breakdown(2'000'000'000, space, 0, std::nullopt, adaHome, englishBreakdownContext());
     ASSERT_EQ(breakdown.notInMap.size(), 1u);
     EXPECT_EQ(breakdown.notInMap[0], (Row{"volume 0", "tank/home", "2 GB",
                                           "Another volume on this disk. It shares the disk’s space with your files.",
@@ -135,7 +134,8 @@ TEST(HiddenSpaceBreakdown, WhatsLeftNamesItsSnapshotsAndOffersAccessForUnreadFol
         const FileNode root = testing::treeHolding({{"/data/file", file("", 10)}});
         HiddenSpace space;
         space.snapshots = c.snapshots;
-        const HiddenSpaceBreakdown breakdown(5'000, space, c.unreadable, root, homeURL, english(c.offersAccess));
+        const HiddenSpaceBreakdown breakdown(5'000, space, c.unreadable, root, adaHome,
+                                             englishBreakdownContext(c.offersAccess));
         ASSERT_EQ(breakdown.notInMap.size(), 1u) << c.name;
         const Row& rest = breakdown.notInMap[0];
         EXPECT_EQ(rest.id, "rest") << c.name;
@@ -198,19 +198,23 @@ TEST(HiddenSpaceBreakdown, ShowsTheFoldersAppsFillWhenLargeOrUnread) {
          {"journal Not measured"}, {std::nullopt}},
     };
     for (const auto& c : cases) {
-        const auto rows = HiddenSpaceBreakdown::foldersInMap(treeHolding(c.placed), homeURL, english(c.offersAccess));
-        EXPECT_EQ(idsAndValues(rows), c.expected) << c.name;
+        const auto rows =
+            HiddenSpaceBreakdown::foldersInMap(treeHolding(c.placed), adaHome, englishBreakdownContext(c.offersAccess));
+        EXPECT_EQ(rowIdsAndValues(rows), c.expected) << c.name;
         std::vector<std::optional<RowAction>> actions;
         for (const auto& row : rows) actions.push_back(row.action);
         EXPECT_EQ(actions, c.actions) << c.name;
     }
 
-    const auto unread = HiddenSpaceBreakdown::foldersInMap(treeHolding({{"/var/cache", unreadableFolder(0)}}), homeURL, english());
+    const auto unread = HiddenSpaceBreakdown::foldersInMap(treeHolding({{"/var/cache", unreadableFolder(0)}}), adaHome,
+                                                           englishBreakdownContext());
     ASSERT_EQ(unread.size(), 1u);
     EXPECT_EQ(unread[0].advice, "Give Ormivale Full Disk Access to measure them.");
-    const auto linux = HiddenSpaceBreakdown::foldersInMap(treeHolding({{"/var/cache", unreadableFolder(0)}}), homeURL, english(false));
+    const auto linux = HiddenSpaceBreakdown::foldersInMap(treeHolding({{"/var/cache", unreadableFolder(0)}}), adaHome,
+                                                          englishBreakdownContext(false));
     EXPECT_EQ(linux[0].advice, "Ormivale couldn’t read them, so their size isn’t known.");
-    const auto measured = HiddenSpaceBreakdown::foldersInMap(treeHolding({{"/var/cache", sized(100'000'000)}}), homeURL, english());
+    const auto measured = HiddenSpaceBreakdown::foldersInMap(treeHolding({{"/var/cache", sized(100'000'000)}}), adaHome,
+                                                             englishBreakdownContext());
     EXPECT_EQ(measured[0], (Row{"caches", "Caches", "100 MB", "Files apps keep to start faster, and usually rebuild if deleted.",
                                 "Usually nothing. Deleting caches frees space only for a while.",
                                 RowAction::showInMap(systemCache)}));
@@ -218,11 +222,11 @@ TEST(HiddenSpaceBreakdown, ShowsTheFoldersAppsFillWhenLargeOrUnread) {
 
 TEST(HiddenSpaceBreakdown, TheTreeGivesTheFoldersInTheMapAndWithoutOneThereAreNone) {
     const FileNode root = treeHolding({{"/home/ada/.cache", folder("", {file("blob", 150'000'000)})}});
-    const HiddenSpaceBreakdown withTree(1'000, HiddenSpace{}, 0, root, homeURL, english());
-    EXPECT_EQ(idsAndValues(withTree.inMap), std::vector<std::string>{"caches 150 MB"});
-    const HiddenSpaceBreakdown withoutTree(1'000, HiddenSpace{}, 0, std::nullopt, homeURL, english());
+    const HiddenSpaceBreakdown withTree(1'000, HiddenSpace{}, 0, root, adaHome, englishBreakdownContext());
+    EXPECT_EQ(rowIdsAndValues(withTree.inMap), std::vector<std::string>{"caches 150 MB"});
+    const HiddenSpaceBreakdown withoutTree(1'000, HiddenSpace{}, 0, std::nullopt, adaHome, englishBreakdownContext());
     EXPECT_TRUE(withoutTree.inMap.empty());
-    EXPECT_EQ(idsAndValues(withoutTree.notInMap), std::vector<std::string>{"rest 1 KB"});
+    EXPECT_EQ(rowIdsAndValues(withoutTree.notInMap), std::vector<std::string>{"rest 1 KB"});
 }
 
 } // namespace

@@ -12,15 +12,14 @@
 namespace ormivale {
 namespace {
 
+using testing::adaHome;
 using testing::file;
 using testing::folder;
 using testing::treeHolding;
 using testing::unreadableFolder;
 using Detail = HiddenSpaceDetail;
 
-const URL home = URL::fileURL("/home/ada", true);
-
-Volume disk(std::optional<int64_t> total, std::optional<int64_t> available) {
+Volume tankVolume(std::optional<int64_t> total, std::optional<int64_t> available) {
     Volume volume;
     volume.url = URL::fileURL("/", true);
     volume.name = "tank";
@@ -39,7 +38,7 @@ FileNode scannedDisk() {
 struct DetailTest : ::testing::Test {
     std::shared_ptr<std::vector<std::string>> asked = std::make_shared<std::vector<std::string>>();
     std::optional<HiddenSpace> answer;
-    Detail feature{HiddenSpaceClient::testValue(), [] { return HomeFolder(home.path()); }, PrivacySettings::testValue()};
+    Detail feature{HiddenSpaceClient::testValue(), [] { return HomeFolder(adaHome.path()); }, PrivacySettings::testValue()};
 
     void SetUp() override {
         feature.hiddenSpaceClient.read = [asked = asked, this](const URL& volume) {
@@ -55,12 +54,12 @@ TEST_F(DetailTest, OpeningReadsTheVolumeAndShowsTheBreakdown) {
     space.volumes = {HiddenSpace::Part{"tank/home", 3'000'000'000}};
     answer = space;
     const FileNode root = scannedDisk();
-    Detail::State initial(root, 4'000'000'000, disk(10'000'000'000, 2'000'000'000));
+    Detail::State initial(root, 4'000'000'000, tankVolume(10'000'000'000, 2'000'000'000));
     initial.status = Detail::State::Unexplained{{}}; // a breakdown shown before: opening reads anew
     TestStore<Detail> store(initial, feature);
 
     store.send(Detail::Opened{}, [](Detail::State& s) { s.status = Detail::State::Reading{}; });
-    const HiddenSpaceBreakdown expected(4'000'000'000, space, root.unreadableFolderCount(), root, home,
+    const HiddenSpaceBreakdown expected(4'000'000'000, space, root.unreadableFolderCount(), root, adaHome,
                                         context());
     store.receive(Detail::HiddenSpaceResponse{space}, [&](Detail::State& s) { s.status = Detail::State::Read{expected}; });
     store.finish();
@@ -81,14 +80,14 @@ TEST_F(DetailTest, OnAZFSPoolTheHeadlineIsWhatTheRowsAddUpTo) {
     ASSERT_TRUE(answer.has_value());
     const FileNode root = scannedDisk(); // 200,001,000 bytes
     // What the dataset's statvfs says: 300 MB in use, so 99,999,000 bytes the scan missed.
-    Detail::State initial(root, 99'999'000, disk(10'000'000'000, 9'700'000'000));
+    Detail::State initial(root, 99'999'000, tankVolume(10'000'000'000, 9'700'000'000));
     TestStore<Detail> store(initial, feature);
     store.send(Detail::Opened{}, [](Detail::State& s) { s.status = Detail::State::Reading{}; });
     const int64_t unmapped = 5'300'196'608 - 200'001'000;
     store.receive(Detail::HiddenSpaceResponse{answer}, [&](Detail::State& s) {
         s.unmapped = unmapped;
         s.status = Detail::State::Read{
-            HiddenSpaceBreakdown(unmapped, *answer, root.unreadableFolderCount(), root, home, context())};
+            HiddenSpaceBreakdown(unmapped, *answer, root.unreadableFolderCount(), root, adaHome, context())};
     });
     store.finish();
 
@@ -109,16 +108,16 @@ TEST_F(DetailTest, WithoutAnAnswerOrACapacityOnlyTheFoldersInTheMapAreExplained)
         FileNode root;
     };
     const std::vector<Case> cases = {
-        {"no answer", std::nullopt, disk(100, 10), scannedDisk()},
-        {"no answer and nothing probed in the map", std::nullopt, disk(100, 10), treeHolding({{"/srv/a", file("", 1)}})},
-        {"no total capacity", HiddenSpace{}, disk(std::nullopt, 10), scannedDisk()},
-        {"no available capacity", HiddenSpace{}, disk(100, std::nullopt), scannedDisk()},
+        {"no answer", std::nullopt, tankVolume(100, 10), scannedDisk()},
+        {"no answer and nothing probed in the map", std::nullopt, tankVolume(100, 10), treeHolding({{"/srv/a", file("", 1)}})},
+        {"no total capacity", HiddenSpace{}, tankVolume(std::nullopt, 10), scannedDisk()},
+        {"no available capacity", HiddenSpace{}, tankVolume(100, std::nullopt), scannedDisk()},
     };
     for (const auto& c : cases) {
         Detail::State state(c.root, 50, c.volume);
         (void)feature.reduce(state, Detail::HiddenSpaceResponse{c.answer});
         EXPECT_EQ(state.status, Detail::State::Status(Detail::State::Unexplained{
-                                    HiddenSpaceBreakdown::foldersInMap(c.root, home, context())}))
+                                    HiddenSpaceBreakdown::foldersInMap(c.root, adaHome, context())}))
             << c.name;
     }
 }
@@ -134,16 +133,16 @@ TEST_F(DetailTest, RowsOfferFullDiskAccessOnlyWhileItCanBeGrantedAndIsMissing) {
         feature.privacySettings.canGrantFullDiskAccess = [c] { return c.canGrant; };
         feature.privacySettings.hasFullDiskAccess = [c] { return c.has; };
         const FileNode root = scannedDisk();
-        Detail::State state(root, 50, disk(100, 10));
+        Detail::State state(root, 50, tankVolume(100, 10));
         (void)feature.reduce(state, Detail::HiddenSpaceResponse{std::nullopt});
         EXPECT_EQ(state.status, Detail::State::Status(Detail::State::Unexplained{
-                                    HiddenSpaceBreakdown::foldersInMap(root, home, context(c.offers))}))
+                                    HiddenSpaceBreakdown::foldersInMap(root, adaHome, context(c.offers))}))
             << c.canGrant << c.has;
     }
 }
 
 TEST_F(DetailTest, ASecondOpeningCancelsTheReadInFlight) {
-    Detail::State state(scannedDisk(), 50, disk(100, 10));
+    Detail::State state(scannedDisk(), 50, tankVolume(100, 10));
     const auto first = feature.reduce(state, Detail::Opened{});
     EXPECT_TRUE(first.runsUnder(Detail::CancelID::read));
     EXPECT_TRUE(first.cancels(Detail::CancelID::read));
@@ -152,7 +151,7 @@ TEST_F(DetailTest, ASecondOpeningCancelsTheReadInFlight) {
 }
 
 TEST_F(DetailTest, RowButtonsBecomeDelegateActionsAndDelegatesDoNothing) {
-    const Detail::State initial(scannedDisk(), 50, disk(100, 10));
+    const Detail::State initial(scannedDisk(), 50, tankVolume(100, 10));
     TestStore<Detail> store(initial, feature);
     const URL cache = URL::fileURL("/var/cache", true);
     store.send(Detail::ShowInMapButtonTapped{cache});

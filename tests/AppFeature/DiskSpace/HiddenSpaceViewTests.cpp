@@ -22,15 +22,14 @@
 namespace ormivale {
 namespace {
 
+using testing::adaHome;
 using testing::file;
 using testing::folder;
 using testing::treeHolding;
 using testing::unreadableFolder;
 using Detail = HiddenSpaceDetail;
-using Model = HiddenSpaceViewModel;
-using Recorder = testing::ChildRecorder<Detail::State, Detail::Action, HiddenSpaceViewStore>;
-
-const URL adaHome = URL::fileURL("/home/ada", true);
+using DetailModel = HiddenSpaceViewModel;
+using DetailRecorder = testing::ChildRecorder<Detail::State, Detail::Action, HiddenSpaceViewStore>;
 
 Volume tank() {
     Volume volume;
@@ -64,7 +63,7 @@ Detail::State readState(const HiddenSpace& space, int64_t unreadable = 3, bool o
 }
 
 // Each section as its title (or "-") followed by its rows' ids and button titles.
-std::vector<std::string> outline(const Model& model) {
+std::vector<std::string> outline(const DetailModel& model) {
     std::vector<std::string> lines;
     for (const auto& section : model.sections) {
         lines.push_back(section.title.value_or("-") + (section.subtitle ? " / " + *section.subtitle : ""));
@@ -88,24 +87,24 @@ TEST(HiddenSpaceViewModel, ShowsTheStatusAndTheListsInTheBreakdownsOrder) {
     struct Case {
         std::string name;
         Detail::State state;
-        Model::Body body;
+        DetailModel::Body body;
         std::string status;
         std::vector<std::string> outline;
         bool hasClosingNote;
     };
     const std::vector<Case> cases = {
-        {"reading", reading, Model::Body::reading, "Reading the disk…", {}, false},
-        {"no answer", unexplained, Model::Body::unexplained, noAnswer,
+        {"reading", reading, DetailModel::Body::reading, "Reading the disk…", {}, false},
+        {"no answer", unexplained, DetailModel::Body::unexplained, noAnswer,
          {inTheMap, "  caches [Show in Map]", "  journal [Set Up Full Disk Access…]"}, false},
-        {"no answer and no folders", unexplainedEmpty, Model::Body::unexplained, noAnswer, {}, false},
-        {"an empty breakdown", emptyBreakdown, Model::Body::read, "", {"-"}, true},
-        {"a full breakdown", readState(zfsPool(), 3, true), Model::Body::read, "",
+        {"no answer and no folders", unexplainedEmpty, DetailModel::Body::unexplained, noAnswer, {}, false},
+        {"an empty breakdown", emptyBreakdown, DetailModel::Body::read, "", {"-"}, true},
+        {"a full breakdown", readState(zfsPool(), 3, true), DetailModel::Body::read, "",
          {"-", "  rest [Set Up Full Disk Access…]", "  volume 0", "  volume 1", inTheMap, "  caches [Show in Map]",
           "  journal [Set Up Full Disk Access…]"},
          true},
     };
     for (const auto& c : cases) {
-        const Model model = Model::make(c.state, TextLocale{"en_US", "UTC"});
+        const DetailModel model = DetailModel::make(c.state, TextLocale{"en_US", "UTC"});
         EXPECT_EQ(model.headline, "Not in this map: 96 GB") << c.name;
         EXPECT_EQ(model.explanation, "Space in use on tank that no folder in the map shows.") << c.name;
         EXPECT_EQ(model.body, c.body) << c.name;
@@ -136,7 +135,7 @@ struct HiddenSpaceViewTest : ::testing::Test {
 };
 
 TEST_F(HiddenSpaceViewTest, ReadingShowsOnlyTheHeadlineExplanationAndProgress) {
-    Recorder recorder(Detail::State(scannedDiskWithHome(), 96'000'000'000, tank()));
+    DetailRecorder recorder(Detail::State(scannedDiskWithHome(), 96'000'000'000, tank()));
     HiddenSpaceView view(recorder.viewStore());
     testing::renderWidget(view, Appearance::light, "HiddenSpaceView-reading");
     const auto texts = visibleTexts(view);
@@ -147,7 +146,7 @@ TEST_F(HiddenSpaceViewTest, ReadingShowsOnlyTheHeadlineExplanationAndProgress) {
 }
 
 TEST_F(HiddenSpaceViewTest, RowButtonsSendTheFeaturesActions) {
-    Recorder recorder(readState(zfsPool(), 3, true));
+    DetailRecorder recorder(readState(zfsPool(), 3, true));
     HiddenSpaceView view(recorder.viewStore());
     view.show();
     std::vector<std::string> titles;
@@ -161,32 +160,32 @@ TEST_F(HiddenSpaceViewTest, RowButtonsSendTheFeaturesActions) {
 }
 
 TEST_F(HiddenSpaceViewTest, FollowsTheStatusFromReadingToTheBreakdown) {
-    Recorder recorder(Detail::State(scannedDiskWithHome(), 96'000'000'000, tank()));
+    DetailRecorder recorder(Detail::State(scannedDiskWithHome(), 96'000'000'000, tank()));
     HiddenSpaceView view(recorder.viewStore());
     view.show();
-    EXPECT_EQ(view.model().body, Model::Body::reading);
+    EXPECT_EQ(view.model().body, DetailModel::Body::reading);
     recorder.change(readState(zfsPool()));
     QApplication::processEvents();
-    EXPECT_EQ(view.model().body, Model::Body::read);
+    EXPECT_EQ(view.model().body, DetailModel::Body::read);
     const auto texts = visibleTexts(view);
     EXPECT_FALSE(contains(texts, "Reading the disk…"));
     EXPECT_TRUE(contains(texts, "tank/docker"));
     EXPECT_TRUE(contains(texts, "What’s left"));
     // The presentation goes away: the closing popover keeps what it showed.
     recorder.change(std::nullopt);
-    EXPECT_EQ(view.model().body, Model::Body::read);
+    EXPECT_EQ(view.model().body, DetailModel::Body::read);
 }
 
 TEST_F(HiddenSpaceViewTest, OnlyATallListScrollsAndTheHeadlineStays) {
     HiddenSpace many;
     for (int i = 0; i < 30; ++i)
         many.volumes.push_back(HiddenSpace::Part{"tank/set" + std::to_string(i), 3'000'000'000});
-    Recorder shortList(readState(zfsPool()));
+    DetailRecorder shortList(readState(zfsPool()));
     HiddenSpaceView fits(shortList.viewStore());
     fits.show();
     EXPECT_EQ(fits.scrollArea(), nullptr);
 
-    Recorder longList(readState(many));
+    DetailRecorder longList(readState(many));
     HiddenSpaceView scrolls(longList.viewStore(), 300);
     scrolls.show();
     QApplication::processEvents();
@@ -197,7 +196,7 @@ TEST_F(HiddenSpaceViewTest, OnlyATallListScrollsAndTheHeadlineStays) {
     // Without an answer the folder rows never scroll.
     Detail::State unexplained(scannedDiskWithHome(), 96'000'000'000, tank());
     unexplained.status = Detail::State::Unexplained{HiddenSpaceBreakdown::foldersInMap(unexplained.root, adaHome, {false, {}})};
-    Recorder noAnswer(unexplained);
+    DetailRecorder noAnswer(unexplained);
     HiddenSpaceView plain(noAnswer.viewStore(), 10);
     plain.show();
     EXPECT_EQ(plain.scrollArea(), nullptr);
@@ -206,7 +205,7 @@ TEST_F(HiddenSpaceViewTest, OnlyATallListScrollsAndTheHeadlineStays) {
 TEST_F(HiddenSpaceViewTest, VolumeNamesAreShownAsPlainText) {
     Volume odd = tank();
     odd.name = "<b>disk</b>\u202Eevil";
-    Recorder recorder(Detail::State(scannedDiskWithHome(), 1'000, odd));
+    DetailRecorder recorder(Detail::State(scannedDiskWithHome(), 1'000, odd));
     HiddenSpaceView view(recorder.viewStore());
     view.show();
     for (QLabel* label : view.findChildren<QLabel*>()) {
@@ -223,14 +222,14 @@ TEST_F(HiddenSpaceViewTest, Screenshots) {
     Detail::State pool(root, 96'000'000'000, tank());
     pool.status = Detail::State::Read{HiddenSpaceBreakdown(pool.unmapped, zfsPool(), 3, root, adaHome, {false, {}})};
     for (const auto appearance : {Appearance::light, Appearance::dark}) {
-        Recorder read(pool);
+        DetailRecorder read(pool);
         HiddenSpaceView readView(read.viewStore());
         const QImage image = testing::renderWidget(readView, appearance, "HiddenSpaceView-read");
         EXPECT_EQ(image.width(), readView.width());
 
         Detail::State unexplained(root, 96'000'000'000, tank());
         unexplained.status = Detail::State::Unexplained{HiddenSpaceBreakdown::foldersInMap(root, adaHome, {false, {}})};
-        Recorder noAnswer(unexplained);
+        DetailRecorder noAnswer(unexplained);
         HiddenSpaceView unexplainedView(noAnswer.viewStore());
         testing::renderWidget(unexplainedView, appearance, "HiddenSpaceView-unexplained");
 
@@ -239,7 +238,7 @@ TEST_F(HiddenSpaceViewTest, Screenshots) {
         ext4.reservedSize = 80'000'000'000;
         Detail::State reserved(root, 96'000'000'000, tank());
         reserved.status = Detail::State::Read{HiddenSpaceBreakdown(reserved.unmapped, ext4, 0, root, adaHome, {false, {}})};
-        Recorder reservedStore(reserved);
+        DetailRecorder reservedStore(reserved);
         HiddenSpaceView reservedView(reservedStore.viewStore());
         testing::renderWidget(reservedView, appearance, "HiddenSpaceView-reserved");
     }

@@ -59,13 +59,13 @@ bool holds(const std::vector<QRectF>& rects, const QRectF& rect) {
     return std::find(rects.begin(), rects.end(), rect) != rects.end();
 }
 
-const testing::FixedAdvanceMeasurer measurer;
+const testing::FixedAdvanceMeasurer drawingMeasurer;
 
 TEST(MapDrawingTest, ColoursCellsByKindWithoutSearchOrComparison) {
     const FileNode root = newerTree();
     const TreemapGeometry geometry(root, Rect(0, 0, 400, 300), std::nullopt, TreemapStyle::readable, 0);
     const MapDrawing drawing{root, &geometry, {1, 1}, nullptr, {}, nullptr, true, true};
-    const MapScene scene = drawing.scene(Appearance::light, measurer);
+    const MapScene scene = drawing.scene(Appearance::light, drawingMeasurer);
     const auto frames = cellFrames(geometry, root);
     ASSERT_EQ(frames.size(), 5U);
     EXPECT_TRUE(holds(scene.fills[rawValue(FileKind::video)], MapSceneBuilder::innerRect(frames.at("movie.mov"))));
@@ -87,7 +87,7 @@ TEST(MapDrawingTest, SearchDimsWhatDoesNotMatchAndOutlinesMatches) {
     const auto set = ItemSet::matching(root, [](const FileNode& node) { return node.name() == "movie.mov"; });
     ASSERT_TRUE(set);
     const MapDrawing drawing{root, &geometry, {1, 1}, &*set, {}, nullptr, false, false};
-    const MapScene scene = drawing.scene(Appearance::light, measurer);
+    const MapScene scene = drawing.scene(Appearance::light, drawingMeasurer);
     const auto frames = cellFrames(geometry, root);
     EXPECT_EQ(scene.fills[rawValue(FileKind::video)], std::vector{MapSceneBuilder::innerRect(frames.at("movie.mov"))});
     size_t dimmed = 0;
@@ -100,7 +100,7 @@ TEST(MapDrawingTest, SearchDimsWhatDoesNotMatchAndOutlinesMatches) {
     // An empty set dims everything and outlines nothing.
     const auto none = ItemSet::matching(root, [](const FileNode&) { return false; });
     const MapDrawing nothing{root, &geometry, {1, 1}, &*none, {}, nullptr, false, false};
-    const MapScene dimmedScene = nothing.scene(Appearance::light, measurer);
+    const MapScene dimmedScene = nothing.scene(Appearance::light, drawingMeasurer);
     for (const auto& bucket : dimmedScene.fills) EXPECT_TRUE(bucket.empty());
     EXPECT_TRUE(dimmedScene.outlines.empty());
 }
@@ -111,7 +111,7 @@ TEST(MapDrawingTest, ComparisonColoursByChangeAndHatchesNewItems) {
     const ScanChanges changes(older, root);
     const TreemapGeometry geometry(root, Rect(0, 0, 200, 150), std::nullopt, TreemapStyle::readable, 0);
     const MapDrawing drawing{root, &geometry, {2, 2}, nullptr, {}, &changes, false, false};
-    const MapScene scene = drawing.scene(Appearance::dark, measurer);
+    const MapScene scene = drawing.scene(Appearance::dark, drawingMeasurer);
     const auto frames = cellFrames(geometry, root);
     EXPECT_EQ(scene.colours, MapScene::Colours::changes);
     EXPECT_TRUE(holds(scene.fills[rawValue(ChangeStep::grewByAMegabyte)], MapSceneBuilder::innerRect(frames.at("report.pdf"))));
@@ -129,13 +129,13 @@ TEST(MapDrawingTest, FreeSpaceAndNothingToDraw) {
     const TreemapGeometry geometry(root, Rect(0, 0, 400, 300), std::nullopt, TreemapStyle::readable, 20'000'000);
     ASSERT_TRUE(geometry.freeSpaceFrame());
     const MapDrawing drawing{root, &geometry, {1, 1}, nullptr, {}, nullptr, false, false};
-    const MapScene scene = drawing.scene(Appearance::light, measurer);
+    const MapScene scene = drawing.scene(Appearance::light, drawingMeasurer);
     ASSERT_TRUE(scene.freeSpace);
     EXPECT_EQ(scene.freeSpace->fill, qRect(*geometry.freeSpaceFrame()).adjusted(.5, .5, -.5, -.5));
     EXPECT_FALSE(scene.freeSpace->texts.empty());
 
     const MapDrawing empty{std::nullopt, &geometry, {1, 1}, nullptr, {}, nullptr, true, true};
-    const MapScene emptyScene = empty.scene(Appearance::light, measurer);
+    const MapScene emptyScene = empty.scene(Appearance::light, drawingMeasurer);
     EXPECT_TRUE(emptyScene.fills.empty());
     EXPECT_FALSE(emptyScene.freeSpace);
 }

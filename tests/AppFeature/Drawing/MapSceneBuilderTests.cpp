@@ -18,7 +18,7 @@ using Shape = MapSceneBuilder::CellShape;
 
 const FixedAdvanceMeasurer builderMeasurer;
 
-MapSceneBuilder::Options options(bool hasChanges = false, QSizeF scale = {1, 1}) {
+MapSceneBuilder::Options builderOptions(bool hasChanges = false, QSizeF scale = {1, 1}) {
     MapSceneBuilder::Options result;
     result.bounds = QRectF(0, 0, 400, 300);
     result.scale = scale;
@@ -47,7 +47,7 @@ TEST(MapSceneBuilderTest, CellInsetAndDividerRing) {
         {{10, 20, 100, 50}, false, {10.5, 20.5, 99, 49}, true},
     };
     for (const auto& example : cases) {
-        MapSceneBuilder builder(options(), builderMeasurer);
+        MapSceneBuilder builder(builderOptions(), builderMeasurer);
         const auto needs = builder.addCell(example.cell, Shape::file, rawValue(FileKind::audio), example.isHighlighted);
         EXPECT_EQ(needs.isDimmed, !example.isHighlighted);
         const MapScene scene = std::move(builder).finish();
@@ -62,7 +62,7 @@ TEST(MapSceneBuilderTest, CellInsetAndDividerRing) {
 }
 
 TEST(MapSceneBuilderTest, ComparisonColoursDimsUnchangedAndHatchesNewItems) {
-    MapSceneBuilder builder(options(true), builderMeasurer);
+    MapSceneBuilder builder(builderOptions(true), builderMeasurer);
     const QRectF unchanged(0, 0, 50, 50);
     const QRectF grown(50, 0, 50, 50);
     const QRectF added(100, 0, 50, 50);
@@ -97,7 +97,7 @@ TEST(MapSceneBuilderTest, ComparisonColoursDimsUnchangedAndHatchesNewItems) {
 }
 
 TEST(MapSceneBuilderTest, WithoutSearchOrComparisonNothingIsDimmed) {
-    MapSceneBuilder builder(options(), builderMeasurer);
+    MapSceneBuilder builder(builderOptions(), builderMeasurer);
     for (int kind = 0; kind < int(fileKindCount); ++kind) {
         EXPECT_FALSE(builder.addCell({kind * 20.0, 0, 20, 20}, Shape::file, kind, true).isDimmed);
     }
@@ -128,7 +128,7 @@ TEST(MapSceneBuilderTest, KindBandsAndLabelsDependOnViewSize) {
         {{1, 1}, {0, 0, 100, 100}, Shape::smallerItems, false, false},
     };
     for (const auto& example : cases) {
-        MapSceneBuilder builder(options(false, example.scale), builderMeasurer);
+        MapSceneBuilder builder(builderOptions(false, example.scale), builderMeasurer);
         const auto needs = builder.addCell(example.cell, example.shape, 0, true);
         EXPECT_EQ(needs.kindBands, example.kindBands) << example.cell.width() << " × " << example.cell.height();
         EXPECT_EQ(needs.label, example.label) << example.cell.width() << " × " << example.cell.height();
@@ -137,14 +137,14 @@ TEST(MapSceneBuilderTest, KindBandsAndLabelsDependOnViewSize) {
         EXPECT_EQ(scene.fills[0].size(), example.kindBands ? 0U : 1U);
     }
 
-    auto withoutLabels = options();
+    auto withoutLabels = builderOptions();
     withoutLabels.showsLabels = false;
     MapSceneBuilder quiet(withoutLabels, builderMeasurer);
     EXPECT_FALSE(quiet.addCell({0, 0, 100, 100}, Shape::file, 0, true).label);
 }
 
 TEST(MapSceneBuilderTest, KindBandsFillTheFolderCellsInnerRectangle) {
-    MapSceneBuilder builder(options(), builderMeasurer);
+    MapSceneBuilder builder(builderOptions(), builderMeasurer);
     KindBytes bytes{};
     bytes[rawValue(FileKind::images)] = 600;
     bytes[rawValue(FileKind::video)] = 400;
@@ -168,7 +168,7 @@ TEST(MapSceneBuilderTest, MatchOutlines) {
         {{10, 10, 50, 60}, true, QRectF(11.5, 11.5, 47, 57)},
     };
     for (const auto& example : cases) {
-        MapSceneBuilder builder(options(), builderMeasurer);
+        MapSceneBuilder builder(builderOptions(), builderMeasurer);
         if (example.isHiddenFolder) builder.addHiddenMatchFolder(example.frame);
         else builder.addMatch(example.frame);
         const MapScene scene = std::move(builder).finish();
@@ -176,13 +176,13 @@ TEST(MapSceneBuilderTest, MatchOutlines) {
     }
 
     // Outlines are in view coordinates: 4 layout units at scale 2 are 8 points.
-    MapSceneBuilder scaled(options(false, {2, 2}), builderMeasurer);
+    MapSceneBuilder scaled(builderOptions(false, {2, 2}), builderMeasurer);
     scaled.addMatch({5, 5, 4, 4});
     EXPECT_EQ(std::move(scaled).finish().outlines, std::vector{QRectF(11.5, 11.5, 5, 5)});
 }
 
 TEST(MapSceneBuilderTest, FolderTintsByDepth) {
-    MapSceneBuilder builder(options(), builderMeasurer);
+    MapSceneBuilder builder(builderOptions(), builderMeasurer);
     for (int depth = 1; depth <= 6; ++depth) builder.addFolder({0, 0, 10.0 * depth, 10}, depth);
     const MapScene scene = std::move(builder).finish();
     EXPECT_EQ(scene.tints[0], std::vector{QRectF(0.5, 0.5, 9, 9)});
@@ -192,7 +192,7 @@ TEST(MapSceneBuilderTest, FolderTintsByDepth) {
 }
 
 TEST(MapSceneBuilderTest, DimmedCellsKnowTheTintBeneathThem) {
-    MapSceneBuilder builder(options(), builderMeasurer);
+    MapSceneBuilder builder(builderOptions(), builderMeasurer);
     // Folders in pre-order: a depth-1 folder holding a depth-2 one holding a depth-6 one, then
     // a second depth-1 folder.
     builder.addFolder({0, 0, 100, 100}, 1);
@@ -220,7 +220,7 @@ TEST(MapSceneBuilderTest, DimmedCellsKnowTheTintBeneathThem) {
 }
 
 TEST(MapSceneBuilderTest, CellsThatAreNotDimmedStillMoveTheWalkOverFolders) {
-    MapSceneBuilder builder(options(), builderMeasurer);
+    MapSceneBuilder builder(builderOptions(), builderMeasurer);
     // Two sibling folders; the first holds only highlighted cells, the second a folder of depth 2.
     builder.addFolder({0, 0, 100, 100}, 1);
     builder.addFolder({100, 0, 100, 100}, 1);
@@ -233,7 +233,7 @@ TEST(MapSceneBuilderTest, CellsThatAreNotDimmedStillMoveTheWalkOverFolders) {
 }
 
 TEST(MapSceneBuilderTest, LabelsInViewCoordinatesHeadersFirst) {
-    MapSceneBuilder builder(options(false, {2, 2}), builderMeasurer);
+    MapSceneBuilder builder(builderOptions(false, {2, 2}), builderMeasurer);
     builder.addFolder({0, 0, 100, 60}, 1);
     builder.addHeaderLabel({0, 0, 100, 8}, {QStringLiteral("Users"), QStringLiteral("me")}, QStringLiteral("2 GB"));
     const auto needs = builder.addCell({0, 8, 50, 50}, Shape::file, 0, false);
@@ -248,7 +248,7 @@ TEST(MapSceneBuilderTest, LabelsInViewCoordinatesHeadersFirst) {
     EXPECT_EQ(scene.labels[2].baseline, QPointF(7, 16 + 7 + 9));
     EXPECT_EQ(scene.labels[2].color, QColor::fromRgbF(0, 0, 0, 0.85F));
 
-    auto withoutLabels = options();
+    auto withoutLabels = builderOptions();
     withoutLabels.showsLabels = false;
     MapSceneBuilder quiet(withoutLabels, builderMeasurer);
     quiet.addHeaderLabel({0, 0, 100, 16}, {QStringLiteral("Users")}, QStringLiteral("2 GB"));
@@ -271,7 +271,7 @@ TEST(MapSceneBuilderTest, FreeSpaceOutlineAndTexts) {
         {{0, 0, 20, 12}, 3, {}},
     };
     for (const auto& example : cases) {
-        auto withoutLabels = options();
+        auto withoutLabels = builderOptions();
         withoutLabels.showsLabels = false;
         MapSceneBuilder builder(withoutLabels, builderMeasurer);
         builder.setFreeSpace(example.frame, QStringLiteral("5 GB"));
@@ -286,7 +286,7 @@ TEST(MapSceneBuilderTest, FreeSpaceOutlineAndTexts) {
         EXPECT_EQ(texts, example.texts) << example.frame.width() << " × " << example.frame.height();
     }
 
-    MapSceneBuilder builder(options(), builderMeasurer);
+    MapSceneBuilder builder(builderOptions(), builderMeasurer);
     builder.setFreeSpace({0, 0, 100, 70}, QStringLiteral("5 GB"));
     const auto texts = std::move(builder).finish().freeSpace->texts;
     // Centred as a block of 22 + 12 around the frame's middle.

@@ -5,6 +5,7 @@
 #include "AppFeature/Drawing/MapScenePainter.hpp"
 #include "AppFeature/Support/FixedAdvanceMeasurer.hpp"
 #include "AppFeature/Support/QtTestApplication.hpp"
+#include "AppFeature/Support/WidgetTesting.hpp"
 
 #include <QPainter>
 
@@ -13,6 +14,7 @@
 namespace ormivale {
 namespace {
 
+using testing::near;
 using Shape = MapSceneBuilder::CellShape;
 
 const QColor accent(255, 0, 0);
@@ -30,16 +32,9 @@ QColor over(const QColor& top, double alpha, const QColor& bottom) {
     return QColor(mix(top.redF(), bottom.redF()), mix(top.greenF(), bottom.greenF()), mix(top.blueF(), bottom.blueF()));
 }
 
-::testing::AssertionResult near(const QColor& actual, const QColor& expected, int tolerance = 2) {
-    const int difference = std::max({std::abs(actual.red() - expected.red()), std::abs(actual.green() - expected.green()),
-                                     std::abs(actual.blue() - expected.blue())});
-    if (difference <= tolerance) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << actual.name().toStdString() << " is not " << expected.name().toStdString();
-}
-
 QColor pixel(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 
-MapSceneBuilder::Options options(QRectF bounds, QSizeF scale, bool hasChanges, Appearance appearance) {
+MapSceneBuilder::Options painterOptions(QRectF bounds, QSizeF scale, bool hasChanges, Appearance appearance) {
     MapSceneBuilder::Options result;
     result.bounds = bounds;
     result.scale = scale;
@@ -53,7 +48,7 @@ TEST(MapScenePainterTest, KindsDimmingStripesAndFreeSpace) {
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
         const testing::FixedAdvanceMeasurer measurer;
-        MapSceneBuilder builder(options({0, 0, 60, 30}, {2, 2}, false, appearance), measurer);
+        MapSceneBuilder builder(painterOptions({0, 0, 60, 30}, {2, 2}, false, appearance), measurer);
         builder.addFolder({0, 0, 30, 30}, 1);
         builder.addCell({1, 1, 14, 14}, Shape::file, rawValue(FileKind::images), true);
         builder.addCell({15, 1, 14, 14}, Shape::file, rawValue(FileKind::images), false);
@@ -85,7 +80,7 @@ TEST(MapScenePainterTest, KindsDimmingStripesAndFreeSpace) {
 TEST(MapScenePainterTest, ChangesHatchNewItemsAndDimUnchangedOnes) {
     const testing::FixedAdvanceMeasurer measurer;
     const Appearance appearance = Appearance::light;
-    MapSceneBuilder builder(options({0, 0, 40, 20}, {2, 2}, true, appearance), measurer);
+    MapSceneBuilder builder(painterOptions({0, 0, 40, 20}, {2, 2}, true, appearance), measurer);
     builder.addCell({0, 0, 20, 20}, Shape::file, rawValue(ChangeStep::added), true);
     builder.addCell({20, 0, 20, 20}, Shape::file, rawValue(ChangeStep::unchanged), true);
     const QImage image = render(std::move(builder).finish(), appearance, {80, 40});
@@ -102,7 +97,7 @@ TEST(MapScenePainterTest, ChangesHatchNewItemsAndDimUnchangedOnes) {
 
 TEST(MapScenePainterTest, MatchOutlinesAreAnAccentLineOverADarkHalo) {
     const testing::FixedAdvanceMeasurer measurer;
-    MapSceneBuilder builder(options({0, 0, 40, 40}, {1, 1}, false, Appearance::light), measurer);
+    MapSceneBuilder builder(painterOptions({0, 0, 40, 40}, {1, 1}, false, Appearance::light), measurer);
     builder.addCell({0, 0, 20, 20}, Shape::file, rawValue(FileKind::code), true);
     builder.addCell({20, 0, 20, 20}, Shape::file, rawValue(FileKind::code), false);
     builder.addMatch({0, 0, 20, 20});
@@ -118,7 +113,7 @@ TEST(MapScenePainterTest, MatchOutlinesAreAnAccentLineOverADarkHalo) {
 TEST(MapScenePainterTest, TallCellsShowNoSeamsAtAnyPixelRatio) {
     const testing::FixedAdvanceMeasurer measurer;
     for (const double ratio : {1.0, 2.0}) {
-        MapSceneBuilder builder(options({0, 0, 40, 150}, {1, 1}, false, Appearance::light), measurer);
+        MapSceneBuilder builder(painterOptions({0, 0, 40, 150}, {1, 1}, false, Appearance::light), measurer);
         builder.addCell({0, 0.3, 20, 149.4}, Shape::file, rawValue(FileKind::audio), true);
         builder.addCell({20, 0, 20, 150}, Shape::file, rawValue(FileKind::audio), false);
         QImage image(QSize(40, 150) * ratio, QImage::Format_RGB32);

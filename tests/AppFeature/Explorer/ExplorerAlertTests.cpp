@@ -13,7 +13,7 @@ namespace {
 using testing::file;
 using testing::folder;
 using testing::makeTree;
-using Role = ExplorerAlert::Role;
+using AlertRole = ExplorerAlert::Role;
 using Button = ExplorerAlert::Button;
 
 using testing::english;
@@ -24,7 +24,7 @@ std::vector<std::string> labels(const ExplorerAlert& alert) {
     return result;
 }
 
-const Button ok{"OK", Role::cancel, std::nullopt};
+const Button ok{"OK", AlertRole::cancel, std::nullopt};
 
 SpaceBack measuredSpaceBack(int64_t freed, const std::function<void(SpaceBack&)>& change = {}) {
     SpaceBack spaceBack;
@@ -151,7 +151,7 @@ TEST(ExplorerAlert, ScanFailed) {
     const AnyError deniedError = ScanError::permissionDenied(mail);
     const Button another{"Scan Another Folder\u2026", std::nullopt,
                          ExplorerAlert::Action(ExplorerAlert::ChooseAnotherFolderButtonTapped{})};
-    const Button cancel{"Cancel", Role::cancel, std::nullopt};
+    const Button cancel{"Cancel", AlertRole::cancel, std::nullopt};
     const Button setUp{"Set Up Full Disk Access\u2026", std::nullopt,
                        ExplorerAlert::Action(ExplorerAlert::SetUpFullDiskAccessButtonTapped{mail})};
     const struct {
@@ -186,9 +186,9 @@ TEST(ExplorerAlert, ConfirmMoveToTrash) {
     EXPECT_EQ(forFile.title, "Move \u201Ca.txt\u201D to the Trash?");
     EXPECT_EQ(forFile.message, "You can put it back from the Trash.");
     EXPECT_EQ(labels(forFile), (std::vector<std::string>{"Move to Trash", "Cancel"}));
-    EXPECT_EQ(forFile.buttons[0].role, Role::destructive);
+    EXPECT_EQ(forFile.buttons[0].role, AlertRole::destructive);
     EXPECT_EQ(forFile.buttons[0].action, ExplorerAlert::Action(ExplorerAlert::MoveToTrashConfirmed{text.url(), std::nullopt}));
-    EXPECT_EQ(forFile.buttons[1].role, Role::cancel);
+    EXPECT_EQ(forFile.buttons[1].role, AlertRole::cancel);
     EXPECT_EQ(forFile.buttons[1].action, std::nullopt);
 
     // A long name is cut in its middle, so that the question keeps its closing quote in view.
@@ -227,7 +227,8 @@ TEST(ExplorerAlert, OfferToMoveTheApplication) {
                   (std::vector<Button>{
                       {"Move to Applications", std::nullopt,
                        ExplorerAlert::Action(ExplorerAlert::MoveToApplicationsButtonTapped{})},
-                      {"Don\u2019t Move", Role::cancel, ExplorerAlert::Action(ExplorerAlert::KeepInPlaceButtonTapped{})}}));
+                      {"Don\u2019t Move", AlertRole::cancel,
+                       ExplorerAlert::Action(ExplorerAlert::KeepInPlaceButtonTapped{})}}));
     }
 }
 

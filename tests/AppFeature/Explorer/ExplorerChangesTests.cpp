@@ -11,9 +11,10 @@ using testing::file;
 using testing::folder;
 using testing::Item;
 using testing::makeTree;
+using testing::pathOf;
 
 using testing::english;
-const TextLocale german{"de_DE", "Europe/Berlin"};
+using testing::german;
 
 // The abbreviated date and shortened time of 2024-03-05 15:04 UTC, as ICU writes them.
 const std::string englishDate = "Mar 5, 2024, 3:04\u202FPM";
@@ -35,8 +36,6 @@ Item newerItem() {
                                              file("new.jpg", 12'000'000)}),
                            file("old.txt", 4'000'000), lockedFolder()});
 }
-
-IndexPath pathOf(const FileNode& root, const std::string& path) { return *root.pathTo(URL::fileURL(path)); }
 
 struct Compared {
     FileNode older = makeTree("/data", olderItem(), testing::marchFifth());

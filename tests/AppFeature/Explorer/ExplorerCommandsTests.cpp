@@ -14,7 +14,7 @@ using testing::file;
 using testing::folder;
 using testing::makeTree;
 
-FileNode sampleTree() {
+FileNode commandSampleTree() {
     return makeTree("/data", folder("data", {folder("photos", {file("a.jpg", 600), file("b.jpg", 300)}),
                                              folder("music", {file("song.mp3", 200)}), file("notes.txt", 100)}));
 }
@@ -54,7 +54,7 @@ TEST(ExplorerCommands, SelectionCommandsFollowTheLockAndTheZoom) {
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.name);
-        Explorer::State state = commandStateWith(sampleTree());
+        Explorer::State state = commandStateWith(commandSampleTree());
         state.zoomPath = example.zoomPath;
         state.layOutMap();
         state.itemPath = example.itemPath;
@@ -80,7 +80,7 @@ TEST(ExplorerCommands, LevelCommandsFollowTheLayoutDepthAndTheDisplayDepth) {
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.displayDepth ? *example.displayDepth : -1);
-        Explorer::State state = commandStateWith(sampleTree());
+        Explorer::State state = commandStateWith(commandSampleTree());
         state.displayDepth = example.displayDepth;
         state.layOutMap();
         EXPECT_EQ(state.canPerform(Command::displayFocusDown), example.canShowMore);

@@ -33,6 +33,9 @@ inline Item folder(std::string name, std::vector<Item> children) {
 // The tree of `item` rooted at `path` (its last component is the item's name).
 FileNode makeTree(const std::string& path, const Item& item, std::optional<Date> scanDate = std::nullopt);
 
+// Where the item at `path` sits in `root`, which holds it.
+inline IndexPath pathOf(const FileNode& root, const std::string& path) { return *root.pathTo(URL::fileURL(path)); }
+
 // 2024-03-05 15:04:00 UTC.
 Date marchFifth();
 

@@ -14,7 +14,7 @@ using testing::Item;
 using testing::makeTree;
 
 using testing::english;
-const TextLocale german{"de_DE", "Europe/Berlin"};
+using testing::german;
 // What a process started under LANG=C gets.
 const TextLocale posix{"en_US_POSIX", "UTC"};
 

@@ -12,7 +12,7 @@ using testing::Item;
 using testing::makeTree;
 using EmptyMap = Explorer::EmptyMap;
 
-FileNode sampleTree() {
+FileNode mapStateSampleTree() {
     return makeTree("/data", folder("data", {folder("photos", {folder("2024", {file("a.jpg", 600), file("b.jpg", 200)}),
                                                                file("c.jpg", 300)}),
                                              folder("music", {file("song.mp3", 400)}), file("notes.txt", 100)}));
@@ -41,7 +41,7 @@ TEST(ExplorerMap, WithoutATreeEveryQueryFindsNothing) {
 }
 
 TEST(ExplorerMap, AZoomPathThatLeadsNowhereLaysOutNothing) {
-    Explorer::State state = mapStateWith(sampleTree());
+    Explorer::State state = mapStateWith(mapStateSampleTree());
     state.zoomPath = {0, 5};
     state.layOutMap();
     EXPECT_FALSE(state.zoomedNode());
@@ -50,7 +50,7 @@ TEST(ExplorerMap, AZoomPathThatLeadsNowhereLaysOutNothing) {
 }
 
 TEST(ExplorerMap, ZoomedFoldersRunFromTheRootToTheZoomedFolder) {
-    Explorer::State state = mapStateWith(sampleTree());
+    Explorer::State state = mapStateWith(mapStateSampleTree());
     state.zoomPath = {0, 0};
     std::vector<std::string> names;
     for (const auto& node : state.zoomedFolders()) names.push_back(node.name());
@@ -59,7 +59,7 @@ TEST(ExplorerMap, ZoomedFoldersRunFromTheRootToTheZoomedFolder) {
 }
 
 TEST(ExplorerMap, LayoutDepthIsTheDisplayDepthAloneNeverTheDefault) {
-    Explorer::State state = mapStateWith(sampleTree());
+    Explorer::State state = mapStateWith(mapStateSampleTree());
     state.defaultDisplayDepth.set(1);
     state.layOutMap();
     ASSERT_TRUE(state.geometry);
@@ -105,7 +105,7 @@ TEST(ExplorerMap, WhyTheZoomedFolderDrawsNothing) {
 }
 
 TEST(ExplorerMap, ALayoutOfAnotherSizeIsStretchedToTheView) {
-    Explorer::State state = mapStateWith(sampleTree(), Size{800, 600});
+    Explorer::State state = mapStateWith(mapStateSampleTree(), Size{800, 600});
     state.zoomPath = {0};
     state.layOutMap();
     const TreemapGeometry layout = **state.geometry;
@@ -138,13 +138,13 @@ TEST(ExplorerMap, ALayoutOfAnotherSizeIsStretchedToTheView) {
 }
 
 TEST(ExplorerMap, ScaleIsOneForALayoutWithoutArea) {
-    Explorer::State state = mapStateWith(sampleTree(), Size{0, 600});
+    Explorer::State state = mapStateWith(mapStateSampleTree(), Size{0, 600});
     state.mapSize = Size{400, 300};
     EXPECT_EQ(state.geometryScale(), (Size{1, 1}));
 }
 
 TEST(ExplorerMap, FramesAlongPathsInsideAndOutsideTheZoom) {
-    Explorer::State state = mapStateWith(sampleTree());
+    Explorer::State state = mapStateWith(mapStateSampleTree());
     state.zoomPath = {0};
     state.layOutMap();
     const auto own = state.frames({0});
@@ -158,7 +158,7 @@ TEST(ExplorerMap, FramesAlongPathsInsideAndOutsideTheZoom) {
 }
 
 TEST(ExplorerMap, TheFreeSpaceCellOfAWholeDiskScan) {
-    Explorer::State state = mapStateWith(sampleTree());
+    Explorer::State state = mapStateWith(mapStateSampleTree());
     Volume disk;
     disk.url = URL::fileURL("/data", true);
     disk.totalCapacity = 4'000;

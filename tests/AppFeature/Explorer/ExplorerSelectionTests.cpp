@@ -10,8 +10,9 @@ using testing::file;
 using testing::folder;
 using testing::Item;
 using testing::makeTree;
+using testing::pathOf;
 
-URL at(const std::string& path) { return URL::fileURL(path); }
+URL urlOf(const std::string& path) { return URL::fileURL(path); }
 
 // /data: photos (2024: a.jpg 600, b.jpg 200; c.jpg 300), music (song.mp3 400), notes.txt 100.
 Item selectionSampleItem(int64_t aSize = 600, bool withMusic = true, bool with2024 = true) {
@@ -25,8 +26,6 @@ Item selectionSampleItem(int64_t aSize = 600, bool withMusic = true, bool with20
 Explorer::State selectionStateWith(const FileNode& root) {
     return Explorer::State(std::make_shared<InMemorySharedStorage>(), root, Size{800, 600});
 }
-
-IndexPath pathOf(const FileNode& root, const std::string& path) { return *root.pathTo(at(path)); }
 
 TEST(ExplorerSelection, FocusDepthCutsTheSelection) {
     const struct {
@@ -67,9 +66,9 @@ TEST(ExplorerSelection, PreviewFollowsTheSelectionOnlyWhileOpen) {
     state.select(pathOf(root, "/data/notes.txt"));
     EXPECT_EQ(state.quickLookURL, std::nullopt); // closed stays closed
 
-    state.quickLookURL = at("/data/music");
+    state.quickLookURL = urlOf("/data/music");
     state.select(pathOf(root, "/data/notes.txt"));
-    EXPECT_EQ(state.quickLookURL, at("/data/notes.txt"));
+    EXPECT_EQ(state.quickLookURL, urlOf("/data/notes.txt"));
 
     state.itemPath = IndexPath{9};
     state.previewSelection();
@@ -126,7 +125,7 @@ TEST(ExplorerSelection, ARefreshedTreeCarriesZoomSelectionAndPreviewByURL) {
         state.zoomPath = pathOf(before, example.zoomed);
         state.select(pathOf(before, example.selected));
         state.selectionFocusDepth = 5;
-        state.quickLookURL = at(example.quickLook);
+        state.quickLookURL = urlOf(example.quickLook);
         const FileNode after = makeTree("/data", example.after);
         state.showRefreshedTree(after);
 
@@ -144,7 +143,7 @@ TEST(ExplorerSelection, ARefreshedTreeCarriesZoomSelectionAndPreviewByURL) {
             EXPECT_EQ(state.selectionFocusDepth, std::nullopt);
         }
         EXPECT_EQ(state.quickLookURL,
-                  example.expectedQuickLook ? std::optional<URL>(at(*example.expectedQuickLook)) : std::nullopt);
+                  example.expectedQuickLook ? std::optional<URL>(urlOf(*example.expectedQuickLook)) : std::nullopt);
     }
 }
 
@@ -176,7 +175,7 @@ TEST(ExplorerSelection, RemovingAnItemStaysZoomedWherePossible) {
         Explorer::State state = selectionStateWith(before);
         state.zoomPath = pathOf(before, example.zoomed);
         const FileNode after = makeTree("/data", example.after);
-        state.showTreeWithoutItemAt(after, at(example.removed));
+        state.showTreeWithoutItemAt(after, urlOf(example.removed));
         EXPECT_TRUE(state.root->isIdentical(after));
         EXPECT_EQ(state.zoomedNode()->url().path(), example.expectedZoom);
     }
@@ -187,12 +186,12 @@ TEST(ExplorerSelection, RemovingAnItemTheTreeDoesNotHoldChangesNothing) {
     Explorer::State state = selectionStateWith(before);
     state.zoomPath = pathOf(before, "/data/photos");
     const Explorer::State unchanged = state;
-    state.showTreeWithoutItemAt(makeTree("/data", selectionSampleItem(600, false)), at("/data/nothing"));
+    state.showTreeWithoutItemAt(makeTree("/data", selectionSampleItem(600, false)), urlOf("/data/nothing"));
     EXPECT_EQ(state, unchanged);
     EXPECT_TRUE(state.root->isIdentical(before));
 
     Explorer::State empty;
-    empty.showTreeWithoutItemAt(before, at("/data/notes.txt"));
+    empty.showTreeWithoutItemAt(before, urlOf("/data/notes.txt"));
     EXPECT_FALSE(empty.root);
 }
 
@@ -202,9 +201,9 @@ TEST(ExplorerSelection, ShowingNoTreeClearsEverything) {
     state.zoomPath = pathOf(before, "/data/photos");
     state.select(pathOf(before, "/data/notes.txt"));
     state.selectionFocusDepth = 0;
-    state.quickLookURL = at("/data/notes.txt");
+    state.quickLookURL = urlOf("/data/notes.txt");
     state.scannedVolumeURL = URL::fileURL("/", true);
-    state.showTreeWithoutItemAt(std::nullopt, at("/data"));
+    state.showTreeWithoutItemAt(std::nullopt, urlOf("/data"));
     EXPECT_FALSE(state.root);
     EXPECT_FALSE(state.scannedVolumeURL);
     EXPECT_EQ(state.zoomPath, IndexPath{});
@@ -231,7 +230,7 @@ TEST(ExplorerSelection, PathToTheNearestItemThatIsStillThere) {
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.url);
-        const auto path = pathToNearest(root, at(example.url));
+        const auto path = pathToNearest(root, urlOf(example.url));
         if (example.expected) EXPECT_EQ(path, pathOf(root, *example.expected));
         else EXPECT_EQ(path, std::nullopt);
     }

@@ -50,14 +50,14 @@ struct HelpWindow {
     }
 };
 
-QString title(HelpTopic topic) { return QString::fromUtf8(helpTopicTitle(topic)); }
+QString topicTitle(HelpTopic topic) { return QString::fromUtf8(helpTopicTitle(topic)); }
 
 TEST(HelpView, OpensAtTheFirstPageWithEveryTopic) {
     HelpWindow window;
     EXPECT_EQ(window.view.windowTitle(), QStringLiteral("Ormivale Help"));
     EXPECT_EQ(window.listed().size(), 15u);
-    EXPECT_EQ(window.selected(), title(HelpTopic::gettingStarted));
-    EXPECT_EQ(window.pageTitle(), title(HelpTopic::gettingStarted));
+    EXPECT_EQ(window.selected(), topicTitle(HelpTopic::gettingStarted));
+    EXPECT_EQ(window.pageTitle(), topicTitle(HelpTopic::gettingStarted));
     EXPECT_EQ(window.view.searchField()->placeholderText(), QStringLiteral("Search Help"));
 }
 
@@ -71,18 +71,18 @@ TEST(HelpView, TypingNarrowsTheListAndMovesTheSelectionOnlyWhenItMust) {
         bool noResults;
     } steps[] = {
         {"a word that excludes the page selects the first match", [](HelpWindow& w) { w.type(QStringLiteral("dashed")); },
-         {title(HelpTopic::disks)}, title(HelpTopic::disks), title(HelpTopic::disks), false},
+         {topicTitle(HelpTopic::disks)}, topicTitle(HelpTopic::disks), topicTitle(HelpTopic::disks), false},
         {"no matches: the no-results view, the selection kept", [](HelpWindow& w) { w.type(QStringLiteral("zz")); },
          {}, QString(), QString(), true},
         {"matching again keeps the earlier topic when it matches", [](HelpWindow& w) { w.erase(2); },
-         {title(HelpTopic::disks)}, title(HelpTopic::disks), title(HelpTopic::disks), false},
+         {topicTitle(HelpTopic::disks)}, topicTitle(HelpTopic::disks), topicTitle(HelpTopic::disks), false},
         {"clearing the field lists everything, the page stays", [](HelpWindow& w) { w.erase(6); },
          [] {
              std::vector<QString> all;
-             for (const HelpTopic topic : allHelpTopics) all.push_back(title(topic));
+             for (const HelpTopic topic : allHelpTopics) all.push_back(topicTitle(topic));
              return all;
          }(),
-         title(HelpTopic::disks), title(HelpTopic::disks), false},
+         topicTitle(HelpTopic::disks), topicTitle(HelpTopic::disks), false},
     };
     for (const auto& step : steps) {
         step.act(window);
@@ -111,15 +111,15 @@ TEST(HelpView, TheWindowWritesAndFollowsTheSharedValues) {
     const QRect savedScans = window.view.topicList()->visualItemRect(window.view.topicList()->item(1));
     QTest::mouseClick(window.view.topicList()->viewport(), Qt::LeftButton, {}, savedScans.center());
     EXPECT_EQ(window.values.topic(), HelpTopic::savedScans);
-    EXPECT_EQ(window.pageTitle(), title(HelpTopic::savedScans));
+    EXPECT_EQ(window.pageTitle(), topicTitle(HelpTopic::savedScans));
 
     // The Help menu sets both values while the window is open.
     HelpMenuSearch menu(helpCatalog(), window.values, [](std::function<void()> job) { job(); });
     menu.performAction("shortcuts");
     QApplication::processEvents();
     EXPECT_EQ(window.view.searchField()->text(), QString());
-    EXPECT_EQ(window.selected(), title(HelpTopic::shortcuts));
-    EXPECT_EQ(window.pageTitle(), title(HelpTopic::shortcuts));
+    EXPECT_EQ(window.selected(), topicTitle(HelpTopic::shortcuts));
+    EXPECT_EQ(window.pageTitle(), topicTitle(HelpTopic::shortcuts));
 }
 
 TEST(HelpView, AssistiveTechnologyReadsAWindowAndANamedSearch) {
@@ -133,12 +133,12 @@ TEST(HelpView, AClearedSelectionShowsTheFirstPage) {
     HelpWindow window;
     window.values.setTopic(HelpTopic::zoom);
     QApplication::processEvents();
-    EXPECT_EQ(window.pageTitle(), title(HelpTopic::zoom));
+    EXPECT_EQ(window.pageTitle(), topicTitle(HelpTopic::zoom));
     const QRect zoom = window.view.topicList()->visualItemRect(window.view.topicList()->item(4));
     QTest::mouseClick(window.view.topicList()->viewport(), Qt::LeftButton, Qt::ControlModifier, zoom.center());
     EXPECT_EQ(window.values.topic(), std::nullopt);
     EXPECT_EQ(window.selected(), QString());
-    EXPECT_EQ(window.pageTitle(), title(HelpTopic::gettingStarted));
+    EXPECT_EQ(window.pageTitle(), topicTitle(HelpTopic::gettingStarted));
 }
 
 TEST(HelpView, PagesShowTheirKindOfContent) {

@@ -248,7 +248,7 @@ TEST(TreemapView, TheContextMenuNamesTheClickedItemAndSendsCommands) {
     EXPECT_TRUE(map.recorder.sent().empty());
 }
 
-QColor pixel(const QImage& image, double x, double y) { return image.pixelColor(int(x), int(y)); }
+QColor viewPixel(const QImage& image, double x, double y) { return image.pixelColor(int(x), int(y)); }
 
 TEST(TreemapView, SelectionOutlinesAtTheirPixels) {
     MapFixture map;
@@ -263,19 +263,19 @@ TEST(TreemapView, SelectionOutlinesAtTheirPixels) {
     map.recorder.change([&](Explorer::State& state) { state.itemPath = item; });
     const QImage hovered = map.view->grab().toImage();
     testing::saveTestImage(hovered, QStringLiteral("treemap-view-hovered"));
-    EXPECT_EQ(pixel(hovered, x0, y), QColor(Qt::white));
-    EXPECT_EQ(pixel(hovered, x0 + 1, y), QColor(Qt::white));
-    EXPECT_NE(pixel(hovered, x0 + 2, y), QColor(Qt::white));
+    EXPECT_EQ(viewPixel(hovered, x0, y), QColor(Qt::white));
+    EXPECT_EQ(viewPixel(hovered, x0 + 1, y), QColor(Qt::white));
+    EXPECT_NE(viewPixel(hovered, x0 + 2, y), QColor(Qt::white));
 
     map.recorder.change([&](Explorer::State& state) { state.isSelectionLocked = true; });
     const QImage locked = map.view->grab().toImage();
     testing::saveTestImage(locked, QStringLiteral("treemap-view-locked"));
     // Black at 60 % over the map at the outermost point, the accent from 1 to 4 points in.
-    const QColor outer = pixel(locked, x0, y);
+    const QColor outer = viewPixel(locked, x0, y);
     EXPECT_LT(outer.lightness(), 110);
-    for (const double dx : {1.0, 2.0, 3.0}) EXPECT_EQ(pixel(locked, x0 + dx, y), viewAccent) << dx;
-    EXPECT_LT(pixel(locked, x0 + 4, y).lightness(), 110);
-    EXPECT_NE(pixel(locked, x0 + 5, y), viewAccent);
+    for (const double dx : {1.0, 2.0, 3.0}) EXPECT_EQ(viewPixel(locked, x0 + dx, y), viewAccent) << dx;
+    EXPECT_LT(viewPixel(locked, x0 + 4, y).lightness(), 110);
+    EXPECT_NE(viewPixel(locked, x0 + 5, y), viewAccent);
 
     // The enclosing folder's thin outline: its outermost row of points, darker than without it.
     const double fx = folder.minX() + folder.width() / 2;
@@ -283,8 +283,8 @@ TEST(TreemapView, SelectionOutlinesAtTheirPixels) {
     const QImage plain = map.view->grab().toImage();
     map.recorder.change([&](Explorer::State& state) { state.itemPath = item; });
     const QImage outlined = map.view->grab().toImage();
-    EXPECT_LT(pixel(outlined, fx, folder.minY()).lightness(), pixel(plain, fx, folder.minY()).lightness());
-    EXPECT_EQ(pixel(outlined, fx, folder.minY() + 1), pixel(plain, fx, folder.minY() + 1));
+    EXPECT_LT(viewPixel(outlined, fx, folder.minY()).lightness(), viewPixel(plain, fx, folder.minY()).lightness());
+    EXPECT_EQ(viewPixel(outlined, fx, folder.minY() + 1), viewPixel(plain, fx, folder.minY() + 1));
 }
 
 TEST(TreemapView, HoverAndSelectionReuseTheMapPicture) {

@@ -2,6 +2,7 @@
 
 #include "AppFeature/Explorer/ExplorerFixtures.hpp"
 #include "AppFeature/Support/EnglishLocale.hpp"
+#include "AppFeature/Window/WindowFixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,10 @@ namespace {
 
 using testing::file;
 using testing::folder;
+using testing::home;
 using testing::makeTree;
 
 using testing::english;
-const HomeFolder home("/home/ada");
 
 FileNode homeTree() {
     return makeTree("/home/ada", folder("ada", {folder("Downloads", {file("big.iso", 5'000'000'000)}),

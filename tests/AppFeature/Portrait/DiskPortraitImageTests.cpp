@@ -12,6 +12,7 @@
 namespace ormivale {
 namespace {
 
+using testing::near;
 using Format = DiskPortrait::Format;
 
 QImage decoded(const std::optional<QByteArray>& png) {
@@ -19,13 +20,7 @@ QImage decoded(const std::optional<QByteArray>& png) {
     return QImage::fromData(*png, "PNG");
 }
 
-// Whether two colours differ by at most `tolerance` in every channel.
-bool near(QColor a, QColor b, int tolerance = 2) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-QColor at(const QImage& image, QPointF point) { return image.pixelColor(point.toPoint()); }
+QColor colorAt(const QImage& image, QPointF point) { return image.pixelColor(point.toPoint()); }
 
 TEST(DiskPortraitImage, EachShapeAndAppearanceAsAPersonSeesIt) {
     const PortraitSubject subject = testing::portraitFixtureSubject();
@@ -57,21 +52,21 @@ TEST(DiskPortraitImage, EachShapeAndAppearanceAsAPersonSeesIt) {
                 // Every chip and swatch in its kind's colour, as on the map.
                 // (At their left edge's middle: the chip's percent covers its centre.)
                 for (const auto& patch : layout.patches)
-                    EXPECT_TRUE(near(at(png, scaled(QPointF(patch.frame.left() + 4, patch.frame.center().y()))),
+                    EXPECT_TRUE(near(colorAt(png, scaled(QPointF(patch.frame.left() + 4, patch.frame.center().y()))),
                                      MapPalette::kindColors()[rawValue(patch.kind)].resolved(appearance)));
                 // The mark: its tile's dark top at the upper edge, the white ring of the ringed cell.
                 const QRectF mark = layout.mark;
-                EXPECT_TRUE(near(at(png, scaled(mark.topLeft() + QPointF(mark.width() / 2, 1))), QColor(0x4E5767), 6));
+                EXPECT_TRUE(near(colorAt(png, scaled(mark.topLeft() + QPointF(mark.width() / 2, 1))), QColor(0x4E5767), 6));
                 bool ringIsWhite = false;
                 const double unit = mark.width() / 100 * DiskPortrait::pngScale;
                 const QPointF origin = scaled(mark.topLeft());
                 for (double x = 51.3 * unit; x <= 53 * unit; x += 0.5)
-                    ringIsWhite = ringIsWhite || near(at(png, origin + QPointF(x, 27 * unit)), Qt::white, 30);
+                    ringIsWhite = ringIsWhite || near(colorAt(png, origin + QPointF(x, 27 * unit)), Qt::white, 30);
                 EXPECT_TRUE(ringIsWhite);
                 // The map is drawn inside its frame, but not in its rounded corner.
-                EXPECT_FALSE(near(at(png, scaled(layout.map.center())), png.pixelColor(1, 1), 10));
-                EXPECT_TRUE(near(at(png, scaled(layout.map.topLeft() + QPointF(1, 1))),
-                                 at(png, scaled(layout.map.topLeft() - QPointF(2, 0))), 4));
+                EXPECT_FALSE(near(colorAt(png, scaled(layout.map.center())), png.pixelColor(1, 1), 10));
+                EXPECT_TRUE(near(colorAt(png, scaled(layout.map.topLeft() + QPointF(1, 1))),
+                                 colorAt(png, scaled(layout.map.topLeft() - QPointF(2, 0))), 4));
             }
         }
     }

@@ -11,14 +11,14 @@ using Format = DiskPortrait::Format;
 using Role = PortraitLayout::Role;
 
 using testing::english;
-const testing::FixedAdvancePortraitMeasurer measurer;
+const testing::FixedAdvancePortraitMeasurer portraitMeasurer;
 
 PortraitLayout layOut(const PortraitSubject& subject, Format format, bool showsChanges,
                       std::optional<std::vector<KindShare>> shares = std::nullopt) {
     const bool showsEarlier = showsChanges && subject.earlier;
     const auto computed = shares.value_or(KindShare::shares(
         subject.root.kindTotals(), showsEarlier ? std::optional(subject.earlier->totals) : std::nullopt));
-    return PortraitLayout::make(subject, format, showsChanges, computed, measurer, english);
+    return PortraitLayout::make(subject, format, showsChanges, computed, portraitMeasurer, english);
 }
 
 std::vector<QRectF> everythingDrawn(const PortraitLayout& layout) {
@@ -155,13 +155,13 @@ TEST(PortraitLayout, LongTextsShrinkThenShortenOnOneLine) {
     ASSERT_NE(title, nullptr);
     EXPECT_DOUBLE_EQ(title->font.size, 22 * 0.7);
     EXPECT_TRUE(title->text.endsWith(QStringLiteral("\u2026")));
-    EXPECT_LE(measurer.width(title->text, title->font), 522);
+    EXPECT_LE(portraitMeasurer.width(title->text, title->font), 522);
     EXPECT_EQ(layout.firstText(Role::chipPercent)->text, QStringLiteral("100%"));
     const auto* name = layout.firstText(Role::largestKindName);
     EXPECT_EQ(name->text, QStringLiteral("Disk Images"));
     EXPECT_LE(name->font.size, 48);
     EXPECT_GE(name->font.size, 48 * 0.6);
-    EXPECT_LE(name->frame.left() + measurer.width(name->text, name->font), 1152 + 1e-9);
+    EXPECT_LE(name->frame.left() + portraitMeasurer.width(name->text, name->font), 1152 + 1e-9);
 }
 
 TEST(PortraitLayout, DetailsWrapOntoTwoLinesAtMost) {

@@ -64,8 +64,8 @@ FolderOpener::Places placesIn(const TemporaryFolder& root) {
 
 // Writes each file under `root` ("$ROOT" in it is the root's path), the programs of "bin"
 // executable; "(a FIFO)" makes a FIFO, whose paths are given back.
-std::vector<std::filesystem::path> layOut(const TemporaryFolder& root,
-                                          const std::vector<std::pair<std::string, std::string>>& files) {
+std::vector<std::filesystem::path> layOutFiles(const TemporaryFolder& root,
+                                               const std::vector<std::pair<std::string, std::string>>& files) {
     std::vector<std::filesystem::path> fifos;
     for (const auto& [path, contents] : files) {
         std::filesystem::create_directories(std::filesystem::path(root / path).parent_path());
@@ -465,7 +465,7 @@ TEST(FolderOpener, ChoosesTheDesktopsFolderApplicationButNeverOrmivale) {
         SCOPED_TRACE(example.name);
         TemporaryFolder root;
         const auto places = placesIn(root);
-        const auto fifos = layOut(root, example.files);
+        const auto fifos = layOutFiles(root, example.files);
         EXPECT_EQ(handlerIdWithinSeconds(places, fifos), example.chosen);
     }
 }
@@ -552,7 +552,7 @@ TEST(FolderOpener, WhenNoOtherApplicationOpensFoldersTheFailureSaysWhy) {
         SCOPED_TRACE(example.name);
         TemporaryFolder root;
         const auto places = placesIn(root);
-        layOut(root, example.files);
+        layOutFiles(root, example.files);
         const auto handler = FolderOpener::folderHandler(places);
         ASSERT_FALSE(handler) << handler->id;
         EXPECT_EQ(handler.error(), example.failure);
@@ -565,11 +565,11 @@ TEST(FolderOpener, WhenNoOtherApplicationOpensFoldersTheFailureSaysWhy) {
 TEST(FolderOpener, TheEntrysNameIsInTheLanguageOfMessages) {
     TemporaryFolder root;
     auto places = placesIn(root);
-    layOut(root, {{"config/mimeapps.list", defaultFor("krusader.desktop;")},
-                  {"system/applications/krusader.desktop",
-                   "[Desktop Entry]\nType=Application\nName=Files\nName[de]=Dateien\nName[de_AT]=Dateien (AT)\n"
-                   "Name[sr@latin]=Datoteke\nName[sr]=Датотеке\nIcon=krusader_user\nIcon[de]=krusader_de\n"
-                   "Exec=krusader -qwindowtitle %c %i %u\n"}});
+    layOutFiles(root, {{"config/mimeapps.list", defaultFor("krusader.desktop;")},
+                       {"system/applications/krusader.desktop",
+                        "[Desktop Entry]\nType=Application\nName=Files\nName[de]=Dateien\nName[de_AT]=Dateien (AT)\n"
+                        "Name[sr@latin]=Datoteke\nName[sr]=Датотеке\nIcon=krusader_user\nIcon[de]=krusader_de\n"
+                        "Exec=krusader -qwindowtitle %c %i %u\n"}});
     const struct {
         const char* locale;
         const char* name;
@@ -630,7 +630,7 @@ TEST(FolderOpener, TellsWhetherAnyApplicationOpensAKindOfFile) {
         SCOPED_TRACE(example.name);
         TemporaryFolder root;
         const auto places = placesIn(root);
-        layOut(root, example.files);
+        layOutFiles(root, example.files);
         EXPECT_EQ(FolderOpener::anyApplicationOpens(places, image), example.opens);
     }
 }
@@ -655,9 +655,9 @@ TEST(FolderOpener, TheIconIsGivenByItsNameInTheTheme) {
         SCOPED_TRACE(example.icon);
         TemporaryFolder root;
         const auto places = placesIn(root);
-        layOut(root, {{"config/mimeapps.list", defaultFor("fm.desktop;")},
-                      {"data/applications/fm.desktop",
-                       desktopEntry("files %i %f", std::string("Icon=") + example.icon + "\n")}});
+        layOutFiles(root, {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+                           {"data/applications/fm.desktop",
+                            desktopEntry("files %i %f", std::string("Icon=") + example.icon + "\n")}});
         const auto handler = FolderOpener::folderHandler(places);
         ASSERT_TRUE(handler);
         EXPECT_EQ(FolderOpener::commandLine(*handler, "/data", "file:///data"),

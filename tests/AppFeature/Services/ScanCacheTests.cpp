@@ -20,7 +20,7 @@ using testing::namesIn;
 using testing::TemporaryFolder;
 using ScanCacheClock = std::chrono::system_clock;
 
-ScanCacheClock::time_point at(int64_t seconds) { return ScanCacheClock::time_point(std::chrono::seconds(seconds)); }
+ScanCacheClock::time_point timeAt(int64_t seconds) { return ScanCacheClock::time_point(std::chrono::seconds(seconds)); }
 
 SavedScan scanOf(const std::string& rootPath, std::optional<SavedScan::Seconds> scanTime = std::nullopt) {
     FileNode::Description file;
@@ -32,7 +32,7 @@ SavedScan scanOf(const std::string& rootPath, std::optional<SavedScan::Seconds> 
     root.url = URL::fileURL(rootPath, true);
     root.isDirectory = true;
     root.children = {FileNode(file)};
-    return SavedScan(FileNode(root), at(1'700'000'000), std::nullopt, scanTime);
+    return SavedScan(FileNode(root), timeAt(1'700'000'000), std::nullopt, scanTime);
 }
 
 mode_t modeOf(const std::string& path) {
@@ -103,7 +103,7 @@ TEST(ScanCachePruning, KeepsTheNewestEightWithinTheSizeLimit) {
     for (const auto& example : cases) {
         std::vector<ScanCache::Entry> entries;
         for (const auto& [index, seconds, size] : example.listing) {
-            entries.push_back({file(index), seconds < 0 ? std::nullopt : std::optional(at(seconds)), size});
+            entries.push_back({file(index), seconds < 0 ? std::nullopt : std::optional(timeAt(seconds)), size});
         }
         std::vector<URL> expected;
         for (const int index : example.pruned) expected.push_back(file(index));

@@ -103,6 +103,13 @@ double linkContrast(const QImage& image, const QWidget& view, const QAbstractBut
     return MapPalette::contrastRatio(text, QColor(background));
 }
 
+::testing::AssertionResult near(const QColor& actual, const QColor& expected, int tolerance) {
+    const int difference = std::max({std::abs(actual.red() - expected.red()), std::abs(actual.green() - expected.green()),
+                                     std::abs(actual.blue() - expected.blue())});
+    if (difference <= tolerance) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual.name().toStdString() << " is not " << expected.name().toStdString();
+}
+
 QStringList fieldButtonNames(QWidget& field) {
     QStringList names;
     QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&field);

@@ -2,6 +2,9 @@
 
 #include "AppFeature/Drawing/Appearance.hpp"
 
+#include <gtest/gtest.h>
+
+#include <QColor>
 #include <QImage>
 #include <QPalette>
 #include <QRect>
@@ -32,6 +35,9 @@ QStringList fieldButtonNames(QWidget& field);
 
 // What the window's announcements said to assistive technology, oldest first.
 QStringList announcementsIn(QWidget& window);
+
+// Whether a colour drawn is the one expected, each channel within `tolerance`; tells both when not.
+::testing::AssertionResult near(const QColor& actual, const QColor& expected, int tolerance = 2);
 
 inline const char* appearanceName(Appearance appearance) { return appearance == Appearance::dark ? "dark" : "light"; }
 

@@ -25,7 +25,7 @@ using testing::file;
 using testing::folder;
 using testing::makeTree;
 
-Volume disk() {
+Volume mediaDiskVolume() {
     Volume volume;
     volume.url = URL::fileURL("/media/disk", true);
     volume.name = "disk";
@@ -45,7 +45,7 @@ TEST(DiskSpaceWindowParts, EachPartFollowsItsFeatureInTheExplorersState) {
     const FileNode root = makeTree("/media/disk", folder("disk", {folder("Films", {file("a.mkv", 30'000'000)})}));
     Explorer::State state;
     state.root = root;
-    HiddenSpaceDetail::State panel(root, 900'000'000, disk());
+    HiddenSpaceDetail::State panel(root, 900'000'000, mediaDiskVolume());
     panel.status = HiddenSpaceDetail::State::Unexplained{{HiddenSpaceBreakdown::Row{
         "caches", "Caches", "1 GB", "detail", std::nullopt,
         HiddenSpaceBreakdown::RowAction::showInMap(URL::fileURL("/media/disk/Films", true))}}};

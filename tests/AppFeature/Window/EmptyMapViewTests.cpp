@@ -12,7 +12,12 @@
 namespace ormivale {
 namespace {
 
-using namespace testing;
+using testing::ExplorerRecorder;
+using testing::folder;
+using testing::makeTree;
+using testing::renderWidget;
+using testing::useTestStyle;
+using testing::windowState;
 
 TEST(EmptyMapView, ItsButtonsSendTheirActions) {
     useTestStyle();

@@ -9,7 +9,14 @@
 namespace ormivale {
 namespace {
 
-using namespace testing;
+using testing::english;
+using testing::file;
+using testing::folder;
+using testing::makeTree;
+using testing::projectsTree;
+using testing::titleAsShown;
+using testing::volumeNamed;
+using testing::windowState;
 using Area = ExplorerViewModel::MapArea;
 
 ScanProgress progressWith(std::vector<ScanProgress::TopLevelItem> items) {

@@ -34,7 +34,7 @@ using testing::folder;
 
 // A file name holds no "/": markup in one opens tags it never closes.
 const std::string bold = "<b>Bold";
-const std::string link = "<a href=#x>Click here";
+const std::string linkMarkup = "<a href=#x>Click here";
 const std::string image = "<img src=x.png> picture";
 const std::string entity = "Tom &amp; Jerry";
 const std::string override_ = "invoice\u202Efdp.exe";
@@ -51,7 +51,7 @@ QString asRead(const QString& text, bool mayBeMarkup) {
 }
 
 // A button or action text without its mnemonic marks ("&&" is one "&").
-QString withoutMnemonic(QString text) {
+QString withoutMnemonicMarks(QString text) {
     text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
     text.remove(QLatin1Char('&'));
     text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
@@ -75,7 +75,7 @@ QStringList shownTexts(QWidget& top) {
         if (widget != &top && !widget->isVisibleTo(&top)) continue;
         if (auto* label = qobject_cast<QLabel*>(widget))
             texts.push_back(asRead(label->text(), label->textFormat() != Qt::PlainText));
-        if (auto* button = qobject_cast<QAbstractButton*>(widget)) texts.push_back(withoutMnemonic(button->text()));
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) texts.push_back(withoutMnemonicMarks(button->text()));
         if (!widget->toolTip().isEmpty()) texts.push_back(asRead(widget->toolTip(), true));
         if (widget->isWindow()) texts.push_back(widget->windowTitle());
     }
@@ -94,7 +94,7 @@ void expectShownAsWritten(const QStringList& texts, const std::vector<std::strin
     for (const std::string& name : names)
         EXPECT_TRUE(anyContains(texts, displayText(name))) << "missing: " << displayText(name).toStdString();
     for (const QString& text : texts) {
-        EXPECT_FALSE(text.contains(QStringLiteral("Click here")) && !text.contains(QString::fromStdString(link)))
+        EXPECT_FALSE(text.contains(QStringLiteral("Click here")) && !text.contains(QString::fromStdString(linkMarkup)))
             << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("Bold")) && !text.contains(QString::fromStdString(bold)))
             << text.toStdString();
@@ -110,8 +110,8 @@ void expectShownAsWritten(const QStringList& texts, const std::vector<std::strin
 // A folder holding every hostile name, inside a folder named as a link.
 FileNode hostileTree() {
     return testing::makeTree(
-        "/home/ada/" + link,
-        folder(link, {folder(bold, {file(image, 9'000'000), file(entity, 7'000'000), file(override_, 6'000'000),
+        "/home/ada/" + linkMarkup,
+        folder(linkMarkup, {folder(bold, {file(image, 9'000'000), file(entity, 7'000'000), file(override_, 6'000'000),
                                     file(controls, 5'000'000), file(invalid, 4'000'000), file(longest, 3'000'000)}),
                       file("other.bin", 1'000'000)}));
 }
@@ -147,7 +147,7 @@ TEST_F(HostileNames, TheMapPathBarListStatusBarAndTitleShowThemAsWritten) {
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         open(hostileState(), appearance);
         testing::renderWidget(*window, appearance, QStringLiteral("hostile-names-window"));
-        expectShownAsWritten(shownTexts(*window), {link, bold, image, entity, override_, controls, invalid, longest},
+        expectShownAsWritten(shownTexts(*window), {linkMarkup, bold, image, entity, override_, controls, invalid, longest},
                              testing::appearanceName(appearance));
         EXPECT_TRUE(window->windowTitle().startsWith(displayText(bold)));
     }
@@ -171,7 +171,7 @@ TEST_F(HostileNames, AlertMessagesShowThemAsWritten) {
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         open(hostileState(), appearance);
         recorder->change([](Explorer::State& s) {
-            s.alert = ExplorerAlert::comparedWithAnotherFolder(URL::fileURL("/home/ada/" + link + "/" + image, true),
+            s.alert = ExplorerAlert::comparedWithAnotherFolder(URL::fileURL("/home/ada/" + linkMarkup + "/" + image, true),
                                                                URL::fileURL("/home/ada/" + entity, true), testing::home);
         });
         QApplication::processEvents();
@@ -179,7 +179,7 @@ TEST_F(HostileNames, AlertMessagesShowThemAsWritten) {
         ASSERT_NE(sheet, nullptr);
         testing::renderWidget(*sheet, appearance, QStringLiteral("hostile-names-alert"));
         const QStringList texts = shownTexts(*sheet);
-        expectShownAsWritten(texts, {link, image, entity}, testing::appearanceName(appearance));
+        expectShownAsWritten(texts, {linkMarkup, image, entity}, testing::appearanceName(appearance));
         // No link in it is live.
         for (QLabel* label : sheet->findChildren<QLabel*>()) EXPECT_FALSE(label->openExternalLinks());
         sheet->hide();

@@ -10,7 +10,11 @@
 namespace ormivale {
 namespace {
 
-using namespace testing;
+using testing::english;
+using testing::file;
+using testing::folder;
+using testing::makeTree;
+using testing::titleAsShown;
 
 ScanProgress::TopLevelItem item(int64_t index, std::string name, int64_t bytes, bool finished = true) {
     return {index, std::move(name), bytes, false, finished};

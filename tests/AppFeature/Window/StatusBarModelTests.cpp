@@ -8,12 +8,22 @@
 namespace ormivale {
 namespace {
 
-using namespace testing;
+using testing::english;
+using testing::file;
+using testing::FixedAdvanceStatusMeasurer;
+using testing::folder;
+using testing::home;
+using testing::Item;
+using testing::makeTree;
+using testing::marchFifth;
+using testing::projectsTree;
+using testing::volumeNamed;
+using testing::windowState;
 
-const FixedAdvanceStatusMeasurer measurer;
+const FixedAdvanceStatusMeasurer statusMeasurer;
 
 StatusBarModel modelOf(const Explorer::State& state, double width = 2000) {
-    return statusBarModel(state, width, measurer, english, home);
+    return statusBarModel(state, width, statusMeasurer, english, home);
 }
 
 TEST(StatusBarModel, UnreadableFoldersSummaryNeverGroupsItsCount) {

@@ -16,7 +16,18 @@
 namespace ormivale {
 namespace {
 
-using namespace testing;
+using testing::appearanceName;
+using testing::ExplorerRecorder;
+using testing::file;
+using testing::folder;
+using testing::Item;
+using testing::linkContrast;
+using testing::makeTree;
+using testing::projectsTree;
+using testing::renderWidget;
+using testing::useTestStyle;
+using testing::volumeNamed;
+using testing::windowState;
 
 FileNode treeWithUnreadable() {
     Item locked = folder("Locked", {});
@@ -121,8 +132,6 @@ TEST(StatusBarView, TheUnreadableFoldersPopoverFollowsTheState) {
 namespace ormivale {
 namespace {
 
-using namespace testing;
-
 Explorer::State everySlotState() {
     Item locked = folder("Locked", {});
     locked.isUnreadable = true;
@@ -168,8 +177,6 @@ TEST(StatusBarView, EverySlotAtTwoWidths) {
 
 namespace ormivale {
 namespace {
-
-using namespace testing;
 
 // The bar lays its pieces out at the widths its model measured: a text the model keeps whole is
 // shown whole, only the middle (and the available space, when the model shortens it) gives way,

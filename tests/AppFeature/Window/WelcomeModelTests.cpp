@@ -6,7 +6,9 @@
 namespace ormivale {
 namespace {
 
-using namespace testing;
+using testing::english;
+using testing::volumeNamed;
+using testing::windowState;
 
 TEST(DiskButtonModel, TextsBarAndHelpByWhatIsKnown) {
     const struct {

@@ -15,7 +15,12 @@
 namespace ormivale {
 namespace {
 
-using namespace testing;
+using testing::appearanceName;
+using testing::ExplorerRecorder;
+using testing::linkContrast;
+using testing::renderWidget;
+using testing::useTestStyle;
+using testing::volumeNamed;
 
 std::vector<Volume> disks(int count) {
     std::vector<Volume> volumes;

@@ -65,7 +65,7 @@ struct Node {
     QStringList actions;
 };
 
-Node read(QAccessibleInterface* node) {
+Node readNode(QAccessibleInterface* node) {
     Node result{node->text(QAccessible::Name), node->text(QAccessible::Description), node->role(), {}};
     if (auto* actions = node->actionInterface()) result.actions = actions->actionNames();
     return result;
@@ -88,7 +88,7 @@ QAccessibleInterface* find(QWidget& top, const std::function<bool(QAccessibleInt
 
 std::vector<Node> childrenOf(QAccessibleInterface* parent) {
     std::vector<Node> children;
-    for (int index = 0; parent && index < parent->childCount(); ++index) children.push_back(read(parent->child(index)));
+    for (int index = 0; parent && index < parent->childCount(); ++index) children.push_back(readNode(parent->child(index)));
     return children;
 }
 
@@ -389,7 +389,7 @@ TEST_F(WindowAccessibility, ThePathBarsEarlierFoldersAreButtonsThatZoomOut) {
     walk(QAccessible::queryAccessibleInterface(pathBar), [&](QAccessibleInterface* node) {
         const QString name = node->text(QAccessible::Name);
         if ((name == QStringLiteral("Projects") || name == QStringLiteral("site")) && !node->state().invisible)
-            segments.push_back(read(node));
+            segments.push_back(readNode(node));
     });
     ASSERT_EQ(segments.size(), 2u);
     EXPECT_EQ(segments[0].name, QStringLiteral("Projects"));
@@ -410,7 +410,7 @@ TEST_F(WindowAccessibility, OnlyTheKindChipsAreButtons) {
     open(zoomedState());
     const auto roleOf = [&](const QString& name) {
         QAccessibleInterface* node = find(*window, [&](QAccessibleInterface* n) { return n->text(QAccessible::Name) == name; });
-        return node ? read(node) : Node{};
+        return node ? readNode(node) : Node{};
     };
     EXPECT_TRUE(roleOf(QStringLiteral("Images")).actions.contains(QAccessibleActionInterface::pressAction()));
     const Node smaller = roleOf(QStringLiteral("Smaller items"));
@@ -675,7 +675,7 @@ TEST_F(WindowAccessibility, DiskButtonsTellTheSpaceUsed) {
     open(std::move(state));
     auto* disk = qobject_cast<QPushButton*>(window->welcome()->defaultButton());
     ASSERT_NE(disk, nullptr);
-    const Node read_ = read(QAccessible::queryAccessibleInterface(disk));
+    const Node read_ = readNode(QAccessible::queryAccessibleInterface(disk));
     EXPECT_EQ(read_.name, QStringLiteral("System, 120 GB available"));
     EXPECT_EQ(read_.description, QStringLiteral("Space used: 76 percent"));
 }

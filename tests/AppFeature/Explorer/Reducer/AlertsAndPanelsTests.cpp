@@ -18,7 +18,7 @@ using testing::makeTree;
 using DestinationAction = PresentationAction<ExplorerDestination::Action>;
 
 // /media/disk: [0] Films/{[0,0] Old/{[0,0,0] a.mkv}, [0,1] b.mkv}, [1] c.iso.
-FileNode disk() {
+FileNode diskTree() {
     return makeTree("/media/disk", folder("disk", {folder("Films", {folder("Old", {file("a.mkv", 30'000)}),
                                                                     file("b.mkv", 10'000)}),
                                                    file("c.iso", 20'000)}));
@@ -37,7 +37,7 @@ Volume diskVolume(int64_t available) {
 // not in the map.
 Explorer::State wholeDisk() {
     Explorer::State state = testing::emptyWindow();
-    state.root = disk();
+    state.root = diskTree();
     state.volumes = {diskVolume(100'000)};
     state.scannedVolumeURL = URL::fileURL("/media/disk", true);
     state.layOutMap();
@@ -75,8 +75,8 @@ TEST_F(AlertsAndPanels, SetUpFullDiskAccessMarksAScanAgainOnlyForTheShownFolder)
         URL failed;
         bool isScanningAgain;
     } cases[] = {
-        {"the shown folder", disk(), URL::fileURL("/media/disk/", true), true},
-        {"another folder", disk(), URL::fileURL("/home/ada", true), false},
+        {"the shown folder", diskTree(), URL::fileURL("/media/disk/", true), true},
+        {"another folder", diskTree(), URL::fileURL("/home/ada", true), false},
         {"no tree shown", std::nullopt, URL::fileURL("/media/disk", true), false},
     };
     for (const auto& c : cases) {
@@ -134,7 +134,8 @@ TEST_F(AlertsAndPanels, TheHiddenSpacePanelOpensOnlyWithSpaceToExplain) {
     explorer.hiddenSpaceDetail.homeFolder = [] { return HomeFolder("/home/ada"); };
     TestStore<Explorer> store(ofWholeDisk, explorer);
     store.send(Explorer::HiddenSpaceButtonTapped{}, [](auto& s) {
-        s.destination = ExplorerDestination::State::hiddenSpace(HiddenSpaceDetail::State(disk(), 40'000, diskVolume(100'000)));
+        s.destination = ExplorerDestination::State::hiddenSpace(
+            HiddenSpaceDetail::State(diskTree(), 40'000, diskVolume(100'000)));
     });
     // The panel starts reading at once, and shows what the system answered.
     store.receive(panelAction(HiddenSpaceDetail::Opened{}));
@@ -167,7 +168,8 @@ TEST_F(AlertsAndPanels, TheHiddenSpacePanelOpensOnlyWithSpaceToExplain) {
 
 TEST_F(AlertsAndPanels, ShowInMapZoomsToTheItemsFolderAndLocksOnIt) {
     Explorer::State state = wholeDisk();
-    state.destination = ExplorerDestination::State::hiddenSpace(HiddenSpaceDetail::State(disk(), 40'000, diskVolume(100'000)));
+    state.destination = ExplorerDestination::State::hiddenSpace(
+        HiddenSpaceDetail::State(diskTree(), 40'000, diskVolume(100'000)));
     state.selectionFocusDepth = 1;
     state.zoom = MapZoom{Rect(0, 0, 1, 1), 3};
     TestStore<Explorer> store(state, explorer);
@@ -195,7 +197,8 @@ TEST_F(AlertsAndPanels, ShowInMapZoomsToTheItemsFolderAndLocksOnIt) {
 
 TEST_F(AlertsAndPanels, SetUpFullDiskAccessFromThePanelOpensTheGuideForTheShownFolder) {
     Explorer::State state = wholeDisk();
-    state.destination = ExplorerDestination::State::hiddenSpace(HiddenSpaceDetail::State(disk(), 40'000, diskVolume(100'000)));
+    state.destination = ExplorerDestination::State::hiddenSpace(
+        HiddenSpaceDetail::State(diskTree(), 40'000, diskVolume(100'000)));
     TestStore<Explorer> store(state, explorer);
     store.send(panelAction(HiddenSpaceDetail::Delegate{HiddenSpaceDetail::SetUpFullDiskAccess{}}), [](auto& s) {
         s.destination.reset();

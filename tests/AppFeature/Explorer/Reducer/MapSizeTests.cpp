@@ -19,7 +19,7 @@ using testing::folder;
 using testing::makeTree;
 
 // A shown map of four files laid out at 400 × 300; `limit` decides whether it counts as large.
-Explorer::State shownMap(int64_t limit) {
+Explorer::State shownMusicMap(int64_t limit) {
     Explorer::State state;
     state.root = makeTree("/home/ada/Music", folder("Music", {file("a.flac", 4000), file("b.flac", 3000),
                                                               file("c.flac", 2000), file("d.flac", 1000)}));
@@ -38,7 +38,7 @@ Explorer onClock(const TestClock& clock) {
 Size laidOutSize(const Explorer::State& state) { return (*state.geometry)->bounds().size; }
 
 TEST(MapSize, ASmallMapIsLaidOutAtOnceAndTheSameSizeChangesNothing) {
-    TestStore<Explorer> store(shownMap(10'000), Explorer::testValue());
+    TestStore<Explorer> store(shownMusicMap(10'000), Explorer::testValue());
     store.setExhaustivity(Exhaustivity::off);
     store.send(Explorer::TreemapResized{{400, 300}});
     EXPECT_EQ(laidOutSize(store.state()), (Size{400, 300}));
@@ -52,7 +52,7 @@ TEST(MapSize, ALargeMapIsLaidOutOnceAfterTheLastResizeRests) {
     TestClock clock;
     const Explorer explorer = onClock(clock);
     // Four measured items are more than a limit of one.
-    TestStore<Explorer> store(shownMap(1), explorer);
+    TestStore<Explorer> store(shownMusicMap(1), explorer);
     store.setExhaustivity(Exhaustivity::off);
     for (const double width : {500.0, 600.0, 700.0}) {
         store.send(Explorer::TreemapResized{{width, 300}});
@@ -67,12 +67,12 @@ TEST(MapSize, ALargeMapIsLaidOutOnceAfterTheLastResizeRests) {
 
 // A layout that measured exactly the limit is still small; one more item makes it wait.
 TEST(MapSize, TheLiveResizeLimitIsTheLargestCountLaidOutAtOnce) {
-    const int64_t measured = (*shownMap(0).geometry)->measuredCount();
+    const int64_t measured = (*shownMusicMap(0).geometry)->measuredCount();
     for (const int64_t limit : {measured, measured - 1}) {
         SCOPED_TRACE(limit == measured ? "at the limit" : "one over the limit");
         TestClock clock;
         const Explorer explorer = onClock(clock);
-        TestStore<Explorer> store(shownMap(limit), explorer);
+        TestStore<Explorer> store(shownMusicMap(limit), explorer);
         store.setExhaustivity(Exhaustivity::off);
         store.send(Explorer::TreemapResized{{640, 420}});
         if (limit == measured) {
@@ -92,7 +92,7 @@ TEST(MapSize, TheLiveResizeLimitIsTheLargestCountLaidOutAtOnce) {
 TEST(MapSize, AResizeBackToTheLaidOutSizeSettlesWithoutALayout) {
     TestClock clock;
     const Explorer explorer = onClock(clock);
-    TestStore<Explorer> store(shownMap(1), explorer);
+    TestStore<Explorer> store(shownMusicMap(1), explorer);
     store.setExhaustivity(Exhaustivity::off);
     const auto* before = &**store.state().geometry;
     store.send(Explorer::TreemapResized{{500, 300}});

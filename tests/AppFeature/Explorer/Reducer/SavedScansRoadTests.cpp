@@ -23,7 +23,7 @@ using testing::marchFifth;
 using testing::projects;
 using testing::music;
 
-FileNode projectsTree(std::optional<testing::Date> scanDate = marchFifth()) {
+FileNode savedProjectsTree(std::optional<testing::Date> scanDate = marchFifth()) {
     return makeTree(projects.path(),
                     folder("Projects", {folder("src", {file("main.cpp", 3000)}), file("notes.txt", 1000)}), scanDate);
 }
@@ -36,7 +36,7 @@ struct SavedScansRoad : testing::ReducerTest {
     // A window showing the live Projects folder, zoomed into src with its file locked.
     Explorer::State showingProjects() {
         auto state = testing::emptyWindow();
-        state.root = projectsTree();
+        state.root = savedProjectsTree();
         state.zoomPath = {0};
         state.layOutMap();
         state.select({0, 0});
@@ -85,7 +85,7 @@ TEST_F(SavedScansRoad, AFileThatCannotBeOpenedShowsWhyAndStopsTheScan) {
     testing::TemporaryFolder temporary;
     // A real saved scan cut short after its first page.
     const URL whole = URL::fileURL(temporary / "whole.ormivale", false);
-    ASSERT_TRUE(SavedScan(projectsTree(), marchFifth()).write(whole));
+    ASSERT_TRUE(SavedScan(savedProjectsTree(), marchFifth()).write(whole));
     std::filesystem::copy_file(whole.path(), temporary / "damaged.ormivale");
     std::filesystem::resize_file(temporary / "damaged.ormivale", 1024);
     temporary.writeFile("notes.ormivale", "plain text");
@@ -120,7 +120,7 @@ TEST_F(SavedScansRoad, AFileThatCannotBeOpenedShowsWhyAndStopsTheScan) {
         ASSERT_TRUE(store.state().alert.hasValue());
         EXPECT_EQ(store.state().alert->title, "Couldn’t Open Scan");
         EXPECT_EQ(store.state().alert->message, c.message);
-        EXPECT_EQ(store.state().root, projectsTree());
+        EXPECT_EQ(store.state().root, savedProjectsTree());
         store.skipReceivedActions();
         store.finish();
     }
@@ -131,7 +131,7 @@ TEST_F(SavedScansRoad, OnlyTheLastFileChosenIsInstalled) {
     const URL first = URL::fileURL("/home/ada/first.ormivale", false);
     const URL second = URL::fileURL("/home/ada/second.ormivale", false);
     explorer.savedScanFiles.read = [](const URL& url) -> Expected<SavedScan, ServiceError> {
-        return SavedScan(url.lastPathComponent() == "first.ormivale" ? projectsTree() : musicTree(), marchFifth());
+        return SavedScan(url.lastPathComponent() == "first.ormivale" ? savedProjectsTree() : musicTree(), marchFifth());
     };
     TestStore<Explorer> store(testing::emptyWindow(), explorer);
     store.setExhaustivity(Exhaustivity::off);
@@ -211,7 +211,7 @@ TEST_F(SavedScansRoad, SavingWritesTheShownTree) {
     };
     const std::vector<Case> cases = {
         {"a dated tree", [](Explorer::State&) {}, twoDaysAgo},
-        {"an undated tree", [](Explorer::State& s) { s.root = projectsTree(std::nullopt); }, today},
+        {"an undated tree", [](Explorer::State& s) { s.root = savedProjectsTree(std::nullopt); }, today},
         {"no tree", [](Explorer::State& s) { s.root.reset(); }, std::nullopt},
         {"a scan running", [](Explorer::State& s) { s.scanningFolder = music; }, std::nullopt},
     };
@@ -219,7 +219,7 @@ TEST_F(SavedScansRoad, SavingWritesTheShownTree) {
         SCOPED_TRACE(c.name);
         written->scans.clear();
         auto state = showingProjects();
-        state.root = projectsTree(twoDaysAgo);
+        state.root = savedProjectsTree(twoDaysAgo);
         c.prepare(state);
         TestStore<Explorer> store(state, explorer);
         if (c.savedDate) {
