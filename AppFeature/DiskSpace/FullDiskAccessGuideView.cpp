@@ -97,7 +97,7 @@ private:
 
 namespace {
 
-constexpr int sheetWidth = 440;
+constexpr int guideSheetWidth = 440;
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -119,7 +119,7 @@ FullDiskAccessGuideView::FullDiskAccessGuideView(FullDiskAccessGuideViewStore st
     outer->setContentsMargins(20, 20, 20, 20);
     outer->setSizeConstraint(QLayout::SetFixedSize);
     auto* body = new QWidget;
-    body->setFixedWidth(sheetWidth);
+    body->setFixedWidth(guideSheetWidth);
     outer->addWidget(body);
     auto* stack = new QVBoxLayout(body);
     stack->setContentsMargins(0, 0, 0, 0);

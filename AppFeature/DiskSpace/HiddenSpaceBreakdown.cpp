@@ -24,7 +24,7 @@ std::vector<Row> largestFirst(KeyedRows keyed) {
     return rows;
 }
 
-std::string sizeText(int64_t size, const HiddenSpaceBreakdown::Context& context) {
+std::string breakdownSizeText(int64_t size, const HiddenSpaceBreakdown::Context& context) {
     return FileSizeFormatStyle{false, context.locale.locale}.format(size);
 }
 
@@ -36,7 +36,7 @@ std::string counted(int64_t count, std::string_view one, std::string_view many) 
 // Another file system of the pool, by the name the system gives it.
 Row volumeRow(const HiddenSpace::Part& part, const HiddenSpaceBreakdown::Context& context) {
     Row row;
-    row.value = sizeText(part.size, context);
+    row.value = breakdownSizeText(part.size, context);
     row.title = part.name;
     row.detail = "Another volume on this disk. It shares the disk’s space with your files.";
     row.advice = "Scan it on its own to see what’s inside.";
@@ -47,7 +47,7 @@ Row restRow(int64_t size, int64_t snapshots, int64_t unreadable, const HiddenSpa
     Row row;
     row.id = "rest";
     row.title = "What’s left";
-    row.value = sizeText(size, context);
+    row.value = breakdownSizeText(size, context);
     row.detail = "Space the system reports as used that isn’t in any of these parts or any folder Ormivale can read.";
     std::vector<std::string> inclusions;
     if (snapshots == 1) inclusions.emplace_back("1 snapshot of this file system");
@@ -126,7 +126,7 @@ HiddenSpaceBreakdown::HiddenSpaceBreakdown(int64_t unmapped, const HiddenSpace& 
         if (__builtin_add_overflow(listed, part.size, &listed)) listed = INT64_MAX;
     }
     if (const auto reserved = hiddenSpace.reservedSize; reserved && *reserved > 0 && *reserved >= threshold) {
-        keyed.emplace_back(Row{"reserved", "Reserved for the system", sizeText(*reserved, context),
+        keyed.emplace_back(Row{"reserved", "Reserved for the system", breakdownSizeText(*reserved, context),
                                "Free space the file system keeps back so that the system can still write when the "
                                "disk is full. Only programs running as root can use it, so it counts as used.",
                                std::nullopt, std::nullopt},
@@ -167,7 +167,7 @@ std::vector<HiddenSpaceBreakdown::Row> HiddenSpaceBreakdown::foldersInMap(const 
         }
 
         if (total > 99'999'999) {
-            keyed.emplace_back(Row{candidate.id, candidate.title, sizeText(total, context), candidate.detail,
+            keyed.emplace_back(Row{candidate.id, candidate.title, breakdownSizeText(total, context), candidate.detail,
                                    std::string(candidate.advice), RowAction::showInMap(largest->first)},
                                total);
         } else if (anyUnreadable) {

@@ -13,7 +13,7 @@
 namespace ormivale {
 namespace {
 
-constexpr int panelWidth = 380;
+constexpr int spaceBackPanelWidth = 380;
 
 } // namespace
 
@@ -43,7 +43,7 @@ void SpaceBackView::rebuild() {
         content_->deleteLater();
     }
     content_ = new QWidget(this);
-    content_->setFixedWidth(panelWidth);
+    content_->setFixedWidth(spaceBackPanelWidth);
     auto* stack = new QVBoxLayout(content_);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(10);

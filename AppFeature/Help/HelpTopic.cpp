@@ -73,7 +73,7 @@ constexpr std::string_view zoom[] = {
     "folder there to zoom out to it.",
 };
 
-constexpr std::string_view search[] = {
+constexpr std::string_view findAndFilter[] = {
     "Press {find} and type. Ormivale highlights the items whose names contain the text, ignoring case and accents, "
     "and dims everything else. When matches are too small to draw, it highlights the folder that holds them.",
     "The status bar says how many items match and how much space they take. Press Return, in the field or on the "
@@ -256,7 +256,7 @@ std::span<const std::string_view> helpTopicParagraphSources(HelpTopic topic) {
     case HelpTopic::selecting: return selecting;
     case HelpTopic::focus: return focus;
     case HelpTopic::zoom: return zoom;
-    case HelpTopic::search: return search;
+    case HelpTopic::search: return findAndFilter;
     case HelpTopic::largestFiles: return largestFiles;
     case HelpTopic::actions: return actions;
     case HelpTopic::stayingCurrent: return stayingCurrent;

@@ -8,13 +8,13 @@
 namespace ormivale {
 namespace {
 
-const QString separator = QStringLiteral(" \u203A ");
+const QString pathSeparator = QStringLiteral(" \u203A ");
 
 QString sizeOf(int64_t bytes, const TextLocale& locale) {
     return QString::fromStdString(FileSizeFormatStyle{false, locale.locale}.format(bytes));
 }
 
-QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString utf8Text(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 // The names of the folders between the shown folder and the item, neither included.
 std::vector<QString> locationNames(const FileNode& root, const IndexPath& path, size_t zoomDepth) {
@@ -50,8 +50,8 @@ std::vector<QString> locations(const std::vector<QString>& names) {
     for (size_t kept = names.size(); kept >= 1; --kept) {
         QStringList last;
         for (size_t index = names.size() - kept; index < names.size(); ++index) last.append(names[index]);
-        candidates.push_back(kept == names.size() ? last.join(separator)
-                                                  : QStringLiteral("\u2026") + separator + last.join(separator));
+        candidates.push_back(kept == names.size() ? last.join(pathSeparator)
+                                                  : QStringLiteral("\u2026") + pathSeparator + last.join(pathSeparator));
     }
     return candidates;
 }
@@ -112,7 +112,7 @@ LargestItemsModel largestItemsModel(const Explorer::State& state, const TextLoca
         }
         row.sizeText = largestItemSizeText(item.size(), change, locale);
         row.toolTip = displayText(item.url().path());
-        row.accessibleName = names.empty() ? row.name : row.name + QStringLiteral(", in ") + QStringList(names.begin(), names.end()).join(separator);
+        row.accessibleName = names.empty() ? row.name : row.name + QStringLiteral(", in ") + QStringList(names.begin(), names.end()).join(pathSeparator);
         row.accessibleValue = largestItemChangeDescription(item.size(), change, locale).value_or(sizeOf(item.size(), locale)) +
                               QStringLiteral(", ") + QString::fromStdString(kindDescription(item));
         model.rows.push_back(std::move(row));
@@ -127,11 +127,11 @@ LargestItemsModel largestItemsModel(const Explorer::State& state, const TextLoca
 const std::vector<LargestItemMenuEntry>& largestItemMenu() {
     using Command = Explorer::Command;
     static const std::vector<LargestItemMenuEntry> entries = {
-        {fromView(title(Command::quickLook)), QStringLiteral("document-preview"), std::nullopt, false},
-        {fromView(title(Command::open)), QStringLiteral("document-open"), Command::open, false},
-        {fromView(title(Command::reveal)), QStringLiteral("system-file-manager"), Command::reveal, false},
-        {fromView(title(Command::copyPath)), QStringLiteral("edit-copy"), Command::copyPath, false},
-        {fromView(title(Command::moveToTrash)), QStringLiteral("user-trash"), Command::moveToTrash, true},
+        {utf8Text(title(Command::quickLook)), QStringLiteral("document-preview"), std::nullopt, false},
+        {utf8Text(title(Command::open)), QStringLiteral("document-open"), Command::open, false},
+        {utf8Text(title(Command::reveal)), QStringLiteral("system-file-manager"), Command::reveal, false},
+        {utf8Text(title(Command::copyPath)), QStringLiteral("edit-copy"), Command::copyPath, false},
+        {utf8Text(title(Command::moveToTrash)), QStringLiteral("user-trash"), Command::moveToTrash, true},
     };
     return entries;
 }

@@ -34,7 +34,7 @@ constexpr int rowPaddingX = 8;
 constexpr int rowPaddingY = 5;
 constexpr int partGap = 8;
 
-QString actionText(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
+QString ampersandsEscaped(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
 
 QAccessibleInterface* largestItemsAccessibleFactory(const QString& key, QObject* object);
 
@@ -109,7 +109,7 @@ public:
         QMenu menu(this);
         const auto& entries = largestItemMenu();
         std::vector<QString> titles;
-        for (const LargestItemMenuEntry& entry : entries) titles.push_back(actionText(entry.title));
+        for (const LargestItemMenuEntry& entry : entries) titles.push_back(ampersandsEscaped(entry.title));
         const std::vector<QString> texts = withMnemonics(titles);
         auto text = texts.begin();
         for (const LargestItemMenuEntry& entry : entries) {

@@ -12,7 +12,7 @@
 namespace ormivale {
 namespace {
 
-QString sizeText(int64_t bytes, const TextLocale& locale, bool showsSign = false) {
+QString legendSizeText(int64_t bytes, const TextLocale& locale, bool showsSign = false) {
     return QString::fromStdString(FileSizeFormatStyle{showsSign, locale.locale}.format(bytes));
 }
 
@@ -20,7 +20,7 @@ std::optional<QString> changePart(int count, const QString& word, int64_t bytes,
     if (count < 1) return std::nullopt;
     QString counted = count == 1 ? QStringLiteral("1 file")
                                  : QString::fromStdString(locale.integer(count)) + QStringLiteral(" files");
-    const QString amount = sizeText(bytes, locale, true);
+    const QString amount = legendSizeText(bytes, locale, true);
     if (word == QLatin1String("new"))
         return counted.replace(QStringLiteral(" file"), QStringLiteral(" new file")) + QStringLiteral(", ") + amount;
     return counted + u' ' + word + QStringLiteral(", ") + amount;
@@ -68,7 +68,7 @@ KindLegendModel kindLegendModel(const std::map<FileKind, int64_t>& totals, std::
         item.share = double(item.size) / double(std::max<int64_t>(total, 1));
         item.isHighlighted = highlightedKind == kind;
         item.name = QString::fromUtf8(name(kind).data(), qsizetype(name(kind).size()));
-        item.sizeText = sizeText(item.size, locale);
+        item.sizeText = legendSizeText(item.size, locale);
         item.percentText = percentText(item.share, locale);
         item.toolTip = item.isHighlighted ? QStringLiteral("Show every kind")
                                           : QStringLiteral("Highlight ") + kindPhrase(kind) + QStringLiteral(", ") +

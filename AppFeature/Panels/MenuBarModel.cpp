@@ -1,6 +1,7 @@
 #include "AppFeature/Panels/MenuBarModel.hpp"
 
 #include "AppFeature/Help/HelpShortcut.hpp"
+#include "AppFeature/Map/PathBarModel.hpp"
 #include "AppFeature/Text/DisplayText.hpp"
 #include "AppFeature/Text/MenuMnemonics.hpp"
 
@@ -77,11 +78,6 @@ MenuEntry commandItem(const std::optional<ExplorerFocusedValue>& focused, Explor
     return item(QStringLiteral("command.") + QString::number(int(command)), fromView(title(command)),
                 {QKeySequence(fromView(keyboardShortcut(command)))},
                 focused && focused->availableCommands.contains(command), Explorer::CommandInvoked{command}, Target::focused);
-}
-
-QString volumeIconName(const Volume& volume) {
-    if (!volume.isLocal) return QStringLiteral("network-server");
-    return volume.isEjectable ? QStringLiteral("drive-removable-media") : QStringLiteral("drive-harddisk");
 }
 
 MenuEntry scanDiskMenu(const Explorer::State& application) {

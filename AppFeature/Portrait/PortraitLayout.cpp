@@ -17,7 +17,7 @@ using Role = PortraitLayout::Role;
 using Ink = PortraitLayout::Ink;
 using Weight = PortraitFont::Weight;
 
-QString qText(const std::string& text) { return QString::fromStdString(text); }
+QString portraitText(const std::string& text) { return QString::fromStdString(text); }
 
 // Cuts the text down to whole characters followed by "…" until it fits.
 QString elided(const QString& text, const PortraitFont& font, double width, const PortraitTextMeasurer& measurer) {
@@ -73,7 +73,7 @@ public:
         : subject_(subject), format_(format), metrics_(DiskPortrait::metrics(format)), shares_(shares),
           measurer_(measurer), locale_(locale) {
         const bool showsEarlier = showsChanges && subject.earlier;
-        if (showsEarlier) caption_ = qText(subject.earlier->listCaption(subject.root.scanDate(), subject.scope, locale));
+        if (showsEarlier) caption_ = portraitText(subject.earlier->listCaption(subject.root.scanDate(), subject.scope, locale));
         layout_.canvas = DiskPortrait::canvasSize(format);
         layout_.columns = showsEarlier ? 1 : metrics_.columns;
         layout_.isDense = format == DiskPortrait::Format::wide && shares.size() > 8;
@@ -160,7 +160,7 @@ private:
         addText(Role::chipPercent, percent, font, x + 0.18 * s, y + 0.02 * s, chip.width() - 0.36 * s, Ink::chip);
         const double nameX = chip.right() + 0.22 * s;
         const double room = std::max(0.0, x + width - nameX);
-        const FittedLine name = fitted(qText(std::string(ormivale::name(share.kind))), font, room, 0.6, measurer_);
+        const FittedLine name = fitted(portraitText(std::string(ormivale::name(share.kind))), font, room, 0.6, measurer_);
         addText(Role::largestKindName, name.text, name.font, nameX,
                 chip.center().y() - measurer_.lineHeight(name.font) / 2, room, Ink::primary);
         layout_.largestKindLabel = PortraitLayout::largestKindSpoken(share);
@@ -227,12 +227,12 @@ private:
         const PortraitFont nameFont{s, Weight::medium};
         const double nameX = frame.x() + swatch + 0.6 * s;
         const double nameRoom = std::max(0.0, percentRight - percentFrame - 0.8 * s - 0.6 * s - nameX);
-        addText(Role::rowName, elided(qText(std::string(ormivale::name(share.kind))), nameFont, nameRoom, measurer_),
+        addText(Role::rowName, elided(portraitText(std::string(ormivale::name(share.kind))), nameFont, nameRoom, measurer_),
                 nameFont, nameX, centred(nameFont), nameRoom, Ink::primary);
 
         if (marksChanges) {
             const PortraitFont markFont{0.82 * s, Weight::medium};
-            const QString words = share.change ? qText(share.change->words(locale_)) : QStringLiteral("same");
+            const QString words = share.change ? portraitText(share.change->words(locale_)) : QStringLiteral("same");
             addText(Role::changeMark, elided(words, markFont, changeWidth, measurer_), markFont,
                     frame.right() - changeWidth, centred(markFont), changeWidth, Ink::secondary);
         }
@@ -299,11 +299,11 @@ QString PortraitLayout::spokenRow(const KindShare& share, PortraitSubject::Scope
                          (scope == PortraitSubject::Scope::folder ? "folder" : "disk");
     if (showsChanges)
         spoken += ", " + (share.change ? share.change->spokenWords(locale) : std::string("about the same as the last scan"));
-    return qText(spoken);
+    return portraitText(spoken);
 }
 
 QString PortraitLayout::largestKindSpoken(const KindShare& share) {
-    return qText("Mostly " + std::string(name(share.kind)) + ", " + std::to_string(share.percent) + " percent");
+    return portraitText("Mostly " + std::string(name(share.kind)) + ", " + std::to_string(share.percent) + " percent");
 }
 
 } // namespace ormivale

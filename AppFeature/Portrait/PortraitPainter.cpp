@@ -12,12 +12,12 @@ namespace ormivale {
 
 namespace {
 
-QColor rgb(unsigned value) { return QColor::fromRgb((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF); }
+QColor opaqueRgb(unsigned value) { return QColor::fromRgb((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF); }
 
 QLinearGradient verticalGradient(const QRectF& rect, unsigned top, unsigned bottom) {
     QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
-    gradient.setColorAt(0, rgb(top));
-    gradient.setColorAt(1, rgb(bottom));
+    gradient.setColorAt(0, opaqueRgb(top));
+    gradient.setColorAt(1, opaqueRgb(bottom));
     return gradient;
 }
 

@@ -7,7 +7,7 @@ namespace ormivale {
 
 namespace {
 
-constexpr std::string_view separator = " \u00B7 ";
+constexpr std::string_view subjectSeparator = " \u00B7 ";
 
 } // namespace
 
@@ -40,7 +40,7 @@ std::optional<std::string> PortraitSubject::itemCountWords(int64_t count, const 
 std::string PortraitSubject::details(const TextLocale& locale) const {
     std::string line = caption;
     if (const auto words = itemCountWords(root.itemCount(), locale))
-        line += (line.empty() ? "" : std::string(separator)) + *words;
+        line += (line.empty() ? "" : std::string(subjectSeparator)) + *words;
     return line;
 }
 
@@ -56,7 +56,7 @@ std::string PortraitSubject::Earlier::since(std::optional<Date> current, const T
 
 std::string PortraitSubject::Earlier::listCaption(std::optional<Date> current, Scope scope,
                                                   const TextLocale& locale) const {
-    return std::string("Share of the ") + (scope == Scope::folder ? "folder" : "disk") + std::string(separator) +
+    return std::string("Share of the ") + (scope == Scope::folder ? "folder" : "disk") + std::string(subjectSeparator) +
            "Change since " + day(current, locale).value_or("the last scan");
 }
 

@@ -13,14 +13,14 @@
 namespace ormivale {
 namespace {
 
-const std::string separator = "  ·  ";
+const std::string partSeparator = "  ·  ";
 
-std::string sizeText(int64_t bytes, const TextLocale& locale) { return FileSizeFormatStyle{false, locale.locale}.format(bytes); }
+std::string statusSizeText(int64_t bytes, const TextLocale& locale) { return FileSizeFormatStyle{false, locale.locale}.format(bytes); }
 
 std::string joined(const std::vector<std::string>& phrases) {
     std::string text;
     for (const auto& phrase : phrases) {
-        if (!text.empty()) text += separator;
+        if (!text.empty()) text += partSeparator;
         text += phrase;
     }
     return text;
@@ -107,7 +107,7 @@ std::string unseenSpace(const Volume& volume) {
 
 QString spokenStatusText(const QString& shown) {
     QString spoken = shown;
-    return spoken.replace(QString::fromStdString(separator), QStringLiteral(", "));
+    return spoken.replace(QString::fromStdString(partSeparator), QStringLiteral(", "));
 }
 
 std::string unreadableFoldersSummary(int64_t count) {
@@ -125,7 +125,7 @@ std::string progressSummary(const Explorer::State& state, const ScanProgress& pr
     std::string count = locale.integer(progress.itemCount);
     const auto expected = state.expectedItemCount();
     if (estimatedFraction(state, progress) && expected) count += " of about " + locale.integer(*expected);
-    return "Scanning…" + separator + count + " items" + separator + sizeText(progress.byteCount, locale);
+    return "Scanning…" + partSeparator + count + " items" + partSeparator + statusSizeText(progress.byteCount, locale);
 }
 
 std::optional<std::string> statusHint(const Explorer::State& state, bool mapHasFocus) {
@@ -157,7 +157,7 @@ std::string scanningText(const Explorer::State& state, const TextLocale& locale,
 
 std::string selectionDetails(const Explorer::State& state, const FileNode& node, bool includingKind,
                              bool includingCounts, const TextLocale& locale) {
-    std::vector<std::string> phrases{sizeText(node.size(), locale)};
+    std::vector<std::string> phrases{statusSizeText(node.size(), locale)};
     if (includingKind) phrases.push_back(kindDescription(node));
     if (includingCounts)
         if (auto count = formattedItemCount(node, locale)) phrases.push_back(*count);
@@ -203,23 +203,23 @@ StatusBarModel::AvailableSpace availableSpaceText(const Volume& volume, int64_t 
                                                   std::optional<int64_t> mappedSize, const TextLocale& locale) {
     const std::string name = volume.name;
     StatusBarModel::AvailableSpace result;
-    result.text = displayText(sizeText(availableCapacity, locale) + " available on " + name);
+    result.text = displayText(statusSizeText(availableCapacity, locale) + " available on " + name);
     std::string help;
     if (volume.totalCapacity && volume.availableCapacity) {
         int64_t used = *volume.totalCapacity - *volume.availableCapacity;
         if (used < 1) used = 0;
-        help = sizeText(used, locale) + " of " + sizeText(*volume.totalCapacity, locale) + " in use on " + name + ".";
+        help = statusSizeText(used, locale) + " of " + statusSizeText(*volume.totalCapacity, locale) + " in use on " + name + ".";
         if (mappedSize) {
             if (*mappedSize == used) help += " The map shows all of it.";
             else if (*mappedSize < used)
-                help += " The map shows " + sizeText(*mappedSize, locale) +
+                help += " The map shows " + statusSizeText(*mappedSize, locale) +
                         " of it. The rest is space this scan can’t see, such as " + unseenSpace(volume) + ".";
             else
-                help += " The map shows " + sizeText(*mappedSize, locale) +
+                help += " The map shows " + statusSizeText(*mappedSize, locale) +
                         ", more than is in use, because it counts copies that share space at their full size.";
         }
     } else {
-        help = sizeText(availableCapacity, locale) + " available on " + name + ".";
+        help = statusSizeText(availableCapacity, locale) + " available on " + name + ".";
     }
     result.help = displayText(help);
     return result;
@@ -304,7 +304,7 @@ StatusBarModel statusBarModel(const Explorer::State& state, double width, const 
         }
     if (!scanning)
         if (const auto unmapped = state.unmappedSize()) {
-            model.notInMap = QString::fromStdString("Not in this map: " + sizeText(*unmapped, locale));
+            model.notInMap = QString::fromStdString("Not in this map: " + statusSizeText(*unmapped, locale));
             model.widths.notInMap =
                 take(measurer.width(*model.notInMap, StatusFont::caption) + buttonChrome + StatusBarModel::iconWidth);
         }
