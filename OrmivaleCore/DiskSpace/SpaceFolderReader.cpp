@@ -62,7 +62,7 @@ int openFileNoFollow(int folder, std::string_view name) {
     return ::openat(parent, text.c_str() + slash + 1, flags);
 }
 
-bool isMountRoot(const struct statx& facts, uint64_t folderMount) {
+bool isMountRootBelow(const struct statx& facts, uint64_t folderMount) {
     if ((facts.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (facts.stx_attributes & STATX_ATTR_MOUNT_ROOT)) return true;
     return folderMount != 0 && (facts.stx_mask & STATX_MNT_ID) && facts.stx_mnt_id != folderMount;
 }
@@ -119,7 +119,7 @@ SpaceEntry readEntry(int folder, uint64_t folderMount, const char* name, uint8_t
     const bool isDirectory = (facts.stx_mask & STATX_TYPE) ? S_ISDIR(facts.stx_mode) : directoryType == DT_DIR;
     // Another mount's files are not freed by deleting this item, whether a folder or a single
     // file is mounted there (a mount point cannot be deleted at all).
-    if (isMountRoot(facts, folderMount)) {
+    if (isMountRootBelow(facts, folderMount)) {
         SpaceEntry entry;
         entry.kind = SpaceEntry::Kind::skipped;
         return entry;
@@ -286,7 +286,7 @@ Expected<std::optional<SpaceRead>, SpaceBackError> readSpace(const SpaceFolder& 
             return Unexpected(SpaceBackError::unreadable(POSIXError::fromErrno()));
         if (!S_ISDIR(facts.stx_mode)) {
             // A file mounted over another: deleting it fails, so it frees nothing.
-            if (isMountRoot(facts, 0)) {
+            if (isMountRootBelow(facts, 0)) {
                 read.tally.itemCount = 1;
                 return std::optional<SpaceRead>(std::move(read));
             }

@@ -13,7 +13,7 @@ namespace ormivale {
 
 namespace {
 
-using ReadResult = Expected<std::optional<SpaceRead>, SpaceBackError>;
+using SpaceReadResult = Expected<std::optional<SpaceRead>, SpaceBackError>;
 
 // Reads folders on worker threads. The pending folders are one stack shared by the workers: a
 // worker pushes the subfolders it found and takes the next folder itself, so a busy walk needs
@@ -38,7 +38,7 @@ public:
 
     // Waits for finished reads and moves them into `results`; `finished` once every folder was
     // read and merged, `stopped` when `stop` was requested.
-    Wait next(std::deque<ReadResult>& results, const std::stop_token& stop) {
+    Wait next(std::deque<SpaceReadResult>& results, const std::stop_token& stop) {
         std::unique_lock lock(mutex_);
         using namespace std::chrono_literals;
         // Woken for a full batch or the end; otherwise takes what arrived every few
@@ -79,7 +79,7 @@ private:
             pending_.pop_back();
             ++busy_;
             lock.unlock();
-            ReadResult result = readSpace(folder, skipping_, false, sharing_, stop);
+            SpaceReadResult result = readSpace(folder, skipping_, false, sharing_, stop);
             lock.lock();
             --busy_;
             size_t found = 0;
@@ -107,7 +107,7 @@ private:
     std::condition_variable jobsChanged_;
     std::condition_variable_any resultsChanged_;
     std::vector<SpaceFolder> pending_;
-    std::deque<ReadResult> results_;
+    std::deque<SpaceReadResult> results_;
     int64_t itemsRead_ = 0;
     size_t busy_ = 0;
     bool finished_ = false;
@@ -145,7 +145,7 @@ Expected<std::optional<SpaceTally>, SpaceBackError> measureSpace(std::string_vie
 
     FolderWalkers readers(skipping, options.sharing, options.itemLimit);
     readers.start(std::move(pending), tally.itemCount, width);
-    std::deque<ReadResult> results;
+    std::deque<SpaceReadResult> results;
     for (;;) {
         results.clear();
         const auto wait = readers.next(results, stop);

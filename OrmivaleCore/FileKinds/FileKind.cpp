@@ -55,7 +55,7 @@ const SystemType diskImage = {"application/x-apple-diskimage", "application/x-ra
                               "application/x-raw-floppy-disk-image"};
 const SystemType archive = {"icon:package-x-generic", "application/x-archive"};
 const SystemType propertyList = {"application/x-plist", "application/x-bplist"};
-const SystemType log = {"text/x-log"};
+const SystemType logFile = {"text/x-log"};
 const SystemType font = {"font/*", "icon:font-x-generic"};
 const SystemType systemPreferencesPane = {};
 const SystemType sourceCode = {
@@ -92,7 +92,7 @@ const std::initializer_list<ConformanceStep> conformanceOrder = {
     {FileKind::documents, {pdf, presentation, spreadsheet, epub, rtfd, compositeContent}},
     {FileKind::diskImages, {diskImage}},
     {FileKind::archives, {archive}},
-    {FileKind::system, {propertyList, log, font, systemPreferencesPane}},
+    {FileKind::system, {propertyList, logFile, font, systemPreferencesPane}},
     {FileKind::code, {sourceCode, script, json, xml, yaml, framework, pluginBundle, bundle, unixExecutable}},
     {FileKind::documents, {text}},
     {FileKind::documents, {content}},

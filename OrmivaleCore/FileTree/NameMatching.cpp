@@ -9,13 +9,6 @@ namespace ormivale {
 
 namespace {
 
-bool isASCII(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
-
 icu::UnicodeString normalized(std::string_view bytes, const icu::Normalizer2& normalizer, UErrorCode& status) {
     const std::string text = isValidUTF8(bytes) ? std::string(bytes) : decodeUTF8Replacing(bytes);
     const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(

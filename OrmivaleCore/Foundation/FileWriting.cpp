@@ -214,7 +214,7 @@ Expected<std::string, int> linkContents(int link) {
 
 // A folder reached one name at a time: its path without links (from the root, or from the working
 // folder for a relative path), the folder open for lookups only, and its owner and mode.
-struct WalkedFolder {
+struct ReachedFolder {
     std::string path;
     FileDescriptor descriptor;
     struct stat status {};
@@ -229,8 +229,8 @@ public:
     explicit DestinationLookup(const std::string& destination) : destination_(destination) {}
 
     // The folder at `folder`, walked from the root or the working folder.
-    Expected<WalkedFolder, FileReplacementError> walk(std::string_view folder) {
-        WalkedFolder walked;
+    Expected<ReachedFolder, FileReplacementError> walk(std::string_view folder) {
+        ReachedFolder walked;
         if (!startAt(walked, folder.starts_with('/'))) return failed(errno);
         std::vector<std::string> pending = namesAlong(folder);
         std::reverse(pending.begin(), pending.end()); // the next name last
@@ -259,7 +259,7 @@ public:
 
     // What the link with `status`, open as `link` in `folder`, leads to, if the rule lets the user
     // follow it.
-    Expected<std::string, FileReplacementError> follow(const WalkedFolder& folder, const struct stat& status, int link,
+    Expected<std::string, FileReplacementError> follow(const ReachedFolder& folder, const struct stat& status, int link,
                                                        bool throughLink) {
         struct stat folderStatus {};
         if (::fstat(folder.descriptor.get(), &folderStatus) != 0) return failed(errno);
@@ -276,7 +276,7 @@ public:
     Unexpected<FileReplacementError> failed(int code) const { return Unexpected{failure(destination_, code, false)}; }
 
 private:
-    static bool startAt(WalkedFolder& walked, bool root) {
+    static bool startAt(ReachedFolder& walked, bool root) {
         walked.descriptor = FileDescriptor(::open(root ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
         walked.path = root ? "/" : "";
         return bool(walked.descriptor);
@@ -290,14 +290,14 @@ private:
 // name in it that the new file takes. Every later step acts relative to that folder: its path,
 // looked up again, could lead to another folder by then.
 struct Placement {
-    WalkedFolder folder;
+    ReachedFolder folder;
     std::string name;
 
     std::string path() const { return joined(folder.path, name); }
 };
 
 // A second descriptor of the same folder.
-WalkedFolder duplicateOf(const WalkedFolder& folder) {
+ReachedFolder duplicateOf(const ReachedFolder& folder) {
     return {folder.path, FileDescriptor(::fcntl(folder.descriptor.get(), F_DUPFD_CLOEXEC, 0)), folder.status};
 }
 

@@ -10,4 +10,12 @@ namespace ormivale {
 bool isValidUTF8(std::string_view bytes);
 std::string decodeUTF8Replacing(std::string_view bytes);
 
+// Whether every byte is ASCII: such text needs no Unicode normalisation.
+inline bool isASCII(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 } // namespace ormivale

@@ -1,6 +1,7 @@
 #include "OrmivaleCore/Home/HomeFolder.hpp"
 
 #include "OrmivaleCore/Foundation/RuntimeIssue.hpp"
+#include "OrmivaleCore/Foundation/UTF8.hpp"
 #include "OrmivaleCore/Home/UserFolders.hpp"
 
 #include <unicode/normalizer2.h>
@@ -11,10 +12,6 @@
 namespace ormivale {
 
 namespace {
-
-bool isASCII(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 std::string decomposed(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;

@@ -31,7 +31,7 @@
 namespace ormivale {
 namespace {
 
-const Log log("SavedScan");
+const Log savedScanLog("SavedScan");
 
 // Whole seconds and the fraction are converted apart: a nanosecond count near today's dates has
 // more digits than a double holds, so converting it whole would move the date.
@@ -409,7 +409,7 @@ Expected<SavedScanFile::Contents, SavedScanError> SavedScanFile::read(const URL&
     if (version < 1) return Unexpected{SavedScanError::damaged};
 
     auto contents = readContents(database, opened->descriptor(), version, opened->size());
-    if (!contents) log.debug("A saved scan could not be read: " + database.currentError().description);
+    if (!contents) savedScanLog.debug("A saved scan could not be read: " + database.currentError().description);
     return contents;
 }
 

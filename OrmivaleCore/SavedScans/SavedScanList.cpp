@@ -23,7 +23,7 @@ namespace {
 constexpr off_t largestListFile = 4 * 1024 * 1024;
 // The list is an object holding an array of texts: anything nested much deeper is not ours,
 // and parsing it would cost memory and time on every look at the list.
-constexpr size_t maximumNesting = 16;
+constexpr size_t maximumListNesting = 16;
 
 std::optional<std::string> readSmallFile(const std::string& path) {
     const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -55,7 +55,7 @@ std::optional<std::string> SavedScanList::defaultFilePath() {
 std::vector<URL> SavedScanList::files() const {
     std::vector<URL> result;
     const auto contents = readSmallFile(filePath_);
-    if (!contents || jsonNestsDeeperThan(*contents, maximumNesting)) return result;
+    if (!contents || jsonNestsDeeperThan(*contents, maximumListNesting)) return result;
     const auto document = nlohmann::json::parse(*contents, nullptr, false);
     if (!document.is_object()) return result;
     const auto scans = document.find("scans");

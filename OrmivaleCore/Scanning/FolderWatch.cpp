@@ -42,7 +42,7 @@ std::string folderAbove(const std::string& path) {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-std::string joined(const std::string& folder, std::string_view name) {
+std::string childPath(const std::string& folder, std::string_view name) {
     std::string path = folder;
     if (path.back() != '/') path.push_back('/');
     path.append(name);
@@ -459,7 +459,7 @@ void FolderWatch::run(std::chrono::nanoseconds latency) {
                     const std::string folderPath = *folder;
                     note(folderPath, 0);
                     if (!(event->mask & IN_ISDIR) || event->len == 0) continue;
-                    const std::string child = joined(folderPath, event->name);
+                    const std::string child = childPath(folderPath, event->name);
                     if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
                         // A folder that arrives whole may already hold entries we never saw created.
                         note(child, mustScanSubDirs);

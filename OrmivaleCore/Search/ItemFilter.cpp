@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint8_t contentsSourceBit = 0x80;
 
-double secondsSince1970(ItemFilter::Date date) {
+double dateAsSeconds(ItemFilter::Date date) {
     return std::chrono::duration<double>(date.time_since_epoch()).count();
 }
 
@@ -65,8 +65,8 @@ void ItemFilter::forEachMatchAllButName(const FileTree& tree, const std::functio
     double low = 0;
     double high = std::numeric_limits<double>::infinity();
     if (modified) {
-        low = std::max(std::floor(secondsSince1970(modified->lowerBound)) - 1, 1.0);
-        high = std::ceil(secondsSince1970(modified->upperBound)) + 1;
+        low = std::max(std::floor(dateAsSeconds(modified->lowerBound)) - 1, 1.0);
+        high = std::ceil(dateAsSeconds(modified->upperBound)) + 1;
     }
     const int64_t* sizes = records.sizes.data();
     const uint32_t* times = records.modificationTimes.data();

@@ -59,9 +59,9 @@ struct TakenLater {
 // package (its name is read once) and the size of the largest file or package at or below it.
 // The tables are allocated zeroed and only touched where the search reads, so a small search in
 // a large tree costs little.
-class FolderFacts {
+class FolderSearchFacts {
 public:
-    FolderFacts(const FileRecords& records)
+    FolderSearchFacts(const FileRecords& records)
         : records_(records),
           names_(records.names()),
           largest_(zeroed<int64_t>(records.folders.size())),
@@ -146,7 +146,7 @@ private:
 // non-empty ones: no folder whose largest item is smaller can add to the answer. A best-first
 // walk in which a folder waits first under its own size (a bound on its largest item) and then,
 // when that bound comes up, under its largest item.
-int64_t cutOffSize(const FileRecords& records, FolderFacts& facts, uint32_t folder, int limit) {
+int64_t cutOffSize(const FileRecords& records, FolderSearchFacts& facts, uint32_t folder, int limit) {
     enum class Stage : uint8_t { item, boundedFolder, folderToOpen };
     struct Entry {
         int64_t key;
@@ -199,7 +199,7 @@ LargestItemsSearch LargestItemsSearch::run(const FileNode& node, int limit) {
     LargestItemsSearch result;
     if (limit <= 0 || node.size() < 1) return result;
     const FileRecords& records = node.tree()->records();
-    FolderFacts facts(records);
+    FolderSearchFacts facts(records);
     if (!facts.isFolderCandidate(node.id())) {
         result.paths.push_back({});
         result.visitedCount = 1;

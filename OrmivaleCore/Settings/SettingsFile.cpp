@@ -30,7 +30,7 @@ namespace {
 // A settings file is a few hundred bytes; anything far larger is not ours to hold in memory.
 constexpr size_t maximumFileSize = 4 * 1024 * 1024;
 // Writing a value back recurses once per nesting level, so deeper texts are refused as damaged.
-constexpr size_t maximumNesting = 256;
+constexpr size_t maximumSettingsNesting = 256;
 
 std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -197,7 +197,7 @@ ReadResult readFile(const std::string& path) {
         }
     }
     ::close(fd);
-    if (jsonNestsDeeperThan(text, maximumNesting)) {
+    if (jsonNestsDeeperThan(text, maximumSettingsNesting)) {
         result.contents = Unexpected(SettingsError{SettingsError::Reason::damaged, 0});
         return result;
     }

@@ -25,36 +25,36 @@ constexpr std::string_view infoExtension = ".trashinfo";
 constexpr size_t nameLimit = 255;
 
 // Where a rename can go: the same file system and the same mount.
-struct Place {
+struct RenamePlace {
     dev_t device = 0;
     std::optional<uint64_t> mountID;
-    bool operator==(const Place&) const = default;
+    bool operator==(const RenamePlace&) const = default;
 };
 
-std::optional<Place> placeOf(int directory, const char* name, int flags) {
+std::optional<RenamePlace> placeOf(int directory, const char* name, int flags) {
     struct statx status{};
     if (::statx(directory, name, flags | AT_NO_AUTOMOUNT, STATX_MNT_ID, &status) != 0) return std::nullopt;
-    Place place{makedev(status.stx_dev_major, status.stx_dev_minor), std::nullopt};
+    RenamePlace place{makedev(status.stx_dev_major, status.stx_dev_minor), std::nullopt};
     if (status.stx_mask & STATX_MNT_ID) place.mountID = status.stx_mnt_id;
     return place;
 }
 
-std::string parentOf(const std::string& path) {
+std::string containingFolder(const std::string& path) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos || slash == 0) return "/";
     return path.substr(0, slash);
 }
 
-std::string joined(const std::string& folder, std::string_view name) {
+std::string pathInFolder(const std::string& folder, std::string_view name) {
     return folder == "/" ? "/" + std::string(name) : folder + "/" + std::string(name);
 }
 
 // The place of the nearest folder of `path` that exists.
-std::optional<Place> placeOfNearestExisting(std::string path) {
+std::optional<RenamePlace> placeOfNearestExisting(std::string path) {
     for (;;) {
         if (auto place = placeOf(AT_FDCWD, path.c_str(), 0)) return place;
         if (errno != ENOENT || path == "/") return std::nullopt;
-        path = parentOf(path);
+        path = containingFolder(path);
     }
 }
 
@@ -108,10 +108,10 @@ std::optional<TrashFolder> openTrashFolder(FileDescriptor trash, std::string pat
 }
 
 // The highest folder above `folder` (itself included) in the same place.
-std::string topDirectoryOf(const std::string& folder, const Place& place) {
+std::string topDirectoryOf(const std::string& folder, const RenamePlace& place) {
     std::string top = folder;
     while (top != "/") {
-        const std::string up = parentOf(top);
+        const std::string up = containingFolder(top);
         const auto upPlace = placeOf(AT_FDCWD, up.c_str(), 0);
         if (!upPlace || !(*upPlace == place)) break;
         top = up;
@@ -119,7 +119,7 @@ std::string topDirectoryOf(const std::string& folder, const Place& place) {
     return top;
 }
 
-ServiceError failure(std::string_view name, int code) {
+ServiceError serviceFailure(std::string_view name, int code) {
     const std::string item = quotedInSentence(name);
     const std::string start = item + " couldn\u2019t be moved to the Trash";
     switch (code) {
@@ -154,8 +154,8 @@ ServiceError homeTrashFailure(std::string_view name, const std::string& trash, i
     struct stat status{};
     // A link that leads nowhere (or round in a loop) reads as a missing folder.
     const bool isLink = ::lstat(trash.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
-    if (code == ELOOP || ((code == ENOENT || code == ENOTDIR) && isLink)) return failure(name, ELOOP);
-    if (code == ENOSPC || code == EDQUOT || code == EROFS) return failure(name, code);
+    if (code == ELOOP || ((code == ENOENT || code == ENOTDIR) && isLink)) return serviceFailure(name, ELOOP);
+    if (code == ENOSPC || code == EDQUOT || code == EROFS) return serviceFailure(name, code);
     return {quotedInSentence(name) + " couldn\u2019t be moved to the Trash because Ormivale can\u2019t use the Trash "
                 "folder \u201C" + displayName(boundedForMessage(trash)) + "\u201D: " + POSIXError{code}.description() +
                 ". Nothing was moved.",
@@ -220,7 +220,7 @@ struct Examined {
     std::optional<uint32_t> creationSeconds; // as a tree keeps them
 };
 
-TrashIdentity identityOf(const struct statx& status) {
+TrashIdentity trashIdentityOf(const struct statx& status) {
     TrashIdentity identity;
     identity.device = makedev(status.stx_dev_major, status.stx_dev_minor);
     identity.inode = status.stx_ino;
@@ -235,7 +235,7 @@ std::optional<Examined> examine(int parent, const char* name) {
     struct statx status{};
     if (::statx(parent, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
         return std::nullopt;
-    Examined examined{identityOf(status), 0, std::nullopt};
+    Examined examined{trashIdentityOf(status), 0, std::nullopt};
     // Counted as the scanner counts a file (FolderListing).
     if (status.stx_mask & STATX_BLOCKS) {
         const uint64_t links = (status.stx_mask & STATX_NLINK) ? status.stx_nlink : 1;
@@ -276,9 +276,9 @@ bool meets(const Examined& item, const TrashExpectation& expected) {
 Expected<TrashIdentity, ServiceError> Trash::identity(const std::string& givenPath) {
     const std::string path = standardizePath(givenPath);
     const std::string name = path.substr(path.find_last_of('/') + 1);
-    if (givenPath.empty() || givenPath.front() != '/') return Unexpected{failure(path, EINVAL)};
+    if (givenPath.empty() || givenPath.front() != '/') return Unexpected{serviceFailure(path, EINVAL)};
     const auto examined = examine(AT_FDCWD, path.c_str());
-    if (!examined) return Unexpected{failure(name, errno)};
+    if (!examined) return Unexpected{serviceFailure(name, errno)};
     return examined->identity;
 }
 
@@ -286,23 +286,23 @@ Expected<URL, ServiceError> Trash::moveToTrash(const std::string& givenPath, std
                                                const TrashExpectation& expected) const {
     const std::string path = standardizePath(givenPath);
     const std::string name = path.substr(path.find_last_of('/') + 1);
-    if (givenPath.empty() || givenPath.front() != '/' || name.empty()) return Unexpected{failure(path, EINVAL)};
+    if (givenPath.empty() || givenPath.front() != '/' || name.empty()) return Unexpected{serviceFailure(path, EINVAL)};
 
     // The folder holding the item, with its links resolved; the item itself is never followed.
-    const auto resolvedParent = resolvingSymlinks(parentOf(path));
-    if (!resolvedParent) return Unexpected{failure(name, errno == 0 ? ENOENT : errno)};
+    const auto resolvedParent = resolvingSymlinks(containingFolder(path));
+    if (!resolvedParent) return Unexpected{serviceFailure(name, errno == 0 ? ENOENT : errno)};
     const FileDescriptor parent(::open(resolvedParent->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!parent) return Unexpected{failure(name, errno)};
+    if (!parent) return Unexpected{serviceFailure(name, errno)};
     const auto item = examine(parent.get(), name.c_str());
-    if (!item) return Unexpected{failure(name, errno)};
+    if (!item) return Unexpected{serviceFailure(name, errno)};
     // Checked here and again right before the rename, which is the check that counts.
-    if (!meets(*item, expected)) return Unexpected{failure(name, ESTALE)};
+    if (!meets(*item, expected)) return Unexpected{serviceFailure(name, ESTALE)};
     const auto place = placeOf(parent.get(), "", AT_EMPTY_PATH);
-    if (!place) return Unexpected{failure(name, errno)};
+    if (!place) return Unexpected{serviceFailure(name, errno)};
 
-    const std::string originalPath = joined(*resolvedParent, name);
+    const std::string originalPath = pathInFolder(*resolvedParent, name);
     std::optional<TrashFolder> trash;
-    const std::string homeTrash = joined(where_.dataHome, "Trash");
+    const std::string homeTrash = pathInFolder(where_.dataHome, "Trash");
     if (const auto homePlace = placeOfNearestExisting(homeTrash); homePlace && *homePlace == *place) {
         if (!makePrivateFolders(homeTrash)) return Unexpected{homeTrashFailure(name, homeTrash, errno)};
         errno = 0;
@@ -312,19 +312,19 @@ Expected<URL, ServiceError> Trash::moveToTrash(const std::string& givenPath, std
     } else {
         const std::string top = topDirectoryOf(*resolvedParent, *place);
         const FileDescriptor topDirectory(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!topDirectory) return Unexpected{failure(name, errno)};
+        if (!topDirectory) return Unexpected{serviceFailure(name, errno)};
         const std::string user = std::to_string(where_.user);
         if (FileDescriptor shared = sharedTrashOfUser(topDirectory.get(), where_.user))
-            trash = openTrashFolder(std::move(shared), joined(top, ".Trash/" + user), top, where_.user);
+            trash = openTrashFolder(std::move(shared), pathInFolder(top, ".Trash/" + user), top, where_.user);
         if (!trash) {
             const std::string own = ".Trash-" + user;
-            trash = openTrashFolder(ownFolder(topDirectory.get(), own.c_str(), where_.user), joined(top, own), top,
-                                    where_.user);
+            trash = openTrashFolder(ownFolder(topDirectory.get(), own.c_str(), where_.user), pathInFolder(top, own),
+                                    top, where_.user);
         }
         // Neither Trash folder of the volume can be had: the item is never copied elsewhere.
         if (!trash) {
             const int code = errno;
-            return Unexpected{failure(name, code == EROFS || code == ENOSPC || code == EDQUOT ? code : EXDEV)};
+            return Unexpected{serviceFailure(name, code == EROFS || code == ENOSPC || code == EDQUOT ? code : EXDEV)};
         }
     }
 
@@ -344,14 +344,14 @@ Expected<URL, ServiceError> Trash::moveToTrash(const std::string& givenPath, std
                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (infoFD < 0) {
             if (errno == EEXIST) continue;
-            return Unexpected{failure(name, errno)};
+            return Unexpected{serviceFailure(name, errno)};
         }
         const FileDescriptor info(infoFD);
         const auto forgetInfo = [&] { ::unlinkat(trash->info.get(), infoName.c_str(), 0); };
         if (!writeAll(info.get(), contents)) {
             const int code = errno;
             forgetInfo();
-            return Unexpected{failure(name, code)};
+            return Unexpected{serviceFailure(name, code)};
         }
         // The item may have been replaced or changed while its Trash was prepared.
         if (beforeFinalCheck_) beforeFinalCheck_();
@@ -359,15 +359,15 @@ Expected<URL, ServiceError> Trash::moveToTrash(const std::string& givenPath, std
         if (!current || !isSameItem(item->identity, current->identity) || !meets(*current, expected)) {
             const int code = current ? ESTALE : errno;
             forgetInfo();
-            return Unexpected{failure(name, code)};
+            return Unexpected{serviceFailure(name, code)};
         }
         if (::renameat2(parent.get(), name.c_str(), trash->files.get(), candidate.c_str(), RENAME_NOREPLACE) == 0)
-            return URL::fileURL(joined(trash->filesPath, candidate), item->identity.type == S_IFDIR);
+            return URL::fileURL(pathInFolder(trash->filesPath, candidate), item->identity.type == S_IFDIR);
         const int code = errno;
         forgetInfo();
-        if (code != EEXIST) return Unexpected{failure(name, code)};
+        if (code != EEXIST) return Unexpected{serviceFailure(name, code)};
     }
-    return Unexpected{failure(name, EEXIST)};
+    return Unexpected{serviceFailure(name, EEXIST)};
 }
 
 } // namespace ormivale

@@ -7,10 +7,10 @@ namespace ormivale {
 
 namespace {
 
-constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double unboundedRatio = std::numeric_limits<double>::infinity();
 
 double worstRatio(double sum, double side, double first, double last) {
-    if (sum <= 0 || last <= 0) return infinity;
+    if (sum <= 0 || last <= 0) return unboundedRatio;
     const double side2 = side * side;
     return std::max(sum * sum / (side2 * last), side2 * first / (sum * sum));
 }

@@ -95,6 +95,12 @@ std::string readFile(const std::string& path) {
     return contents.str();
 }
 
+int64_t allocationOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return int64_t(info.st_blocks) * 512;
+}
+
 std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> names;
     if (DIR* stream = opendir(folder.c_str())) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,10 @@ std::string readFile(const std::string& path);
 
 // The names in a folder (without "." and ".."), sorted; empty when it cannot be read.
 std::vector<std::string> namesIn(const std::string& folder);
+
+// The bytes the item at `path` (not followed when a link) takes on disk: its blocks. Fails the
+// test when the item cannot be examined.
+int64_t allocationOf(const std::string& path);
 
 // Removes a tree without following links; folders too long for one path are removed piece by piece.
 void removeTree(const std::string& path);

@@ -12,7 +12,7 @@ namespace {
 
 using testing::TemporaryFolder;
 
-const URL home = URL::fileURL("/Users/me", true);
+const URL userHome = URL::fileURL("/Users/me", true);
 
 TEST(AppMisplacement, DecidesByPlaceInOrder) {
     const struct {
@@ -35,7 +35,7 @@ TEST(AppMisplacement, DecidesByPlaceInOrder) {
         {"/Users/me/Desktop/Ormivale.app", false, std::nullopt},
     };
     for (const auto& example : cases) {
-        EXPECT_EQ(appMisplacementOf(URL::fileURL(example.bundle, true), example.onDiskImage, home),
+        EXPECT_EQ(appMisplacementOf(URL::fileURL(example.bundle, true), example.onDiskImage, userHome),
                   example.misplacement)
             << example.bundle;
     }
@@ -67,7 +67,7 @@ TEST(AppLocation, StagesACopyInAHiddenItemBesideTheDestination) {
 TEST(AppLocation, OffersTheMoveUntilTheUserKeepsThatPlace) {
     std::optional<std::string> kept;
     const auto locationAt = [&](const char* bundle, bool isSandboxed = false) {
-        return AppLocation::deciding({isSandboxed, URL::fileURL(bundle, true), home, [] { return false; },
+        return AppLocation::deciding({isSandboxed, URL::fileURL(bundle, true), userHome, [] { return false; },
                                       [&] { return kept; }, [&](const std::string& key) { kept = key; }});
     };
     const auto downloaded = locationAt("/Users/me/Downloads/Ormivale.app");

@@ -7,7 +7,7 @@ namespace {
 
 using Snapshots = std::optional<std::vector<HiddenSpace::Snapshot>>;
 
-FileSpace file(uint64_t id, int64_t allocated, int64_t privateSize, int64_t links = 1) {
+FileSpace plainFile(uint64_t id, int64_t allocated, int64_t privateSize, int64_t links = 1) {
     FileSpace space;
     space.device = 1;
     space.fileID = id;
@@ -18,7 +18,7 @@ FileSpace file(uint64_t id, int64_t allocated, int64_t privateSize, int64_t link
 }
 
 FileSpace clone(uint64_t id, int64_t allocated, int64_t privateSize, uint64_t cloneID, int64_t cloneCount) {
-    FileSpace space = file(id, allocated, privateSize);
+    FileSpace space = plainFile(id, allocated, privateSize);
     space.cloneID = cloneID;
     space.cloneCount = cloneCount;
     space.mayShareBlocks = true;
@@ -56,17 +56,17 @@ TEST(SpaceTally, SettlesFilesAgainstSnapshotsHardLinksAndClones) {
         Snapshots snapshots;
         Figures expected;
     } cases[] = {
-        {"one ordinary file", {file(1, 8192, 8192)}, noSnapshots, {8192, 8192, 0, 0, 0, 0, 0, 0}},
-        {"snapshot-held blocks, a snapshot stays", {file(1, 10000, 4096)}, keptSnapshot, {10000, 4096, 0, 0, 0, 0, 5904, 0}},
-        {"snapshot-held blocks, all purgeable", {file(1, 10000, 4096)}, purgeableSnapshots, {10000, 10000, 5904, 0, 0, 0, 0, 0}},
-        {"snapshot-held blocks, no snapshots", {file(1, 10000, 4096)}, noSnapshots, {10000, 10000, 0, 0, 0, 0, 0, 0}},
-        {"snapshot-held blocks, list missing", {file(1, 10000, 4096)}, unknownSnapshots, {10000, 4096, 0, 0, 0, 0, 5904, 0}},
+        {"one ordinary file", {plainFile(1, 8192, 8192)}, noSnapshots, {8192, 8192, 0, 0, 0, 0, 0, 0}},
+        {"snapshot-held blocks, a snapshot stays", {plainFile(1, 10000, 4096)}, keptSnapshot, {10000, 4096, 0, 0, 0, 0, 5904, 0}},
+        {"snapshot-held blocks, all purgeable", {plainFile(1, 10000, 4096)}, purgeableSnapshots, {10000, 10000, 5904, 0, 0, 0, 0, 0}},
+        {"snapshot-held blocks, no snapshots", {plainFile(1, 10000, 4096)}, noSnapshots, {10000, 10000, 0, 0, 0, 0, 0, 0}},
+        {"snapshot-held blocks, list missing", {plainFile(1, 10000, 4096)}, unknownSnapshots, {10000, 4096, 0, 0, 0, 0, 5904, 0}},
         {"two of three hard links inside",
-         {file(7, 10000, 10000, 3), file(7, 10000, 10000, 3)},
+         {plainFile(7, 10000, 10000, 3), plainFile(7, 10000, 10000, 3)},
          keptSnapshot,
          {6668, 0, 0, 0, 0, 0, 0, 6668}},
         {"all three hard links inside",
-         {file(7, 10000, 4096, 3), file(7, 10000, 4096, 3), file(7, 10000, 4096, 3)},
+         {plainFile(7, 10000, 4096, 3), plainFile(7, 10000, 4096, 3), plainFile(7, 10000, 4096, 3)},
          keptSnapshot,
          {10000, 4096, 0, 0, 0, 0, 5904, 0}},
         {"a clone pair inside, snapshots purgeable",
@@ -109,12 +109,12 @@ TEST(SpaceTally, SettlesFilesAgainstSnapshotsHardLinksAndClones) {
 
 TEST(SpaceTally, MergingAddsCountersAndHardLinkSightings) {
     SpaceTally left, right;
-    left.add(file(1, 100, 100));
-    left.add(file(9, 3000, 3000, 3));
+    left.add(plainFile(1, 100, 100));
+    left.add(plainFile(9, 3000, 3000, 3));
     left.itemCount = 4;
     left.unreadableFolderCount = 1;
-    right.add(file(9, 3000, 3000, 3));
-    right.add(file(9, 3000, 3000, 3));
+    right.add(plainFile(9, 3000, 3000, 3));
+    right.add(plainFile(9, 3000, 3000, 3));
     right.add(clone(2, 50, 10, 0, 0));
     right.addUnmeasured(700);
     right.itemCount = 6;
@@ -138,7 +138,7 @@ TEST(SpaceTally, MergingAddsCountersAndHardLinkSightings) {
 
     // The same inode number on another device (a btrfs subvolume) is another file.
     SpaceTally subvolumes;
-    FileSpace a = file(256, 4096, 4096, 2), b = a;
+    FileSpace a = plainFile(256, 4096, 4096, 2), b = a;
     b.device = 2;
     subvolumes.add(a);
     subvolumes.add(b);

@@ -24,11 +24,7 @@
 namespace ormivale {
 namespace {
 
-int64_t allocationOf(const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-    return int64_t(info.st_blocks) * 512;
-}
+using testing::allocationOf;
 
 Expected<std::optional<SpaceTally>, SpaceBackError> measure(const std::string& path, SpaceWalkOptions options = {},
                                                            const std::function<void(int64_t)>& progress = {},
@@ -147,7 +143,7 @@ std::string unprivileged(const std::function<std::string()>& body) {
     return text;
 }
 
-std::string describe(const Expected<std::optional<SpaceTally>, SpaceBackError>& result) {
+std::string describeTally(const Expected<std::optional<SpaceTally>, SpaceBackError>& result) {
     std::ostringstream out;
     if (!result) out << "error " << int(result.error().kind) << " " << result.error().posix.code;
     else if (!result.value()) out << "nothing";
@@ -165,8 +161,8 @@ TEST(SpaceWalk, UnreadableFolderCountsButTheUnreadableItemFails) {
     ASSERT_EQ(::chmod((folder / "item").c_str(), 0755), 0);
     ASSERT_EQ(::chmod((folder / "item/closed").c_str(), 0), 0);
 
-    EXPECT_EQ(unprivileged([&] { return describe(measure(folder / "item")); }), "files 1 unreadable 1");
-    EXPECT_EQ(unprivileged([&] { return describe(measure(folder / "item/closed")); }),
+    EXPECT_EQ(unprivileged([&] { return describeTally(measure(folder / "item")); }), "files 1 unreadable 1");
+    EXPECT_EQ(unprivileged([&] { return describeTally(measure(folder / "item/closed")); }),
               "error " + std::to_string(int(SpaceBackError::Kind::unreadableItem)) + " " + std::to_string(EACCES));
     ::chmod((folder / "item/closed").c_str(), 0755);
 }

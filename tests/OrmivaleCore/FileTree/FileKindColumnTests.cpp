@@ -9,7 +9,7 @@ namespace ormivale {
 namespace {
 
 // The kind bytes as a saved scan holds them.
-std::vector<uint8_t> bytesOf(const FileKindColumn& column) { return {column.values.begin(), column.values.end()}; }
+std::vector<uint8_t> kindColumnBytes(const FileKindColumn& column) { return {column.values.begin(), column.values.end()}; }
 
 using testing::TreeModel;
 using Kind = FileRecordKind;
@@ -52,14 +52,14 @@ bool containsCache(std::string_view name) {
 }
 
 // The rules applied naively, item by item, with a totals array per item.
-struct Expected {
+struct ExpectedKindColumn {
     std::map<uint32_t, uint8_t> bytes;
     std::map<uint32_t, KindTotals> totals;
     std::set<uint32_t> candidates;
 };
 
-Expected bruteForce(const FileRecords& records) {
-    Expected expected;
+ExpectedKindColumn bruteForce(const FileRecords& records) {
+    ExpectedKindColumn expected;
     KindLookup lookup;
     // Locations top-down (ids of a fresh build grow downwards); -1 is no location.
     std::map<uint32_t, int> childLocation;
@@ -115,7 +115,7 @@ TEST(FileKindColumn, TotalsMatchABruteForceRecount) {
         const TreeModel model = randomModel(random, 2500);
         const auto tree = testing::buildTree(model, 0);
         const FileRecords& records = tree.tree()->records();
-        const Expected expected = bruteForce(records);
+        const ExpectedKindColumn expected = bruteForce(records);
         const struct {
             ptrdiff_t minimum;
             size_t partSize;
@@ -168,7 +168,7 @@ TEST(FileKindColumn, ALargeTreeIsVisitedInParallelLikeOneWalk) {
     ASSERT_GE(largeChildren, 2u) << "the tree is too small to be visited in parallel";
 
     const FileKindColumn column(records);
-    const Expected expected = bruteForce(records);
+    const ExpectedKindColumn expected = bruteForce(records);
     EXPECT_EQ(column.totals, expected.totals.at(0));
     for (const auto& [id, value] : expected.bytes) ASSERT_EQ(column.values[id], value) << records.name(id);
     for (const auto& [id, totals] : column.folderTotals) ASSERT_EQ(totals, expected.totals.at(id)) << records.name(id);
@@ -261,7 +261,7 @@ TEST(FileKindColumn, SavedColumnsRoundTripAndRejectBadBytes) {
     const auto saved = column.savedFolderTotals();
     EXPECT_TRUE(std::is_sorted(saved.folders.begin(), saved.folders.end()));
 
-    const auto read = FileKindColumn::fromSaved(bytesOf(column), records, saved.folders, saved.totals);
+    const auto read = FileKindColumn::fromSaved(kindColumnBytes(column), records, saved.folders, saved.totals);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->values, column.values);
     EXPECT_EQ(read->totals, column.totals);
@@ -284,16 +284,16 @@ TEST(FileKindColumn, SavedColumnsRoundTripAndRejectBadBytes) {
     } dropped[] = {{"count", saved.folders, wrongCount}, {"sum", saved.folders, wrongSum},
                    {"negative", saved.folders, negative}, {"file id", fileFolder, saved.totals}};
     for (const auto& c : dropped) {
-        const auto partial = FileKindColumn::fromSaved(bytesOf(column), records, c.folders, c.totals);
+        const auto partial = FileKindColumn::fromSaved(kindColumnBytes(column), records, c.folders, c.totals);
         ASSERT_TRUE(partial.has_value()) << c.label;
         EXPECT_TRUE(partial->folderTotals.empty()) << c.label;
         EXPECT_EQ(partial->totals, column.totals) << c.label;
     }
 
-    auto badByte = bytesOf(column);
+    auto badByte = kindColumnBytes(column);
     badByte[1] = 11;
     EXPECT_FALSE(FileKindColumn::fromSaved(badByte, records, {}, {}).has_value());
-    auto shortBytes = bytesOf(column);
+    auto shortBytes = kindColumnBytes(column);
     shortBytes.pop_back();
     EXPECT_FALSE(FileKindColumn::fromSaved(shortBytes, records, {}, {}).has_value());
 

@@ -15,7 +15,7 @@ namespace {
 
 using testing::TemporaryFolder;
 
-URL folder(const std::string& path) { return URL::fileURL(path, true); }
+URL folderURL(const std::string& path) { return URL::fileURL(path, true); }
 
 // The last component, as a file manager names a folder; "Macintosh HD"-like names for roots
 // come from the display-name function, so tests give the root a name of its own.
@@ -50,7 +50,7 @@ TEST(RecentFolderTitle, TellsNamesakesApartWithTheFewestEnclosingFolders) {
     };
     for (const auto& example : cases) {
         std::vector<URL> urls;
-        for (const auto& path : example.paths) urls.push_back(folder(path));
+        for (const auto& path : example.paths) urls.push_back(folderURL(path));
         std::vector<std::string> titles;
         for (const auto& entry : RecentFolder::titled(urls, displayName)) titles.push_back(entry.title);
         EXPECT_EQ(titles, example.titles) << (example.paths.empty() ? "" : example.paths.front());
@@ -61,7 +61,7 @@ TEST(RecentFolderTitle, TellsNamesakesApartWithTheFewestEnclosingFolders) {
 // few times, never once for every other entry.
 TEST(RecentFolderTitle, AsksForEachNameOnlyAFewTimesHoweverLongTheList) {
     std::vector<URL> urls;
-    for (int index = 0; index < 2000; ++index) urls.push_back(folder("/home/" + std::to_string(index % 1000) + "/Documents"));
+    for (int index = 0; index < 2000; ++index) urls.push_back(folderURL("/home/" + std::to_string(index % 1000) + "/Documents"));
     size_t asked = 0;
     const auto titles = RecentFolder::titled(urls, [&](const std::string& path) {
         ++asked;
@@ -75,14 +75,14 @@ TEST(RecentFolderTitle, AsksForEachNameOnlyAFewTimesHoweverLongTheList) {
 }
 
 TEST(RecentFolderTitle, ListsEnclosingFoldersNearestFirstFromTheStandardisedPath) {
-    EXPECT_EQ(RecentFolder::enclosingFolderNames(folder("/Users/me/../you/Documents"), displayName),
+    EXPECT_EQ(RecentFolder::enclosingFolderNames(folderURL("/Users/me/../you/Documents"), displayName),
               (std::vector<std::string>{"you", "Users", "Disk"}));
-    EXPECT_EQ(RecentFolder::enclosingFolderNames(folder("/"), displayName), std::vector<std::string>{});
+    EXPECT_EQ(RecentFolder::enclosingFolderNames(folderURL("/"), displayName), std::vector<std::string>{});
 }
 
 TEST(RecentFolderTitle, EntriesAreIdentifiedByTheirFolderAndEqualOnlyWithTheSameTitle) {
-    const RecentFolder plain{folder("/a/Documents"), "Documents"};
-    const RecentFolder told{folder("/a/Documents"), "Documents \u2014 a"};
+    const RecentFolder plain{folderURL("/a/Documents"), "Documents"};
+    const RecentFolder told{folderURL("/a/Documents"), "Documents \u2014 a"};
     EXPECT_NE(plain, told);
     EXPECT_EQ(plain.id(), told.id());
     EXPECT_EQ((std::unordered_set<RecentFolder>{plain, told, plain}.size()), 2u);
@@ -95,15 +95,15 @@ TEST(RecentFoldersList, KeepsTheMostRecentFirstOnceEachAndOnlyWhatExists) {
     const RecentFolders recents = RecentFolders::keptIn(file);
 
     EXPECT_EQ(recents.load(), std::vector<URL>{});
-    recents.add(folder(temporary / "one"));
-    recents.add(folder(temporary / "two"));
-    recents.add(folder(temporary / "one/"));
-    recents.add(folder(temporary / "gone"));
-    EXPECT_EQ(recents.load(), (std::vector<URL>{folder(temporary / "one"), folder(temporary / "two")}));
+    recents.add(folderURL(temporary / "one"));
+    recents.add(folderURL(temporary / "two"));
+    recents.add(folderURL(temporary / "one/"));
+    recents.add(folderURL(temporary / "gone"));
+    EXPECT_EQ(recents.load(), (std::vector<URL>{folderURL(temporary / "one"), folderURL(temporary / "two")}));
     // The list itself keeps the folder that is gone, as a list of documents would.
     EXPECT_EQ(file->value(SettingsKeys::recentFolders).size(), 3u);
 
-    for (int index = 0; index < 12; ++index) recents.add(folder(temporary / ("gone" + std::to_string(index))));
+    for (int index = 0; index < 12; ++index) recents.add(folderURL(temporary / ("gone" + std::to_string(index))));
     EXPECT_EQ(file->value(SettingsKeys::recentFolders).size(), size_t(recents.maximumCount()));
 
     recents.clear();
@@ -119,7 +119,7 @@ TEST(RecentFoldersList, AStoredListIsCutToItsMaximumWhenRead) {
     std::vector<URL> folders;
     for (int index = 0; index < 15; ++index) {
         temporary.makeFolder("f" + std::to_string(index));
-        folders.push_back(folder(temporary / ("f" + std::to_string(index))));
+        folders.push_back(folderURL(temporary / ("f" + std::to_string(index))));
         stored.push_back(folders.back().absoluteString());
     }
     const auto file = std::make_shared<SettingsFile>(temporary / "config/settings.json");
@@ -142,7 +142,7 @@ TEST(RecentFoldersList, AnUnwritableSettingsFileIsReported) {
     temporary.writeFile("config", "a file where the folder should be");
     const RecentFolders recents = RecentFolders::keptIn(std::make_shared<SettingsFile>(temporary / "config/settings.json"));
     IssueCapture issues;
-    recents.add(folder("/home/me"));
+    recents.add(folderURL("/home/me"));
     EXPECT_TRUE(issues.contains("The recent folders could not be saved"));
     EXPECT_EQ(recents.load(), std::vector<URL>{});
 }
@@ -157,7 +157,7 @@ TEST(RecentFoldersList, NamesAnItemByItsLastComponentAsPeopleReadIt) {
 TEST(RecentFoldersList, TheTestValueReportsEveryMember) {
     const RecentFolders recents = RecentFolders::testValue();
     IssueCapture issues;
-    recents.add(folder("/a"));
+    recents.add(folderURL("/a"));
     recents.clear();
     EXPECT_EQ(recents.load(), std::vector<URL>{});
     EXPECT_EQ(recents.maximumCount(), 10);

@@ -15,7 +15,7 @@ namespace {
 
 using testing::TemporaryFolder;
 
-struct Part {
+struct ColumnPart {
     int64_t part;
     int64_t elementSize;
     size_t byteCount;
@@ -23,11 +23,11 @@ struct Part {
 
 // A database holding only the columns table, filled with zero bytes in the given parts.
 std::shared_ptr<SQLiteDatabase> columnsDatabase(const std::string& path, const std::string& name,
-                                                const std::vector<Part>& parts) {
+                                                const std::vector<ColumnPart>& parts) {
     auto database = SQLiteDatabase::open(URL::fileURL(path), SQLiteDatabase::Access::readWriteCreate).value();
     EXPECT_TRUE(database->execute(std::string(SavedScanFormat::createColumnsTable)));
     auto insert = database->statement("INSERT INTO columns VALUES (?, ?, ?, zeroblob(?))").value();
-    for (const Part& part : parts) {
+    for (const ColumnPart& part : parts) {
         EXPECT_TRUE(insert.bindText(name, 1) && insert.bindInteger(part.part, 2) &&
                     insert.bindInteger(part.elementSize, 3) &&
                     insert.bindInteger(static_cast<int64_t>(part.byteCount), 4) && insert.step());
@@ -42,7 +42,7 @@ TEST(ColumnReader, MeasuresEveryColumnAgainstItsRule) {
         const char* name;
         size_t elementSize;
         uint64_t itemCount;
-        std::vector<Part> parts;
+        std::vector<ColumnPart> parts;
         bool accepted;
     } cases[] = {
         {"exact count", "sizes", 8, 3, {{0, 8, 24}}, true},
@@ -88,7 +88,7 @@ TEST(ColumnReader, MeasuresEveryColumnAgainstItsRule) {
         EXPECT_EQ(accepted, c.accepted) << c.column;
         if (accepted) {
             const size_t expected = std::accumulate(c.parts.begin(), c.parts.end(), size_t{0},
-                                                    [](size_t sum, const Part& p) { return sum + p.byteCount; });
+                                                    [](size_t sum, const ColumnPart& p) { return sum + p.byteCount; });
             EXPECT_EQ(byteCount, expected) << c.column;
         }
     }

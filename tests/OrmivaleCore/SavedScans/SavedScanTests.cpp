@@ -31,13 +31,13 @@ FileNode item(std::string name, int64_t size, std::vector<FileNode> children = {
     return FileNode(description);
 }
 
-FileNode folder(std::string name, std::vector<FileNode> children) {
+FileNode scannedFolder(std::string name, std::vector<FileNode> children) {
     return item(std::move(name), 0, std::move(children), true);
 }
 
 // Files and folders of several kinds, an unreadable, a protected folder and a mount point, a
 // name that is not UTF-8, and one folder large enough for its kind totals to be stored.
-FileNode sampleTree() {
+FileNode sampleScannedTree() {
     std::vector<FileNode> many;
     for (int i = 0; i < 1100; ++i) {
         char name[24];
@@ -60,12 +60,12 @@ FileNode sampleTree() {
     root.isDirectory = true;
     root.children = {
         item("video.mp4", 5000),
-        folder("src", {item("main.cpp", 300), item("notes.txt", 200), folder("empty", {})}),
+        scannedFolder("src", {item("main.cpp", 300), item("notes.txt", 200), scannedFolder("empty", {})}),
         special("locked", true, false, false),
         special("Private", true, true, false),
         special("mnt", false, false, true),
         item("caf\xC3\xA9 \xFF.bin", 100),
-        folder("photos", std::move(many)),
+        scannedFolder("photos", std::move(many)),
     };
     return FileNode(root);
 }
@@ -100,7 +100,7 @@ void expectSameItems(const FileNode& expected, const FileNode& actual) {
 TEST(SavedScan, RoundTripGivesBackTheSameTree) {
     TemporaryFolder temporary;
     const std::string path = temporary / "projects.ormivale";
-    const FileNode source = sampleTree();
+    const FileNode source = sampleScannedTree();
     const ChangeHistoryMark mark{"4A1C-store", 0xFFFFFFFFFFFFFFF0ULL, "home/user/projects"};
     const Date date = secondsSince1970(1'700'000'000) + std::chrono::milliseconds(250);
     const SavedScan saved(source, date, mark, Seconds(1.5));
@@ -126,7 +126,7 @@ TEST(SavedScan, RoundTripGivesBackTheSameTree) {
 }
 
 TEST(SavedScan, AScanIsAStampedVariantOfItsTree) {
-    const FileNode source = sampleTree().restamped(secondsSince1970(5), ChangeHistoryMark{"s", 1, "p"});
+    const FileNode source = sampleScannedTree().restamped(secondsSince1970(5), ChangeHistoryMark{"s", 1, "p"});
     const Date date = secondsSince1970(1'700'000'000);
 
     const SavedScan keepingMark(source, date);
@@ -145,7 +145,7 @@ TEST(SavedScan, AScanIsAStampedVariantOfItsTree) {
 TEST(SavedScan, AnEditedTreeIsSavedWithoutItsDeadRows) {
     TemporaryFolder temporary;
     const std::string path = temporary / "edited.ormivale";
-    const FileNode source = sampleTree();
+    const FileNode source = sampleScannedTree();
     const auto photos = source.pathTo(source.url().appendingPathComponent("photos", true));
     ASSERT_TRUE(photos);
     const auto edited = source.removing(*photos);

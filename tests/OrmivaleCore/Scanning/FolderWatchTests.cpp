@@ -27,11 +27,10 @@
 namespace ormivale {
 namespace {
 
-using namespace FolderEventFlag;
-
 URL dir(const char* path) { return URL::fileURL(path, true); }
 
 TEST(FolderWatch, MapsEventsToChangedPlaces) {
+    using namespace FolderEventFlag;
     const URL root = dir("/a/b");
     const struct {
         const char* name;
@@ -60,6 +59,7 @@ TEST(FolderWatch, MapsEventsToChangedPlaces) {
 }
 
 TEST(FolderWatch, WatchingTheFileSystemRoot) {
+    using namespace FolderEventFlag;
     const URL root = dir("/");
     EXPECT_EQ(FolderWatch::changedFolders({"/"}, {0}, root, "/"), (ChangedFolders{{root}, {}}));
     EXPECT_EQ(FolderWatch::changedFolders({"/"}, {mustScanSubDirs}, root, "/"), ChangedFolders::everything(root));
@@ -67,6 +67,7 @@ TEST(FolderWatch, WatchingTheFileSystemRoot) {
 }
 
 TEST(FolderWatch, FlagNames) {
+    using namespace FolderEventFlag;
     EXPECT_EQ(FolderWatch::flagNames(mustScanSubDirs | unmount), (std::vector<std::string>{"MustScanSubDirs", "Unmount"}));
     EXPECT_EQ(FolderWatch::flagNames(0x400), (std::vector<std::string>{"0x400"}));
 }
@@ -179,8 +180,8 @@ TEST(ChangedFolders, IncludesAllComparesStandardisedPaths) {
 }
 
 // Collects what a live watch reports until `done` says enough, or a few seconds pass.
-std::vector<ChangedFolders> collect(AsyncStream<ChangedFolders>& stream,
-                                    const std::function<bool(const std::set<std::string>&, const std::set<std::string>&)>& done) {
+std::vector<ChangedFolders> collectBatches(AsyncStream<ChangedFolders>& stream,
+                                           const std::function<bool(const std::set<std::string>&, const std::set<std::string>&)>& done) {
     std::vector<ChangedFolders> batches;
     std::set<std::string> folders, subtrees;
     std::stop_source stop;
@@ -218,7 +219,7 @@ TEST(FolderWatcher, ReportsCreatedModifiedRenamedAndDeletedItems) {
     };
     for (const auto& c : cases) {
         c.change();
-        const auto batches = collect(stream, [&](const auto& folders, const auto&) { return folders.count(c.folder) > 0; });
+        const auto batches = collectBatches(stream, [&](const auto& folders, const auto&) { return folders.count(c.folder) > 0; });
         bool seen = false;
         for (const auto& batch : batches) {
             for (const auto& url : batch.folders) seen = seen || url.path() == c.folder;
@@ -228,10 +229,10 @@ TEST(FolderWatcher, ReportsCreatedModifiedRenamedAndDeletedItems) {
 
     // A folder that arrives whole is read whole, and is watched from then on.
     folder.makeFolder("b");
-    auto batches = collect(stream, [&](const auto&, const auto& subtrees) { return subtrees.count(folder / "b") > 0; });
+    auto batches = collectBatches(stream, [&](const auto&, const auto& subtrees) { return subtrees.count(folder / "b") > 0; });
     ASSERT_FALSE(batches.empty());
     folder.writeFile("b/inside", "1");
-    batches = collect(stream, [&](const auto& folders, const auto&) { return folders.count(folder / "b") > 0; });
+    batches = collectBatches(stream, [&](const auto& folders, const auto&) { return folders.count(folder / "b") > 0; });
     ASSERT_FALSE(batches.empty());
     EXPECT_EQ(batches.back().folders.back().path(), folder / "b");
 }
@@ -251,7 +252,7 @@ TEST(FolderWatcher, EveryFolderIsWatchedOnceTheWatchStarts) {
     const URL root = URL::fileURL(folder.path(), true);
     auto stream = FolderWatcher::live().changesOf(root, std::chrono::milliseconds(20));
     folder.writeFile(deepest + "/new", "1");
-    const auto batches = collect(stream, [&](const auto& folders, const auto&) { return folders.count(folder / deepest) > 0; });
+    const auto batches = collectBatches(stream, [&](const auto& folders, const auto&) { return folders.count(folder / deepest) > 0; });
     ASSERT_FALSE(batches.empty());
     EXPECT_EQ(batches.back().folders.back().path(), folder / deepest);
 }
@@ -312,7 +313,7 @@ TEST(FolderWatcher, ReportsAMountAndAnUnmountInsideTheRoot) {
     const URL root = URL::fileURL(folder.path(), true);
     auto stream = FolderWatcher::live().changesOf(root, std::chrono::milliseconds(20));
     const auto reported = [&] {
-        return collect(stream, [&](const auto& folders, const auto& subtrees) {
+        return collectBatches(stream, [&](const auto& folders, const auto& subtrees) {
             return folders.count(folder / "a") > 0 && subtrees.count(point) > 0;
         });
     };
@@ -323,7 +324,7 @@ TEST(FolderWatcher, ReportsAMountAndAnUnmountInsideTheRoot) {
 
     // Uncovered, the folder is watched again.
     folder.writeFile("a/point/new", "1");
-    batches = collect(stream, [&](const auto& folders, const auto&) { return folders.count(point) > 0; });
+    batches = collectBatches(stream, [&](const auto& folders, const auto&) { return folders.count(point) > 0; });
     ASSERT_FALSE(batches.empty()) << "a change in the uncovered folder";
 
     ASSERT_EQ(::mount("ormivale-test", point.c_str(), "tmpfs", 0, "size=1m"), 0);

@@ -53,11 +53,7 @@ private:
     std::string reason_;
 };
 
-int64_t allocationOf(const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
-    return int64_t(info.st_blocks) * 512;
-}
+using testing::allocationOf;
 
 TEST(MountedFile, IsAMountPointOfNoSizeInAScan) {
     const MountedFile fixture;

@@ -8,7 +8,7 @@
 namespace ormivale {
 namespace {
 
-FolderListing listingOf(const std::vector<std::pair<std::string, int64_t>>& files, int folders = 0) {
+FolderListing progressListing(const std::vector<std::pair<std::string, int64_t>>& files, int folders = 0) {
     FolderListing listing;
     const auto add = [&](const std::string& name, int64_t size, FileRecordKind kind) {
         listing.nameBytes.insert(listing.nameBytes.end(), name.begin(), name.end());
@@ -49,7 +49,7 @@ TEST(ScanProgressReporter, ListsTheLargestTwoHundredWithTiesInListingOrder) {
     std::vector<std::pair<std::string, int64_t>> files;
     for (int i = 0; i < 250; ++i) files.emplace_back("f" + std::to_string(i), i < 10 ? 1000 : 10 + i % 7);
     Recorder recorder;
-    recorder.reporter.rootRead(URL::fileURL("/d", true), listingOf(files));
+    recorder.reporter.rootRead(URL::fileURL("/d", true), progressListing(files));
     const auto& report = recorder.reports.back();
     ASSERT_EQ(report.topLevelItems.size(), 200u);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(report.topLevelItems[static_cast<size_t>(i)].index, i) << "equal sizes in listing order";
@@ -64,15 +64,15 @@ TEST(ScanProgressReporter, ListsTheLargestTwoHundredWithTiesInListingOrder) {
 
 TEST(ScanProgressReporter, SubfoldersGrowAndFinish) {
     Recorder recorder;
-    recorder.reporter.rootRead(URL::fileURL("/d", true), listingOf({{"file", 50}}, 2));
+    recorder.reporter.rootRead(URL::fileURL("/d", true), progressListing({{"file", 50}}, 2));
     auto first = recorder.reports.back();
     ASSERT_EQ(first.topLevelItems.size(), 3u);
     EXPECT_EQ(first.topLevelItems[0].name, "file");
     EXPECT_FALSE(first.topLevelItems[1].isFinished);
     EXPECT_EQ(first.topLevelItems[1].byteCount, 0);
 
-    recorder.reporter.folderListed("/d/folder1/", listingOf({{"x", 70}, {"y", 10}}), 1);
-    recorder.reporter.folderListed("/d/folder1/deeper/", listingOf({{"z", 5}}), 1);
+    recorder.reporter.folderListed("/d/folder1/", progressListing({{"x", 70}, {"y", 10}}), 1);
+    recorder.reporter.folderListed("/d/folder1/deeper/", progressListing({{"z", 5}}), 1);
     recorder.reporter.topLevelItemFinished(1);
     recorder.reporter.reportChanges();
     const auto& report = recorder.reports.back();
@@ -90,7 +90,7 @@ TEST(ScanProgressReporter, SamplingStopsWithoutALastReport) {
     Recorder recorder;
     std::stop_source stop;
     std::thread sampler([&] { recorder.reporter.reportChanges(std::chrono::hours(1), stop.get_token()); });
-    recorder.reporter.folderListed("/d/", listingOf({{"a", 1}}), std::nullopt);
+    recorder.reporter.folderListed("/d/", progressListing({{"a", 1}}), std::nullopt);
     stop.request_stop();
     sampler.join();
     EXPECT_TRUE(recorder.reports.empty());

@@ -37,7 +37,7 @@ std::vector<std::string> memberNames(const ItemSet& set, const FileNode& node) {
 //   docs (report.txt 500, Rep.pdf 300, notes 100)
 //   café-report 400 (a file whose name is decided by the localized test)
 //   media (reports (q1 50, q2 40), song 10)
-Item sampleTree() {
+Item sampleSearchTree() {
     return Item::folder(
         "root", {Item::folder("docs", {Item::file("report.txt", 500), Item::file("Rep.pdf", 300), Item::file("notes", 100)}),
                  Item::file("café-report", 400),
@@ -46,7 +46,7 @@ Item sampleTree() {
 }
 
 TEST(ItemSearch, NameSearchesBuildTheOutlineOfTheMatches) {
-    const auto tree = makeTree(sampleTree());
+    const auto tree = makeTree(sampleSearchTree());
     const FileNode root = rootOf(tree);
     const struct {
         const char* query;
@@ -70,7 +70,7 @@ TEST(ItemSearch, NameSearchesBuildTheOutlineOfTheMatches) {
 }
 
 TEST(ItemSearch, AnASCIIQueryKeepsRejectedNonASCIINamesAsUnsure) {
-    const auto tree = makeTree(sampleTree());
+    const auto tree = makeTree(sampleSearchTree());
     const FileNode root = rootOf(tree);
     const auto search = ItemSearch::search(byName("song"), root);
     ASSERT_TRUE(search);
@@ -80,7 +80,7 @@ TEST(ItemSearch, AnASCIIQueryKeepsRejectedNonASCIINamesAsUnsure) {
 }
 
 TEST(ItemSet, OutlineQueries) {
-    const auto tree = makeTree(sampleTree());
+    const auto tree = makeTree(sampleSearchTree());
     const FileNode root = rootOf(tree);
     const ItemSet set = ItemSearch::search(byName("q"), root)->items;
     // Entries: root, media (child 2), reports (0), q1 (0), q2 (1).
@@ -94,7 +94,7 @@ TEST(ItemSet, OutlineQueries) {
         {{2, 0, 0}, true}, {{2, 0, 1}, true}, {{2, 0}, false}, {{2}, false}, {{}, false},
         {{0}, false},      {{2, 0, 5}, false}, {{2, 1}, false}, {{-1}, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(set.contains(c.path), c.contains) << testing::PrintToString(c.path);
+    for (const auto& c : cases) EXPECT_EQ(set.contains(c.path), c.contains) << ::testing::PrintToString(c.path);
     EXPECT_EQ(set.child(0, 2), 1);
     EXPECT_EQ(set.child(0, 0), std::nullopt);
     EXPECT_EQ(set.child(0, 3), std::nullopt);
@@ -103,7 +103,7 @@ TEST(ItemSet, OutlineQueries) {
 }
 
 TEST(ItemSet, AMatchingSearchedNodeAndMembersInsideMembers) {
-    const auto tree = makeTree(sampleTree());
+    const auto tree = makeTree(sampleSearchTree());
     const FileNode media = rootOf(tree).children()[2];
     const auto search = ItemSearch::search(byName("e"), media); // media, reports, song
     ASSERT_TRUE(search);
@@ -116,7 +116,7 @@ TEST(ItemSet, AMatchingSearchedNodeAndMembersInsideMembers) {
 }
 
 TEST(ItemSet, FromFinderAndPredicate) {
-    const auto tree = makeTree(sampleTree());
+    const auto tree = makeTree(sampleSearchTree());
     const FileNode root = rootOf(tree);
     const auto byPredicate = ItemSet::matching(root, [](const FileNode& node) { return node.size() == 50; });
     ASSERT_TRUE(byPredicate);
