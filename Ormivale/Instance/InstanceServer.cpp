@@ -23,7 +23,7 @@
 namespace ormivale {
 namespace {
 
-const Log log("SingleInstance");
+const Log instanceLog("SingleInstance");
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -87,7 +87,7 @@ struct InstanceServer::Listener {
                 timeout = int(std::clamp<int64_t>(left.count(), 0, 60'000));
             }
             if (::poll(waiting.data(), waiting.size(), timeout) < 0 && errno != EINTR) {
-                log.error("Later starts can't reach this one any more: " + std::string(std::strerror(errno)));
+                instanceLog.error("Later starts can't reach this one any more: " + std::string(std::strerror(errno)));
                 break;
             }
             wakeups.fetch_add(1, std::memory_order_relaxed);
@@ -116,7 +116,7 @@ struct InstanceServer::Listener {
             const int descriptor = ::accept4(socket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (descriptor < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)) {
                 if (acceptPause == std::chrono::milliseconds(0)) {
-                    log.error("Out of descriptors: later starts wait until some are free (" +
+                    instanceLog.error("Out of descriptors: later starts wait until some are free (" +
                               std::string(std::strerror(errno)) + ")");
                 }
                 acceptPause = std::clamp(acceptPause * 2, firstAcceptPause, longestAcceptPause);
@@ -126,7 +126,7 @@ struct InstanceServer::Listener {
             if (descriptor < 0) return;
             acceptPause = std::chrono::milliseconds(0);
             if (!isFromThisUser(descriptor)) {
-                log.error("A process of another user tried to reach this application; it was turned away");
+                instanceLog.error("A process of another user tried to reach this application; it was turned away");
                 ::close(descriptor);
                 continue;
             }
@@ -149,7 +149,7 @@ struct InstanceServer::Listener {
                 continue;
             }
             const auto request = InstanceRequest::decoded(std::string_view(connection.received).substr(0, end + 1));
-            if (!request) log.error("A later start sent a request this version does not understand");
+            if (!request) instanceLog.error("A later start sent a request this version does not understand");
             const char* reply = request && answer(*request) ? "accepted\n" : "refused\n";
             ::send(connection.descriptor, reply, std::strlen(reply), MSG_NOSIGNAL | MSG_DONTWAIT);
             return false;

@@ -17,7 +17,7 @@
 namespace ormivale {
 namespace {
 
-const Log log("Application");
+const Log applicationLog("Application");
 
 class StoreExplorerHost final : public ExplorerHost {
 public:
@@ -52,7 +52,7 @@ public:
             window_->setAttribute(Qt::WA_DeleteOnClose);
             window_->resize(1040, 680);
             // Tests and people reading the log wait for the first drawing of each layout.
-            window_->setMapDrawn([] { log.info("Map drawn"); });
+            window_->setMapDrawn([] { applicationLog.info("Map drawn"); });
             addCloseWindowAction(*window_);
             hasMenus_ = false;
             if (fillMenus_) fillMenuBar();

@@ -14,7 +14,6 @@ namespace ormivale::testing {
 namespace {
 
 using JSON = nlohmann::json;
-constexpr int64_t GB = 1'000'000'000;
 
 const std::string olderDate = "Mar 14, 2026 at 9:26 AM";
 const std::string newerDate = "Mar 21, 2026 at 3:26 PM";

@@ -9,6 +9,9 @@
 
 namespace ormivale::testing {
 
+// Sizes as the tools print them, in decimal units.
+inline constexpr int64_t GB = 1'000'000'000;
+
 // Small trees for the tools, made by hand and saved with the core's writer.
 FileNode file(const std::string& name, int64_t size);
 FileNode folder(const std::string& name, std::vector<FileNode> children, bool isUnreadable = false);

@@ -12,7 +12,6 @@ namespace ormivale::testing {
 namespace {
 
 using JSON = nlohmann::json;
-constexpr int64_t GB = 1'000'000'000;
 
 FileNode olderProjects(const std::string& home) {
     return scanOf(home + "/Projects", {folder("Movies", {file("a.mov", 2 * GB), file("old.mov", 1 * GB)}), file("notes.txt", 1'000)});
