@@ -11,6 +11,9 @@ PACKAGES := build-essential cmake ninja-build pkg-config \
 SANITIZE ?= 0
 TSAN ?= 0
 JOBS ?= $(shell nproc)
+# Tests run one more at a time than there are jobs: the journeys and the window tests mostly wait
+# for a display, a bus or a person's pace, so a quick test beside them keeps the cores busy.
+TEST_JOBS ?= $(shell echo $$(($(JOBS) + 1)))
 CTEST_ARGS ?=
 # UNITY=0 compiles one source file per translation unit instead of a few (CI's ThreadSanitizer build).
 UNITY ?= 1
@@ -65,7 +68,7 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))
 
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(TEST_JOBS) $(CTEST_ARGS)
 
 run: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ormivale ormivale-mcp
