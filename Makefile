@@ -9,6 +9,8 @@ PACKAGES := build-essential cmake ninja-build pkg-config \
 	dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 xclip openbox
 
 SANITIZE ?= 0
+# CLANG=1 with SANITIZE=1: the checked build by clang, in build/sanitize-clang (see below).
+CLANG ?= 0
 TSAN ?= 0
 JOBS ?= $(shell nproc)
 # Tests run one more at a time than there are jobs: the journeys and the window tests mostly wait
@@ -30,7 +32,16 @@ PREFIX ?= /usr/local
 set_item = item='$(subst ','\'',$(value $(1)))'; \
 	case "$$item" in "~") item="$$HOME" ;; "~/"*) item="$$HOME/$${item\#??}" ;; esac
 
-ifeq ($(SANITIZE),1)
+ifeq ($(SANITIZE)$(CLANG),11)
+  # The same checks built by clang, which compiles the instrumented code in about half the time
+  # g++ takes and builds the saved-scan reader's fuzzer (its libFuzzer) on the same core. Debian
+  # 12's clang 14 builds the core, its tests and the fuzzer (CI's checked core), not the rest: it
+  # lacks std::source_location, which the framework's test store reports with.
+  BUILD_DIR := build/sanitize-clang
+  CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMIVALE_SANITIZE=ON -DORMIVALE_BENCHMARKS=OFF \
+	-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  PACKAGES += clang libclang-rt-14-dev
+else ifeq ($(SANITIZE),1)
   BUILD_DIR := build/sanitize
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMIVALE_SANITIZE=ON -DORMIVALE_BENCHMARKS=OFF
 else ifeq ($(TSAN),1)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrmivaleCore/Foundation/Sanitizers.hpp"
+
 #include <malloc.h>
 
 namespace ormivale {
@@ -7,7 +9,7 @@ namespace ormivale {
 // The C library's allocator is asked to hand memory back only where it is the allocator in use:
 // under a sanitizer its calls reach an allocator that never served the program, and they upset
 // its per-thread bookkeeping at thread exit.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if ORMIVALE_ADDRESS_SANITIZER || ORMIVALE_THREAD_SANITIZER
 inline constexpr bool systemAllocatorInUse = false;
 #else
 inline constexpr bool systemAllocatorInUse = true;

@@ -1,3 +1,4 @@
+#include "OrmivaleCore/Foundation/Sanitizers.hpp"
 #include "OrmivaleMCP/Protocol/ScanServer.hpp"
 #include "OrmivaleMCP/Tools/ScanTools.hpp"
 
@@ -52,7 +53,7 @@ TEST(ScanServerBatch, AnswersABatchInFullOnlyUpToItsBoundAndEveryMemberByItsID) 
     EXPECT_LT(answered, size_t(count));
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !ORMIVALE_ADDRESS_SANITIZER && !ORMIVALE_THREAD_SANITIZER
 size_t addressSpaceInUse() {
     std::ifstream statm("/proc/self/statm");
     size_t pages = 0;

@@ -101,7 +101,8 @@ TEST(FileTreeBuilder, FilledFromManyThreadsAtOnce) {
         threads.emplace_back([&, top] {
             std::vector<std::pair<int, uint32_t>> discovered = {{model[root].children[top], first + uint32_t(top)}};
             for (size_t next = 0; next < discovered.size(); ++next) {
-                const auto [node, id] = discovered[next];
+                const auto node = discovered[next].first;
+                const auto id = discovered[next].second;
                 if (model[node].kind != Kind::folder || model[node].children.empty()) continue;
                 const FolderListing listing = testing::listing(model, node); // outside the lock
                 const auto childFirst = *builder.withRecords([&](FileRecords& records) {

@@ -1,4 +1,5 @@
 #include "OrmivaleCore/Foundation/FileDescriptor.hpp"
+#include "OrmivaleCore/Foundation/Sanitizers.hpp"
 #include "OrmivaleCore/Foundation/FileWriting.hpp"
 #include "OrmivaleCore/Foundation/StagingFolder.hpp"
 #include "OrmivaleCore/SavedScans/SavedScanFile.hpp"
@@ -1085,11 +1086,7 @@ bool failFromNowOn(FailingCalls calls, int code) {
 // AddressSanitizer's runtime probes memory by writing it into a pipe of its own, which a filter on
 // writes past standard error fails too, and the runtime then stops the process: under it, only
 // failed flushes are tried.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool runtimeWritesToPipes = true;
-#else
-constexpr bool runtimeWritesToPipes = false;
-#endif
+constexpr bool runtimeWritesToPipes = ORMIVALE_ADDRESS_SANITIZER;
 
 // Runs `body` in a forked child and gives its exit status (-1 when it did not exit).
 int exitStatusOf(const std::function<int()>& body) {
