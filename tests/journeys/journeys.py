@@ -1402,15 +1402,20 @@ def keyboard_routes(journey):
         check(focused(items["About Ormivale"]), "F10 opened the first menu with no item current")
         check(not [name for name in items if "&" in name], f"the menu's items read {list(items)}")
         journey.screenshot("f10")
-        # Escape closes the menu, and a second one leaves the menu bar for the window.
+        # Escape closes the menu, and a second one leaves the menu bar for the window: the map has
+        # the keyboard again (until then the menu bar holds it, and the next keys are its own).
+        the_map = app.node(lambda e: e["showing"] and e["role"] == "canvas" and e["name"] == "Map of Library",
+                           what="the map")
         app.key(None, "Escape", "Escape")
-        wait_until(lambda: not menu_bar_items(), 5, "Escape left the first menu open")
+        wait_until(lambda: not menu_bar_items() and focused(the_map), 5,
+                   "Escape left the first menu open, or the menu bar with the keyboard")
 
         # Alt+F opens File; Alt+V opens View, and S chooses its Show Largest Files.
         app.key(window, "alt+f")
         wait_until(lambda: "Scan Folder…" in menu_bar_items(), 5, "Alt+F did not open the File menu")
         app.key(None, "Escape", "Escape")
-        wait_until(lambda: not menu_bar_items(), 5, "Escape left the File menu open")
+        wait_until(lambda: not menu_bar_items() and focused(the_map), 5,
+                   "Escape left the File menu open, or the menu bar with the keyboard")
         app.key(window, "alt+v")
         wait_until(lambda: "Show Largest Files" in menu_bar_items(), 5, "Alt+V did not open the View menu")
         journey.screenshot("alt-v")
