@@ -17,7 +17,7 @@ namespace ormivale {
 // stream object goes away) the termination handler runs once, so a producer can stop its work.
 template <typename T>
 class AsyncStream {
-    // Declared before the continuation names it: clang 14, which builds the fuzzer, looks it up
+    // Declared before the continuation names it: clang 14, which builds the checked core, looks it up
     // there.
     struct State;
 

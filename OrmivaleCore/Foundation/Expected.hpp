@@ -11,7 +11,7 @@ namespace ormivale {
 template <typename E>
 struct Unexpected {
     // Spelled out rather than left to aggregate initialisation, which `Unexpected(error)` needs
-    // in parentheses: clang 14, which builds the fuzzer, does not have that.
+    // in parentheses: clang 14, which builds the checked core, does not have that.
     Unexpected(E failure) : error(std::move(failure)) {}
     E error;
 };

@@ -104,7 +104,7 @@ FileScanner FileScanner::reading(FolderSource folderSource, std::function<Protec
         continuation.onTermination([stopSource] { stopSource->request_stop(); });
         // The scan runs on its own thread (its reads on the task pool) and owns everything it
         // uses, so a consumer may walk away at any time.
-        // A structured binding is captured through an initialiser, for clang 14 (the fuzzer's build).
+        // A structured binding is captured through an initialiser, for clang 14 (the checked build's).
         std::thread([source, places, clock, folder, continuation = continuation, stopSource] {
             runScan(folder, *source, (*places)(), clock, continuation, stopSource->get_token());
         }).detach();

@@ -42,8 +42,8 @@ FolderWatcher FolderWatcher::live() {
     return FolderWatcher{
         [](const URL& root, std::chrono::nanoseconds latency, std::stop_token stop) {
             auto [stream, continuation] = AsyncStream<ChangedFolders>::make();
-            // A structured binding is captured through an initialiser, for clang 14 (the fuzzer's
-            // build).
+            // A structured binding is captured through an initialiser, for clang 14 (the checked
+            // build's).
             auto watch = std::make_shared<FolderWatch>(
                 root, resolvedWatchPath(root),
                 [continuation = continuation](ChangedFolders changes) { continuation.yield(std::move(changes)); },

@@ -93,11 +93,15 @@ TEST_F(XvfbExplorerWindow, FromWelcomeThroughAScanToTheMapAnAlertAndADrop) {
     const auto& state = recorder->state();
     using Area = ExplorerViewModel::MapArea;
 
-    // Welcome: the start-up disk answers Return. The explorer has heard the window is active.
-    QTest::qWait(20);
-    const auto activity = recorder->sentOf<Explorer::WindowActivityChanged>();
-    ASSERT_FALSE(activity.empty());
-    EXPECT_TRUE(activity.back().isActive);
+    // Welcome: the start-up disk answers Return. The explorer hears the window is active (the X
+    // server activates it after showing it, later on a busy machine).
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto activity = recorder->sentOf<Explorer::WindowActivityChanged>();
+            return !activity.empty() && activity.back().isActive;
+        },
+        5000))
+        << "the explorer did not hear that the window is active";
     ASSERT_EQ(window->model().mapArea, Area::welcome);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Ormivale"));
     EXPECT_FALSE(window->statusBar()->isVisible());
