@@ -17,8 +17,8 @@ namespace ormivale {
 // stream object goes away) the termination handler runs once, so a producer can stop its work.
 template <typename T>
 class AsyncStream {
-    // Declared before the continuation names it: clang 14, which builds the checked core, looks it up
-    // there.
+    // Declared before the continuation names it: clang 14, which builds the checked core, looks
+    // it up there.
     struct State;
 
 public:
