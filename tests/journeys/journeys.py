@@ -1402,22 +1402,35 @@ def keyboard_routes(journey):
         check(focused(items["About Ormivale"]), "F10 opened the first menu with no item current")
         check(not [name for name in items if "&" in name], f"the menu's items read {list(items)}")
         journey.screenshot("f10")
-        # Escape closes the menu, and a second one leaves the menu bar for the window: the map has
-        # the keyboard again (until then the menu bar holds it, and the next keys are its own).
         the_map = app.node(lambda e: e["showing"] and e["role"] == "canvas" and e["name"] == "Map of Library",
                            what="the map")
-        app.key(None, "Escape", "Escape")
-        wait_until(lambda: not menu_bar_items() and focused(the_map), 5,
-                   "Escape left the first menu open, or the menu bar with the keyboard")
+
+        def leave_the_menu_bar(menu):
+            """Escape closes the open menu, and a second one leaves the menu bar for the window: the
+            map has the keyboard again (until then the menu bar holds it, and the next keys are its own)."""
+            app.key(None, "Escape", "Escape")
+            wait_until(lambda: not menu_bar_items() and focused(the_map), 5,
+                       f"Escape left {menu} open, or the menu bar with the keyboard")
+
+        def open_menu_by_key(key, item, menu):
+            """The key opens the menu holding the item. On a loaded machine an Alt key sent straight
+            after the menu bar was left now and then opens nothing (4 times in some 20 runs of all
+            the tests on two cores; never at a person's pace): pressed once more, as a person
+            would, it must open the menu, so a route that doesn't work still fails."""
+            app.key(window, key)
+            try:
+                wait_until(lambda: item in menu_bar_items(), 4, f"{key} did not open {menu}")
+            except JourneyFailed:
+                print(f"journey KeyboardRoutes: {key} opened nothing at first; pressed again", flush=True)
+                app.key(window, key)
+                wait_until(lambda: item in menu_bar_items(), 5, f"{key}, pressed twice, did not open {menu}")
+
+        leave_the_menu_bar("the first menu")
 
         # Alt+F opens File; Alt+V opens View, and S chooses its Show Largest Files.
-        app.key(window, "alt+f")
-        wait_until(lambda: "Scan Folder…" in menu_bar_items(), 5, "Alt+F did not open the File menu")
-        app.key(None, "Escape", "Escape")
-        wait_until(lambda: not menu_bar_items() and focused(the_map), 5,
-                   "Escape left the File menu open, or the menu bar with the keyboard")
-        app.key(window, "alt+v")
-        wait_until(lambda: "Show Largest Files" in menu_bar_items(), 5, "Alt+V did not open the View menu")
+        open_menu_by_key("alt+f", "Scan Folder…", "the File menu")
+        leave_the_menu_bar("the File menu")
+        open_menu_by_key("alt+v", "Show Largest Files", "the View menu")
         journey.screenshot("alt-v")
         app.key(None, "s")
         listing = app.node(lambda e: e["showing"] and e["role"] == "list" and e["name"] == "Largest files",
