@@ -126,6 +126,29 @@ FileReplacementError failure(const std::string& destination, int code, bool prev
 // Whether a save may take the place of an entry of this type.
 bool isReplaceable(mode_t mode) { return S_ISREG(mode) || S_ISLNK(mode); }
 
+// Another program put a file of its own where the new file was written before it took its name,
+// so that theirs took it: the previous file is gone, and the new one is not there.
+FileReplacementError replacedWhileSaved(const std::string& destination) {
+    return {0, quotedName(destination) + " couldn\u2019t be saved because another program replaced the new file before "
+                                         "it was in place. Try again, or choose another folder."};
+}
+
+// The process's file mode creation mask, which a new file's mode honours.
+mode_t processUmask() {
+    const FileDescriptor status(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while (status && (got = ::read(status.get(), buffer, sizeof buffer)) != 0) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        text.append(buffer, size_t(got));
+    }
+    const size_t line = text.find("\nUmask:");
+    if (line == std::string::npos) return 022;
+    return mode_t(std::strtoul(text.c_str() + line + 7, nullptr, 8) & 0777);
+}
+
 FileReplacementError refusal(const std::string& destination, mode_t mode, bool throughLink) {
     const char* kind = S_ISDIR(mode)                     ? "a folder"
                        : S_ISFIFO(mode)                  ? "a named pipe"
@@ -239,7 +262,7 @@ public:
             pending.pop_back();
             FileDescriptor entry(::openat(walked.descriptor.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
             struct stat status {};
-            if (!entry || ::fstat(entry.get(), &status) != 0) return failed(errno);
+            if (!entry || !statusAsShown(entry.get(), {}, status)) return failed(errno);
             if (S_ISDIR(status.st_mode)) {
                 walked.descriptor = std::move(entry);
                 walked.path = name == ".." ? parentOf(walked.path) : joined(walked.path, name);
@@ -253,7 +276,7 @@ public:
             const std::vector<std::string> names = namesAlong(*target);
             pending.insert(pending.end(), names.rbegin(), names.rend());
         }
-        if (::fstat(walked.descriptor.get(), &walked.status) != 0) return failed(errno);
+        if (!statusAsShown(walked.descriptor.get(), {}, walked.status)) return failed(errno);
         return walked;
     }
 
@@ -262,7 +285,7 @@ public:
     Expected<std::string, FileReplacementError> follow(const ReachedFolder& folder, const struct stat& status, int link,
                                                        bool throughLink) {
         struct stat folderStatus {};
-        if (::fstat(folder.descriptor.get(), &folderStatus) != 0) return failed(errno);
+        if (!statusAsShown(folder.descriptor.get(), {}, folderStatus)) return failed(errno);
         if (!isTrustedInFolder(status.st_uid, folderStatus.st_uid, folderStatus.st_mode, ::geteuid())) {
             return Unexpected{sharedLinkRefusal(destination_, throughLink)};
         }
@@ -305,7 +328,7 @@ ReachedFolder duplicateOf(const ReachedFolder& folder) {
 // shared folder, which a save leaves alone.
 bool isAnotherUsersInSharedFolder(int folder, const struct stat& status) {
     struct stat folderStatus {};
-    return ::fstat(folder, &folderStatus) == 0 &&
+    return statusAsShown(folder, {}, folderStatus) &&
            !isTrustedInFolder(status.st_uid, folderStatus.st_uid, folderStatus.st_mode, ::geteuid());
 }
 
@@ -314,11 +337,11 @@ bool isAnotherUsersInSharedFolder(int folder, const struct stat& status) {
 // owner clears the set-ID bits.
 void takeOverFrom(int descriptor, const struct stat& replaced) {
     struct stat made {};
-    if (::fstat(descriptor, &made) != 0) return;
+    if (!statusAsShown(descriptor, {}, made)) return;
     // Only a privileged process may give a file away; a member of a group may give it that group.
     if (made.st_uid != replaced.st_uid && ::fchown(descriptor, replaced.st_uid, gid_t(-1)) != 0) {}
     if (made.st_gid != replaced.st_gid && ::fchown(descriptor, uid_t(-1), replaced.st_gid) != 0) {}
-    if (::fstat(descriptor, &made) != 0) return;
+    if (!statusAsShown(descriptor, {}, made)) return;
     ::fchmod(descriptor, modeForReplacement(replaced.st_mode, made.st_uid == replaced.st_uid,
                                             made.st_gid == replaced.st_gid));
 }
@@ -383,7 +406,7 @@ Expected<Placement, FileReplacementError> placeFor(const std::string& destinatio
             if (!named->folder.descriptor) return lookup.failed(errno);
         }
         struct stat status {};
-        if (::fstatat(folder->descriptor.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (!statusAsShown(folder->descriptor.get(), name, status)) {
             // Nothing at the end of the links: the name itself gets the new file.
             if (errno == ENOENT) return std::move(*named);
             return lookup.failed(errno);
@@ -421,7 +444,7 @@ Expected<Done, FileReplacementError> moveIntoPlace(int stagingFolder, const std:
     // never puts a file in a folder's place.
     for (int attempt = 0; attempt < 8; ++attempt) {
         struct stat status {};
-        if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (statusAsShown(folder, name, status)) {
             // A link is only a name: replacing it never writes to what it leads to.
             if (!isReplaceable(status.st_mode)) return Unexpected{refusal(destination, status.st_mode, throughLink)};
             if (S_ISREG(status.st_mode) && isAnotherUsersInSharedFolder(folder, status)) {
@@ -453,39 +476,49 @@ Expected<Done, FileReplacementError> writeFileReplacing(const std::string& desti
     const int folder = place->folder.descriptor.get();
     const bool throughLink = place->path() != destination;
     struct stat replaced {};
-    const bool replacing = ::fstatat(folder, place->name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
-                           S_ISREG(replaced.st_mode);
+    const bool replacing = statusAsShown(folder, place->name, replaced) && S_ISREG(replaced.st_mode);
     // Looked at once more, since the new file takes this file's owner.
     if (replacing && isAnotherUsersInSharedFolder(folder, replaced)) {
         return Unexpected{anotherUsersFileRefusal(destination, replaced.st_uid, throughLink)};
     }
     const auto failed = [&](int code) { return Unexpected{failure(destination, code, replacing)}; };
 
-    // The sweep and the flush read the folder; a folder the user may only enter and write to is
-    // saved in without them.
-    const FileDescriptor listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (listing) removeStaleStagingFolders(listing.get());
     auto staging = StagingFolder::make(folder, [](StagingFolder::Step step) {
         reachSaveMoment(step == StagingFolder::Step::made ? SaveMoment::stagingFolderMade
                                                           : SaveMoment::stagingFolderOpened);
     });
     if (!staging) return failed(staging.error());
-    auto file = staging->makeFile();
-    if (!file) return failed(file.error());
+    // The sweep and the flush read the folder; a folder the user may only enter and write to is
+    // saved in without them. The sweep comes only now: what the save just made shows what a
+    // stopped save's leaves look like here, and a save that may not write here removes nothing.
+    const FileDescriptor listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listing) staging->removeStoppedSaves(listing.get());
     reachSaveMoment(SaveMoment::fileMade);
-    int code = writeContents(file->get());
-    // The replaced file's owner, group and mode come only now: a mode without write access (a
-    // scan kept read-only) would keep the contents from being written through another descriptor.
-    // The file is in the private staging folder until it takes its name.
-    if (code == 0 && replacing) takeOverFrom(file->get(), replaced);
+    FileDescriptor& file = staging->file();
+    int code = writeContents(file.get());
+    // The file's owner, group and mode come only now: a mode without write access (a scan kept
+    // read-only) would keep the contents from being written through another descriptor. They are
+    // the replaced file's, or what a new file is given; either is set before the file takes its
+    // name, which is the first moment anyone else may open it.
+    if (code == 0 && replacing) takeOverFrom(file.get(), replaced);
+    if (code == 0 && !replacing && ::fchmod(file.get(), 0666 & ~processUmask()) != 0) {}
     // The bytes must be on the disk before they take the name, or a power loss could leave an
     // empty file where the previous one was.
-    if (code == 0 && ::fsync(file->get()) != 0) code = errno;
-    if (file->close() != 0 && code == 0) code = errno;
+    if (code == 0 && ::fsync(file.get()) != 0) code = errno;
+    struct stat written {};
+    if (code == 0 && ::fstat(file.get(), &written) != 0) code = errno;
+    if (file.close() != 0 && code == 0) code = errno;
     if (code != 0) return failed(code);
-    auto moved = moveIntoPlace(staging->descriptor(), StagingFolder::fileName, folder, place->name, destination, throughLink);
+    auto moved = moveIntoPlace(staging->folder(), staging->stagedName(), folder, place->name, destination, throughLink);
     if (!moved) return moved;
     staging->fileMoved();
+    // Whoever may rename entries where the file was staged could have put a file of theirs in
+    // its place: what took the name must be what was written.
+    struct stat placed {};
+    if (::fstatat(folder, place->name.c_str(), &placed, AT_SYMLINK_NOFOLLOW) != 0 || placed.st_dev != written.st_dev ||
+        placed.st_ino != written.st_ino) {
+        return Unexpected{replacedWhileSaved(destination)};
+    }
     // A folder that cannot be flushed only delays when the new name lasts: no failed save.
     if (listing) ::fsync(listing.get());
     return moved;

@@ -63,19 +63,21 @@ Expected<Done, FileReplacementError> moveIntoPlace(int stagingFolder, const std:
 // says what went wrong (ENOSPC when the disk is full, EIO for a failure without a better name).
 using ContentsWriter = std::function<int(int descriptor)>;
 
-// Makes a new file beside the file to replace, in a private folder of its own, lets
-// `writeContents` fill it, flushes it to the disk and moves it into place. Once the destination's
-// folder is found and checked (`fileToReplace`), every step acts on that folder as it was opened
-// then, never on its path looked up again: whoever may rename folders on the way (another user
-// in a shared folder, the owner of a folder above) cannot send the file anywhere else. The
-// destination holds
-// either its previous file or all of the new one, and no temporary file remains. A replaced file's
-// permissions carry over to the new one once its contents are written (a read-only file is
-// replaced by a read-only file), and so do its owner and group where the system allows (a group
-// the user is no member of gives way to the user's, with no more access than others had).
-// Folders left by saves that were stopped (a crash, a kill) beside the file are removed first;
-// those of saves still running are kept, and so is anything that is not plainly such a folder
-// (see `removeStaleStagingFolders`), whatever its name. A failure is a sentence that names the
+// Makes a new file beside the file to replace, private to the user from the start, in a private
+// folder of its own (see `StagingFolder`), lets `writeContents` fill it, flushes it to the disk and
+// moves it into place. Once the destination's folder is found and checked (`fileToReplace`),
+// every step acts on that folder as it was opened then, never on its path looked up again:
+// whoever may rename folders on the way (another user in a shared folder, the owner of a folder
+// above) cannot send the file anywhere else. The destination holds either its previous file or
+// all of the new one, and no temporary file remains; a file someone else put in the new file's
+// place, which then took the name, makes the save fail. A replaced file's permissions carry over
+// to the new one once its contents are written (a read-only file is replaced by a read-only
+// file), and so do its owner and group where the system allows (a group the user is no member of
+// gives way to the user's, with no more access than others had); a new file takes the mode the
+// process's mask gives. Once the save has made its own folder and file, what saves that were
+// stopped (a crash, a kill) left beside the file is removed; what saves still running use is
+// kept, and so is anything that is not plainly such a save's (see
+// `StagingFolder::removeStoppedSaves`), whatever its name. A failure is a sentence that names the
 // file, says what happened, whether the previous file is unchanged, and what to do.
 Expected<Done, FileReplacementError> writeFileReplacing(const std::string& destination,
                                                         const ContentsWriter& writeContents);

@@ -33,7 +33,8 @@ bool leaveStoppedSave(const std::string& folder, const std::string& fileName, si
     std::vector<std::string> made;
     const std::vector<std::string> after = namesIn(folder);
     std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(made));
-    if (made.size() != 1 || std::rename((folder + "/" + made[0]).c_str(), (folder + "/" + stagingName).c_str()) != 0) {
+    if (made.size() != 1 ||
+        (!stagingName.empty() && std::rename((folder + "/" + made[0]).c_str(), (folder + "/" + stagingName).c_str()) != 0)) {
         std::fprintf(stderr, "the stopped save left %zu new entries, or its folder kept its name\n", made.size());
         return false;
     }

@@ -591,12 +591,21 @@ int sweepFailures(const std::string& place) {
         {"the user's private folder of one file, renamed",
          [&](const std::string& f) { return privateFolder(f, 0700) && write(inStaging(f, "diary.txt"), "mine"); }, false,
          false},
+        // A mark someone set while they could still write in the folder names only that file.
+        {"the user's private folder of one file, marked with that file's name, renamed",
+         [&](const std::string& f) {
+             return privateFolder(f, 0700) && write(inStaging(f, "diary.txt"), "mine") &&
+                    (::setxattr((f + "/" + stale).c_str(), "user.ormivale.saving", "diary.txt", 9, 0) == 0 ||
+                     errno == ENOTSUP);
+         },
+         false, false},
         {"the user's private folder of one file of the save's name, renamed",
          [&](const std::string& f) { return privateFolder(f, 0700) && write(inStaging(f, "scan.ormivale"), "mine"); },
          false, false},
         {"a save's stopped before it marked its folder", [&](const std::string& f) { return privateFolder(f, 0700); },
          true, true},
-        {"the user's empty folder, renamed", [&](const std::string& f) { return privateFolder(f, 0755); }, true, true},
+        // Not of the shape of a folder a save makes here: nothing shows it is a save's.
+        {"the user's empty folder, renamed", [&](const std::string& f) { return privateFolder(f, 0755); }, false, false},
         {"a save's stopped before it marked its folder, with its file",
          [&](const std::string& f) { return privateFolder(f, 0700) && write(inStaging(f, staged), "unfinished"); }, true,
          true},
@@ -949,38 +958,201 @@ TEST(FileWriting, AStagingFolderTakenFromUnderTheSave) {
     }
 }
 
-// Sets the owner the staging folders' checks see for every entry, for as long as it lives.
-class OwnerShown {
-public:
-    explicit OwnerShown(uid_t owner) { setShownOwnerForTesting(owner); }
-    ~OwnerShown() { setShownOwnerForTesting(std::nullopt); }
-    OwnerShown(const OwnerShown&) = delete;
-    OwnerShown& operator=(const OwnerShown&) = delete;
-};
+// A save that may not write in the folder removes nothing there, not even what is plainly a
+// stopped save's: it has not shown yet that it may save there.
+TEST(FileWriting, ASaveThatMayNotWriteThereRemovesNothing) {
+    TemporaryFolder temporary;
+    ASSERT_EQ(::chmod(temporary.path().c_str(), 0755), 0);
+    temporary.makeFolder("folder");
+    const std::string folder = temporary / "folder";
+    if (isRoot()) {
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(testing::runUnprivileged([&] {
+                  return testing::leaveStoppedSave(folder, "scan.ormivale", 5'000, ".ormivale-saving-St0pd1") ? 0 : 1;
+              }),
+              0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    EXPECT_EQ(testing::runUnprivileged([&] {
+                  const auto error = savers[0].save(folder + "/scan.ormivale");
+                  if (error) std::fprintf(stderr, "said: %s\n", error->c_str());
+                  return error && error->find("permission to save there") != std::string::npos ? 0 : 1;
+              }),
+              isRoot() ? 0 : 1); // root may write anywhere
+    if (isRoot()) {
+        EXPECT_EQ(testing::namesIn(folder + "/.ormivale-saving-St0pd1"), std::vector<std::string>{StagingFolder::fileName});
+    }
+}
 
-// FAT and CIFS mounted with `uid=`, NFS that squashes its users and sshfs without id mapping show
-// every entry as one user's, whoever made it: a save there succeeds wherever the user may make
-// and write files, and leaves none of its folders behind. The saves marked so run as an
-// unprivileged user, in a folder everyone may write to.
-TEST(FileWriting, ASaveWhereTheFileSystemShowsEveryEntryAsOneUsers) {
+// The new file is private from the moment it is made, so that nobody who can reach its folder
+// (someone who put a folder of theirs at its name, say) opens it while it is written; a new file
+// takes the mode the process's mask gives only once written.
+TEST(FileWriting, TheNewFileIsPrivateWhileItIsWritten) {
+    for (const Saver& saver : savers) {
+        SCOPED_TRACE(saver.name);
+        TemporaryFolder temporary;
+        std::vector<mode_t> seen;
+        const SaveMomentsObserved observed([&](SaveMoment moment) {
+            if (moment != SaveMoment::fileMade) return;
+            for (const std::string& name : testing::namesIn(temporary.path())) {
+                struct stat status {};
+                if (::stat((temporary / (name + "/" + StagingFolder::fileName)).c_str(), &status) == 0) {
+                    seen.push_back(status.st_mode & 07777);
+                }
+            }
+        });
+        const mode_t mask = ::umask(022);
+        const auto error = saver.save(temporary / "new.ormivale");
+        ::umask(mask);
+        ASSERT_FALSE(error) << *error;
+        EXPECT_EQ(seen, std::vector<mode_t>{0600});
+        struct stat saved {};
+        ASSERT_EQ(::stat((temporary / "new.ormivale").c_str(), &saved), 0);
+        EXPECT_EQ(saved.st_mode & 07777, 0644u);
+    }
+}
+
+// Someone who could write in the folder the new file is staged in puts a file of theirs in its
+// place before the move: theirs takes the name, and the save says it failed.
+TEST(FileWriting, AFileSomeoneElsePutInTheNewFilesPlaceFailsTheSave) {
+    TemporaryFolder temporary;
+    temporary.writeFile("scan.ormivale", "old");
+    temporary.writeFile("theirs", "theirs");
+    const SaveMomentsObserved observed([&](SaveMoment moment) {
+        if (moment != SaveMoment::fileMade) return;
+        for (const std::string& name : testing::namesIn(temporary.path())) {
+            if (!name.starts_with(".ormivale-saving-")) continue;
+            if (::rename((temporary / "theirs").c_str(), (temporary / (name + "/" + StagingFolder::fileName)).c_str()) != 0) {
+                ADD_FAILURE() << std::strerror(errno);
+            }
+        }
+    });
+    const auto saved = writeFileReplacing(temporary / "scan.ormivale", "new");
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().message,
+              "\u201Cscan.ormivale\u201D couldn\u2019t be saved because another program replaced the new file before it "
+              "was in place. Try again, or choose another folder.");
+    EXPECT_EQ(testing::namesIn(temporary.path()), std::vector<std::string>{"scan.ormivale"});
+}
+
+// Someone who may rename entries in the destination's folder (a folder everyone may write to,
+// without the sticky bit) puts a folder at the name of the one a save just made, before the save
+// opens it: one of theirs, or one of the user's that others may write in. The save never writes in
+// it (whoever owns it could read or replace the new file there), never removes it, and never says
+// the user has no permission: it saves through a place of its own. Only root may give folders
+// away.
+TEST(FileWriting, AFolderPutAtTheNameOfTheSavesOwnIsLeftAsItIs) {
     const struct {
-        const char* shown;
-        uid_t owner;
+        const char* folder;
+        uid_t owner; // 0: the saver's own
+        mode_t mode;
         bool unprivileged;
     } cases[] = {
-        {"another user's, to this user", anotherUser(), false},
-        {"another user's, to an unprivileged user", anotherUser(), true},
-        {"root's, to an unprivileged user", 0, true},
+        {"another user's that everyone may write in, to root", anotherUser(), 0777, false},
+        {"another user's that everyone may write in", anotherUser(), 0777, true},
+        {"another user's private one", anotherUser(), 0700, true},
+        {"the user's own that everyone may write in", 0, 0777, true},
+    };
+    if (!isRoot()) GTEST_SKIP() << "only root may give a folder away";
+    for (const Saver& saver : savers) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(saver.name) + ": " + c.folder);
+            TemporaryFolder temporary;
+            ASSERT_EQ(::chmod(temporary.path().c_str(), 0777), 0);
+            temporary.writeFile("scan.ormivale", "old");
+            ASSERT_EQ(::chmod((temporary / "scan.ormivale").c_str(), 0666), 0);
+            temporary.makeFolder("other");
+            const uid_t saver_ = c.unprivileged ? 65534 : 0;
+            ASSERT_EQ(::chown((temporary / "other").c_str(), c.owner ? c.owner : saver_, gid_t(-1)), 0);
+            ASSERT_EQ(::chmod((temporary / "other").c_str(), c.mode), 0);
+            std::string put;
+            const SaveMomentsObserved observed([&](SaveMoment moment) {
+                if (moment != SaveMoment::stagingFolderMade || !put.empty()) return;
+                for (const std::string& name : testing::namesIn(temporary.path())) {
+                    if (!name.starts_with(".ormivale-saving-")) continue;
+                    put = name;
+                    if (::rename((temporary / name).c_str(), (temporary / "taken").c_str()) != 0 ||
+                        ::rename((temporary / "other").c_str(), (temporary / name).c_str()) != 0) {
+                        std::fprintf(stderr, "could not exchange: %s\n", std::strerror(errno));
+                    }
+                }
+            });
+            const auto save = [&] {
+                const auto error = saver.save(temporary / "scan.ormivale");
+                if (!error) return 0;
+                std::fprintf(stderr, "said: %s\n", error->c_str());
+                return 1;
+            };
+            EXPECT_EQ(c.unprivileged ? testing::runUnprivileged(save) : save(), 0);
+            EXPECT_TRUE(saver.holdsNewFile(temporary / "scan.ormivale"));
+            // The exchange ran in the saving process, which may have been a child.
+            std::vector<std::string> names = testing::namesIn(temporary.path());
+            std::erase(names, "scan.ormivale");
+            std::erase(names, "taken");
+            ASSERT_EQ(names.size(), 1u);
+            struct stat status {};
+            ASSERT_EQ(::lstat((temporary / names[0]).c_str(), &status), 0);
+            EXPECT_TRUE(S_ISDIR(status.st_mode));
+            EXPECT_EQ(status.st_uid, c.owner ? c.owner : saver_);
+            EXPECT_EQ(status.st_mode & 07777, c.mode);
+            EXPECT_TRUE(testing::namesIn(temporary / names[0]).empty());
+        }
+    }
+}
+
+// Shows every entry's owner and mode through `show` for as long as it lives.
+class StatusShown {
+public:
+    explicit StatusShown(std::function<void(struct stat&)> show) { setShownStatusForTesting(std::move(show)); }
+    ~StatusShown() { setShownStatusForTesting(nullptr); }
+    StatusShown(const StatusShown&) = delete;
+    StatusShown& operator=(const StatusShown&) = delete;
+};
+
+// Every entry as `owner`'s, with the modes it was given: FAT or CIFS mounted with `uid=`, NFS that
+// squashes its users, sshfs or another pass-through without id mapping.
+std::function<void(struct stat&)> ownedBy(uid_t owner) {
+    return [owner](struct stat& status) { status.st_uid = owner; };
+}
+
+// Every entry as FAT shows it: `owner`'s, folders 0755 and files 0644, whatever they were given.
+std::function<void(struct stat&)> fixedModes(uid_t owner) {
+    return [owner](struct stat& status) {
+        status.st_uid = owner;
+        status.st_mode = (status.st_mode & S_IFMT) | (S_ISDIR(status.st_mode) ? 0755 : 0644);
+    };
+}
+
+// The folder "mounted" in `temporary`, which everyone may enter, and everyone may make files in.
+std::string folderForEveryone(const TemporaryFolder& temporary) {
+    EXPECT_EQ(::chmod(temporary.path().c_str(), 0755), 0);
+    temporary.makeFolder("mounted");
+    const std::string folder = temporary / "mounted";
+    EXPECT_EQ(::chmod(folder.c_str(), 0777), 0);
+    return folder;
+}
+
+// Where the file system shows owners and modes of its own, a save succeeds wherever the user may
+// make and write files, and leaves none of its folders behind. The saves marked so run as an
+// unprivileged user, in a folder everyone may write to.
+TEST(FileWriting, ASaveWhereTheFileSystemShowsOwnersAndModesOfItsOwn) {
+    const struct {
+        const char* shown;
+        std::function<void(struct stat&)> show;
+        bool unprivileged;
+    } cases[] = {
+        {"another user's, to this user", ownedBy(anotherUser()), false},
+        {"another user's, to an unprivileged user", ownedBy(anotherUser()), true},
+        {"root's, to an unprivileged user", ownedBy(0), true},
+        {"this user's with fixed modes", fixedModes(::geteuid()), false},
+        {"another user's with fixed modes, to an unprivileged user", fixedModes(anotherUser()), true},
     };
     for (const Saver& saver : savers) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(saver.name) + ", every entry shown as " + c.shown);
             TemporaryFolder temporary;
-            ASSERT_EQ(::chmod(temporary.path().c_str(), 0755), 0);
-            temporary.makeFolder("mounted");
-            const std::string folder = temporary / "mounted";
-            ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
-            const OwnerShown shown(c.owner);
+            const std::string folder = folderForEveryone(temporary);
+            const StatusShown shown(c.show);
             const auto save = [&] {
                 const auto error = saver.save(folder + "/scan.ormivale");
                 if (!error) return 0;
@@ -991,6 +1163,129 @@ TEST(FileWriting, ASaveWhereTheFileSystemShowsEveryEntryAsOneUsers) {
             EXPECT_TRUE(saver.holdsNewFile(folder + "/scan.ormivale"));
             EXPECT_EQ(testing::namesIn(folder), std::vector<std::string>{"scan.ormivale"});
         }
+    }
+}
+
+// There, too, what a stopped save left looks as the folder a save makes looks there (a FAT stick
+// shows every folder 0755, never private): the next save removes it. A folder that looks other
+// than a save's there stays.
+TEST(FileWriting, ASaveRemovesStoppedSavesWhereTheFileSystemShowsOwnersAndModesOfItsOwn) {
+    const struct {
+        const char* shown;
+        std::function<void(struct stat&)> show;
+    } cases[] = {
+        {"another user's", ownedBy(anotherUser())},
+        {"this user's with fixed modes", fixedModes(::geteuid())},
+        {"another user's with fixed modes", fixedModes(anotherUser())},
+    };
+    for (const Saver& saver : savers) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(saver.name) + ", every entry shown as " + c.shown);
+            TemporaryFolder temporary;
+            temporary.writeFile("scan.ormivale", "old");
+            const StatusShown shown(c.show);
+            makeStagingFolder(temporary.path(), ".ormivale-saving-Ab12Cd");
+            makeStagingFolder(temporary.path(), ".ormivale-saving-xyzXYZ");
+            // Where modes are fixed, the one thing that tells a save's folder there.
+            temporary.makeFolder(".ormivale-saving-notOne");
+            temporary.writeFile(".ormivale-saving-notOne/diary.txt", "mine");
+
+            ASSERT_FALSE(saver.save(temporary / "scan.ormivale"));
+            EXPECT_TRUE(saver.holdsNewFile(temporary / "scan.ormivale"));
+            EXPECT_EQ(testing::namesIn(temporary.path()),
+                      (std::vector<std::string>{".ormivale-saving-notOne", "scan.ormivale"}));
+            EXPECT_EQ(testing::readFile(temporary / ".ormivale-saving-notOne/diary.txt"), "mine");
+        }
+    }
+}
+
+// Gives the folder at `path` a default access list that leaves the owner of each entry made in it
+// no access (as `setfacl -d -m u::---,g::---,o::---` does): the system then refuses the user a
+// folder the user just made there, as a pass-through that shows every entry as another user's
+// and checks that owner (FUSE with default_permissions, as sshfs can be mounted) does. False when
+// the file system keeps no access lists.
+bool refuseOwnersOfNewEntries(const std::string& path) {
+    struct Entry {
+        uint16_t tag, permissions;
+        uint32_t id;
+    };
+    constexpr uint32_t undefined = 0xFFFFFFFF;
+    struct {
+        uint32_t version = 2;
+        Entry entries[3] = {{0x01, 0, undefined}, {0x04, 0, undefined}, {0x20, 0, undefined}};
+    } list;
+    return ::setxattr(path.c_str(), "system.posix_acl_default", &list, sizeof list, 0) == 0;
+}
+
+// An unprivileged user who may make and write files in a folder saves there even when the system
+// will not let them open a folder they just made: the file is written beside the destination, and
+// what a stopped save left there so goes with the next save, while the file of a save still
+// running stays. Where the user really may not make files, the save says so.
+TEST(FileWriting, ASaveWhereTheUserMayNotOpenAFolderTheyJustMade) {
+    const struct {
+        const char* shown;
+        std::function<void(struct stat&)> show;
+    } cases[] = {
+        {"as the system shows them", nullptr},
+        {"every entry shown as another user's", ownedBy(anotherUser())},
+    };
+    for (const Saver& saver : savers) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(saver.name) + ", " + c.shown);
+            TemporaryFolder temporary;
+            const std::string folder = folderForEveryone(temporary);
+            if (!refuseOwnersOfNewEntries(folder)) {
+                GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
+            }
+            const StatusShown shown(c.show);
+            EXPECT_EQ(testing::runUnprivileged([&] {
+                          return testing::leaveStoppedSave(folder, "scan.ormivale", 5'000, "") ? 0 : 1;
+                      }),
+                      0);
+            const std::vector<std::string> stopped = testing::namesIn(folder);
+            ASSERT_EQ(stopped.size(), 1u);
+            EXPECT_TRUE(stopped[0].starts_with(StagingFolder::fileName + "-")) << stopped[0];
+
+            // Another save, in a process of its own, is writing beside it meanwhile.
+            const int status = testing::runUnprivileged([&] {
+                int ready[2], done[2];
+                if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(done, O_CLOEXEC) != 0) return 10;
+                const pid_t running = ::fork();
+                if (running == 0) {
+                    const auto written = writeFileReplacing(folder + "/other.ormivale", [&](int descriptor) {
+                        char go = 0;
+                        const bool waited = ::write(ready[1], "r", 1) == 1 && ::read(done[0], &go, 1) == 1;
+                        return waited && writeAll(descriptor, "other") ? 0 : EIO;
+                    });
+                    _exit(written ? 0 : 1);
+                }
+                char signalled = 0;
+                if (running < 0 || ::read(ready[0], &signalled, 1) != 1) return 11;
+                const auto error = saver.save(folder + "/scan.ormivale");
+                if (error) std::fprintf(stderr, "said: %s\n", error->c_str());
+                int ran = 0;
+                const bool finished = ::write(done[1], "d", 1) == 1 && ::waitpid(running, &ran, 0) == running &&
+                                      WIFEXITED(ran) && WEXITSTATUS(ran) == 0;
+                return error ? 1 : finished ? 0 : 12;
+            });
+            EXPECT_EQ(status, 0);
+            EXPECT_TRUE(saver.holdsNewFile(folder + "/scan.ormivale"));
+            EXPECT_EQ(testing::readFile(folder + "/other.ormivale"), "other");
+            EXPECT_EQ(testing::namesIn(folder), (std::vector<std::string>{"other.ormivale", "scan.ormivale"}));
+        }
+    }
+    TemporaryFolder temporary;
+    ASSERT_EQ(::chmod(temporary.path().c_str(), 0755), 0);
+    if (isRoot()) {
+        EXPECT_EQ(testing::runUnprivileged([&] {
+                      const auto error = savers[0].save(temporary / "scan.ormivale");
+                      return error && error->find("because you don\u2019t have permission to save there") !=
+                                          std::string::npos
+                                 ? 0
+                                 : 1;
+                  }),
+                  0);
+        EXPECT_TRUE(testing::namesIn(temporary.path()).empty());
     }
 }
 
