@@ -153,21 +153,19 @@ std::optional<std::string> processStart(const std::string& folder) {
     return line.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
 }
 
-const std::optional<ProcessKey>& thisProcessKey() {
-    static const std::optional<ProcessKey> key = []() -> std::optional<ProcessKey> {
-        auto boot = firstLine("/proc/sys/kernel/random/boot_id");
-        struct stat space {};
-        const auto start = processStart("/proc/self");
-        if (!boot || ::stat("/proc/self/ns/pid", &space) != 0 || !start) return std::nullopt;
-        std::erase(*boot, '-');
-        return ProcessKey{boot->substr(0, 12), std::to_string(space.st_ino), std::to_string(::getpid()), *start};
-    }();
-    return key;
+// Read anew each time: a process forked from this one has a key of its own.
+std::optional<ProcessKey> thisProcessKey() {
+    auto boot = firstLine("/proc/sys/kernel/random/boot_id");
+    struct stat space {};
+    const auto start = processStart("/proc/self");
+    if (!boot || ::stat("/proc/self/ns/pid", &space) != 0 || !start) return std::nullopt;
+    std::erase(*boot, '-');
+    return ProcessKey{boot->substr(0, 12), std::to_string(space.st_ino), std::to_string(::getpid()), *start};
 }
 
 // The name of a new file beside a destination.
 std::string besideName() {
-    const auto& key = thisProcessKey();
+    const auto key = thisProcessKey();
     const std::string process = key ? key->boot + "-" + key->space + "-" + key->process + "-" + key->start : "0-0-0-0";
     return StagingFolder::fileName + "-" + process + "-" + randomLetters(6);
 }
@@ -188,9 +186,9 @@ std::optional<ProcessKey> besideKey(std::string_view name) {
     return ProcessKey{parts[0], parts[1], parts[2], parts[3]};
 }
 
-// Whether the process that `key` names has ended; false where that cannot be told.
-bool hasEnded(const ProcessKey& key) {
-    const auto& own = thisProcessKey();
+// Whether the process that `key` names has ended, for a process whose own key is `own`; false
+// where that cannot be told.
+bool hasEnded(const ProcessKey& key, const std::optional<ProcessKey>& own) {
     if (!own || key.boot != own->boot || key.space != own->space || key == *own) return false;
     if (key.process.find_first_not_of("0123456789") != std::string::npos) return false;
     const auto start = processStart("/proc/" + key.process);
@@ -336,6 +334,7 @@ StagingFolder::~StagingFolder() {
 }
 
 void StagingFolder::removeStoppedSaves(int listing) const {
+    const auto own = thisProcessKey();
     for (const std::string& name : entriesOf(listing)) {
         if (isStagingName(name) && folderShapeKnown_) {
             const FileDescriptor staging(::openat(listing, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -362,7 +361,7 @@ void StagingFolder::removeStoppedSaves(int listing) const {
                 if (::unlinkat(staging.get(), fileName.c_str(), 0) != 0) continue;
             }
             if (namesEntry(listing, name, status.st_dev, status.st_ino)) ::unlinkat(listing, name.c_str(), AT_REMOVEDIR);
-        } else if (const auto key = besideKey(name); key && hasEnded(*key)) {
+        } else if (const auto key = besideKey(name); key && hasEnded(*key, own)) {
             struct stat file {};
             if (!statusAsShown(listing, name, file) || !S_ISREG(file.st_mode) || file.st_nlink != 1 ||
                 file.st_uid != fileShown_.st_uid) {

@@ -1089,7 +1089,10 @@ TEST(FileWriting, AFolderPutAtTheNameOfTheSavesOwnIsLeftAsItIs) {
             std::vector<std::string> names = testing::namesIn(temporary.path());
             std::erase(names, "scan.ormivale");
             std::erase(names, "taken");
-            ASSERT_EQ(names.size(), 1u);
+            if (names.size() != 1) {
+                ADD_FAILURE() << "the folder put at the name is gone";
+                continue;
+            }
             struct stat status {};
             ASSERT_EQ(::lstat((temporary / names[0]).c_str(), &status), 0);
             EXPECT_TRUE(S_ISDIR(status.st_mode));
@@ -1238,16 +1241,16 @@ TEST(FileWriting, ASaveWhereTheUserMayNotOpenAFolderTheyJustMade) {
                 GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
             }
             const StatusShown shown(c.show);
-            EXPECT_EQ(testing::runUnprivileged([&] {
-                          return testing::leaveStoppedSave(folder, "scan.ormivale", 5'000, "") ? 0 : 1;
-                      }),
-                      0);
-            const std::vector<std::string> stopped = testing::namesIn(folder);
-            ASSERT_EQ(stopped.size(), 1u);
-            EXPECT_TRUE(stopped[0].starts_with(StagingFolder::fileName + "-")) << stopped[0];
-
-            // Another save, in a process of its own, is writing beside it meanwhile.
+            // A save, then one stopped while it wrote, and one more while another save, in a
+            // process of its own, is writing beside them.
             const int status = testing::runUnprivileged([&] {
+                if (const auto error = saver.save(folder + "/scan.ormivale")) {
+                    std::fprintf(stderr, "said: %s\n", error->c_str());
+                    return 1;
+                }
+                if (!testing::leaveStoppedSave(folder, "scan.ormivale", 5'000, "")) return 2;
+                const std::vector<std::string> stopped = testing::namesIn(folder);
+                if (stopped.size() != 2 || !stopped[0].starts_with(StagingFolder::fileName + "-")) return 3;
                 int ready[2], done[2];
                 if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(done, O_CLOEXEC) != 0) return 10;
                 const pid_t running = ::fork();
