@@ -211,7 +211,7 @@ void setShownStatusForTesting(std::function<void(struct stat&)> show) { shownSta
 
 Expected<StagingFolder, int> StagingFolder::make(int parent, const std::function<void(Step)>& reached) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string name = stagingPrefix.data() + randomLetters(6);
+        std::string name = std::string(stagingPrefix) + randomLetters(6);
         if (::mkdirat(parent, name.c_str(), 0700) != 0) {
             if (errno == EEXIST) continue;
             return Unexpected{errno};

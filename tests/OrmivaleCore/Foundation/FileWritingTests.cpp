@@ -6,6 +6,7 @@
 
 #include "../SavedScans/SampleRecords.hpp"
 #include "Support/FailingSystemCalls.hpp"
+#include "Support/PassThroughVolume.hpp"
 #include "Support/PrivateMounts.hpp"
 #include "Support/StoppedSave.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -1289,6 +1290,51 @@ TEST(FileWriting, ASaveWhereTheUserMayNotOpenAFolderTheyJustMade) {
                   }),
                   0);
         EXPECT_TRUE(testing::namesIn(temporary.path()).empty());
+    }
+}
+
+// Through a pass-through volume that shows every entry as another user's with the modes it has,
+// and lets the kernel check them (FUSE with default_permissions, as sshfs can be mounted): an
+// unprivileged user saves in a folder shown as 0777, though the kernel keeps the user out of the
+// private folder the user just made; what a stopped save left there goes with the next save; and
+// where the user may not make files, the save says so.
+TEST(FileWriting, ASaveThroughAPassThroughThatShowsEveryEntryAsAnotherUsers) {
+    constexpr int withoutFuse = 252;
+    for (const Saver& saver : savers) {
+        SCOPED_TRACE(saver.name);
+        TemporaryFolder temporary;
+        const std::string mounted = folderForEveryone(temporary);
+        temporary.makeFolder("backing");
+        temporary.makeFolder("backing/locked");
+        ASSERT_EQ(::chmod((temporary / "backing").c_str(), 0777), 0);
+        ASSERT_EQ(::chmod((temporary / "backing/locked").c_str(), 0755), 0);
+        const int result = testing::PrivateMounts::run([&]() -> int {
+            if (!testing::mountPassThroughVolume(temporary / "backing", mounted, anotherUser())) return withoutFuse;
+            const int saved = testing::runUnprivileged([&] {
+                const auto save = [&](const std::string& path) {
+                    const auto error = saver.save(path);
+                    if (error) std::fprintf(stderr, "said: %s\n", error->c_str());
+                    return error;
+                };
+                if (save(mounted + "/scan.ormivale")) return 1;
+                if (!testing::leaveStoppedSave(mounted, "scan.ormivale", 5'000, "")) return 2;
+                if (testing::namesIn(mounted).size() != 3) return 3;
+                if (save(mounted + "/scan.ormivale")) return 4;
+                const auto refused = save(mounted + "/locked/scan.ormivale");
+                return refused && refused->find("because you don\u2019t have permission to save there") !=
+                                      std::string::npos
+                           ? 0
+                           : 5;
+            });
+            if (saved != 0) std::fprintf(stderr, "the unprivileged saves ended with %d\n", saved);
+            REQUIRE_IN_CHILD(saved == 0);
+            REQUIRE_IN_CHILD(saver.holdsNewFile(mounted + "/scan.ormivale"));
+            REQUIRE_IN_CHILD(testing::namesIn(mounted) == (std::vector<std::string>{"locked", "scan.ormivale"}));
+            REQUIRE_IN_CHILD(testing::namesIn(mounted + "/locked").empty());
+            return 0;
+        });
+        if (result == withoutFuse) GTEST_SKIP() << "this machine lets no test mount a FUSE volume";
+        testing::PrivateMounts::expectPassed(result);
     }
 }
 
