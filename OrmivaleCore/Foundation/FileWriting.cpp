@@ -498,8 +498,8 @@ Expected<Done, FileReplacementError> writeFileReplacing(const std::string& desti
     int code = writeContents(file.get());
     // The file's owner, group and mode come only now: a mode without write access (a scan kept
     // read-only) would keep the contents from being written through another descriptor. They are
-    // the replaced file's, or what a new file is given; either is set before the file takes its
-    // name, which is the first moment anyone else may open it.
+    // the replaced file's, or what a new file is given, and come before the file takes its name:
+    // until then it is private, and after them it gives nobody more than the saved file does.
     if (code == 0 && replacing) takeOverFrom(file.get(), replaced);
     if (code == 0 && !replacing && ::fchmod(file.get(), 0666 & ~processUmask()) != 0) {}
     // The bytes must be on the disk before they take the name, or a power loss could leave an
