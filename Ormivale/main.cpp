@@ -15,16 +15,22 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
 
 #include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <map>
+#include <vector>
 
 extern char** environ;
 
@@ -81,35 +87,127 @@ private:
     std::optional<bool> answers_;
 };
 
+// Whether a Wayland compositor accepts connections at `WAYLAND_DISPLAY`: a socket of that name
+// in XDG_RUNTIME_DIR, or at that path when it is absolute, as libwayland finds it.
+bool waylandDisplayAnswers(const std::string& display, const std::string& runtimeFolder) {
+    if (display.empty() || (display.front() != '/' && runtimeFolder.empty())) return false;
+    const std::string path = display.front() == '/' ? display : runtimeFolder + "/" + display;
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) return false;
+    int connected;
+    do connected = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    while (connected != 0 && errno == EINTR);
+    ::close(socket);
+    return connected == 0;
+}
+
+// Whether Qt can load a Wayland platform plugin: one in a "platforms" folder where Qt looks for
+// plugins (QT_QPA_PLATFORM_PLUGIN_PATH, QT_PLUGIN_PATH, and Qt's own), as Qt's Wayland package
+// installs them.
+bool waylandPlatformInstalled(const std::string& platformPluginFolder, const std::string& pluginFolders) {
+    std::vector<std::string> folders;
+    if (!platformPluginFolder.empty()) folders.push_back(platformPluginFolder);
+    for (size_t start = 0; start <= pluginFolders.size();) {
+        const size_t end = std::min(pluginFolders.find(':', start), pluginFolders.size());
+        if (end > start) folders.push_back(pluginFolders.substr(start, end - start) + "/platforms");
+        start = end + 1;
+    }
+    folders.push_back(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms");
+    for (const auto& folder : folders) {
+        std::error_code error;
+        for (std::filesystem::directory_iterator item(folder, error), end; !error && item != end; item.increment(error)) {
+            const std::string name = item->path().filename();
+            if (name.starts_with("libqwayland") && name.ends_with(".so")) return true;
+        }
+    }
+    return false;
+}
+
+// Where Qt can show a window, as far as can be told before it starts: why there is none, or the
+// platform to give Qt when the one it would pick by itself can't start there.
+struct DisplayChoice {
+    std::optional<std::string> missing;
+    std::optional<std::string> platform;
+};
+
 // Qt ends the process on its own, with an abort, when no platform can start; this says why, in
-// words, first: none when there is a display to try (or a platform Qt was told to use).
-std::optional<std::string> missingDisplay(std::optional<XDisplayProbe>& probe) {
+// words, first. A platform Qt was told to use that needs neither display server is left to Qt.
+// Wayland, when asked for (by QT_QPA_PLATFORM, or else by WAYLAND_DISPLAY being set), is used
+// when its compositor answers and Qt can load its plugin; else the X display is, when it
+// answers.
+DisplayChoice chooseDisplay(std::optional<XDisplayProbe>& probe) {
     const auto value = [](const char* name) -> std::string {
         const char* text = std::getenv(name);
         return text ? text : "";
     };
-    const std::string platform = value("QT_QPA_PLATFORM");
-    const std::string xDisplay = value("DISPLAY");
-    if (!platform.empty() && platform != "xcb") return std::nullopt;
-    if (platform.empty() && !value("WAYLAND_DISPLAY").empty()) return std::nullopt;
-    if (xDisplay.empty())
-        return std::string(platform.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : "DISPLAY is not set");
-    // A DISPLAY left from another session (a stale one over ssh) names a server that is gone.
-    if (probe.emplace().answers() == false)
-        return "the X display \u201C" + displayName(xDisplay) + "\u201D that DISPLAY names can\u2019t be reached";
-    return std::nullopt;
+    // Qt takes a list of platforms to try, separated by semicolons.
+    std::vector<std::string> platforms;
+    const std::string platformList = value("QT_QPA_PLATFORM");
+    for (size_t start = 0; start <= platformList.size();) {
+        const size_t end = std::min(platformList.find(';', start), platformList.size());
+        if (end > start) platforms.push_back(platformList.substr(start, end - start));
+        start = end + 1;
+    }
+    const auto isWayland = [](const std::string& platform) { return platform.starts_with("wayland"); };
+    if (std::ranges::any_of(platforms, [&](const std::string& platform) { return platform != "xcb" && !isWayland(platform); }))
+        return {};
+
+    const std::string xDisplay = value("DISPLAY"), waylandDisplay = value("WAYLAND_DISPLAY");
+    const bool wantsWayland = platforms.empty() ? !waylandDisplay.empty() : std::ranges::any_of(platforms, isWayland);
+    std::vector<std::string> reasons;
+    if (wantsWayland) {
+        if (waylandDisplay.empty()) {
+            reasons.emplace_back("WAYLAND_DISPLAY is not set");
+        } else if (!waylandDisplayAnswers(waylandDisplay, value("XDG_RUNTIME_DIR"))) {
+            reasons.push_back("the Wayland display \u201C" + displayName(waylandDisplay) +
+                              "\u201D that WAYLAND_DISPLAY names can\u2019t be reached");
+        } else if (!waylandPlatformInstalled(value("QT_QPA_PLATFORM_PLUGIN_PATH"), value("QT_PLUGIN_PATH"))) {
+            reasons.emplace_back("Qt\u2019s Wayland platform plugin is not installed");
+        } else {
+            // Left to itself, Qt may still pick X, which would abort where no X display answers.
+            if (!platforms.empty() || (!xDisplay.empty() && probe.emplace().answers() != false)) return {};
+            return {std::nullopt, "wayland"};
+        }
+    }
+    if (xDisplay.empty()) {
+        if (platforms.empty() && waylandDisplay.empty()) return {"neither DISPLAY nor WAYLAND_DISPLAY is set", {}};
+        reasons.emplace_back("DISPLAY is not set");
+    } else if (probe.emplace().answers() == false) {
+        // A DISPLAY left from another session (a stale one over ssh) names a server that is gone.
+        reasons.push_back("the X display \u201C" + displayName(xDisplay) + "\u201D that DISPLAY names can\u2019t be reached");
+    } else {
+        // X answers, though Wayland was asked for and can't be used.
+        return {std::nullopt, wantsWayland ? std::optional<std::string>("xcb") : std::nullopt};
+    }
+    std::string missing = reasons.front();
+    for (size_t at = 1; at < reasons.size(); ++at) missing += ", and " + reasons[at];
+    return {missing, {}};
 }
 
-// Qt reads only the program's name: the arguments were ours.
+// Qt reads only the program's name, and the platform chosen for it: the other arguments were
+// ours.
 int& qtArgumentCount() {
     static int count = 1;
     return count;
 }
 
-char** qtArguments(char* programName) {
+char** qtArguments(char* programName, const std::optional<std::string>& platform) {
     static char fallbackName[] = "ormivale";
-    static char* arguments[] = {nullptr, nullptr};
+    static char platformOption[] = "-platform";
+    static std::string platformName;
+    static char* arguments[] = {nullptr, nullptr, nullptr, nullptr};
     arguments[0] = programName ? programName : fallbackName;
+    qtArgumentCount() = 1;
+    if (platform) {
+        platformName = *platform;
+        arguments[1] = platformOption;
+        arguments[2] = platformName.data();
+        qtArgumentCount() = 3;
+    }
     return arguments;
 }
 
@@ -168,12 +266,14 @@ int runApplication(char* programName, const InstanceRequest& request) {
     }
 
     std::optional<XDisplayProbe> probe;
-    if (const auto why = missingDisplay(probe)) {
-        std::cerr << "ormivale: there is no display to show the window on (" << *why
+    const auto display = chooseDisplay(probe);
+    if (display.missing) {
+        std::cerr << "ormivale: there is no display to show the window on (" << *display.missing
                   << "); --get-folder-size works without one\n";
         return CommandLine::cantOpen;
     }
-    QApplication application(qtArgumentCount(), qtArguments(programName));
+    char** qtArgumentWords = qtArguments(programName, display.platform);
+    QApplication application(qtArgumentCount(), qtArgumentWords);
     probe.reset();
     setUpApplication();
 
@@ -224,12 +324,14 @@ int runDemoApplication(char* programName, const CommandLine::RunDemo& request) {
         return CommandLine::usageError;
     }
     std::optional<XDisplayProbe> probe;
-    if (const auto why = missingDisplay(probe)) {
-        std::cerr << "ormivale: there is no display to play the demo on (" << *why << ")\n";
+    const auto display = chooseDisplay(probe);
+    if (display.missing) {
+        std::cerr << "ormivale: there is no display to play the demo on (" << *display.missing << ")\n";
         return CommandLine::cantOpen;
     }
 
-    QApplication application(qtArgumentCount(), qtArguments(programName));
+    char** qtArgumentWords = qtArguments(programName, display.platform);
+    QApplication application(qtArgumentCount(), qtArgumentWords);
     probe.reset();
     setUpApplication();
     setApplicationIcon();

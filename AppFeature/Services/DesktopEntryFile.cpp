@@ -100,6 +100,16 @@ std::optional<std::string> unquotedWord(std::string_view word) {
     return text;
 }
 
+// `text` as one word in single quotes, each of its own single quotes written '\\''.
+std::string singleQuoted(std::string_view text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'') quoted += "'\\''";
+        else quoted.push_back(c);
+    }
+    return quoted + "'";
+}
+
 } // namespace
 
 std::optional<DesktopEntryFile> DesktopEntryFile::read(const std::string& path) {
@@ -150,7 +160,7 @@ std::string DesktopEntryFile::localisedValue(const std::string& group, const std
     return value(group, key);
 }
 
-std::optional<std::vector<std::string>> DesktopEntryFile::execWords(std::string_view exec) {
+std::optional<std::vector<std::string>> DesktopEntryFile::execWords(std::string_view exec, const FieldCodes& fieldCodes) {
     // First the words with their quoting, as a shell's tokenizer finds them; then each unquoted.
     std::vector<std::string> quotedWords;
     std::optional<std::string> word;
@@ -162,7 +172,23 @@ std::optional<std::vector<std::string>> DesktopEntryFile::execWords(std::string_
     bool escaping = false; // after an odd run of backslashes: a " does not close double quotes
     for (size_t i = 0; i < exec.size(); ++i) {
         const char c = exec[i];
-        if (openQuote == '\\') {
+        const bool isFieldCode = fieldCodes && c == '%' && i + 1 < exec.size();
+        if (isFieldCode && openQuote && exec[i + 1] != '%') return std::nullopt;
+        if (isFieldCode && exec[i + 1] == '%') {
+            // A percent sign, which stands for itself in quotes and out of them.
+            ++i;
+            word.emplace(word.value_or("")).append(openQuote == '\\' ? "\\%" : "%");
+            if (openQuote == '\\') openQuote = 0;
+        } else if (isFieldCode) {
+            const char code = exec[++i];
+            const bool standsAlone =
+                (!word || word->empty()) && (i + 1 == exec.size() || std::string_view(" \t\n").find(exec[i + 1]) != std::string_view::npos);
+            const auto values = fieldCodes(code, standsAlone);
+            for (size_t at = 0; at < values.size(); ++at) {
+                if (at > 0) endWord();
+                word.emplace(word.value_or("")).append(singleQuoted(values[at]));
+            }
+        } else if (openQuote == '\\') {
             if (c != '\n') word.emplace(word.value_or("")).append({'\\', c});
             openQuote = 0;
         } else if (openQuote) {

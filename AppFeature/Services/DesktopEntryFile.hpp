@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,7 +34,15 @@ public:
     // following " \ ` $ or newline; elsewhere it keeps any next character, and a backslash before a
     // newline joins the lines; a # that starts a word after a space or newline begins a comment.
     // None when the line does not parse: a quote left open, a backslash at its end, or no words.
-    static std::optional<std::vector<std::string>> execWords(std::string_view exec);
+    //
+    // With `fieldCodes`, the line's field codes ("%f") are expanded first, as the desktop's
+    // launcher expands them: each stands for the words `fieldCodes` gives it (told whether the
+    // code is a word of its own), each written into the unsplit line as one single-quoted word,
+    // so that a name's blanks, quotes, $ ( ) ; ` # or newlines stay inside its word; "%%" is a
+    // percent sign. A field code inside quotes, or after a backslash, would land in the middle of
+    // the quoting and end it: the line does not parse. Codes in a comment are not expanded.
+    using FieldCodes = std::function<std::vector<std::string>(char code, bool standsAlone)>;
+    static std::optional<std::vector<std::string>> execWords(std::string_view exec, const FieldCodes& fieldCodes = {});
 
     // All the bytes of a regular file of at most `bound` bytes, or (not `whole`) the first `bound`
     // bytes of any regular file. Nothing else is read, and a FIFO or a device is never opened:

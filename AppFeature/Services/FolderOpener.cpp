@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -34,12 +37,6 @@ std::string lowercased(std::string text) {
     return text;
 }
 
-bool isSameFile(const std::string& one, const std::string& other) {
-    struct stat first{}, second{};
-    return !one.empty() && !other.empty() && ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 // How a program known to start another takes its own options before that program's name: the
 // short options and long ones that take a value (in the next word, or the rest of the word), and
 // what stands between its options and the program. The table only makes the reading exact for
@@ -57,6 +54,7 @@ const LaunchWrapper* launchWrapperNamed(std::string_view name) {
     static const std::map<std::string_view, LaunchWrapper, std::less<>> wrappers = {
         {"env", {"uCS", {"--unset", "--chdir", "--split-string"}, Operand::assignments}},
         {"nice", {"n", {"--adjustment"}, Operand::none}},
+        {"exec", {"a", {}, Operand::none}}, // the shell's, in scripts
         {"ionice", {"cnpPu", {"--class", "--classdata", "--pid", "--pgid", "--uid"}, Operand::none}},
         {"chrt", {"TPD", {"--sched-runtime", "--sched-period", "--sched-deadline"}, Operand::optionalPriority}},
         {"taskset", {"", {}, Operand::oneWord}},
@@ -179,27 +177,68 @@ bool isGenericOpener(std::string_view name) {
 
 std::string programName(const std::string& word) { return fs::path(word).filename(); }
 
-// Whether `word`, a program as a command or a script names it, is Ormivale: named "ormivale",
-// the running program's file under any name (as written, or found in the program folders), or
-// Ormivale's application id (as Flatpak runs it).
-bool isOrmivaleProgram(const std::string& word, const FolderOpener::Places& places) {
+bool isOption(const std::string& word) { return word.size() > 1 && word.front() == '-'; }
+
+// Whether the file at `path` is the program at `program`: the same file under any name, or a
+// copy of it (the same bytes).
+bool isSameProgramFile(const std::string& path, const std::string& program) {
+    struct stat first{}, second{};
+    if (path.empty() || program.empty() || ::stat(path.c_str(), &first) != 0 || ::stat(program.c_str(), &second) != 0 ||
+        !S_ISREG(first.st_mode) || !S_ISREG(second.st_mode))
+        return false;
+    if (first.st_dev == second.st_dev && first.st_ino == second.st_ino) return true;
+    if (first.st_size != second.st_size) return false;
+    std::ifstream one(path, std::ios::binary), other(program, std::ios::binary);
+    char oneBuffer[16384], otherBuffer[16384];
+    while (one && other) {
+        one.read(oneBuffer, sizeof oneBuffer);
+        other.read(otherBuffer, sizeof otherBuffer);
+        if (one.gcount() != other.gcount() || std::memcmp(oneBuffer, otherBuffer, size_t(one.gcount())) != 0)
+            return false;
+    }
+    return one.eof() && other.eof();
+}
+
+// Scripts that start scripts are followed this deep; a chain any longer, or one that loops, is
+// taken to start Ormivale, since where it ends is not known.
+constexpr int scriptDepthBound = 8;
+
+// Shell scripts are a few lines; what a script does past its first 64 KiB is not looked for.
+constexpr off_t scriptBound = 64 << 10;
+
+// What is known while one command line is searched for Ormivale.
+struct OrmivaleSearch {
+    explicit OrmivaleSearch(const FolderOpener::Places& places) : places(places) {}
+    const FolderOpener::Places& places;
+    // The `ormivale` a command of that name starts: a copy of it under any name is Ormivale too.
+    std::optional<std::string> installedOrmivale = ProgramStart::installed("ormivale", places.programFolders);
+    int depth = 0; // of the script being read; the command line's own words are at 0
+    // Scripts read already and found not to start Ormivale, and those being read: a script that
+    // runs one of these (itself, say) starts nothing the first reading does not look at.
+    std::set<std::string> readScripts;
+};
+
+// Whether `word` is Ormivale: Ormivale's application id (as Flatpak runs it), or a program that
+// is the running program or the installed `ormivale`, by its file or a copy of its bytes, under
+// any name. `named`, for a word that surely is the program a command runs (not one of its
+// arguments, as in `thunar /srv/ormivale`): a program named "ormivale" is Ormivale too.
+bool isOrmivaleProgram(const std::string& word, OrmivaleSearch& search, bool named) {
     if (word.empty()) return false;
-    if (programName(word) == "ormivale") return true;
     // An application id has at least three dotted parts; a saved scan ("Disk.ormivale") has two.
     if (word.find('/') == std::string::npos && std::ranges::count(word, '.') >= 2 && isOrmivaleID(word)) return true;
     if (word.front() == '-') return false;
-    const auto program = ProgramStart::installed(word, places.programFolders);
-    return program && isSameFile(*program, places.ownProgram);
+    if (named && programName(word) == "ormivale") return true;
+    const auto program = ProgramStart::installed(word, search.places.programFolders);
+    return program && (isSameProgramFile(*program, search.places.ownProgram) ||
+                       (search.installedOrmivale && isSameProgramFile(*program, *search.installedOrmivale)));
 }
-
-bool isOption(const std::string& word) { return word.size() > 1 && word.front() == '-'; }
 
 // The words of a command that may be programs it starts: its first, and every later one that is
 // neither an option nor an option's value, so that a program started through any other
 // (`setsid`, `timeout 8h`, `dbus-run-session --`) is found without a list of them. A program of
 // the launch wrappers' table takes values as the table says; any other is taken to give a long
-// option without "=" the next word as its value (`files --open-with xdg-open`), and a short one
-// none (`setsid -f xdg-open`).
+// option without "=", and a short option of one letter, the next word as its value (`files
+// --open-with xdg-open`, `files -o xdg-open`), and a cluster of short ones none.
 std::vector<size_t> commandPositions(const std::vector<std::string>& words) {
     std::vector<size_t> positions;
     const LaunchWrapper* owner = nullptr;
@@ -218,19 +257,32 @@ std::vector<size_t> commandPositions(const std::vector<std::string>& words) {
             // A short option that takes a value takes the rest of its word, or the next word.
             const auto letter = word.find_first_of(owner->valueShortOptions, 1);
             takesNext = letter == word.size() - 1;
+        } else {
+            takesNext = word.size() == 2;
         }
         if (takesNext) ++at;
     }
     return positions;
 }
 
-// Shell scripts are a few lines; what a script does past its first 64 KiB is not looked for.
-constexpr off_t scriptBound = 64 << 10;
+bool commandStartsOrmivale(const std::vector<std::string>& words, OrmivaleSearch& search);
+
+// Whether a word of a script names Ormivale, as a command or a variable's value would: named
+// "ormivale", unless it is the path of something there that can't be run (an argument, as in
+// `thunar /srv/ormivale`), or Ormivale by `isOrmivaleProgram`.
+bool scriptWordIsOrmivale(const std::string& word, OrmivaleSearch& search) {
+    if (programName(word) == "ormivale") {
+        struct stat status{};
+        return word.find('/') == std::string::npos || ::stat(word.c_str(), &status) != 0 ||
+               (S_ISREG(status.st_mode) && ::access(word.c_str(), X_OK) == 0);
+    }
+    return isOrmivaleProgram(word, search, false);
+}
 
 // Whether the text of a shell script starts Ormivale: a word anywhere outside its comments names
-// Ormivale (as a command, through a variable or inside a nested script alike), or a generic
-// opener stands in command position of one of its commands.
-bool scriptStartsOrmivale(std::string_view script, const FolderOpener::Places& places) {
+// Ormivale (as a command, through a variable or inside a nested script alike), or one of its
+// commands does, by `commandStartsOrmivale`.
+bool scriptStartsOrmivale(std::string_view script, OrmivaleSearch& search) {
     std::set<std::string> words;
     // The commands, each its words, cut at the shell's separators; quotes cut words too, so that
     // the words of a nested script are found.
@@ -268,18 +320,32 @@ bool scriptStartsOrmivale(std::string_view script, const FolderOpener::Places& p
     }
     endWord();
     endCommandWord();
-    if (std::ranges::any_of(words, [&](const std::string& each) { return isOrmivaleProgram(each, places); }))
+    if (std::ranges::any_of(words, [&](const std::string& each) { return scriptWordIsOrmivale(each, search); }))
         return true;
-    return std::ranges::any_of(commands, [](const std::vector<std::string>& command) {
-        return std::ranges::any_of(commandPositions(command),
-                                   [&](size_t at) { return isGenericOpener(programName(command[at])); });
+    return std::ranges::any_of(commands, [&](const std::vector<std::string>& command) {
+        return !command.empty() &&
+               (commandStartsOrmivale(command, search) || commandStartsOrmivale(launchedCommand(command), search));
     });
+}
+
+// Whether the script file at `path` starts Ormivale, read one level deeper than the one naming
+// it; beyond the bound it is taken to.
+bool scriptFileStartsOrmivale(const std::string& path, OrmivaleSearch& search) {
+    if (search.readScripts.contains(path)) return false;
+    const auto script = DesktopEntryFile::regularFileBytes(path, scriptBound, false);
+    if (!script) return false;
+    if (search.depth >= scriptDepthBound) return true;
+    search.readScripts.insert(path);
+    ++search.depth;
+    const bool starts = scriptStartsOrmivale(*script, search);
+    --search.depth;
+    return starts;
 }
 
 // Whether the script a shell runs starts Ormivale: the string of -c, with the words after it (its
 // $0 and arguments), or else the script file it is given. A shell reading its input, which is
 // /dev/null, runs nothing.
-bool shellStartsOrmivale(const std::vector<std::string>& command, const FolderOpener::Places& places) {
+bool shellStartsOrmivale(const std::vector<std::string>& command, OrmivaleSearch& search) {
     bool commandString = false;
     size_t at = 1;
     for (; at < command.size(); ++at) {
@@ -290,7 +356,7 @@ bool shellStartsOrmivale(const std::vector<std::string>& command, const FolderOp
         }
         if (word.size() < 2 || (word.front() != '-' && word.front() != '+')) break;
         if (word == "--command") commandString = true;
-        if (word.starts_with("--command=")) return scriptStartsOrmivale(word.substr(10), places);
+        if (word.starts_with("--command=")) return scriptStartsOrmivale(word.substr(10), search);
         if (word == "--rcfile" || word == "--init-file") ++at;
         if (word.starts_with("--")) continue; // --login, --norc
         if (word.find('c') != std::string::npos) commandString = true;
@@ -298,32 +364,33 @@ bool shellStartsOrmivale(const std::vector<std::string>& command, const FolderOp
         if (word.back() == 'o' || word.back() == 'O') ++at;
     }
     if (at >= command.size()) return false;
-    if (!commandString) {
-        const auto script = DesktopEntryFile::regularFileBytes(command[at], scriptBound, false);
-        return script && scriptStartsOrmivale(*script, places);
-    }
-    return scriptStartsOrmivale(command[at], places) ||
-           std::any_of(command.begin() + std::ptrdiff_t(at) + 1, command.end(), [&](const std::string& word) {
-               return isOrmivaleProgram(word, places) || isGenericOpener(programName(word));
-           });
+    if (!commandString) return scriptFileStartsOrmivale(command[at], search);
+    if (scriptStartsOrmivale(command[at], search)) return true;
+    // The script's $0, which it may run, and its arguments.
+    for (size_t word = at + 1; word < command.size(); ++word)
+        if (isOrmivaleProgram(command[word], search, word == at + 1) || isGenericOpener(programName(command[word])))
+            return true;
+    return false;
 }
 
-// Whether a command line starts Ormivale: a word of it that is no option is Ormivale, or a word
-// in command position is a generic opener, or a shell or a script that starts one of these.
-bool commandStartsOrmivale(const std::vector<std::string>& words, const FolderOpener::Places& places) {
-    if (std::ranges::any_of(words, [&](const std::string& word) { return !isOption(word) && isOrmivaleProgram(word, places); }))
-        return true;
+// Whether a command starts Ormivale: its program is Ormivale, or another word of it that is no
+// option is (by `isOrmivaleProgram`), or a word in command position is a generic opener, a shell
+// whose script starts Ormivale, or a script that does (followed to a bounded depth).
+bool commandStartsOrmivale(const std::vector<std::string>& words, OrmivaleSearch& search) {
+    for (size_t at = 0; at < words.size(); ++at)
+        if ((at == 0 || !isOption(words[at])) && isOrmivaleProgram(words[at], search, at == 0)) return true;
     for (const size_t at : commandPositions(words)) {
         const std::string name = programName(words[at]);
         if (isGenericOpener(name)) return true;
         if (isShell(name)) {
-            if (shellStartsOrmivale({words.begin() + std::ptrdiff_t(at), words.end()}, places)) return true;
+            if (shellStartsOrmivale({words.begin() + std::ptrdiff_t(at), words.end()}, search)) return true;
             continue;
         }
         // A program that is a script: a wrapper that may run Ormivale.
-        const auto program = ProgramStart::installed(words[at], places.programFolders);
-        const auto script = program ? DesktopEntryFile::regularFileBytes(*program, scriptBound, false) : std::nullopt;
-        if (script && script->starts_with("#!") && scriptStartsOrmivale(*script, places)) return true;
+        const auto program = ProgramStart::installed(words[at], search.places.programFolders);
+        if (program && DesktopEntryFile::regularFileBytes(*program, 2, false) == "#!" &&
+            scriptFileStartsOrmivale(*program, search))
+            return true;
     }
     return false;
 }
@@ -338,7 +405,8 @@ bool couldStartOrmivale(const FolderOpener::Entry& entry, const FolderOpener::Pl
     bare.icon.clear();
     bare.path.clear();
     const auto words = FolderOpener::commandLine(bare, "", "");
-    return commandStartsOrmivale(words, places) || commandStartsOrmivale(launchedCommand(words), places);
+    OrmivaleSearch search{places};
+    return commandStartsOrmivale(words, search) || commandStartsOrmivale(launchedCommand(words), search);
 }
 
 // Desktop entries by id, the first of each id in the folders' order; ids of entries in
@@ -376,6 +444,107 @@ std::string themedIconName(std::string icon) {
     for (const std::string_view extension : {".png", ".xpm", ".svg"})
         if (icon.ends_with(extension)) return icon.substr(0, icon.size() - extension.size());
     return icon;
+}
+
+
+// The desktop entries as the rules read them, each file read once.
+class EntryReader {
+public:
+    // An entry that was found and read.
+    struct Read {
+        std::optional<FolderOpener::Entry> entry; // none when it cannot be started here
+        std::vector<std::string> types;          // its MimeType list
+        // Its Exec line does not parse (named, for the alert): whatever it was meant to start is
+        // not started.
+        std::optional<std::string> unreadableCommand;
+    };
+
+    explicit EntryReader(const FolderOpener::Places& places) : places_(places), paths_(entryPaths(places.applicationFolders)) {}
+
+    const std::map<std::string, std::string>& paths() const { return paths_; }
+
+    // None when the entry is missing or can't be read.
+    const std::optional<Read>& read(const std::string& id) {
+        auto [found, isNew] = read_.try_emplace(id);
+        if (!isNew) return found->second;
+        const auto path = paths_.find(id);
+        if (path == paths_.end()) return found->second;
+        const auto file = DesktopEntryFile::read(path->second);
+        if (!file) return found->second;
+        const std::string group = "Desktop Entry";
+        Read& read = found->second.emplace();
+        read.types = splitOn(file->value(group, "MimeType"), ';');
+        const std::string tryExec = file->value(group, "TryExec");
+        if (file->value(group, "Type") != "Application" || file->value(group, "Hidden") == "true" ||
+            (!tryExec.empty() && !ProgramStart::installed(tryExec, places_.programFolders)))
+            return found->second;
+        FolderOpener::Entry entry{id,
+                                  path->second,
+                                  file->value(group, "Exec"),
+                                  file->localisedValue(group, "Name", places_.messagesLocale),
+                                  file->value(group, "Terminal") == "true",
+                                  themedIconName(file->localisedValue(group, "Icon", places_.messagesLocale))};
+        // Both the first program and the one it launches in the end must be there to run.
+        const auto command = FolderOpener::commandLine(entry, "", "");
+        if (command.empty()) {
+            read.unreadableCommand = nameOf(entry);
+            return found->second;
+        }
+        const auto launched = launchedCommand(command);
+        if (ProgramStart::installed(command.front(), places_.programFolders) && !launched.empty() &&
+            ProgramStart::installed(launched.front(), places_.programFolders))
+            read.entry = std::move(entry);
+        return found->second;
+    }
+
+private:
+    const FolderOpener::Places& places_;
+    std::map<std::string, std::string> paths_;
+    std::map<std::string, std::optional<Read>> read_;
+};
+
+// The applications for items of `types`, in the order the desktop prefers them: the defaults
+// (`chosen`), then the added associations (`chosen`) that no more important list removed, then,
+// folder by folder, the entries whose MimeType lists one of the types that no list of that
+// folder or a more important one removed from them, by id for a steady order. `visit` is given
+// each in turn, and the first result it gives ends the walk.
+template <class Result>
+std::optional<Result> firstAssociation(const FolderOpener::Places& places, EntryReader& reader,
+                                       const std::vector<std::string>& types,
+                                       const std::function<std::optional<Result>(const std::string& id, bool chosen)>& visit) {
+    std::vector<std::string> folders = places.configFolders;
+    folders.insert(folders.end(), places.applicationFolders.begin(), places.applicationFolders.end());
+    for (const auto& folder : folders)
+        for (const auto& list : listFiles(folder, places.desktops))
+            if (const auto file = DesktopEntryFile::read(list))
+                for (const auto& type : types)
+                    for (const auto& id : splitOn(file->value("Default Applications", type), ';'))
+                        if (auto result = visit(id, true)) return result;
+
+    std::set<std::pair<std::string, std::string>> removed; // type, id
+    for (const auto& folder : folders) {
+        for (const auto& list : listFiles(folder, places.desktops)) {
+            const auto file = DesktopEntryFile::read(list);
+            if (!file) continue;
+            for (const auto& type : types) {
+                for (const auto& id : splitOn(file->value("Added Associations", type), ';'))
+                    if (!removed.contains({type, id}))
+                        if (auto result = visit(id, true)) return result;
+                for (auto& id : splitOn(file->value("Removed Associations", type), ';')) removed.emplace(type, std::move(id));
+            }
+        }
+        if (std::ranges::find(places.applicationFolders, folder) == places.applicationFolders.end()) continue;
+        for (const auto& [id, path] : reader.paths()) {
+            if (!path.starts_with(folder + "/")) continue;
+            const auto& found = reader.read(id);
+            if (!found || std::ranges::none_of(found->types, [&](const std::string& type) {
+                    return std::ranges::count(types, type) > 0 && !removed.contains({type, id});
+                }))
+                continue;
+            if (auto result = visit(id, false)) return result;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -419,49 +588,7 @@ FolderOpener::Places FolderOpener::Places::current() {
 }
 
 Expected<FolderOpener::Entry, FolderOpener::Failure> FolderOpener::folderHandler(const Places& places) {
-    const std::string type = "inode/directory";
-    const auto paths = entryPaths(places.applicationFolders);
-
-    struct ReadEntry {
-        std::optional<Entry> entry; // none when it cannot be started here
-        bool listsType = false;
-        // Its Exec line does not parse (named, for the alert): whatever it was meant to start is
-        // not started.
-        std::optional<std::string> unreadableCommand;
-    };
-    std::map<std::string, std::optional<ReadEntry>> readEntries; // none: missing or unreadable
-    const auto read = [&](const std::string& id) -> const std::optional<ReadEntry>& {
-        auto [found, isNew] = readEntries.try_emplace(id);
-        if (!isNew) return found->second;
-        const auto path = paths.find(id);
-        if (path == paths.end()) return found->second;
-        const auto file = DesktopEntryFile::read(path->second);
-        if (!file) return found->second;
-        const std::string group = "Desktop Entry";
-        ReadEntry& readEntry = found->second.emplace();
-        readEntry.listsType = std::ranges::count(splitOn(file->value(group, "MimeType"), ';'), type) > 0;
-        const std::string tryExec = file->value(group, "TryExec");
-        if (file->value(group, "Type") != "Application" || file->value(group, "Hidden") == "true" ||
-            (!tryExec.empty() && !ProgramStart::installed(tryExec, places.programFolders)))
-            return found->second;
-        Entry entry{id,
-                    path->second,
-                    file->value(group, "Exec"),
-                    file->localisedValue(group, "Name", places.messagesLocale),
-                    file->value(group, "Terminal") == "true",
-                    themedIconName(file->localisedValue(group, "Icon", places.messagesLocale))};
-        // Both the first program and the one it launches in the end must be there to run.
-        const auto command = commandLine(entry, "", "");
-        if (command.empty()) {
-            readEntry.unreadableCommand = nameOf(entry);
-            return found->second;
-        }
-        const auto launched = launchedCommand(command);
-        if (!command.empty() && ProgramStart::installed(command.front(), places.programFolders) && !launched.empty() &&
-            ProgramStart::installed(launched.front(), places.programFolders))
-            readEntry.entry = std::move(entry);
-        return found->second;
-    };
+    EntryReader reader(places);
     // What the alert says when no other application opens folders: whether Ormivale's entry, or
     // another that starts Ormivale, was passed over, and the first that the user chose.
     bool passedOverOrmivale = false;
@@ -469,126 +596,51 @@ Expected<FolderOpener::Entry, FolderOpener::Failure> FolderOpener::folderHandler
     // The entry when it opens folders here, or the failure to tell when it is the user's choice
     // (`chosen`: the user's lists name it) and its command can't be read; none when it is passed
     // over.
-    const auto opening = [&](const std::string& id, bool chosen) -> std::optional<Expected<Entry, Failure>> {
-        const auto& found = read(id);
-        if (found && found->unreadableCommand && chosen && !isOrmivaleID(id))
-            return Expected<Entry, Failure>(Unexpected{Failure{Failure::Reason::unreadableCommand, *found->unreadableCommand}});
-        if (!found || !found->entry || (found->entry->terminal && !chosen)) return std::nullopt;
-        if (couldStartOrmivale(*found->entry, places)) {
-            passedOverOrmivale = true;
-            if (chosen && !passedOverChoice && !isOrmivaleID(id)) passedOverChoice = nameOf(*found->entry);
-            return std::nullopt;
-        }
-        return Expected<Entry, Failure>(*found->entry);
-    };
-
-    std::vector<std::string> folders = places.configFolders;
-    folders.insert(folders.end(), places.applicationFolders.begin(), places.applicationFolders.end());
-    for (const auto& folder : folders)
-        for (const auto& list : listFiles(folder, places.desktops))
-            if (const auto file = DesktopEntryFile::read(list))
-                for (const auto& id : splitOn(file->value("Default Applications", type), ';'))
-                    if (auto entry = opening(id, true)) return std::move(*entry);
-
-    std::set<std::string> removed;
-    for (const auto& folder : folders) {
-        for (const auto& list : listFiles(folder, places.desktops)) {
-            const auto file = DesktopEntryFile::read(list);
-            if (!file) continue;
-            for (const auto& id : splitOn(file->value("Added Associations", type), ';'))
-                if (!removed.contains(id))
-                    if (auto entry = opening(id, true)) return std::move(*entry);
-            for (auto& id : splitOn(file->value("Removed Associations", type), ';')) removed.insert(std::move(id));
-        }
-        if (std::ranges::find(places.applicationFolders, folder) == places.applicationFolders.end()) continue;
-        // The entries of this folder that name the type, by id for a steady order.
-        for (const auto& [id, path] : paths) {
-            if (!path.starts_with(folder + "/") || removed.contains(id)) continue;
-            if (const auto& found = read(id); !found || !found->listsType) continue;
-            if (auto entry = opening(id, false)) return std::move(*entry);
-        }
-    }
+    using Opening = Expected<Entry, Failure>;
+    const auto chosen = firstAssociation<Opening>(
+        places, reader, {"inode/directory"}, [&](const std::string& id, bool isChoice) -> std::optional<Opening> {
+            const auto& found = reader.read(id);
+            if (found && found->unreadableCommand && isChoice && !isOrmivaleID(id))
+                return Opening(Unexpected{Failure{Failure::Reason::unreadableCommand, *found->unreadableCommand}});
+            if (!found || !found->entry || (found->entry->terminal && !isChoice)) return std::nullopt;
+            if (couldStartOrmivale(*found->entry, places)) {
+                passedOverOrmivale = true;
+                if (isChoice && !passedOverChoice && !isOrmivaleID(id)) passedOverChoice = nameOf(*found->entry);
+                return std::nullopt;
+            }
+            return Opening(*found->entry);
+        });
+    if (chosen) return *chosen;
     if (passedOverChoice) return Unexpected{Failure{Failure::Reason::choiceStartsOrmivale, *passedOverChoice}};
     return Unexpected{Failure{passedOverOrmivale ? Failure::Reason::noApplication : Failure::Reason::nothingOpensFolders, {}}};
 }
 
 bool FolderOpener::anyApplicationOpens(const Places& places, const std::vector<std::string>& types) {
-    const auto paths = entryPaths(places.applicationFolders);
-    const std::string group = "Desktop Entry";
-    // Whether the entry can be started here; `listed`, when it must list one of the types the
-    // lists have not removed from it.
-    std::set<std::pair<std::string, std::string>> removed; // type, id
-    const auto opens = [&](const std::string& id, bool listed) {
-        const auto path = paths.find(id);
-        const auto file = path == paths.end() ? std::nullopt : DesktopEntryFile::read(path->second);
-        if (!file || file->value(group, "Type") != "Application" || file->value(group, "Hidden") == "true") return false;
-        if (listed && std::ranges::none_of(splitOn(file->value(group, "MimeType"), ';'), [&](const std::string& type) {
-                return std::ranges::count(types, type) > 0 && !removed.contains({type, id});
-            }))
-            return false;
-        const std::string tryExec = file->value(group, "TryExec");
-        const auto words = DesktopEntryFile::execWords(file->value(group, "Exec"));
-        return (tryExec.empty() || ProgramStart::installed(tryExec, places.programFolders)) && words &&
-               ProgramStart::installed(words->front(), places.programFolders);
-    };
-    std::vector<std::string> folders = places.configFolders;
-    folders.insert(folders.end(), places.applicationFolders.begin(), places.applicationFolders.end());
-    for (const auto& folder : folders)
-        for (const auto& list : listFiles(folder, places.desktops))
-            if (const auto file = DesktopEntryFile::read(list))
-                for (const auto& type : types)
-                    for (const auto& id : splitOn(file->value("Default Applications", type), ';'))
-                        if (opens(id, false)) return true;
-    for (const auto& folder : folders) {
-        for (const auto& list : listFiles(folder, places.desktops)) {
-            const auto file = DesktopEntryFile::read(list);
-            if (!file) continue;
-            for (const auto& type : types) {
-                for (const auto& id : splitOn(file->value("Added Associations", type), ';'))
-                    if (!removed.contains({type, id}) && opens(id, false)) return true;
-                for (auto& id : splitOn(file->value("Removed Associations", type), ';')) removed.emplace(type, std::move(id));
-            }
-        }
-        if (std::ranges::find(places.applicationFolders, folder) == places.applicationFolders.end()) continue;
-        for (const auto& [id, path] : paths)
-            if (path.starts_with(folder + "/") && opens(id, true)) return true;
-    }
-    return false;
+    EntryReader reader(places);
+    return firstAssociation<bool>(places, reader, types, [&](const std::string& id, bool) -> std::optional<bool> {
+               const auto& found = reader.read(id);
+               return found && found->entry ? std::optional(true) : std::nullopt;
+           })
+        .has_value();
 }
 
 std::vector<std::string> FolderOpener::commandLine(const Entry& entry, const std::string& folder, const std::string& url) {
-    const auto words = DesktopEntryFile::execWords(entry.exec);
-    if (!words) return {};
-    std::vector<std::string> command;
-    for (const auto& each : *words) {
-        // A field code standing alone may stand for no argument, or two: %i is "--icon" and the
-        // icon, when there is one; %k is the entry's file, when it has one; the deprecated codes
-        // stand for nothing. Inside a word a code is replaced in place, and %i by nothing.
-        if (each == "%i") {
-            if (!entry.icon.empty()) command.insert(command.end(), {"--icon", entry.icon});
-            continue;
+    // A field code standing alone may stand for no argument, or two: %i is "--icon" and the icon,
+    // when there is one; %k is the entry's file, when it has one; the deprecated codes stand for
+    // nothing. Inside a word a code is replaced in place, and %i by nothing.
+    const auto words = DesktopEntryFile::execWords(entry.exec, [&](char code, bool standsAlone) -> std::vector<std::string> {
+        switch (code) {
+        case 'f': case 'F': return {folder};
+        case 'u': case 'U': return {url};
+        case 'c': return {entry.name};
+        case 'k': return entry.path.empty() ? std::vector<std::string>() : std::vector<std::string>{entry.path};
+        case 'i':
+            return standsAlone && !entry.icon.empty() ? std::vector<std::string>{"--icon", entry.icon}
+                                                      : std::vector<std::string>();
+        default: return {};
         }
-        if ((each == "%k" && entry.path.empty()) ||
-            (each.size() == 2 && each[0] == '%' && std::string_view("fFuUck%").find(each[1]) == std::string_view::npos))
-            continue;
-        std::string expanded;
-        for (size_t i = 0; i < each.size(); ++i) {
-            if (each[i] != '%' || i + 1 == each.size()) {
-                expanded.push_back(each[i]);
-                continue;
-            }
-            switch (each[++i]) {
-            case '%': expanded.push_back('%'); break;
-            case 'f': case 'F': expanded += folder; break;
-            case 'u': case 'U': expanded += url; break;
-            case 'c': expanded += entry.name; break;
-            case 'k': expanded += entry.path; break;
-            default: break; // %i, the deprecated and unknown codes are dropped
-            }
-        }
-        command.push_back(std::move(expanded));
-    }
-    return command;
+    });
+    return words ? *words : std::vector<std::string>();
 }
 
 Expected<std::vector<std::string>, FolderOpener::Failure> FolderOpener::startingCommand(const Entry& entry,

@@ -65,12 +65,15 @@ struct FolderOpener {
 
     // The first application for folders, in the order the desktop prefers them (the defaults,
     // then the added associations, then the entries whose MimeType lists folders), that is not
-    // Ormivale and could not start it. An Exec line is Ormivale's when a word of it that is no
-    // option is Ormivale: named "ormivale", Ormivale's Flatpak id, or the running program's file;
-    // and when a word in command position (the first, or one that is neither an option nor an
-    // option's value, as after `setsid` or `timeout 8h`) is the desktop's generic opener, a shell
-    // whose script starts Ormivale, or a script that does. A script starts Ormivale when any word
-    // of it names Ormivale, or a generic opener stands in command position of one of its commands.
+    // Ormivale and could not start it. An Exec line is Ormivale's when its program (past the
+    // launch wrappers) is named "ormivale", or a word of it that is no option is Ormivale's
+    // Flatpak id, or the running program or the installed `ormivale` under any name or as a copy
+    // of its bytes (an argument merely named "ormivale", as a folder, is not); and when a word in
+    // command position (the first, or one that is neither an option nor an option's value, as
+    // after `setsid` or `timeout 8h`) is the desktop's generic opener, a shell whose script starts
+    // Ormivale, or a script that does. A script starts Ormivale when any word of it names
+    // Ormivale, or one of its commands starts it by these rules; scripts that start scripts are
+    // followed 8 deep, and a chain any longer is taken to start Ormivale.
     // Entries that are missing, hidden, or whose Exec or TryExec program is not installed are left
     // out, and so are associations a more important list removed; an entry that runs in a
     // terminal counts only as the user's choice (a default or an added association). Reading
@@ -81,14 +84,18 @@ struct FolderOpener {
     static Expected<Entry, Failure> folderHandler(const Places& places);
 
     // Whether any application is set to open an item of one of `types` (a file's type and those
-    // it is a kind of), by the rules above: an association to it, or its MimeType, names one of
-    // them, it is not hidden, and its program is installed. Ormivale's own entry counts.
+    // it is a kind of), by the rules above and in the same walk: an association to it, or its
+    // MimeType, names one of them, it is not hidden, its Exec line can be read, and its programs
+    // are installed. Ormivale's own entry counts.
     static bool anyApplicationOpens(const Places& places, const std::vector<std::string>& types);
 
     // The program and its arguments that open `folder` (an absolute path; `url` its file URL),
-    // from the entry's Exec line split into words as a shell would (see DesktopEntryFile) with its
-    // field codes replaced (%c its name, %k its file, %i "--icon" and its icon when it has one;
-    // the deprecated codes stand for nothing); empty when the line does not parse.
+    // from the entry's Exec line with its field codes expanded as quoted words (%f and %F the
+    // folder, %u and %U the URL, %c its name, %k its file, %i "--icon" and its icon when it has
+    // one; the deprecated codes stand for nothing) and then split into words as a shell would
+    // (see DesktopEntryFile), so the folder's bytes stay one argument whatever they hold. Empty
+    // when the line does not parse, or a field code stands inside quotes (`sh -c "files %f"`),
+    // where no quoting would keep the folder's name from being read as shell syntax.
     static std::vector<std::string> commandLine(const Entry& entry, const std::string& folder, const std::string& url);
 
     // What starts the entry on `folder`: its command line, given to the system's terminal

@@ -7,11 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QLibraryInfo>
+
 #include <signal.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -167,29 +173,60 @@ TEST(ProgramMessageTest, ArgumentsAndScriptWordsNeverSendControlsToTheTerminal) 
 }
 
 // With no display to show a window on, or one that can't be reached (a DISPLAY left from an
-// ended ssh session), the window and the demo say so and end with status 1, never an abort.
+// ended ssh session, a Wayland display that is gone or that Qt can't use), the window and the
+// demo say so and end with status 1, never an abort.
 TEST(ProgramMessageTest, NoDisplayToReachIsSaid) {
     TemporaryFolder temporary;
     temporary.writeFile("quit.demo", "quit\n");
     ASSERT_EQ(::mkdir((temporary / "runtime").c_str(), 0700), 0);
     const std::string goneDisplay = ":59123";
     ASSERT_NE(::access(("/tmp/.X11-unix/X" + goneDisplay.substr(1)).c_str(), F_OK), 0) << "that display exists";
+    // A compositor's socket that answers; Qt could use it only with its Wayland platform plugin.
+    const std::string answering = temporary / "runtime/wayland-1";
+    const int compositor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(answering.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, answering.c_str(), answering.size() + 1);
+    ASSERT_EQ(::bind(compositor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(compositor, 64), 0);
+    const bool qtHasWayland = std::filesystem::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() +
+                                                      "/platforms/libqwayland-generic.so");
+    const std::string goneWayland = "the Wayland display \u201Cwayland-59\u201D that WAYLAND_DISPLAY names can\u2019t be reached";
+    const std::string goneX = "the X display \u201C" + goneDisplay + "\u201D that DISPLAY names can\u2019t be reached";
     struct Case {
         const char* name;
-        std::optional<std::string> display;
+        std::optional<std::string> display, waylandDisplay, platform;
         std::string reason;
     };
-    const std::vector<Case> cases{
-        {"none set", std::nullopt, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
-        {"gone", goneDisplay, "the X display \u201C" + goneDisplay + "\u201D that DISPLAY names can\u2019t be reached"},
+    std::vector<Case> cases{
+        {"none set", std::nullopt, std::nullopt, std::nullopt, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {"gone", goneDisplay, std::nullopt, std::nullopt, goneX},
+        {"a Wayland display that is gone", std::nullopt, "wayland-59", std::nullopt, goneWayland + ", and DISPLAY is not set"},
+        {"a Wayland display that is gone, and an X display too", goneDisplay, "wayland-59", std::nullopt,
+         goneWayland + ", and " + goneX},
+        {"a Wayland display by a path where none is", std::nullopt, temporary / "runtime/elsewhere-0", std::nullopt,
+         "the Wayland display \u201C" + (temporary / "runtime/elsewhere-0") +
+             "\u201D that WAYLAND_DISPLAY names can\u2019t be reached, and DISPLAY is not set"},
+        {"Wayland asked for, and none named", std::nullopt, std::nullopt, "wayland",
+         "WAYLAND_DISPLAY is not set, and DISPLAY is not set"},
+        {"Wayland then X asked for, both gone", goneDisplay, "wayland-59", "wayland;xcb", goneWayland + ", and " + goneX},
     };
+    // Where Qt's Wayland platform is installed, it would start on the answering socket.
+    if (!qtHasWayland) {
+        cases.push_back({"a Wayland display that answers, without Qt's Wayland platform", std::nullopt, "wayland-1",
+                         std::nullopt, "Qt\u2019s Wayland platform plugin is not installed, and DISPLAY is not set"});
+        cases.push_back({"a Wayland display by its path that answers, asked for, without Qt's Wayland platform", goneDisplay,
+                         answering, "wayland", "Qt\u2019s Wayland platform plugin is not installed, and " + goneX});
+    }
     for (const Case& c : cases) {
         for (const std::vector<std::string>& arguments :
              {std::vector<std::string>{temporary.path()}, std::vector<std::string>{"--demo", temporary / "quit.demo"}}) {
             SCOPED_TRACE(std::string(c.name) + ", " + arguments.front());
             ProgramOptions options = noDisplay;
-            options.environment["QT_QPA_PLATFORM"] = std::nullopt;
+            options.environment["QT_QPA_PLATFORM"] = c.platform;
             options.environment["DISPLAY"] = c.display;
+            options.environment["WAYLAND_DISPLAY"] = c.waylandDisplay;
             options.environment["XDG_RUNTIME_DIR"] = temporary / "runtime";
             const auto run = runOrmivale(arguments, options);
             EXPECT_EQ(run.exitStatus, 1);
@@ -198,6 +235,7 @@ TEST(ProgramMessageTest, NoDisplayToReachIsSaid) {
             EXPECT_EQ(run.errors.find("Reinstalling"), std::string::npos) << run.errors;
         }
     }
+    ::close(compositor);
 }
 
 // What cannot be written is no success: help, the version or a size that a full output could

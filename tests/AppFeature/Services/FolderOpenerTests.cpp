@@ -29,6 +29,10 @@ std::string defaultFor(const std::string& ids) { return "[Default Applications]\
 // network mount waits for its server.
 const std::string aFifo = "(a FIFO)";
 
+// The text of each program `placesIn` installs: a script of its own, so that no two are copies of
+// each other.
+std::string programText(const std::string& path) { return "#!/bin/sh\n# " + path + "\n"; }
+
 // A home's and a system's folders of the rules: "config" (the user's), "data/applications" (the
 // user's) and "system/applications" (the distribution's), with the desktop called "GNOME" and
 // the programs of the entries installed in "bin", "snap/bin" and "opt/ormivale/bin", the last
@@ -47,7 +51,7 @@ FolderOpener::Places placesIn(const TemporaryFolder& root) {
                                 "bin/systemd-run", "bin/krusader", "bin/setsid", "bin/nohup", "bin/stdbuf",
                                 "bin/timeout", "bin/dbus-run-session", "bin/firejail", "opt/ormivale/bin/ormivale",
                                 "snap/bin/ormivale"}) {
-        root.writeFile(program, "#!/bin/sh\n");
+        root.writeFile(program, programText(program));
         std::filesystem::permissions(root / program, std::filesystem::perms::owner_all);
     }
     // The running program, installed under a name of the user's.
@@ -449,6 +453,106 @@ TEST(FolderOpener, ChoosesTheDesktopsFolderApplicationButNeverOrmivale) {
           {"data/applications/fm.desktop", desktopEntry("sh -c \"flatpak run org.example.Ormivale \\\"$1\\\"\" sh %f")},
           {"system/applications/files.desktop", filesEntry}},
          "files.desktop"},
+        // Scripts that run scripts are followed, to a bound; and the program is known by its
+        // file or its bytes, not by its name.
+        {"a wrapper script of a wrapper script that runs Ormivale",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"bin/disk-map-outer", "#!/bin/sh\nexec disk-map-inner --small \"$@\"\n"},
+          {"bin/disk-map-inner", "#!/bin/sh\nshift\nexec ormivale \"$@\"\n"},
+          {"data/applications/disk-map.desktop", desktopEntry("disk-map-outer %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"a shell given a script file whose wrapper script runs Ormivale",
+         {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+          {"home/open-it.sh", "exec disk-map-wrapper \"$1\"\n"},
+          {"bin/disk-map-wrapper", "#!/bin/sh\nexec env A=1 $ROOT/opt/ormivale/bin/ormivale \"$@\"\n"},
+          {"data/applications/fm.desktop", desktopEntry("sh $ROOT/home/open-it.sh %f")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"wrapper scripts three deep that end in a file manager",
+         {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+          {"bin/fm-1", "#!/bin/sh\nexec fm-2 \"$@\"\n"},
+          {"bin/fm-2", "#!/bin/sh\nexec fm-3 \"$@\"\n"},
+          {"bin/fm-3", "#!/bin/sh\nexec thunar \"$@\"\n"},
+          {"data/applications/fm.desktop", desktopEntry("fm-1 %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "fm.desktop"},
+        {"wrapper scripts deeper than are followed",
+         {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+          {"bin/fm-1", "#!/bin/sh\nexec fm-2 \"$@\"\n"},
+          {"bin/fm-2", "#!/bin/sh\nexec fm-3 \"$@\"\n"},
+          {"bin/fm-3", "#!/bin/sh\nexec fm-4 \"$@\"\n"},
+          {"bin/fm-4", "#!/bin/sh\nexec fm-5 \"$@\"\n"},
+          {"bin/fm-5", "#!/bin/sh\nexec fm-6 \"$@\"\n"},
+          {"bin/fm-6", "#!/bin/sh\nexec fm-7 \"$@\"\n"},
+          {"bin/fm-7", "#!/bin/sh\nexec fm-8 \"$@\"\n"},
+          {"bin/fm-8", "#!/bin/sh\nexec fm-9 \"$@\"\n"},
+          {"bin/fm-9", "#!/bin/sh\nexec thunar \"$@\"\n"},
+          {"data/applications/fm.desktop", desktopEntry("fm-1 %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"wrapper scripts that run each other",
+         {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+          {"bin/fm-again", "#!/bin/sh\n[ -d \"$1\" ] && exec fm-other \"$1\"\nexec fm-again \"$HOME\"\n"},
+          {"bin/fm-other", "#!/bin/sh\n[ -d \"$1\" ] && exec thunar \"$1\"\nexec fm-again \"$HOME\"\n"},
+          {"data/applications/fm.desktop", desktopEntry("fm-again %f")},
+          {"system/applications/files.desktop", filesEntry}},
+         "fm.desktop"},
+        {"wrapper scripts that run each other and Ormivale",
+         {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+          {"bin/fm-again", "#!/bin/sh\n[ -d \"$1\" ] && exec fm-other \"$1\"\nexec fm-again \"$HOME\"\n"},
+          {"bin/fm-other", "#!/bin/sh\n[ -d \"$1\" ] && exec fm-again \"$1\"\nexec disk-map \"$HOME\"\n"},
+          {"data/applications/fm.desktop", desktopEntry("fm-again %f")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"a renamed copy of the running program",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"bin/space-viewer", programText("opt/ormivale/bin/ormivale")},
+          {"data/applications/disk-map.desktop", desktopEntry("space-viewer %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"a renamed copy of the installed ormivale, through a wrapper script",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"bin/tools/space-viewer", programText("bin/ormivale")},
+          {"bin/disk-map-wrapper", "#!/bin/sh\nexec $ROOT/bin/tools/space-viewer \"$@\"\n"},
+          {"data/applications/disk-map.desktop", desktopEntry("disk-map-wrapper %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        {"a renamed copy of the running program, behind a program no table knows",
+         {{"config/mimeapps.list", defaultFor("disk-map.desktop;")},
+          {"bin/space-viewer", programText("opt/ormivale/bin/ormivale")},
+          {"data/applications/disk-map.desktop", desktopEntry("firejail --quiet space-viewer %U")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
+        // An option's value, or a folder, merely named like a program is no program.
+        {"a file manager told to open files with the desktop's opener, by a short option",
+         {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+          {"data/applications/fm.desktop", desktopEntry("files -o xdg-open %U")},
+          {"system/applications/ormivale.desktop", ormivaleEntry}},
+         "fm.desktop"},
+        {"a wrapper script that tells a file manager to open files with the desktop's opener, by a short option",
+         {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+          {"bin/fm-wrapper", "#!/bin/sh\nexec files -o xdg-open \"$@\"\n"},
+          {"data/applications/fm.desktop", desktopEntry("fm-wrapper %U")},
+          {"system/applications/ormivale.desktop", ormivaleEntry}},
+         "fm.desktop"},
+        {"a file manager that opens a folder named ormivale",
+         {{"config/mimeapps.list", defaultFor("thunar.desktop;")},
+          {"data/applications/thunar.desktop", desktopEntry("thunar /srv/ormivale %F")},
+          {"system/applications/files.desktop", filesEntry}},
+         "thunar.desktop"},
+        {"a wrapper script that opens a folder named ormivale",
+         {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+          {"home/ormivale/notes.txt", ""},
+          {"bin/fm-wrapper", "#!/bin/sh\nexec thunar $ROOT/home/ormivale \"$@\"\n"},
+          {"data/applications/fm.desktop", desktopEntry("fm-wrapper %F")},
+          {"system/applications/files.desktop", filesEntry}},
+         "fm.desktop"},
+        // A field code in quotes can't be expanded safely: such an entry is never started.
+        {"an entry with its field code in quotes, not chosen",
+         {{"data/applications/aa.desktop", desktopEntry("sh -c \"files %f\"", "MimeType=inode/directory;\n")},
+          {"system/applications/files.desktop", filesEntry}},
+         "files.desktop"},
         // A choice of the user's that runs in a terminal is kept, and started in one.
         {"the user's choice runs in a terminal",
          {{"config/mimeapps.list", defaultFor("ranger.desktop;")},
@@ -495,6 +599,17 @@ TEST(FolderOpener, TheExecLineGivesTheCommandThatOpensTheFolder) {
         {"fm 'unclosed %f", {}},
         {"fm %f \\", {}},
         {"   ", {}},
+        // Field codes are expanded before the line is split; one inside quotes, or after a
+        // backslash, is refused. "%%" is a percent sign anywhere.
+        {"fm \"100%%\" '50%%' 25\\%% %f", {"fm", "100%", "50%", "25%", folder}},
+        {"fm %f # opens %u", {"fm", folder}},
+        {"fm %f%u", {"fm", folder + url}},
+        {"sh -c \"files %f\"", {}},
+        {"sh -c 'files %F'", {}},
+        {"fm --select=\"%u\"", {}},
+        {"fm '%U'", {}},
+        {"fm \"%c\" %f", {}},
+        {"fm \\%f", {}},
     };
     for (const auto& example : cases)
         EXPECT_EQ(FolderOpener::commandLine({"fm.desktop", "/x/fm.desktop", example.exec, "Files", false, "system-file-manager"},
@@ -539,6 +654,11 @@ TEST(FolderOpener, WhenNoOtherApplicationOpensFoldersTheFailureSaysWhy) {
          {{"config/mimeapps.list", "[Added Associations]\ninode/directory=open.desktop;\n"},
           {"data/applications/open.desktop", desktopEntry("xdg-open %u")}},
          Failure{Reason::choiceStartsOrmivale, "Some App"}},
+        {"the user's choice has its field code in quotes",
+         {{"config/mimeapps.list", defaultFor("fm.desktop;")},
+          {"data/applications/fm.desktop", "[Desktop Entry]\nType=Application\nName=My FM\nExec=sh -c \"files %f\"\n"},
+          {"system/applications/files.desktop", filesEntry}},
+         Failure{Reason::unreadableCommand, "My FM"}},
         {"the user's choice has an Exec line that does not parse",
          {{"config/mimeapps.list", defaultFor("fm.desktop;")},
           {"data/applications/fm.desktop", "[Desktop Entry]\nType=Application\nName=My FM\nExec=files \"unclosed %U\n"},
@@ -625,6 +745,15 @@ TEST(FolderOpener, TellsWhetherAnyApplicationOpensAKindOfFile) {
         {"hidden", {{"system/applications/viewer.desktop", viewer + "Hidden=true\n"}}, false},
         {"an Exec line that does not parse", {{"system/applications/viewer.desktop", desktopEntry("files 'x %f", "MimeType=image/x-odd;\n")}}, false},
         {"Ormivale's own entry", {{"system/applications/ormivale.desktop", desktopEntry("ormivale %f", "MimeType=image/x-odd;\n")}}, true},
+        // Read as the application for folders is read.
+        {"its program behind env is not installed",
+         {{"system/applications/viewer.desktop", desktopEntry("env A=1 caja %f", "MimeType=image/x-odd;\n")}}, false},
+        {"its field code is in quotes",
+         {{"system/applications/viewer.desktop", desktopEntry("sh -c \"files %f\"", "MimeType=image/x-odd;\n")}}, false},
+        {"removed from one kind, listing another",
+         {{"config/mimeapps.list", "[Removed Associations]\nimage/x-odd=hex.desktop;\n"},
+          {"system/applications/hex.desktop", desktopEntry("files %f", "MimeType=image/x-odd;application/octet-stream;\n")}},
+         true},
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.name);
@@ -690,11 +819,29 @@ TEST(FolderOpener, AnApplicationThatRunsInATerminalStartsInOne) {
               Command(std::vector<std::string>{"x-terminal-emulator", "-e", "ranger", folder}));
 }
 
+// A program that writes the words it was started with into "started" under $ROOT, each ended by
+// a NUL, and whole: it writes them beside it first.
+const std::string recordingProgram =
+    "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" >\"$ROOT/started.part\" && mv \"$ROOT/started.part\" \"$ROOT/started\"\n";
+
+// The words the recording program wrote under `root`, waiting for it when `started` (a started
+// program is not waited for by the one that starts it); none when nothing was started.
+std::vector<std::string> wordsStarted(const TemporaryFolder& root, bool started) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (started && !std::filesystem::exists(root / "started") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::vector<std::string> words;
+    const std::string text = testing::readFile(root / "started");
+    for (size_t start = 0, end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
+        words.push_back(text.substr(start, end - start));
+    return words;
+}
+
 // The application is started on its own, with the folder's exact bytes as one argument, and a
 // start that fails says so.
 TEST(FolderOpener, StartsTheApplicationOrSaysItCouldNot) {
     using Failure = FolderOpener::Failure;
-    const std::string recording = "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" >\"$ROOT/started.part\" && mv \"$ROOT/started.part\" \"$ROOT/started\"\n";
+    const std::string& recording = recordingProgram;
     const struct {
         const char* name;
         std::string entry;
@@ -737,17 +884,77 @@ TEST(FolderOpener, StartsTheApplicationOrSaysItCouldNot) {
         }
 
         EXPECT_EQ(FolderOpener::open(places, folder, "file://unused"), example.outcome);
-        std::vector<std::string> started;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!example.started.empty() && !std::filesystem::exists(root / "started") &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const std::string words = testing::readFile(root / "started");
-        for (size_t start = 0, end; (end = words.find('\0', start)) != std::string::npos; start = end + 1)
-            started.push_back(words.substr(start, end - start));
         std::vector<std::string> expected;
         for (const auto& word : example.started) expected.push_back(expanded(word));
-        EXPECT_EQ(started, expected);
+        EXPECT_EQ(wordsStarted(root, !expected.empty()), expected);
+    }
+}
+
+// A folder's name is never read as shell syntax, whatever it holds and whichever field code
+// gives it: the application gets the exact path or URL as one argument and nothing else runs,
+// or, where the field code stands in quotes that no quoting of the name can keep it inside, the
+// entry is refused and nothing starts.
+TEST(FolderOpener, AFoldersNameNeverRunsAsACommand) {
+    using Failure = FolderOpener::Failure;
+    const char* const names[] = {
+        "x;touch RAN;#", "$(touch RAN)", "`touch RAN`", "it's \"both\" quotes; touch RAN", "two\nlines;touch RAN",
+        "-rf", "%f %u '%U'", "tab\there #hash",
+    };
+    const struct {
+        const char* exec;
+        bool refused;
+        const char* given; // what the program gets: the folder ("f") or the URL ("u"), after "--select=" ("s")
+    } forms[] = {
+        {"viewer %f", false, "f"},
+        {"viewer %F", false, "f"},
+        {"viewer %u", false, "u"},
+        {"viewer --select=%U", false, "s"},
+        {"/bin/sh -c 'exec \"$0\" \"$@\"' $ROOT/bin/viewer %F", false, "f"},
+        {"/bin/sh -c \"exec \\\"\\$0\\\" \\\"\\$1\\\"\" $ROOT/bin/viewer %U", false, "u"},
+        {"/bin/sh -c \"viewer %f\"", true, ""},
+        {"/bin/sh -c 'viewer %F'", true, ""},
+        {"/bin/sh -c \"exec viewer \\\"%u\\\"\"", true, ""},
+        {"viewer '%U'", true, ""},
+        {"viewer --select=\"%f\"", true, ""},
+        {"viewer \\%u", true, ""},
+    };
+    const std::string workingFolder = std::filesystem::current_path();
+    for (const char* name : names) {
+        for (const auto& form : forms) {
+            SCOPED_TRACE(std::string(form.exec) + " on " + name);
+            TemporaryFolder root;
+            const auto places = placesIn(root);
+            const auto withRoot = [&](std::string text) {
+                for (auto at = text.find("$ROOT"); at != std::string::npos; at = text.find("$ROOT", at + root.path().size()))
+                    text.replace(at, 5, root.path());
+                return text;
+            };
+            const std::string folder = root / (std::string("home/") + name);
+            // The URL as carelessly made as it could be: the path, not encoded at all.
+            const std::string url = "file://" + folder;
+            std::filesystem::create_directories(folder);
+            layOutFiles(root, {{"config/mimeapps.list", defaultFor("viewer.desktop;")},
+                               {"data/applications/viewer.desktop", desktopEntry(withRoot(form.exec))},
+                               {"bin/viewer", recordingProgram}});
+            // What a name would run, it would run here.
+            ASSERT_EQ(::chdir(root.path().c_str()), 0);
+            const auto opened = FolderOpener::open(places, folder, url);
+            const auto started = wordsStarted(root, opened.hasValue());
+            ASSERT_EQ(::chdir(workingFolder.c_str()), 0);
+
+            if (form.refused) {
+                EXPECT_EQ(opened, (Expected<Done, Failure>(Unexpected{Failure{Failure::Reason::unreadableCommand, "Some App"}})));
+                EXPECT_TRUE(started.empty());
+            } else {
+                const std::string given = form.given == std::string("f") ? folder
+                                          : form.given == std::string("u") ? url
+                                                                           : "--select=" + url;
+                EXPECT_EQ(opened, (Expected<Done, Failure>(Done{})));
+                EXPECT_EQ(started, (std::vector<std::string>{root / "bin/viewer", given}));
+            }
+            EXPECT_FALSE(std::filesystem::exists(root / "RAN"));
+            EXPECT_FALSE(std::filesystem::exists(root / "home/RAN"));
+        }
     }
 }
 
