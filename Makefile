@@ -86,9 +86,15 @@ run: configure
 	@$(call set_item,ARGS); \
 	if [ -n "$$item" ]; then exec $(BUILD_DIR)/bin/ormivale "$$item"; else exec $(BUILD_DIR)/bin/ormivale; fi
 
+define newline
+
+
+endef
 # PREFIX as one absolute path: a relative one is taken from the folder make runs in, since the
-# desktop entry names the program by its full path.
-set_prefix = $(call set_item,PREFIX); case "$$item" in /*) ;; *) item="$$PWD/$$item" ;; esac
+# desktop entry names the program by its full path. A line break would end the recipe's line.
+set_prefix = $(if $(findstring $(newline),$(PREFIX)),$(error PREFIX holds a line break: the desktop \
+	entry and the install's record can't name such a folder)) \
+	$(call set_item,PREFIX); case "$$item" in /*) ;; *) item="$$PWD/$$item" ;; esac
 
 # The install keeps its record in PREFIX/share/ormivale/install-record; the build keeps a copy of
 # the last one's, so that a plain `make uninstall` knows where that install went.

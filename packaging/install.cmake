@@ -89,6 +89,7 @@ install(CODE [[
   file(WRITE "${ormivale_entry_staging}/${ormivale_key}/ormivale.desktop" "${ormivale_entry}")
   file(INSTALL DESTINATION "${ormivale_share}/applications" TYPE FILE
        FILES "${ormivale_entry_staging}/${ormivale_key}/ormivale.desktop")
+  file(REMOVE_RECURSE "${ormivale_entry_staging}/${ormivale_key}")
 ]])
 
 # Once everything is in place, the assistant server too (its folder's rules come later): outside

@@ -254,8 +254,9 @@ TEST(PackagingTest, UninstallRemovesWhatInstallPut) {
 // Every way an install is recorded and undone: an uninstall removes what that install put in
 // place, where it put it and as it put it, the folders and caches it made for it, and nothing else.
 TEST(PackagingTest, UninstallUndoesTheRecordedInstallOnly) {
-    // Steps, with {P} and {Q} standing for two prefixes, {stage} for a staging folder and
-    // {relative P} for {P} relative to the source folder, where make runs:
+    // Steps, with {P} and {Q} standing for two prefixes, {stage} for a staging folder, {T} for the
+    // temporary folder that holds them and {relative P} for {P} relative to the source folder,
+    // where make runs:
     //   make ARGUMENTS…   status and a piece of what it prints
     //   change FILE       appends to a file; delete PATH removes it; own FILE writes a file of the
     //                     person's own; later FILE dates it an hour ahead, as an install and an
@@ -389,6 +390,13 @@ TEST(PackagingTest, UninstallUndoesTheRecordedInstallOnly) {
          {{{"make", "install", "PREFIX={P}"}, 2, "holds \"%\""}},
          {},
          {"{P}"}},
+        {"a prefix holding a backslash, which CMake reads as a slash",
+         "back\\slash",
+         {{{"make", "install", "PREFIX={P}"}, 2, "holds a backslash"}},
+         {},
+         {"{P}", "{T}/back"}},
+        {"a prefix holding a line break", "line\nbreak", {{{"make", "install", "PREFIX={P}"}, 2, "line break"}}, {},
+         {"{P}"}},
     };
 
     const std::string ownEntry = "[Desktop Entry]\nType=Application\nName=Own\nExec=own %F\nMimeType=text/x-own;\n";
@@ -413,6 +421,7 @@ TEST(PackagingTest, UninstallUndoesTheRecordedInstallOnly) {
                 {"{P}", prefix},
                 {"{Q}", temporary / "second prefix"},
                 {"{stage}", temporary / "stage"},
+                {"{T}", temporary.path()},
                 {"{relative P}", std::filesystem::path(prefix).lexically_relative(ORMIVALE_SOURCE_DIR).string()}};
             for (const auto& [name, value] : names) {
                 for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
