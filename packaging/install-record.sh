@@ -128,7 +128,9 @@ record_lines() {
         printf 'file=%s %s %s\n' "$size" "${sum%% *}" "$file"
     done
     printf '%s\n' "$ORMIVALE_ABSENT" | LC_ALL=C sort -u | while IFS= read -r path; do
-        if [ -n "$path" ] && [ -d "$destdir$path" ] && [ ! -L "$destdir$path" ]; then printf 'folder=%s\n' "$path"; fi
+        if [ -n "$path" ] && [ -d "$destdir$path" ] && [ ! -L "$destdir$path" ]; then
+            printf 'folder=%s\n' "$path"
+        fi
     done
     if was_absent "$share/applications/mimeinfo.cache" && [ -f "$destdir$share/applications/mimeinfo.cache" ]; then
         printf 'cache=%s\n' "$share/applications/mimeinfo.cache"
@@ -196,24 +198,40 @@ uninstall() {
     if [ -n "$asked_prefix" ]; then
         prefix=$(trimmed "$asked_prefix")
         record=$destdir$prefix/share/ormivale/install-record
-        [ -f "$record" ] || fail "Nothing to uninstall: $destdir$prefix holds no record of an Ormivale install ($record is missing)."
+        [ -f "$record" ] ||
+            fail "Nothing to uninstall: $destdir$prefix holds no record of an Ormivale install ($record" \
+                "is missing)."
     else
         record=$build_record
-        [ -f "$record" ] || fail "Nothing to uninstall: no install from this build is recorded ($record is missing). For an install elsewhere, give its PREFIX: make uninstall PREFIX=~/.local"
+        [ -f "$record" ] ||
+            fail "Nothing to uninstall: no install from this build is recorded ($record is missing). For" \
+                "an install elsewhere, give its PREFIX: make uninstall PREFIX=~/.local"
     fi
-    [ "$(sed -n 1p "$record")" = "$heading" ] || fail "$record is not the record of an Ormivale install: nothing was removed."
+    [ "$(sed -n 1p "$record")" = "$heading" ] ||
+        fail "$record is not the record of an Ormivale install: nothing was removed."
     recorded_destdir=$(field destdir "$record")
     recorded_prefix=$(field prefix "$record")
     share=$(field share "$record")
     if [ -n "$asked_prefix" ] && [ "$recorded_prefix" != "$prefix" ]; then
-        fail "$record records an install into $recorded_prefix, not $prefix: it was moved or copied there, and nothing was removed."
+        fail "$record records an install into $recorded_prefix, not $prefix: it was moved or copied" \
+            "there, and nothing was removed."
     fi
     prefix=$recorded_prefix
     if [ "$recorded_destdir" != "$destdir" ]; then
         if [ -n "$recorded_destdir" ]; then
-            fail "The install recorded in $record was staged in $recorded_destdir (DESTDIR) for the prefix $prefix: nothing was removed. To remove the staged files, give the same DESTDIR: make uninstall DESTDIR=$recorded_destdir"
+            fail "The install recorded in $record was staged in $recorded_destdir (DESTDIR) for the" \
+                "prefix $prefix: nothing was removed. To remove the staged files, give the same DESTDIR:" \
+                "make uninstall DESTDIR=$recorded_destdir"
         fi
-        fail "The install recorded in $record went into $prefix itself, not staged in $destdir (DESTDIR): nothing was removed. To remove it, run make uninstall without DESTDIR."
+        fail "The install recorded in $record went into $prefix itself, not staged in $destdir" \
+            "(DESTDIR): nothing was removed. To remove it, run make uninstall without DESTDIR."
+    fi
+    # Another install into the same place since this build's replaced the record kept there: the
+    # files that install shares with this one's are now that install's.
+    kept_record=$destdir$prefix/share/ormivale/install-record
+    if [ "$record" = "$build_record" ] && [ -f "$kept_record" ] && ! cmp -s "$kept_record" "$record"; then
+        fail "Another install into $destdir$prefix came after the last one from this build: nothing was" \
+            "removed. To remove the install there, give its PREFIX: make uninstall PREFIX=$prefix"
     fi
     grep -v -e "^$heading\$" -e '^destdir=' -e '^prefix=' -e '^share=' "$record" | while IFS= read -r line; do
         kind=${line%%=*}
@@ -259,7 +277,6 @@ uninstall() {
     # The records that are this one go too, so the next uninstall finds none.
     folders=$(grep '^folder=' "$record" | sed 's/^folder=//' | LC_ALL=C sort -r -u)
     caches=$(grep '^cache=' "$record" | sed 's/^cache=//')
-    kept_record=$destdir$prefix/share/ormivale/install-record
     for copy in "$build_record" "$kept_record"; do
         if [ "$copy" != "$record" ] && [ -f "$copy" ] && cmp -s "$copy" "$record"; then rm -f -- "$copy"; fi
     done
@@ -269,7 +286,9 @@ uninstall() {
     if [ -z "$destdir" ] && [ -n "$share" ]; then
         refresh_type_caches "$share"
         printf '%s\n' "$caches" | while IFS= read -r path; do
-            if [ -n "$path" ] && [ -f "$path" ] && [ ! -L "$path" ] && ! still_needed "$path"; then rm -f -- "$path"; fi
+            if [ -n "$path" ] && [ -f "$path" ] && [ ! -L "$path" ] && ! still_needed "$path"; then
+                rm -f -- "$path"
+            fi
         done
     fi
     # Deepest first; a folder that holds anything of someone else's stays.
