@@ -136,9 +136,9 @@ TEST(PackagingTest, InstalledEntryNamesTheInstalledProgram) {
     const TemporaryFolder temporary;
     temporary.makeFolder("session");
     temporary.makeFolder("staged");
-    // (CMake takes a backslash in a path for a slash, so it installs into no such prefix; GLib
-    // looks for the program of an entry without turning its "%%" back into "%", so it drops an
-    // entry whose path holds one, however it is written.)
+    // (The install refuses a prefix holding a backslash, which CMake takes for a slash, or "%",
+    // since GLib looks for an entry's program without turning its "%%" back into "%": the
+    // uninstall's table below tries both.)
     temporary.makeFolder("odd prefix $HOME \"`x`\"");
     const std::string odd = temporary / "odd prefix $HOME \"`x`\"";
     std::string oddQuoted = odd + "/bin/ormivale";
