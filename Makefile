@@ -86,13 +86,28 @@ run: configure
 	@$(call set_item,ARGS); \
 	if [ -n "$$item" ]; then exec $(BUILD_DIR)/bin/ormivale "$$item"; else exec $(BUILD_DIR)/bin/ormivale; fi
 
-install: build
-	@$(call set_item,PREFIX); cmake --install $(BUILD_DIR) --prefix "$$item"
+define newline
 
-# Removes what the last `make install` from this build listed in its manifest, wherever its
-# PREFIX was, and refreshes the desktop's caches there.
+
+endef
+# PREFIX as one absolute path: a relative one is taken from the folder make runs in, since the
+# desktop entry names the program by its full path. A line break would end the recipe's line.
+set_prefix = $(if $(findstring $(newline),$(PREFIX)),$(error PREFIX holds a line break: the desktop \
+	entry and the install's record can't name such a folder)) \
+	$(call set_item,PREFIX); case "$$item" in /*) ;; *) item="$$PWD/$$item" ;; esac
+
+# The install keeps its record in PREFIX/share/ormivale/install-record; the build keeps a copy of
+# the last one's, so that a plain `make uninstall` knows where that install went.
+install: build
+	@$(set_prefix); cmake --install $(BUILD_DIR) --prefix "$$item" && \
+	cp -- "$${DESTDIR:-}$$item/share/ormivale/install-record" "$(BUILD_DIR)/ormivale-install-record"
+
+# Removes the install into PREFIX when one is given, else the last one from this build, as its
+# record lists it; files changed since are kept, and a staged install (DESTDIR) is removed only
+# with the same DESTDIR.
 uninstall:
-	@cmake -DMANIFEST=$(BUILD_DIR)/install_manifest.txt -P packaging/uninstall.cmake
+	@$(set_prefix); $(if $(filter file,$(origin PREFIX)),item="";) \
+	sh packaging/install-record.sh uninstall "$(BUILD_DIR)/ormivale-install-record" "$$item"
 
 clean:
 	rm -rf build

@@ -13,6 +13,9 @@ mkdir -p "$work/stubs" "$work/build/bin" "$work/Home of Ada"
 recorder='#!/bin/sh
 { echo "$0"; for argument in "$@"; do echo "[$argument]"; done; } >>"%s/calls"\n'
 printf "$recorder" "$work" >"$work/stubs/cmake"
+# An install leaves its record, which make keeps a copy of.
+printf '[ "$1" != --install ] || { mkdir -p "$4/share/ormivale" && : >"$4/share/ormivale/install-record"; }\n' \
+  >>"$work/stubs/cmake"
 printf "$recorder" "$work" >"$work/build/bin/ormivale"
 printf '#!/bin/sh\nprintf "install ok installed"\n' >"$work/stubs/dpkg-query"
 chmod +x "$work/stubs/cmake" "$work/stubs/dpkg-query" "$work/build/bin/ormivale"
