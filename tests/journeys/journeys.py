@@ -11,7 +11,7 @@ import time
 import zlib
 
 from folders import folder_chain, inotify_watches
-from journey import Accessibility, EventLog, JourneyFailed, check, close_window, make_tree, wait_until, write_file
+from journey import Accessibility, EventLog, JourneyFailed, JourneySkipped, check, close_window, make_tree, wait_until, write_file
 from gi.repository import Atspi, GLib
 
 # Quitting, timed from the key once the window has the focus: the window goes at once and the
@@ -1573,8 +1573,7 @@ def a_labelled_disk(journey):
     """A whole disk is read by the name the window gives it, its label, rather than by the folder
     it is mounted on: the map and the scan's announcement say "Ormi Disk", as the title does."""
     if os.geteuid() != 0:
-        print("journey ALabelledDisk: mounting a disk image takes root; not played")
-        return
+        raise JourneySkipped("mounting a disk image takes root")
     content = journey.path("content")
     for index in range(6):
         write_file(os.path.join(content, f"folder-{index % 2}", f"file-{index}.bin"), 200_000 + 50_000 * index)
