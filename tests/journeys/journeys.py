@@ -37,19 +37,33 @@ def map_item(app, name):
                     e["name"].startswith(name), what=f"map item {name!r}")
 
 
+def locked_item(app):
+    """The map's description of the item its selection is locked on ("name, size, kind, locked",
+    perhaps followed by the search's status), or None while the selection is not locked."""
+    the_map = app.node(lambda e: e["showing"] and e["role"] == "canvas" and e["name"].startswith("Map of "),
+                       what="the map")
+    the_map["node"].clear_cache()
+    description = the_map["node"].get_description() or ""
+    return description if re.search(r", locked(\. |$)", description) else None
+
+
 def lock(app, window, name):
-    """Clicks the item on the map, which locks the selection on it (a click on another item while
-    one is locked first unlocks, so a second click may be needed)."""
+    """Clicks the item on the map and sees the selection locked on it. A click while another item
+    is locked only unlocks, so then the unlocking is seen first and the item is clicked again."""
     app.focus(window)
-    for _ in range(2):
+
+    def click_item():
         x, y = Accessibility.center(map_item(app, name)["node"])
         app.click(x, y)
-        try:
-            wait_until(lambda: map_item(app, name)["selected"], 2, "")
-            return
-        except JourneyFailed:
-            continue
-    raise JourneyFailed(f"clicking {name} on the map did not select it")
+    before = locked_item(app)
+    if before and before.startswith(name):
+        return
+    if before:
+        click_item()
+        wait_until(lambda: not locked_item(app), 10, f"clicking {name} on the map did not unlock {before!r}")
+    click_item()
+    wait_until(lambda: (locked_item(app) or "").startswith(name), 10,
+               f"clicking {name} on the map did not lock the selection on it; the map reads {locked_item(app)!r}")
 
 
 def file_dialog_field(app):
