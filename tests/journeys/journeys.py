@@ -304,12 +304,15 @@ def no_folder_menus(journey):
             close_window(opened)
             wait_until(lambda t=title: not app.window_ids(t), 5, f"the window {title!r} did not close")
 
-    # Open Recent and Scan Disk open their submenus; Ctrl+Q ends the program.
+    # Open Recent and Scan Disk open their submenus; Ctrl+Q ends the program. Each key goes once
+    # what the one before it did shows: the menus are closed before the next key.
     for submenu in ("Open Recent", "Scan Disk"):
         app.focus(window)
         app.choose_menu("File", submenu)
         journey.screenshot(submenu.replace(" ", "-").lower())
         app.key(None, "Escape", "Escape")
+        wait_until(lambda: not app.a11y.find(lambda e: e["showing"] and e["role"] == "popup menu"), 5,
+                   f"Escape, Escape left the menus of {submenu} open")
     status, _ = app.quit(window)
     check(status == 0, f"Ctrl+Q ended with status {status}")
 
@@ -1427,22 +1430,25 @@ def keyboard_routes(journey):
                        f"Escape left {menu} open, or the menu bar with the keyboard")
 
         def open_menu_by_key(key, item, menu):
-            """The key opens the menu holding the item. On a loaded machine an Alt key sent straight
-            after the menu bar was left now and then opens nothing (4 times in some 20 runs of all
-            the tests on two cores; never at a person's pace): pressed once more, as a person
-            would, it must open the menu, so a route that doesn't work still fails."""
+            """The key, pressed once as a quick chord, opens the menu holding the item and leaves
+            it open. The journey listens on the bus, so the program's keys wait for the bus's
+            answer as they do beside a screen reader, while the chord's shortcut acts at once."""
             app.key(window, key)
-            try:
-                wait_until(lambda: item in menu_bar_items(), 4, f"{key} did not open {menu}")
-            except JourneyFailed:
-                print(f"journey KeyboardRoutes: {key} opened nothing at first; pressed again", flush=True)
-                app.key(window, key)
-                wait_until(lambda: item in menu_bar_items(), 5, f"{key}, pressed twice, did not open {menu}")
+            return wait_until(lambda: (lambda found: found if item in found else None)(menu_bar_items()), 5,
+                              f"{key} did not open {menu}")
 
         leave_the_menu_bar("the first menu")
 
-        # Alt+F opens File; Alt+V opens View, and S chooses its Show Largest Files.
-        open_menu_by_key("alt+f", "Scan Folder…", "the File menu")
+        # Alt+F opens File, which stays open for the next key: Down is heard on another of its
+        # items than the one current as it opened. Alt+V opens View, and S chooses its Show
+        # Largest Files.
+        file_items = open_menu_by_key("alt+f", "Scan Folder…", "the File menu")
+        current = [name for name, entry in file_items.items() if focused(entry)]
+        heard.clear()
+        app.key(None, "Down")
+        heard.wait_for(lambda e: e["detail1"] == 1 and e["role"] == "menu item" and e["name"] in file_items and
+                       e["name"] not in current, 5,
+                       "Down after Alt+F was heard on no other item of the File menu: the menu did not stay open")
         leave_the_menu_bar("the File menu")
         open_menu_by_key("alt+v", "Show Largest Files", "the View menu")
         journey.screenshot("alt-v")
