@@ -521,14 +521,17 @@ def move_to_trash(journey):
           f"the info file reads {info!r}")
     journey.screenshot("trashed")
 
-    # An item replaced after it was selected stays where it is, and an alert says so.
+    # An item replaced after the question was asked about it stays where it is, and an alert says
+    # so: whether the answer comes before the watcher has taken the change or after. Replaced
+    # before the question, the map may already show the new folder, which Delete then rightly
+    # trashes.
     lock(app, window, "replaced.bin")
     replaced = os.path.join(folder, "replaced.bin")
+    app.key(window, "Delete")
+    app.wait_for_text("Move “replaced.bin” to the Trash?")
     os.remove(replaced)
     os.mkdir(replaced)
     write_file(os.path.join(replaced, "inside.bin"), 1000)
-    app.key(window, "Delete")
-    app.wait_for_text("Move “replaced.bin” to the Trash?")
     app.press_in_dialog("Move to Trash")
     refusal = "“replaced.bin” couldn’t be moved to the Trash|“replaced.bin” is no longer on the map"
     app.wait_for_text(refusal)
