@@ -1,6 +1,7 @@
 #include "AppFeature/Panels/ExplorerMenuBar.hpp"
 
 #include "AppFeature/Help/HelpShortcut.hpp"
+#include "AppFeature/Panels/MenuAltChordGuard.hpp"
 
 #include <QAction>
 #include <QActionGroup>
@@ -42,6 +43,7 @@ ExplorerMenuBar::ExplorerMenuBar(QMenuBar& menuBar, ExplorerViewStore applicatio
     for (size_t index = 0; index < model_.menus.size(); ++index) {
         const MenuEntry& entry = model_.menus[index];
         QMenu* menu = menuBar.addMenu(titles[index]);
+        new MenuAltChordGuard(*menu);
         actions_[entry.id] = menu->menuAction();
         configure(*menu->menuAction(), entry, titles[index]);
         fill(*menu, entry.entries);

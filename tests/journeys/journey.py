@@ -24,6 +24,10 @@ class JourneyFailed(Exception):
     pass
 
 
+class JourneySkipped(Exception):
+    """The journey cannot be played here (the reason is the message): it checked nothing."""
+
+
 def check(condition, message):
     if not condition:
         raise JourneyFailed(message)

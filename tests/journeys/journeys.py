@@ -11,7 +11,7 @@ import time
 import zlib
 
 from folders import folder_chain, inotify_watches
-from journey import Accessibility, EventLog, JourneyFailed, check, close_window, make_tree, wait_until, write_file
+from journey import Accessibility, EventLog, JourneyFailed, JourneySkipped, check, close_window, make_tree, wait_until, write_file
 from gi.repository import Atspi, GLib
 
 # Quitting, timed from the key once the window has the focus: the window goes at once and the
@@ -37,19 +37,33 @@ def map_item(app, name):
                     e["name"].startswith(name), what=f"map item {name!r}")
 
 
+def locked_item(app):
+    """The map's description of the item its selection is locked on ("name, size, kind, locked",
+    perhaps followed by the search's status), or None while the selection is not locked."""
+    the_map = app.node(lambda e: e["showing"] and e["role"] == "canvas" and e["name"].startswith("Map of "),
+                       what="the map")
+    the_map["node"].clear_cache()
+    description = the_map["node"].get_description() or ""
+    return description if re.search(r", locked(\. |$)", description) else None
+
+
 def lock(app, window, name):
-    """Clicks the item on the map, which locks the selection on it (a click on another item while
-    one is locked first unlocks, so a second click may be needed)."""
+    """Clicks the item on the map and sees the selection locked on it. A click while another item
+    is locked only unlocks, so then the unlocking is seen first and the item is clicked again."""
     app.focus(window)
-    for _ in range(2):
+
+    def click_item():
         x, y = Accessibility.center(map_item(app, name)["node"])
         app.click(x, y)
-        try:
-            wait_until(lambda: map_item(app, name)["selected"], 2, "")
-            return
-        except JourneyFailed:
-            continue
-    raise JourneyFailed(f"clicking {name} on the map did not select it")
+    before = locked_item(app)
+    if before and before.startswith(name):
+        return
+    if before:
+        click_item()
+        wait_until(lambda: not locked_item(app), 10, f"clicking {name} on the map did not unlock {before!r}")
+    click_item()
+    wait_until(lambda: (locked_item(app) or "").startswith(name), 10,
+               f"clicking {name} on the map did not lock the selection on it; the map reads {locked_item(app)!r}")
 
 
 def file_dialog_field(app):
@@ -290,12 +304,15 @@ def no_folder_menus(journey):
             close_window(opened)
             wait_until(lambda t=title: not app.window_ids(t), 5, f"the window {title!r} did not close")
 
-    # Open Recent and Scan Disk open their submenus; Ctrl+Q ends the program.
+    # Open Recent and Scan Disk open their submenus; Ctrl+Q ends the program. Each key goes once
+    # what the one before it did shows: the menus are closed before the next key.
     for submenu in ("Open Recent", "Scan Disk"):
         app.focus(window)
         app.choose_menu("File", submenu)
         journey.screenshot(submenu.replace(" ", "-").lower())
         app.key(None, "Escape", "Escape")
+        wait_until(lambda: not app.a11y.find(lambda e: e["showing"] and e["role"] == "popup menu"), 5,
+                   f"Escape, Escape left the menus of {submenu} open")
     status, _ = app.quit(window)
     check(status == 0, f"Ctrl+Q ended with status {status}")
 
@@ -504,14 +521,17 @@ def move_to_trash(journey):
           f"the info file reads {info!r}")
     journey.screenshot("trashed")
 
-    # An item replaced after it was selected stays where it is, and an alert says so.
+    # An item replaced after the question was asked about it stays where it is, and an alert says
+    # so: whether the answer comes before the watcher has taken the change or after. Replaced
+    # before the question, the map may already show the new folder, which Delete then rightly
+    # trashes.
     lock(app, window, "replaced.bin")
     replaced = os.path.join(folder, "replaced.bin")
+    app.key(window, "Delete")
+    app.wait_for_text("Move “replaced.bin” to the Trash?")
     os.remove(replaced)
     os.mkdir(replaced)
     write_file(os.path.join(replaced, "inside.bin"), 1000)
-    app.key(window, "Delete")
-    app.wait_for_text("Move “replaced.bin” to the Trash?")
     app.press_in_dialog("Move to Trash")
     refusal = "“replaced.bin” couldn’t be moved to the Trash|“replaced.bin” is no longer on the map"
     app.wait_for_text(refusal)
@@ -1413,22 +1433,25 @@ def keyboard_routes(journey):
                        f"Escape left {menu} open, or the menu bar with the keyboard")
 
         def open_menu_by_key(key, item, menu):
-            """The key opens the menu holding the item. On a loaded machine an Alt key sent straight
-            after the menu bar was left now and then opens nothing (4 times in some 20 runs of all
-            the tests on two cores; never at a person's pace): pressed once more, as a person
-            would, it must open the menu, so a route that doesn't work still fails."""
+            """The key, pressed once as a quick chord, opens the menu holding the item and leaves
+            it open. The journey listens on the bus, so the program's keys wait for the bus's
+            answer as they do beside a screen reader, while the chord's shortcut acts at once."""
             app.key(window, key)
-            try:
-                wait_until(lambda: item in menu_bar_items(), 4, f"{key} did not open {menu}")
-            except JourneyFailed:
-                print(f"journey KeyboardRoutes: {key} opened nothing at first; pressed again", flush=True)
-                app.key(window, key)
-                wait_until(lambda: item in menu_bar_items(), 5, f"{key}, pressed twice, did not open {menu}")
+            return wait_until(lambda: (lambda found: found if item in found else None)(menu_bar_items()), 5,
+                              f"{key} did not open {menu}")
 
         leave_the_menu_bar("the first menu")
 
-        # Alt+F opens File; Alt+V opens View, and S chooses its Show Largest Files.
-        open_menu_by_key("alt+f", "Scan Folder…", "the File menu")
+        # Alt+F opens File, which stays open for the next key: Down is heard on another of its
+        # items than the one current as it opened. Alt+V opens View, and S chooses its Show
+        # Largest Files.
+        file_items = open_menu_by_key("alt+f", "Scan Folder…", "the File menu")
+        current = [name for name, entry in file_items.items() if focused(entry)]
+        heard.clear()
+        app.key(None, "Down")
+        heard.wait_for(lambda e: e["detail1"] == 1 and e["role"] == "menu item" and e["name"] in file_items and
+                       e["name"] not in current, 5,
+                       "Down after Alt+F was heard on no other item of the File menu: the menu did not stay open")
         leave_the_menu_bar("the File menu")
         open_menu_by_key("alt+v", "Show Largest Files", "the View menu")
         journey.screenshot("alt-v")
@@ -1573,8 +1596,7 @@ def a_labelled_disk(journey):
     """A whole disk is read by the name the window gives it, its label, rather than by the folder
     it is mounted on: the map and the scan's announcement say "Ormi Disk", as the title does."""
     if os.geteuid() != 0:
-        print("journey ALabelledDisk: mounting a disk image takes root; not played")
-        return
+        raise JourneySkipped("mounting a disk image takes root")
     content = journey.path("content")
     for index in range(6):
         write_file(os.path.join(content, f"folder-{index % 2}", f"file-{index}.bin"), 200_000 + 50_000 * index)

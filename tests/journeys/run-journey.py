@@ -16,8 +16,11 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from journey import Accessibility, Display, Journey, JourneyFailed  # noqa: E402
+from journey import Accessibility, Display, Journey, JourneyFailed, JourneySkipped  # noqa: E402
 import journeys  # noqa: E402
+
+# The status that tells CTest a test was skipped (its SKIP_RETURN_CODE).
+SKIPPED = 77
 
 
 def main():
@@ -37,7 +40,7 @@ def main():
 
     # The programs register with the accessibility registry as they start: it must run first.
     Accessibility.pids()
-    failed = []
+    failed, skipped = [], []
     for name in names:
         journey = Journey(name, program, mcp, images)
         passed = False
@@ -45,6 +48,10 @@ def main():
             journeys.JOURNEYS[name](journey)
             passed = True
             print(f"journey {name}: passed; screenshots in {journey.images}")
+        except JourneySkipped as reason:
+            passed = True
+            skipped.append(name)
+            print(f"journey {name}: skipped: {reason}")
         except (JourneyFailed, Exception) as failure:  # noqa: B014 - any error fails the journey
             failed.append(name)
             journey.screenshot("failed")
@@ -57,7 +64,9 @@ def main():
             print(f"screenshots in {journey.images}; files kept in {journey.root}", file=sys.stderr)
         finally:
             journey.close(keep=not passed)
-    return 1 if failed else 0
+    if failed:
+        return 1
+    return SKIPPED if len(skipped) == len(names) else 0
 
 
 def run_in_session():

@@ -10,16 +10,20 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace ormivale {
 namespace {
@@ -54,6 +58,18 @@ struct MenuFixture {
                 return ExplorerFocusedValue::of(recorder.viewStore(), &recorder);
             },
             std::move(handlers));
+    }
+
+    // Shows the window in front with a text field holding the keyboard; false when the window
+    // did not become active.
+    bool showWithFocusedField() {
+        auto* field = new QLineEdit(&window);
+        window.setCentralWidget(field);
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window)) return false;
+        field->setFocus();
+        return true;
     }
 };
 
@@ -226,13 +242,8 @@ TEST(ExplorerMenuBar, TheKeyboardOpensTheMenus) {
     for (const auto& example : cases) {
         SCOPED_TRACE(example.name);
         MenuFixture menus(richState());
-        auto* field = new QLineEdit(&menus.window);
-        menus.window.setCentralWidget(field);
-        menus.window.show();
-        menus.window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&menus.window));
-        field->setFocus();
-        QTest::keySequence(field, example.key);
+        ASSERT_TRUE(menus.showWithFocusedField());
+        QTest::keySequence(menus.window.centralWidget(), example.key);
         QMenu* expected = menus.bar->action(QString::fromUtf8(example.menu))->menu();
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == expected; }, 2000))
             << "the open menu: " << (QApplication::activePopupWidget() ? "another" : "none");
@@ -243,6 +254,64 @@ TEST(ExplorerMenuBar, TheKeyboardOpensTheMenus) {
         expected->close();
         QApplication::processEvents();
     }
+}
+
+// Holds the key presses and releases that reach a window, as the accessibility bridge does
+// while an assistive technology listens (it asks the bus about each before the window has it),
+// and hands them on, in order, when `handOn` is called. Shortcuts are matched before the bridge
+// sees a key, so they act first.
+class KeysHeldOnTheBus final : public QObject {
+public:
+    KeysHeldOnTheBus() { qApp->installEventFilter(this); }
+    ~KeysHeldOnTheBus() override { qDeleteAll(held_); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!event->spontaneous() || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        held_.push_back(new QKeyEvent(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                                      key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
+                                      key->isAutoRepeat(), key->count()));
+        targets_.push_back(watched);
+        return true;
+    }
+
+    void handOn() {
+        for (size_t index = 0; index < held_.size(); ++index)
+            if (targets_[index]) QCoreApplication::postEvent(targets_[index], held_[index]);
+            else delete held_[index];
+        held_.clear();
+        targets_.clear();
+        QApplication::processEvents();
+    }
+
+private:
+    std::vector<QKeyEvent*> held_;
+    std::vector<QPointer<QObject>> targets_;
+};
+
+// A quick Alt+F while a screen reader listens: the chord's shortcut opens File before the
+// chord's own Alt press reaches the window, and that late press must not close the menu. A new
+// press of Alt still closes it, as Alt leaves the menus.
+TEST(ExplorerMenuBar, AQuickAltChordKeepsItsMenuOpenWhenItsKeysArriveLate) {
+    MenuFixture menus(richState());
+    ASSERT_TRUE(menus.showWithFocusedField());
+    QMenu* file = menus.bar->action("file")->menu();
+    QWindow* window = menus.window.windowHandle();
+    KeysHeldOnTheBus bus;
+
+    QTest::keyPress(window, Qt::Key_F, Qt::AltModifier);
+    QTest::keyRelease(window, Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == file; }, 2000));
+    bus.handOn();
+    EXPECT_EQ(QApplication::activePopupWidget(), file) << "the chord's own Alt closed the menu it opened";
+
+    QTest::keyPress(window, Qt::Key_Alt);
+    QTest::keyRelease(window, Qt::Key_Alt);
+    bus.handOn();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; }, 2000))
+        << "a new press of Alt left the menu open";
+    menus.window.close();
 }
 
 TEST(ExplorerMenuBar, ListsAndTitlesFollowTheStore) {
