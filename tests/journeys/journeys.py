@@ -580,24 +580,25 @@ def alert_texts(app):
 def lock_by_name(app, window, name):
     """Clicks the item's name (for a folder its name strip: its middle is one of its files) and
     sees the selection locked on it: the toolbar's Open then acts on it. A click while another
-    item is locked only unlocks; the second is a pixel away, as xdotool waits for a move. An item
-    already locked is left so."""
+    item is locked only unlocks, so then the unlocking is seen first and the name is clicked again,
+    a pixel away, as xdotool waits for a move. An item already locked is left so."""
     app.focus(window)
 
     def locked():
         opens = app.a11y.find(lambda e: e["showing"] and e["role"] == "push button" and e["name"] == "Open")
         return map_item(app, name)["selected"] and opens and opens[0]["enabled"]
+
+    def click_name(offset):
+        x, y, _, _ = Accessibility.extents(map_item(app, name)["node"])
+        app.click(x + 12 + offset, y + 6)
     if locked():
         return
-    for attempt in range(2):
-        x, y, _, _ = Accessibility.extents(map_item(app, name)["node"])
-        app.click(x + 12 + attempt, y + 6)
-        try:
-            wait_until(locked, 2, "")
-            return
-        except JourneyFailed:
-            continue
-    raise JourneyFailed(f"clicking the name of {name} on the map did not select it")
+    before = locked_item(app)
+    if before:
+        click_name(0)
+        wait_until(lambda: not locked_item(app), 10, f"clicking {name} on the map did not unlock {before!r}")
+    click_name(1 if before else 0)
+    wait_until(locked, 10, f"clicking the name of {name} on the map did not select it")
 
 
 def folders_open_elsewhere(journey):
