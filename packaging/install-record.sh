@@ -98,7 +98,7 @@ absent() {
 
 # Whether a path is one ORMIVALE_ABSENT lists.
 was_absent() {
-    printf '%s\n' "$ORMIVALE_ABSENT" | while IFS= read -r listed; do
+    printf '%s\n' "${ORMIVALE_ABSENT:-}" | while IFS= read -r listed; do
         if [ "$listed" = "$1" ]; then echo yes; break; fi
     done | grep -q yes
 }
@@ -107,7 +107,7 @@ record_lines() {
     printf '%s\ndestdir=%s\nprefix=%s\nshare=%s\n' "$heading" "$destdir" "$prefix" "$share"
     # The install's manifest joins the files with ";", which a prefix may hold too: every file
     # starts with the prefix, so the list is cut where ";PREFIX/" starts the next one.
-    rest=$ORMIVALE_INSTALLED
+    rest=${ORMIVALE_INSTALLED:-}
     while [ -n "$rest" ]; do
         case $rest in
             *";$prefix/"*)
@@ -127,7 +127,7 @@ record_lines() {
         sum=$(sha256sum <"$destdir$file") || exit 1
         printf 'file=%s %s %s\n' "$size" "${sum%% *}" "$file"
     done
-    printf '%s\n' "$ORMIVALE_ABSENT" | LC_ALL=C sort -u | while IFS= read -r path; do
+    printf '%s\n' "${ORMIVALE_ABSENT:-}" | LC_ALL=C sort -u | while IFS= read -r path; do
         if [ -n "$path" ] && [ -d "$destdir$path" ] && [ ! -L "$destdir$path" ]; then
             printf 'folder=%s\n' "$path"
         fi

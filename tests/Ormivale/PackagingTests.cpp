@@ -450,6 +450,9 @@ TEST(PackagingTest, UninstallUndoesTheRecordedInstallOnly) {
                 EXPECT_EQ(run.exitStatus, step.status) << run.output << run.errors;
                 EXPECT_NE((run.output + run.errors).find(filled(step.says)), std::string::npos)
                     << run.output << run.errors;
+                // The shell names its script only in its own complaints (an unset variable, a
+                // missing command), never in the sentences the record's script says.
+                EXPECT_EQ(run.errors.find("install-record.sh:"), std::string::npos) << run.errors;
             } else if (action == "change") {
                 std::ofstream(command[1], std::ios::app) << "changed";
             } else if (action == "delete") {
