@@ -218,12 +218,11 @@ TEST(LargestItemsViewTest, TheKeysOpenTheCurrentRowsMenu) {
     for (const auto& key : keys) {
         SCOPED_TRACE(key.name);
         recorder.clear();
-        QTimer::singleShot(0, [] {
+        QString current;
+        QTimer::singleShot(0, [&current] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             ASSERT_NE(menu, nullptr);
-            // Its first entry is current, for a screen reader to read and Return to choose.
-            ASSERT_NE(menu->activeAction(), nullptr);
-            EXPECT_EQ(menu->activeAction(), menu->actions().value(0));
+            if (menu->activeAction()) current = withoutMnemonic(menu->activeAction()->text());
             for (QAction* action : menu->actions())
                 if (withoutMnemonic(action->text()) == QStringLiteral("Copy Path")) action->trigger();
             menu->close();
@@ -231,6 +230,8 @@ TEST(LargestItemsViewTest, TheKeysOpenTheCurrentRowsMenu) {
         key.press();
         const std::vector<Explorer::LargestItemMenuItemChosen> copied{{Explorer::Command::copyPath, *view.model().selection}};
         EXPECT_EQ(recorder.sentOf<Explorer::LargestItemMenuItemChosen>(), copied);
+        // Its first entry is current, for a screen reader to read and Return to choose.
+        EXPECT_EQ(current, QStringLiteral("Preview"));
     }
 }
 
