@@ -524,9 +524,12 @@ void ExplorerWindow::applyAlert() {
     }
     if (alertBox_ || !state.alert || !isVisible()) return;
     // An alert opened while a dialog closes and the window comes back is read by a screen reader
-    // as its focused button alone: it opens once the window is active again.
-    if (QWidget* active = QApplication::activeWindow(); active != this && (!active || active->parentWidget() != this))
+    // as its focused button alone: it opens once the window is active again (its activation
+    // applies the state anew), which it asks for when no window of the application is active.
+    if (QWidget* active = QApplication::activeWindow(); active != this && (!active || active->parentWidget() != this)) {
+        if (!active) activateWindow();
         return;
+    }
 
     const AlertSheetModel model = alertSheetModel(*state.alert);
     // On top of whatever sheet is already open over the window.
