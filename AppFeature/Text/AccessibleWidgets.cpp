@@ -115,12 +115,12 @@ private:
     bool isForwarding_ = false;
 };
 
-bool isTabStopIn(const QWidget& widget, const QWidget& window) {
-    return widget.window() == &window && (widget.focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget.isEnabled() &&
-           widget.isVisible() && !widget.focusProxy();
-}
-
 } // namespace
+
+bool isTabStop(const QWidget& widget) {
+    return (widget.focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget.isEnabled() && widget.isVisible() &&
+           !widget.focusProxy();
+}
 
 void makeFirstEntryCurrent(QMenu& menu) {
     if (!menu.isVisible()) {
@@ -136,10 +136,13 @@ void moveFocusOutOf(QWidget& going, QWidget* to) {
     QWidget* window = going.window();
     QWidget* focused = window->focusWidget();
     if (!focused || (focused != &going && !going.isAncestorOf(focused))) return;
-    QWidget* target = to && isTabStopIn(*to, *window) ? to : nullptr;
+    const auto staysAsStop = [&](const QWidget& candidate) {
+        return candidate.window() == window && !going.isAncestorOf(&candidate) && isTabStop(candidate);
+    };
+    QWidget* target = to && staysAsStop(*to) ? to : nullptr;
     for (QWidget* candidate = going.previousInFocusChain(); !target && candidate && candidate != &going;
          candidate = candidate->previousInFocusChain())
-        if (!going.isAncestorOf(candidate) && isTabStopIn(*candidate, *window)) target = candidate;
+        if (staysAsStop(*candidate)) target = candidate;
     if (target) target->setFocus(Qt::OtherFocusReason);
     else focused->clearFocus();
 }

@@ -40,6 +40,9 @@ void makeFirstEntryCurrent(QMenu& menu);
 // focused first, and only then selects its text (an empty field selects nothing).
 void selectTextAfterTabFocus(QLineEdit& field);
 
+// Whether Tab stops at the widget now: it takes the focus by Tab, and shows and is enabled.
+bool isTabStop(const QWidget& widget);
+
 // When the window's focus (also the focus an inactive window gives back when it is active again)
 // is in `going`, which is about to be hidden or taken out, moves it to `to`, or else to the
 // nearest Tab stop before `going` that stays; a window left without a focus takes no keys at all.

@@ -526,7 +526,10 @@ void ExplorerWindow::applyAlert() {
     // An alert opened while a dialog closes and the window comes back is read by a screen reader
     // as its focused button alone: it opens once the window is active again (its activation
     // applies the state anew), which it asks for when no window of the application is active.
-    if (QWidget* active = QApplication::activeWindow(); active != this && (!active || active->parentWidget() != this)) {
+    QWidget* active = QApplication::activeWindow();
+    bool isOurs = false; // this window, or a sheet or alert over it
+    for (QWidget* window = active; window && !isOurs; window = window->parentWidget()) isOurs = window == this;
+    if (!isOurs) {
         if (!active) activateWindow();
         return;
     }
@@ -636,9 +639,7 @@ std::vector<QWidget*> ExplorerWindow::tabStops() const {
                                          s.inspector,  s.kindLegend, s.changeLegend,   statusBar_};
     std::vector<std::vector<QWidget*>> stopsOfPart(parts.size());
     for (QWidget* widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain()) {
-        const bool isStop = widget->window() == this && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
-                            widget->isEnabled() && widget->isVisible() && !widget->focusProxy();
-        if (!isStop) continue;
+        if (widget->window() != this || !isTabStop(*widget)) continue;
         for (size_t index = 0; index < parts.size(); ++index)
             if (parts[index] && (parts[index] == widget || parts[index]->isAncestorOf(widget))) {
                 stopsOfPart[index].push_back(widget);
