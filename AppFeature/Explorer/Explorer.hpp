@@ -450,6 +450,12 @@ struct Explorer {
         OpenError error;
         bool operator==(const OpenFailed&) const = default;
     };
+    // Copy Path put the item's path on the clipboard.
+    struct PathCopied {
+        URL url;
+        std::string name;
+        bool operator==(const PathCopied&) const = default;
+    };
     struct OpenScanFailed {
         AnyError error;
         bool operator==(const OpenScanFailed&) const = default;
@@ -586,7 +592,7 @@ struct Explorer {
         Alert, Destination, FullDiskAccessGuide,
         // effect responses
         AppMisplaced, ClearKeptScansFailed, ContentKindsRead, FoldersChanged, SpaceBackProgressed, SpaceBackTooLarge,
-        SpaceBackResponse, ItemRemoved, MoveToApplicationsFailed, MoveToTrashResponse, TrashIdentityRead, OpenFailed, OpenScanFailed,
+        SpaceBackResponse, ItemRemoved, MoveToApplicationsFailed, MoveToTrashResponse, TrashIdentityRead, OpenFailed, PathCopied, OpenScanFailed,
         RecentFoldersResponse, ScanAgainFolderConfirmed, ScanProgressed, ScanResponse, SearchResponse, TreeRefreshed,
         SavedScanFileChosen, SavedScanOpened, KeptScanOpened, KeptScanOutdated, KeptScanChangesFound,
         PortraitSaveFailed, ComparisonFileChosen, ComparisonOpened, ComparisonFailed, ChangesFound,

@@ -32,10 +32,24 @@ Words saying(std::string words) {
     return [words = std::move(words)] { return words; };
 }
 
+// The filter actions whose result no search tells: every filter off, and no name searched for.
+bool endsFiltering(const Action& action, const ExplorerAnnouncement::Before& before, const Explorer::State& after) {
+    const bool isFilterAction = std::holds_alternative<Explorer::SizeFilterChosen>(action) ||
+                                std::holds_alternative<Explorer::AgeFilterChosen>(action) ||
+                                std::holds_alternative<Explorer::FiltersCleared>(action);
+    return isFilterAction && before.hasFilters && !after.hasFilters() && !after.isSearching;
+}
+
+std::string levelsShown(const std::optional<int>& depth) {
+    if (!depth) return "Showing all levels";
+    return *depth == 1 ? "Showing 1 level" : "Showing " + std::to_string(*depth) + " levels";
+}
+
 } // namespace
 
 ExplorerAnnouncement::Before ExplorerAnnouncement::before(const Explorer::State& state) {
-    return Before{state.isSelectionLocked, state.zoomPath};
+    return Before{state.isSelectionLocked, state.zoomPath, state.displayDepth, state.comparison.has_value(),
+                  state.hasFilters()};
 }
 
 std::optional<Words> ExplorerAnnouncement::of(const Action& action, const Before& before, const Explorer::State& after) {
@@ -52,18 +66,29 @@ std::optional<Words> ExplorerAnnouncement::of(const Action& action, const Before
     if (const auto* saved = std::get_if<Explorer::ScanSaved>(&action))
         return saying("Scan saved as " + quotedInSentence(saved->file.lastPathComponent()) + ".");
     if (const auto* found = std::get_if<Explorer::SearchResponse>(&action)) {
-        if (!found->tellsMatches || !after.searchResults) return std::nullopt;
+        if (!after.searchResults) return std::nullopt;
+        // Return that finds no match to lock moves no focus: it is told as typing is.
+        const bool findsNothingToLock = found->locksLargestMatch && (*after.searchResults)->isEmpty();
+        if (!found->tellsMatches && !findsNothingToLock) return std::nullopt;
         return [items = *after.searchResults] { return summary(*items); };
     }
+    if (std::holds_alternative<Explorer::SearchSubmitted>(action)) {
+        if (after.isSearching || !after.searchResults || !(*after.searchResults)->isEmpty()) return std::nullopt;
+        return [items = *after.searchResults] { return summary(*items); };
+    }
+    if (endsFiltering(action, before, after)) return saying("Filters off. Every item shows.");
+    if (std::holds_alternative<Explorer::CompareMenuItemChosen>(action) && before.isComparing && !after.comparison)
+        return saying("Stopped comparing. The map shows kinds again.");
     if (std::holds_alternative<Explorer::SelectionLockToggled>(action)) {
         if (!before.isSelectionLocked || after.isSelectionLocked) return std::nullopt;
         return saying("Selection unlocked");
     }
-    if (commandOf(action) == Command::copyPath) {
-        const auto node = after.canPerform(Command::copyPath) ? after.selectedNode() : std::nullopt;
-        if (!node) return std::nullopt;
-        return saying("Copied the path of " + quotedInSentence(node->name()) + ".");
-    }
+    if (const auto* copied = std::get_if<Explorer::PathCopied>(&action))
+        return saying("Copied the path of " + quotedInSentence(copied->name) + ".");
+    if (const auto command = commandOf(action);
+        (command == Command::displayFocusUp || command == Command::displayFocusDown) &&
+        after.displayDepth != before.displayDepth)
+        return saying(levelsShown(after.displayDepth));
     if (zooms(action) && after.zoomPath != before.zoomPath && after.root)
         return saying("Map of " + displayName(after.zoomedName()));
     return std::nullopt;

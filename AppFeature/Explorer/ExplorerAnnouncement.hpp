@@ -13,12 +13,16 @@ namespace ormivale {
 // What a screen reader is told when an action of a person ends: the result, in the words the
 // window shows it in. Only results the reader would not hear otherwise are told: a failure raises
 // an alert, which the reader reads as a window, and a lock that moves moves the focus, which the
-// reader follows.
+// reader follows. A result an effect brings is told when its response comes (Copy Path once the
+// path is on the clipboard).
 struct ExplorerAnnouncement {
     // What the rule compares the state after an action with.
     struct Before {
         bool isSelectionLocked = false;
         IndexPath zoomPath;
+        std::optional<int> displayDepth;
+        bool isComparing = false;
+        bool hasFilters = false;
     };
     static Before before(const Explorer::State& state);
 

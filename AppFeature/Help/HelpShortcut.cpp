@@ -116,6 +116,11 @@ HelpShortcuts::HelpShortcuts(std::vector<KeyedCommand> commands) : commands_(std
     rows_.push_back({shortcutDisplayText(QKeySequence(Qt::Key_Return)), QStringLiteral("Lock or unlock the selection; during a search, lock the largest match")});
     rows_.push_back({QStringLiteral("Arrow keys"), QStringLiteral("Move a locked selection")});
     rows_.push_back({shortcutDisplayText(QKeySequence(Qt::Key_Space)), QStringLiteral("Preview, while the map has focus")});
+    rows_.push_back({shortcutDisplayText({QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}),
+                     QStringLiteral("Open the shortcut menu of the focused map item or list row")});
+    rows_.push_back({shortcutDisplayText(QKeySequence(Qt::Key_Tab)),
+                     QStringLiteral("Move to the next control, the legend’s kind chips too; Space or Return on a chip "
+                                    "highlights its kind")});
     addItem("find");
     addItem("largestFiles");
     for (const std::string_view name : commandRowOrder) {

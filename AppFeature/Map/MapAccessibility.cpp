@@ -214,6 +214,16 @@ private:
     mutable std::unordered_map<std::string, QAccessible::Id> children_;
 };
 
+std::function<void(QAccessibleEvent&)>& listener() {
+    static std::function<void(QAccessibleEvent&)> told;
+    return told;
+}
+
+void tell(QAccessibleEvent& event) {
+    if (listener()) listener()(event);
+    QAccessible::updateAccessibility(&event);
+}
+
 QAccessibleInterface* mapAccessibleFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("ormivale::TreemapView") && object && object->isWidgetType())
         return new MapAccessible(static_cast<TreemapView*>(object));
@@ -232,14 +242,14 @@ void installMapAccessibility() {
 
 void mapAccessibilityChanged(TreemapView* view, const MapAccessibilityModel& before) {
     const MapAccessibilityModel& now = view->accessibilityModel();
-    const auto tell = [view](QAccessible::Event event) {
+    const auto tellOf = [view](QAccessible::Event event) {
         QAccessibleEvent changed(view, event);
-        QAccessible::updateAccessibility(&changed);
+        tell(changed);
     };
-    if (now.label != before.label) tell(QAccessible::NameChanged);
-    if (now.value != before.value) tell(QAccessible::DescriptionChanged);
+    if (now.label != before.label) tellOf(QAccessible::NameChanged);
+    if (now.value != before.value) tellOf(QAccessible::DescriptionChanged);
     if (now.children != before.children) {
-        tell(QAccessible::ObjectReorder);
+        tellOf(QAccessible::ObjectReorder);
         if (auto* map = static_cast<MapAccessible*>(QAccessible::queryAccessibleInterface(view))) map->forgetUnlisted();
     }
 }
@@ -247,13 +257,15 @@ void mapAccessibilityChanged(TreemapView* view, const MapAccessibilityModel& bef
 void mapAccessibilityFocusFollowed(TreemapView* view) {
     // Sent whether or not a bridge is listening yet: Qt drops the event when none is, and one
     // event per move costs nothing.
-    if (!view->accessibilityFocus()) return;
     auto* map = static_cast<MapAccessible*>(QAccessible::queryAccessibleInterface(view));
     if (!map) return;
-    if (QAccessibleInterface* child = map->childFor(*view->accessibilityFocus())) {
-        QAccessibleEvent focused(child, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focused);
-    }
+    // No child stands for the zoomed folder itself, nor for no item: the map does, its value
+    // naming the selection.
+    QAccessibleInterface* child = view->accessibilityFocus() ? map->childFor(*view->accessibilityFocus()) : nullptr;
+    QAccessibleEvent focused(child ? child : map, QAccessible::Focus);
+    tell(focused);
 }
+
+void setMapAccessibilityListener(std::function<void(QAccessibleEvent&)> told) { listener() = std::move(told); }
 
 } // namespace ormivale

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+
+class QAccessibleEvent;
+
 namespace ormivale {
 
 class TreemapView;
@@ -13,7 +17,12 @@ struct MapAccessibilityModel;
 
 // The map's texts or children may have changed from `before`: tells assistive technology what did.
 void mapAccessibilityChanged(TreemapView* view, const MapAccessibilityModel& before);
-// The accessibility cursor moved to follow the selection onto another listed item.
+// The accessibility cursor moved to follow the selection: onto another listed item, or onto the
+// map itself (the lock on the zoomed folder, or no lock).
 void mapAccessibilityFocusFollowed(TreemapView* view);
+
+// Every event the maps tell assistive technology goes to `listener` too while one is set (none:
+// empty): Qt passes events on only while a screen reader's bridge is active, which a test has not.
+void setMapAccessibilityListener(std::function<void(QAccessibleEvent&)> listener);
 
 } // namespace ormivale

@@ -54,6 +54,7 @@ struct TreemapView::Presentation {
     QPointer<QMenu> contextMenu;
     std::optional<IndexPath> lastItemPath;
     std::optional<IndexPath> lastSelection;
+    bool wasLocked = false;
     std::optional<IndexPath> accessibilityFocus;
     std::optional<MapAccessibilityModel> accessibilityModel;
 };
@@ -77,6 +78,7 @@ TreemapView::TreemapView(ExplorerViewStore store, QWidget* parent)
     d_->zoomCount = state.zoom ? std::optional<int64_t>(state.zoom->count) : std::nullopt;
     d_->lastItemPath = state.itemPath;
     d_->lastSelection = state.selection();
+    d_->wasLocked = state.isSelectionLocked;
     d_->observation = d_->store.observe([this] { stateChanged(); });
 }
 
@@ -141,17 +143,22 @@ void TreemapView::stateChanged() {
     const auto before = std::exchange(d_->accessibilityModel, std::nullopt);
     if (before && QAccessible::isActive()) mapAccessibilityChanged(this, *before);
     const auto selection = state.selection();
-    if (state.itemPath != d_->lastItemPath || selection != d_->lastSelection) {
+    const bool wasLocked = std::exchange(d_->wasLocked, state.isSelectionLocked);
+    if (state.itemPath != d_->lastItemPath || selection != d_->lastSelection || wasLocked != state.isSelectionLocked) {
         d_->lastItemPath = state.itemPath;
         d_->lastSelection = selection;
         // While the map has the keyboard focus, whatever moves the lock (the arrows, Return, the
         // selection commands) moves the accessibility focus onto the locked item, as a list's
         // keys move its current row; a pointer that only hovers moves nothing a listener hears.
+        // Unlocked, the focus is the map's own, so that the next lock is a move a listener hears.
         const auto follow = hasFocus() && state.isSelectionLocked && selection
                                 ? selection
                                 : accessibilityCursorFollowing(state, d_->accessibilityFocus);
         if (follow) {
             d_->accessibilityFocus = follow;
+            mapAccessibilityFocusFollowed(this);
+        } else if (hasFocus() && wasLocked && !state.isSelectionLocked) {
+            d_->accessibilityFocus.reset();
             mapAccessibilityFocusFollowed(this);
         }
     }
@@ -255,6 +262,7 @@ void TreemapView::contextMenuEvent(QContextMenuEvent* event) {
         const QPoint at = frames.empty() ? rect().center()
                                          : QPointF(frames.back().midX(), frames.back().midY()).toPoint();
         openContextMenu(mapToGlobal(at));
+        if (d_->contextMenu) makeFirstEntryCurrent(*d_->contextMenu);
         return;
     }
     openContextMenu(event->globalPos());

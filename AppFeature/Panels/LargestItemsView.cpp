@@ -104,7 +104,7 @@ public:
         if (selection_ != path) send_(Explorer::LargestItemSelected{path});
     }
     void activate(const IndexPath& path) { send_(Explorer::LargestItemActivated{path}); }
-    void showMenu(int index, const QPoint& at) {
+    void showMenu(int index, const QPoint& at, bool fromKeyboard = false) {
         const IndexPath path = rows_[size_t(index)].path;
         QMenu menu(this);
         const auto& entries = largestItemMenu();
@@ -117,6 +117,7 @@ public:
             QAction* action = menu.addAction(QIcon::fromTheme(entry.iconName), *text++);
             connect(action, &QAction::triggered, this, [this, entry, path] { send_(largestItemMenuAction(entry, path)); });
         }
+        if (fromKeyboard) makeFirstEntryCurrent(menu);
         menu.exec(at);
     }
 
@@ -222,8 +223,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override {
         std::optional<int> index = event->reason() == QContextMenuEvent::Mouse ? rowAt(event->pos()) : selectedIndex();
         if (!index) return;
-        showMenu(*index, event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
-                                                                     : viewport()->mapToGlobal(rowRect(*index).center()));
+        const bool fromKeyboard = event->reason() != QContextMenuEvent::Mouse;
+        showMenu(*index, fromKeyboard ? viewport()->mapToGlobal(rowRect(*index).center()) : event->globalPos(),
+                 fromKeyboard);
     }
     bool viewportEvent(QEvent* event) override {
         if (event->type() == QEvent::ToolTip) {

@@ -4,6 +4,7 @@
 #include "AppFeature/Panels/FlowLayout.hpp"
 #include "AppFeature/Panels/PanelPainting.hpp"
 #include "AppFeature/Panels/Swatch.hpp"
+#include "AppFeature/Text/AccessibleWidgets.hpp"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -41,6 +42,10 @@ public:
         setCheckable(true);
         setFocusPolicy(Qt::TabFocus);
     }
+    // The check follows the state, never the click: the click only asks. A chip that turned its
+    // check over and back would be heard as "not checked" before the legend made anew shows the
+    // highlight.
+    void nextCheckState() override {}
 
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());
@@ -304,11 +309,14 @@ void MapLegend::apply() {
 
 void MapLegend::rebuild() {
     ++d_->rebuildCount;
-    // The keys toggled a chip: the focus stays on its kind's chip in the legend made anew.
+    // The keys toggled a chip: the focus stays on its kind's chip in the legend made anew. The
+    // window's focus is asked, not the chip's: a window under a dialog gives it back later.
+    QWidget* old = d_->content;
+    QWidget* focused = window()->focusWidget();
+    const bool holdsFocus = old && focused && old->isAncestorOf(focused);
     std::optional<FileKind> focusedKind;
     for (size_t index = 0; index < d_->kindChips.size(); ++index)
-        if (d_->kindChips[index]->hasFocus()) focusedKind = d_->chipKinds[index];
-    QWidget* old = d_->content;
+        if (d_->kindChips[index] == focused) focusedKind = d_->chipKinds[index];
     d_->kindChips.clear();
     d_->chipKinds.clear();
     d_->content = new QWidget(this);
@@ -336,11 +344,8 @@ void MapLegend::rebuild() {
             chip->setAccessibleName(item.name);
             chip->setAccessibleDescription(item.accessibleValue + QStringLiteral(". ") + item.accessibleHint);
             chip->setCursor(Qt::PointingHandCursor);
-            // The check follows the state, never the click: the click only asks.
-            connect(chip, &QAbstractButton::clicked, this, [this, chip, kind = item.kind, checked = item.isHighlighted] {
-                chip->setChecked(checked);
-                d_->store.send(Explorer::LegendKindTapped{kind});
-            });
+            connect(chip, &QAbstractButton::clicked, this,
+                    [this, kind = item.kind] { d_->store.send(Explorer::LegendKindTapped{kind}); });
             box->flow().addWidget(chip);
             d_->kindChips.push_back(chip);
             d_->chipKinds.push_back(item.kind);
@@ -362,12 +367,17 @@ void MapLegend::rebuild() {
         column->addWidget(box);
     }
     layout()->addWidget(d_->content);
-    setVisible(!std::holds_alternative<std::monostate>(d_->model));
-    if (focusedKind && isVisible()) {
+    const bool shows = !std::holds_alternative<std::monostate>(d_->model);
+    if (holdsFocus && shows && isVisible() && !d_->kindChips.empty()) {
         d_->content->show();
+        QWidget* next = d_->kindChips.front();
         for (size_t index = 0; index < d_->kindChips.size(); ++index)
-            if (d_->chipKinds[index] == *focusedKind) d_->kindChips[index]->setFocus(Qt::OtherFocusReason);
+            if (d_->chipKinds[index] == focusedKind) next = d_->kindChips[index];
+        next->setFocus(Qt::OtherFocusReason);
     }
+    // Nothing here takes the focus: it goes to what stays before the legend (the map).
+    if (old && old->isAncestorOf(window()->focusWidget())) moveFocusOutOf(*this);
+    setVisible(shows);
     // After the focus has moved: hiding a focused chip would hand the focus on. A chip may still
     // be telling of its click when the highlight it asked for arrives here.
     if (old) {

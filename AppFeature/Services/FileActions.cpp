@@ -62,8 +62,8 @@ bool opensAsFolder(const URL& url) {
 // and any that could start it (the folder would come back to this very window). The entries are
 // read and the application started on a thread that nothing joins: an entry on a hung network
 // mount could hold it for good, and quitting stops every effect and waits for them. So this waits
-// for the thread only until the effect is stopped, and then leaves it, starting nothing.
-Expected<Done, FolderOpener::Failure> openFolder(const URL& folder) {
+// for the thread only until the effect is stopped, and then leaves it, starting nothing: none then.
+std::optional<Expected<Done, FolderOpener::Failure>> openFolder(const URL& folder) {
     struct Outcome {
         std::mutex mutex;
         std::condition_variable_any ended;
@@ -81,7 +81,7 @@ Expected<Done, FolderOpener::Failure> openFolder(const URL& folder) {
     outcome->ended.wait(lock, currentEffectStopToken(), [&] { return outcome->result.has_value(); });
     if (outcome->result) return std::move(*outcome->result);
     outcome->abandoned.request_stop();
-    return Unexpected{FolderOpener::Failure{}};
+    return std::nullopt;
 }
 
 // The error of Open (or, `showing`, of Show in File Manager) when the folder did not open.
@@ -143,7 +143,8 @@ FileActions FileActions::liveValue() {
         if (!exists(url)) return Unexpected{OpenError{url}};
         if (opensAsFolder(url)) {
             const auto opened = openFolder(url);
-            if (!opened) return Unexpected{folderNotOpened(url, opened.error(), false)};
+            if (!opened) return Unexpected{OpenError{url, OpenError::Reason::stopped}};
+            if (!*opened) return Unexpected{folderNotOpened(url, opened->error(), false)};
             return Done{};
         }
         // The desktop's opener is waited for, as its status is the only word of a failure; the
@@ -153,7 +154,7 @@ FileActions FileActions::liveValue() {
         if (opened) return Done{};
         switch (opened.error()) {
         case FileOpener::Failure::noOpener: break;
-        case FileOpener::Failure::stopped: return Done{};
+        case FileOpener::Failure::stopped: return Unexpected{OpenError{url, OpenError::Reason::stopped}};
         case FileOpener::Failure::gone: return Unexpected{OpenError{url}};
         case FileOpener::Failure::noApplication: return Unexpected{OpenError{url, OpenError::Reason::noAppForKind}};
         case FileOpener::Failure::didNotStart:
@@ -172,7 +173,8 @@ FileActions FileActions::liveValue() {
     actions.reveal = [](const URL& url) -> Expected<Done, OpenError> {
         if (showInFileManager(url)) return Done{};
         const auto opened = openFolder(url.deletingLastPathComponent().withDirectoryFlag(true));
-        if (!opened) return Unexpected{folderNotOpened(url, opened.error(), true)};
+        if (!opened) return Unexpected{OpenError{url, OpenError::Reason::stopped, {}, true}};
+        if (!*opened) return Unexpected{folderNotOpened(url, opened->error(), true)};
         return Done{};
     };
     return actions;

@@ -24,10 +24,11 @@ struct FileActions {
     // Which item is at the URL now, for `moveToTrash` to hold it to; an error when none is there.
     std::function<Expected<TrashIdentity, ServiceError>(const URL& url)> trashIdentity;
     // Opens the item with its default application; a folder with the desktop's application for
-    // folders, never with Ormivale itself.
+    // folders, never with Ormivale itself. Stopped before the answer came, an error of its own
+    // (`OpenError::Reason::stopped`): nothing is known to have opened.
     std::function<Expected<Done, OpenError>(const URL& url)> open;
     // Shows the item selected in the file manager, or its folder when no file manager answers
-    // (opened as `open` opens a folder); an error when neither can be done.
+    // (opened as `open` opens a folder); an error when neither can be done, or when stopped first.
     std::function<Expected<Done, OpenError>(const URL& url)> reveal;
 
     static FileActions liveValue();

@@ -31,6 +31,7 @@ std::string OpenError::description() const {
     case Reason::folderAppCommandUnreadable:
         return noneAnswered + app + ", the app chosen to open folders, has a command that can\u2019t be read, so " +
                name + outcome + "Reinstall it, or choose another app to open folders, then try again.";
+    case Reason::stopped: return "Opening " + name + " was stopped.";
     case Reason::nothingOpensFolders:
         return (showing ? "No file manager answered, and no app opens folders, so " : "No app opens folders, so ") +
                name + outcome + "Install a file manager, then try again.";

@@ -20,6 +20,7 @@ struct OpenError {
         folderAppStartsOrmivale, // none but Ormivale opens folders, and the one chosen for them starts Ormivale
         nothingOpensFolders,     // no application opens folders, not even Ormivale
         folderAppCommandUnreadable, // the command of the application chosen for folders can't be read
+        stopped, // the effect asking was stopped before the answer came: nothing is known to have opened
     };
     OpenError() = default;
     explicit OpenError(URL url, Reason reason = Reason::noApp, std::string application = {}, bool showing = false)

@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 #include <QVariant>
 
@@ -63,7 +65,87 @@ private:
     QWidget& widget_;
 };
 
+QAction* firstEntry(const QMenu& menu) {
+    for (QAction* action : menu.actions())
+        if (!action->isSeparator() && action->isVisible() && action->isEnabled()) return action;
+    return nullptr;
+}
+
+// For a menu run by `exec`, which shows it and waits: made current as it shows.
+class FirstEntryOnShow final : public QObject {
+public:
+    explicit FirstEntryOnShow(QMenu& menu) : QObject(&menu), menu_(menu) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &menu_ || event->type() != QEvent::Show) return false;
+        if (QAction* first = firstEntry(menu_)) menu_.setActiveAction(first);
+        deleteLater();
+        return false;
+    }
+
+private:
+    QMenu& menu_;
+};
+
+class SelectsAfterFocus final : public QObject {
+public:
+    explicit SelectsAfterFocus(QLineEdit& field) : QObject(&field), field_(field) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &field_ || event->type() != QEvent::FocusIn || isForwarding_) return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
+            return false;
+        // The field's own handling of the focus, without the selection it makes for these reasons.
+        QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+        isForwarding_ = true;
+        QCoreApplication::sendEvent(&field_, &plain);
+        isForwarding_ = false;
+        QMetaObject::invokeMethod(
+            &field_,
+            [field = QPointer<QLineEdit>(&field_)] {
+                if (field && field->hasFocus() && !field->text().isEmpty() && !field->hasSelectedText()) field->selectAll();
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+
+private:
+    QLineEdit& field_;
+    bool isForwarding_ = false;
+};
+
 } // namespace
+
+bool isTabStop(const QWidget& widget) {
+    return (widget.focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget.isEnabled() && widget.isVisible() &&
+           !widget.focusProxy();
+}
+
+void makeFirstEntryCurrent(QMenu& menu) {
+    if (!menu.isVisible()) {
+        menu.installEventFilter(new FirstEntryOnShow(menu));
+        return;
+    }
+    if (QAction* first = firstEntry(menu)) menu.setActiveAction(first);
+}
+
+void selectTextAfterTabFocus(QLineEdit& field) { field.installEventFilter(new SelectsAfterFocus(field)); }
+
+void moveFocusOutOf(QWidget& going, QWidget* to) {
+    QWidget* window = going.window();
+    QWidget* focused = window->focusWidget();
+    if (!focused || (focused != &going && !going.isAncestorOf(focused))) return;
+    const auto staysAsStop = [&](const QWidget& candidate) {
+        return candidate.window() == window && !going.isAncestorOf(&candidate) && isTabStop(candidate);
+    };
+    QWidget* target = to && staysAsStop(*to) ? to : nullptr;
+    for (QWidget* candidate = going.previousInFocusChain(); !target && candidate && candidate != &going;
+         candidate = candidate->previousInFocusChain())
+        if (staysAsStop(*candidate)) target = candidate;
+    if (target) target->setFocus(Qt::OtherFocusReason);
+    else focused->clearFocus();
+}
 
 void readAs(QWidget& widget, QAccessible::Role role) {
     static const bool installed = [] {

@@ -9,6 +9,7 @@
 #include "AppFeature/Text/AccessibleWidgets.hpp"
 #include "AppFeature/Text/DisplayText.hpp"
 #include "AppFeature/Window/AlertSheetModel.hpp"
+#include "AppFeature/Window/CloseWindowKeys.hpp"
 #include "AppFeature/Window/DropTargetOverlay.hpp"
 #include "AppFeature/Window/EmptyMapView.hpp"
 #include "AppFeature/Window/PreviewContent.hpp"
@@ -37,6 +38,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ormivale {
 namespace {
@@ -98,6 +101,7 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         content->setParent(this);
         layout->addWidget(content);
+        addCloseWindowAction(*this);
     }
     void dismiss() {
         if (!isVisible()) return;
@@ -360,6 +364,7 @@ void ExplorerWindow::buildToolbar() {
     search_->setPlaceholderText(ExplorerViewModel::searchPrompt);
     search_->setAccessibleName(ExplorerViewModel::searchPrompt);
     showNamedClearButton(*search_);
+    selectTextAfterTabFocus(*search_);
     search_->setMaximumWidth(240);
     search_->setMinimumWidth(140);
     connect(search_, &QLineEdit::textEdited, this,
@@ -458,15 +463,20 @@ void ExplorerWindow::apply() {
     }
     const bool kinds = slots_->model.legend == ExplorerViewModel::Legend::kinds && s.kindLegend;
     const bool changes = slots_->model.legend == ExplorerViewModel::Legend::changes && s.changeLegend;
-    if (s.kindLegend) s.kindLegend->setVisible(kinds);
-    if (s.changeLegend) s.changeLegend->setVisible(changes);
+    // What goes hands the focus to the map first: a window left without one takes no keys.
+    const auto showPart = [this](QWidget* part, bool shown) {
+        if (!shown) moveFocusOutOf(*part, treemap_);
+        part->setVisible(shown);
+    };
+    if (s.kindLegend) showPart(s.kindLegend, kinds);
+    if (s.changeLegend) showPart(s.changeLegend, changes);
     s.legendDivider->setVisible(kinds || changes);
-    statusBar_->setVisible(slots_->model.showsStatusBar);
+    showPart(statusBar_, slots_->model.showsStatusBar);
     s.statusDivider->setVisible(slots_->model.showsStatusBar);
 
     if (s.inspector) {
         s.inspector->isApplying = true;
-        s.inspector->setVisible(state.isShowingLargestItems.get());
+        showPart(s.inspector, state.isShowingLargestItems.get());
         s.inspector->isApplying = false;
     }
     if (state.quickLookURL) preview_->show(*state.quickLookURL, previewedKind(state), previewedSize(state));
@@ -513,6 +523,16 @@ void ExplorerWindow::applyAlert() {
         stale->deleteLater();
     }
     if (alertBox_ || !state.alert || !isVisible()) return;
+    // An alert opened while a dialog closes and the window comes back is read by a screen reader
+    // as its focused button alone: it opens once the window is active again (its activation
+    // applies the state anew), which it asks for when no window of the application is active.
+    QWidget* active = QApplication::activeWindow();
+    bool isOurs = false; // this window, or a sheet or alert over it
+    for (QWidget* window = active; window && !isOurs; window = window->parentWidget()) isOurs = window == this;
+    if (!isOurs) {
+        if (!active) activateWindow();
+        return;
+    }
 
     const AlertSheetModel model = alertSheetModel(*state.alert);
     // On top of whatever sheet is already open over the window.
@@ -542,10 +562,9 @@ void ExplorerWindow::applyAlert() {
                                              : button.isCancel   ? QMessageBox::RejectRole
                                              : model.returnButton ? QMessageBox::AcceptRole
                                                                   : QMessageBox::ActionRole;
-        QPushButton* control = box->addButton(button.text, role);
-        control->setAutoDefault(false);
-        control->setDefault(false);
-        buttons.push_back(control);
+        // Return presses the focused button; with no default button, Return at once presses the
+        // one the focus starts on.
+        buttons.push_back(box->addButton(button.text, role));
     }
     if (model.returnButton) box->setDefaultButton(buttons[*model.returnButton]);
     if (model.escapeButton) box->setEscapeButton(buttons[*model.escapeButton]);
@@ -610,6 +629,36 @@ bool ExplorerWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// Tab follows the window from top to bottom whenever its parts made their controls (a path bar
+// and a legend make theirs anew as the map changes, which would put them last in Qt's chain).
+std::vector<QWidget*> ExplorerWindow::tabStops() const {
+    const auto& s = *slots_;
+    const std::vector<QWidget*> parts = {s.toolbar,    pathBar_,     s.sinceLastTime,  s.stack,
+                                         s.inspector,  s.kindLegend, s.changeLegend,   statusBar_};
+    std::vector<std::vector<QWidget*>> stopsOfPart(parts.size());
+    for (QWidget* widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain()) {
+        if (widget->window() != this || !isTabStop(*widget)) continue;
+        for (size_t index = 0; index < parts.size(); ++index)
+            if (parts[index] && (parts[index] == widget || parts[index]->isAncestorOf(widget))) {
+                stopsOfPart[index].push_back(widget);
+                break;
+            }
+    }
+    std::vector<QWidget*> stops;
+    for (const auto& partStops : stopsOfPart) stops.insert(stops.end(), partStops.begin(), partStops.end());
+    return stops;
+}
+
+bool ExplorerWindow::focusNextPrevChild(bool next) {
+    const std::vector<QWidget*> stops = tabStops();
+    const auto at = std::find(stops.begin(), stops.end(), focusWidget());
+    if (at == stops.end()) return QMainWindow::focusNextPrevChild(next);
+    const size_t index = size_t(at - stops.begin());
+    QWidget* target = stops[(index + (next ? 1 : stops.size() - 1)) % stops.size()];
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void ExplorerWindow::setDropTargeted(bool targeted) {

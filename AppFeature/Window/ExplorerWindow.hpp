@@ -76,6 +76,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void apply();
@@ -84,6 +85,8 @@ private:
     void applySheets();
     void buildToolbar();
     void setDropTargeted(bool targeted);
+    // What Tab reaches, in the window's order from top to bottom.
+    std::vector<QWidget*> tabStops() const;
 
     // Outside the class so its header stays free of the state's.
     struct Slots;

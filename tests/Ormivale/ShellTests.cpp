@@ -12,10 +12,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace ormivale {
@@ -144,6 +146,49 @@ TEST_F(ShellTest, HelpStartsEachSearchAfreshAndEscapeClearsItFirst) {
     EXPECT_TRUE(help()->isVisible()) << "Escape closed Help with text in its search field";
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(help()->isVisible());
+}
+
+// Ctrl+W closes each window of the application as it opens it (the close keys are the window's
+// own, not a helper's shown alone), whichever window of them is active.
+TEST_F(ShellTest, CtrlWClosesEachWindow) {
+    storage = settingsStorage();
+    auto app = makeApp();
+    const auto topLevel = [](const std::function<bool(QWidget*)>& matches) {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && matches(window)) return window;
+        return static_cast<QWidget*>(nullptr);
+    };
+    const struct {
+        const char* name;
+        std::function<QWidget*()> open;
+    } windows[] = {
+        {"Help",
+         [&] {
+             app->openHelpWindow();
+             return topLevel([](QWidget* window) { return qobject_cast<HelpView*>(window) != nullptr; });
+         }},
+        {"Settings",
+         [&] {
+             app->openSettingsWindow();
+             return topLevel([](QWidget* window) { return window->windowTitle() == QStringLiteral("Settings"); });
+         }},
+        {"the main window",
+         [&] {
+             app->openMainWindow();
+             return app->explorer().mainWindow();
+         }},
+    };
+    for (const auto& window : windows) {
+        SCOPED_TRACE(window.name);
+        const QPointer<QWidget> opened = window.open();
+        ASSERT_NE(opened, nullptr);
+        opened->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(opened.data()));
+        QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : opened.data();
+        QTest::keySequence(keys, QKeySequence(Qt::CTRL | Qt::Key_W));
+        QApplication::processEvents();
+        EXPECT_TRUE(!opened || !opened->isVisible());
+    }
 }
 
 } // namespace

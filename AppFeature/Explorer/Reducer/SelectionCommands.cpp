@@ -71,8 +71,10 @@ Effect<Action> perform(const Explorer& explorer, Command command, Explorer::Stat
         showFewerLevels(state);
         return Effect<Action>::none();
     case Command::copyPath:
-        return Effect<Action>::run([actions = explorer.fileActions, url = state.selectedNode()->url()](Send<Action>) {
-            actions.copyPath(url);
+        // Told once it is on the clipboard.
+        return Effect<Action>::run([actions = explorer.fileActions, node = *state.selectedNode()](Send<Action> send) {
+            actions.copyPath(node.url());
+            send(Explorer::PathCopied{node.url(), std::string(node.name())});
         });
     case Command::moveToTrash: {
         // Only asks; the confirmation's button moves the item.
@@ -81,7 +83,7 @@ Effect<Action> perform(const Explorer& explorer, Command command, Explorer::Stat
     case Command::open:
         return Effect<Action>::run([actions = explorer.fileActions, url = state.selectedNode()->url()](Send<Action> send) {
             auto opened = actions.open(url);
-            if (!opened) send(Explorer::OpenFailed{opened.error()});
+            if (!opened && opened.error().reason != OpenError::Reason::stopped) send(Explorer::OpenFailed{opened.error()});
         });
     case Command::quickLook:
         if (state.quickLookURL)
@@ -92,7 +94,8 @@ Effect<Action> perform(const Explorer& explorer, Command command, Explorer::Stat
     case Command::reveal:
         return Effect<Action>::run([actions = explorer.fileActions, url = state.selectedNode()->url()](Send<Action> send) {
             auto revealed = actions.reveal(url);
-            if (!revealed) send(Explorer::OpenFailed{revealed.error()});
+            if (!revealed && revealed.error().reason != OpenError::Reason::stopped)
+                send(Explorer::OpenFailed{revealed.error()});
         });
     case Command::selectionFocusDown:
         selectOneLevelDown(state);
@@ -113,5 +116,8 @@ Effect<Action> perform(const Explorer& explorer, Command command, Explorer::Stat
 Effect<Action> reduceAction(const Explorer& explorer, Explorer::State& state, const Explorer::CommandInvoked& action) {
     return perform(explorer, action.command, state);
 }
+
+// Only told (see ExplorerAnnouncement): the clipboard is no state of the explorer's.
+Effect<Action> reduceAction(const Explorer&, Explorer::State&, const Explorer::PathCopied&) { return Effect<Action>::none(); }
 
 } // namespace ormivale

@@ -9,6 +9,7 @@ namespace ormivale {
 // an item and the largest-items list reach the same `perform`.
 
 Effect<Explorer::Action> reduceAction(const Explorer&, Explorer::State&, const Explorer::CommandInvoked&);
+Effect<Explorer::Action> reduceAction(const Explorer&, Explorer::State&, const Explorer::PathCopied&);
 
 // Runs the command when the state allows it (`canPerform`); otherwise nothing changes. The
 // file actions capture their item when the command runs, so a later selection cannot redirect

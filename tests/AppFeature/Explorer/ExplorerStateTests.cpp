@@ -199,7 +199,7 @@ TEST(ExplorerState, ConstructionLaysOutTheMap) {
 
 TEST(ExplorerState, EveryActionOfTheVocabularyIsACase) {
     // One case per action the window, its effects and its presentations send.
-    static_assert(std::variant_size_v<Explorer::Action> == 88);
+    static_assert(std::variant_size_v<Explorer::Action> == 89);
     const Explorer::Action hovered = Explorer::TreemapHovered{std::nullopt};
     EXPECT_EQ(hovered, Explorer::Action(Explorer::TreemapHovered{std::nullopt}));
     EXPECT_NE(hovered, Explorer::Action(Explorer::TreemapHovered{Point{1, 2}}));

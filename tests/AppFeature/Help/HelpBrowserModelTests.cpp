@@ -68,7 +68,7 @@ TEST(HelpBrowserModel, PagesHoldParagraphsQuestionsOrTheTable) {
     } cases[] = {
         {HelpTopic::gettingStarted, 6, 0, 0},
         {HelpTopic::questions, 0, 10, 0},
-        {HelpTopic::shortcuts, 0, 0, 27},
+        {HelpTopic::shortcuts, 0, 0, 29},
     };
     for (const auto& c : cases) {
         const auto page = helpPageModel(helpCatalog(), c.topic);

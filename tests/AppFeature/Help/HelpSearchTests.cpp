@@ -37,7 +37,7 @@ TEST(HelpSearch, FindsTopicsByEveryWordTitleMatchesFirst) {
         {"trash move",
          {HelpTopic::actions, HelpTopic::readingTheMap, HelpTopic::largestFiles, HelpTopic::questions,
           HelpTopic::shortcuts}},
-        {"legend kind", {HelpTopic::readingTheMap, HelpTopic::search, HelpTopic::questions}},
+        {"legend kind", {HelpTopic::readingTheMap, HelpTopic::search, HelpTopic::questions, HelpTopic::shortcuts}},
         // Words only an answer or a table row holds find their page.
         {"Orca", {HelpTopic::questions}},
         {"Bluesky", {HelpTopic::questions}},

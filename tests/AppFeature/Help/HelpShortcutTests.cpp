@@ -68,6 +68,8 @@ TEST(HelpShortcut, TheTableListsMenuItemsFixedKeysAndEveryCommand) {
         {"Return", "Lock or unlock the selection; during a search, lock the largest match"},
         {"Arrow keys", "Move a locked selection"},
         {"Space", "Preview, while the map has focus"},
+        {"Shift+F10 or Menu", "Open the shortcut menu of the focused map item or list row"},
+        {"Tab", "Move to the next control, the legend’s kind chips too; Space or Return on a chip highlights its kind"},
         {"Ctrl+F", "Find…"},
         {"Ctrl+Alt+I", "Largest Files"},
         {"Ctrl+Down", "Open"},

@@ -150,7 +150,7 @@ TEST(HelpView, PagesShowTheirKindOfContent) {
     } cases[] = {
         {HelpTopic::gettingStarted, 1, 0},
         {HelpTopic::questions, 11, 0},
-        {HelpTopic::shortcuts, 1, 27},
+        {HelpTopic::shortcuts, 1, 29},
     };
     for (const auto& c : cases) {
         window.values.setTopic(c.topic);

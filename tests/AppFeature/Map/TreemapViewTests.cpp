@@ -1,6 +1,7 @@
 #include "AppFeature/Map/MapCanvas.hpp"
 #include "AppFeature/Text/MenuMnemonics.hpp"
 #include "AppFeature/Explorer/Reducer/MapPointer.hpp"
+#include "AppFeature/Map/MapAccessibility.hpp"
 #include "AppFeature/Map/MapAccessibilityModel.hpp"
 #include "AppFeature/Drawing/MapPalette.hpp"
 #include "AppFeature/Map/PathBar.hpp"
@@ -222,10 +223,17 @@ TEST(TreemapView, TheContextMenuNamesTheClickedItemAndSendsCommands) {
                                             Explorer::CommandInvoked{Explorer::Command::copyPath}}));
     menu->close();
 
-    // The menu key opens the same menu on the selection, without a click of its own.
+    // The menu key opens the same menu on the selection, without a click of its own; opened from
+    // the keyboard, its first entry is current, for a screen reader to read and Return to choose.
+    const auto currentEntry = [&] {
+        QAction* current = map.view->contextMenu() ? map.view->contextMenu()->activeAction() : nullptr;
+        return current ? withoutMnemonic(current->text()) : QString();
+    };
+    EXPECT_EQ(currentEntry(), QString()) << "opened by the pointer";
     map.recorder.clear();
     map.send(QContextMenuEvent(QContextMenuEvent::Keyboard, QPoint(), QPoint()));
     ASSERT_NE(map.view->contextMenu(), nullptr);
+    EXPECT_EQ(currentEntry(), QStringLiteral("Open"));
     EXPECT_TRUE(map.recorder.sent().empty());
     map.view->contextMenu()->close();
 
@@ -242,6 +250,9 @@ TEST(TreemapView, TheContextMenuNamesTheClickedItemAndSendsCommands) {
         SCOPED_TRACE(key.name);
         map.key(key.key, key.modifiers);
         EXPECT_EQ(map.view->contextMenu() != nullptr && map.view->contextMenu()->isVisible(), key.opens);
+        if (key.opens) {
+            EXPECT_EQ(currentEntry(), QStringLiteral("Open"));
+        }
         if (map.view->contextMenu()) map.view->contextMenu()->close();
         QApplication::processEvents(); // the closed menu deletes itself
     }
@@ -479,6 +490,57 @@ TEST(TreemapView, KeysThatMoveTheLockMoveTheAccessibilityFocusOntoTheLockedItem)
     }
     ASSERT_GE(locked.size(), 3u) << "the keys moved the lock too rarely for the test to tell";
     ASSERT_GE(deepMoves, 2) << "the keys moved between deep items too rarely for the test to tell";
+}
+
+// Every move of the lock is heard: a screen reader hears the focus move onto an object it does not
+// hold already. The zoomed folder itself and an unlocked map are the map's own object, whose value
+// names the selection; locking again after unlocking moves the focus back onto the item.
+TEST(TreemapView, EveryMoveOfTheLockMovesTheFocusOntoAnotherObject) {
+    MapFixture map;
+    QApplication::setActiveWindow(map.view.get());
+    map.view->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(map.view->hasFocus());
+    map.recorder.change([](Explorer::State& state) {
+        state.zoomPath = {1};
+        state.layOutMap();
+    });
+    // The objects the map told focus of, by name and by the id a screen reader knows them by.
+    std::vector<std::pair<QString, QAccessible::Id>> told;
+    setMapAccessibilityListener([&](QAccessibleEvent& event) {
+        if (event.type() != QAccessible::Focus) return;
+        QAccessibleInterface* focused = event.accessibleInterface();
+        // The map's own object reads the selection as its description.
+        const QString description = focused->text(QAccessible::Description);
+        told.emplace_back(focused->text(QAccessible::Name), QAccessible::uniqueId(focused));
+        if (focused->object() == map.view.get() && map.recorder.state().isSelectionLocked) {
+            EXPECT_TRUE(description.startsWith(QStringLiteral("music, "))) << description.toStdString();
+        }
+    });
+    const struct {
+        const char* move;
+        std::function<void(Explorer::State&)> change;
+        QString heard; // the name of the object the focus moves onto
+    } moves[] = {
+        {"the lock on song.mp3", [](Explorer::State& s) {
+             s.isSelectionLocked = true;
+             s.itemPath = IndexPath{1, 0};
+         }, QStringLiteral("song.mp3")},
+        {"Ctrl+[ up to the zoomed folder", [](Explorer::State& s) { s.selectionFocusDepth = 1; }, QStringLiteral("Map of music")},
+        {"Ctrl+] back", [](Explorer::State& s) { s.selectionFocusDepth.reset(); }, QStringLiteral("song.mp3")},
+        {"unlocked", [](Explorer::State& s) { s.isSelectionLocked = false; }, QStringLiteral("Map of music")},
+        {"locked again", [](Explorer::State& s) { s.isSelectionLocked = true; }, QStringLiteral("song.mp3")},
+    };
+    QAccessible::Id before = 0;
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.move);
+        told.clear();
+        map.recorder.change(move.change);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].first, move.heard);
+        EXPECT_NE(told[0].second, before) << "onto the object the reader holds already";
+        before = told[0].second;
+    }
+    setMapAccessibilityListener({});
 }
 
 // Only one object has the focus: the locked item reads as focused while the map has the

@@ -82,6 +82,8 @@ TEST(MapLegendView, ChipsHighlightKindsAndHoveringTheMapRebuildsNothing) {
 
 // The kind chips are Tab stops that read as check boxes named by their kinds; Space and Return
 // toggle them, and the focus stays on the chip while the legend is made anew for the highlight.
+// The pressed chip never turns its check over and back: a screen reader would hear it change to
+// what the highlight is not.
 TEST(MapLegendView, KindChipsWorkFromTheKeyboard) {
     ExplorerRecorder recorder(mapState(mapSampleTree()));
     recorder.setReaction([](Explorer::State& s, const Explorer::Action& action) {
@@ -120,7 +122,11 @@ TEST(MapLegendView, KindChipsWorkFromTheKeyboard) {
     for (const auto& press : presses) {
         SCOPED_TRACE(press.name);
         recorder.clear();
-        QTest::keyClick(QApplication::focusWidget(), press.key);
+        QWidget* pressed = QApplication::focusWidget();
+        int turns = 0;
+        QObject::connect(static_cast<QAbstractButton*>(pressed), &QAbstractButton::toggled, pressed, [&turns] { ++turns; });
+        QTest::keyClick(pressed, press.key);
+        EXPECT_EQ(turns, 0) << "the pressed chip turned its check";
         EXPECT_EQ(recorder.sentOf<Explorer::LegendKindTapped>(), std::vector{Explorer::LegendKindTapped{items[1].kind}});
         EXPECT_EQ(QApplication::focusWidget(), legend->kindChips()[1]);
         EXPECT_EQ(static_cast<QAbstractButton*>(legend->kindChips()[1])->isChecked(), press.highlighted);
@@ -212,9 +218,11 @@ TEST(LargestItemsViewTest, TheKeysOpenTheCurrentRowsMenu) {
     for (const auto& key : keys) {
         SCOPED_TRACE(key.name);
         recorder.clear();
-        QTimer::singleShot(0, [] {
+        QString current;
+        QTimer::singleShot(0, [&current] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             ASSERT_NE(menu, nullptr);
+            if (menu->activeAction()) current = withoutMnemonic(menu->activeAction()->text());
             for (QAction* action : menu->actions())
                 if (withoutMnemonic(action->text()) == QStringLiteral("Copy Path")) action->trigger();
             menu->close();
@@ -222,6 +230,8 @@ TEST(LargestItemsViewTest, TheKeysOpenTheCurrentRowsMenu) {
         key.press();
         const std::vector<Explorer::LargestItemMenuItemChosen> copied{{Explorer::Command::copyPath, *view.model().selection}};
         EXPECT_EQ(recorder.sentOf<Explorer::LargestItemMenuItemChosen>(), copied);
+        // Its first entry is current, for a screen reader to read and Return to choose.
+        EXPECT_EQ(current, QStringLiteral("Preview"));
     }
 }
 

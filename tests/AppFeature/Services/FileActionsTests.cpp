@@ -1,5 +1,6 @@
 #include "AppFeature/Services/FileActions.hpp"
 #include "AppFeature/Services/MainThread.hpp"
+#include "Architecture/Effects/CurrentEffect.hpp"
 
 #include "Support/IssueCapture.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -10,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <future>
+#include <stop_token>
 #include <thread>
 
 namespace ormivale {
@@ -67,6 +72,40 @@ TEST(FileActions, OpeningAnItemThatIsGoneNamesItInTheError) {
         EXPECT_EQ(opened.error(), OpenError{example.url});
         EXPECT_EQ(opened.error().description(), example.description);
     }
+}
+
+// Open and Show in File Manager stopped before an answer came (the window closing) say so: they
+// are no success, and no failure of the desktop's applications to tell in an alert.
+TEST(FileActions, AnOpenStoppedBeforeItsAnswerSaysSo) {
+    TemporaryFolder temporary;
+    temporary.makeFolder("bin");
+    // An opener that stays, as one does while the application it started runs.
+    temporary.writeFile("bin/xdg-open", "#!/bin/sh\nexec sleep 5 >/dev/null 2>&1\n");
+    std::filesystem::permissions(temporary / "bin/xdg-open", std::filesystem::perms::owner_all);
+    temporary.makeFolder("Folder");
+    temporary.writeFile("notes.odd", "notes");
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (temporary / "bin").c_str(), 1);
+    std::stop_source stop;
+    stop.request_stop();
+    const FileActions actions = FileActions::liveValue();
+    const struct {
+        const char* name;
+        std::function<Expected<Done, OpenError>()> act;
+        OpenError stopped;
+    } cases[] = {
+        {"Open on a file", [&] { return actions.open(URL::fileURL(temporary / "notes.odd", false)); },
+         OpenError{URL::fileURL(temporary / "notes.odd", false), OpenError::Reason::stopped}},
+        {"Open on a folder", [&] { return actions.open(URL::fileURL(temporary / "Folder", true)); },
+         OpenError{URL::fileURL(temporary / "Folder", true), OpenError::Reason::stopped}},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        const CurrentEffectScope effect(stop.get_token());
+        const auto outcome = example.act();
+        EXPECT_EQ(outcome, (Expected<Done, OpenError>(Unexpected{example.stopped})));
+    }
+    ::setenv("PATH", path.c_str(), 1);
 }
 
 TEST(FileActions, TrashingAnItemThatIsGoneChangesNothing) {

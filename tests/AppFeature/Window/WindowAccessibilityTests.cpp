@@ -9,6 +9,7 @@
 #include "AppFeature/Map/MapViewFixtures.hpp"
 #include "AppFeature/Map/PathBar.hpp"
 #include "AppFeature/Map/TreemapView.hpp"
+#include "AppFeature/Panels/MapLegend.hpp"
 #include "AppFeature/Portrait/PortraitFixtures.hpp"
 #include "AppFeature/Settings/SettingsView.hpp"
 #include "AppFeature/Support/ExplorerRecorder.hpp"
@@ -40,10 +41,12 @@
 #include <QPointer>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitterHandle>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -272,6 +275,13 @@ protected:
         state.select(IndexPath{1, 0});
         state.isSelectionLocked = true;
         return state;
+    }
+
+    // The legend of kinds (a legend is no QObject of its own type: found by its C++ type).
+    MapLegend* kindLegend() const {
+        for (QWidget* widget : window->findChildren<QWidget*>())
+            if (auto* legend = dynamic_cast<MapLegend*>(widget); legend && !legend->kindChips().empty()) return legend;
+        return nullptr;
     }
 
     // Presents a disk portrait of the fixture's subject afresh; the sheet that shows it.
@@ -666,6 +676,186 @@ TEST_F(WindowAccessibility, ReturnAfterASearchGoesToTheLargestMatch) {
     }
 }
 
+// Tab goes through the window from top to bottom, Shift+Tab back up, whenever each part made its
+// controls: the toolbar and its search field, the path bar, the map, the list, the legend and the
+// status bar.
+TEST_F(WindowAccessibility, TabFollowsTheWindowFromTopToBottom) {
+    // Projects zoomed into site/, with a folder Ormivale couldn't read, which the status bar offers.
+    testing::Item locked = testing::folder("Locked", {});
+    locked.isUnreadable = true;
+    Explorer::State state = testing::mapState(
+        testing::makeTree("/home/ada/Projects",
+                          testing::folder("Projects", {testing::file("build.tar", 3'000'000),
+                                                       testing::folder("site", {testing::file("hero.png", 1'500'000),
+                                                                                testing::file("index.html", 90'000)}),
+                                                       locked})),
+        Size{700, 460});
+    state.hasFullDiskAccess = true;
+    state.zoomPath = {1};
+    state.layOutMap();
+    state.isShowingLargestItems.set(true);
+    state.listLargestItems();
+    open(std::move(state));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // The path bar and the legend make their controls anew as the map changes.
+    recorder->change([](Explorer::State& s) {
+        s.zoomPath = {};
+        s.layOutMap();
+    });
+    recorder->change([](Explorer::State& s) {
+        s.zoomPath = {1};
+        s.layOutMap();
+    });
+    QApplication::processEvents();
+    MapLegend* legend = kindLegend();
+    const std::vector<std::pair<QString, QWidget*>> parts = {
+        {QStringLiteral("toolbar"), window->findChild<QToolBar*>()}, {QStringLiteral("path bar"), window->findChild<PathBar*>()},
+        {QStringLiteral("map"), window->treemap()},                  {QStringLiteral("list"), window->findChild<QDockWidget*>()},
+        {QStringLiteral("legend"), legend},                          {QStringLiteral("status bar"), window->statusBar()},
+    };
+    const auto partOf = [&](QWidget* stop) {
+        for (const auto& [name, part] : parts)
+            if (part && stop && (part == stop || part->isAncestorOf(stop))) return name;
+        return stop ? QString::fromLatin1(stop->metaObject()->className()) : QStringLiteral("nothing");
+    };
+    const struct {
+        const char* keys;
+        Qt::KeyboardModifiers modifiers;
+        QStringList order; // the parts Tab goes through from the map round to it
+    } cases[] = {
+        {"Tab", Qt::NoModifier, {"list", "legend", "status bar", "toolbar", "path bar"}},
+        {"Shift+Tab", Qt::ShiftModifier, {"path bar", "toolbar", "status bar", "legend", "list"}},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.keys);
+        window->treemap()->setFocus(Qt::OtherFocusReason);
+        QStringList order;
+        for (int step = 0; step < 80; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, example.modifiers);
+            if (QApplication::focusWidget() == window->treemap()) break;
+            const QString part = partOf(QApplication::focusWidget());
+            if (order.isEmpty() || order.back() != part) order << part;
+        }
+        EXPECT_EQ(order, example.order);
+    }
+}
+
+// A comparison chosen while a kind chip has the keyboard takes the kind legend away: the keyboard
+// goes to the map, also when the window was under the dialog the comparison was chosen in and
+// takes the keys again only once that closed.
+TEST_F(WindowAccessibility, AComparisonStartedFromAChipLeavesTheKeyboardOnTheMap) {
+    for (const bool underADialog : {false, true}) {
+        SCOPED_TRACE(underADialog ? "under a dialog" : "active");
+        open(zoomedState());
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_NE(kindLegend(), nullptr);
+        ASSERT_FALSE(kindLegend()->kindChips().empty());
+        QWidget* chip = kindLegend()->kindChips().front();
+        chip->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(chip->hasFocus());
+        QWidget dialog;
+        if (underADialog) {
+            dialog.show();
+            dialog.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        }
+        recorder->change([](Explorer::State& s) {
+            const FileNode older = testing::projectsTree();
+            s.comparison = Comparison{older, URL::fileURL("/scans/Projects.ormivale"),
+                                      KeptScanChanges::comparing(older, *s.root, true).changes};
+        });
+        QApplication::processEvents();
+        if (underADialog) {
+            dialog.hide();
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        }
+        EXPECT_EQ(QApplication::focusWidget(), window->treemap());
+    }
+}
+
+// Return presses the focused button of the Trash question, as everywhere on the desktop; none is
+// the default, and the focus starts on Cancel, so Return at once cancels.
+TEST_F(WindowAccessibility, ReturnPressesTheFocusedButtonOfTheTrashQuestion) {
+    const struct {
+        const char* name;
+        std::vector<Qt::KeyboardModifiers> tabs; // Tab (or Shift+Tab) presses before Return
+        bool moves;
+    } cases[] = {
+        {"Return at once", {}, false},
+        {"Tab to Move to Trash", {Qt::NoModifier}, true},
+        {"Tab there and back", {Qt::NoModifier, Qt::ShiftModifier}, false},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        open(zoomedState());
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        recorder->change([](Explorer::State& s) { s.alert = ExplorerAlert::confirmMoveToTrash(*s.selectedNode(), std::nullopt); });
+        QApplication::processEvents();
+        QPointer<QMessageBox> sheet = window->alertSheet();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.data()));
+        for (const Qt::KeyboardModifiers modifiers : example.tabs)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_TRUE(!sheet || !sheet->isVisible()) << "Return answered nothing";
+        bool moved = false;
+        for (const auto& sent : recorder->sentOf<Explorer::Alert>())
+            if (const auto chosen = sent.action.presentedAction())
+                moved = moved || std::holds_alternative<ExplorerAlert::MoveToTrashConfirmed>(*chosen);
+        EXPECT_EQ(moved, example.moves);
+    }
+}
+
+// The first Tab into the search field is heard: the field tells assistive technology of a
+// selection only once it has the focus, and an empty field selects nothing.
+TEST_F(WindowAccessibility, TabIntoTheSearchFieldSelectsOnlyOnceItHasTheFocus) {
+    for (const char* text : {"", "hero"}) {
+        SCOPED_TRACE(std::string("holding \"") + text + "\"");
+        Explorer::State state = zoomedState();
+        state.searchText = text;
+        open(std::move(state));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QLineEdit* search = window->searchField();
+        search->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(search, Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_FALSE(search->hasFocus());
+        int selectionsDuringTab = 0;
+        const auto selected = QObject::connect(search, &QLineEdit::selectionChanged, [&] { ++selectionsDuringTab; });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QObject::disconnect(selected);
+        ASSERT_TRUE(search->hasFocus());
+        EXPECT_EQ(selectionsDuringTab, 0) << "a selection told within the move of the focus, before the focus";
+        QApplication::processEvents();
+        EXPECT_EQ(search->selectedText(), QString::fromUtf8(text)) << "what Tab selects, once it has the focus";
+    }
+}
+
+// An alert raised while another window has the keyboard (the file dialog of a save just closing)
+// opens once the main window is active again: opened before, a screen reader reads only its
+// focused button.
+TEST_F(WindowAccessibility, AnAlertOpensOnceTheWindowIsActiveAgain) {
+    open(zoomedState());
+    QWidget dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    recorder->change([](Explorer::State& s) { s.alert = ExplorerAlert::saveScanFailed(AnyError::described("The disk is full.")); });
+    QApplication::processEvents();
+    EXPECT_EQ(window->alertSheet(), nullptr);
+    dialog.hide();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QApplication::processEvents();
+    ASSERT_NE(window->alertSheet(), nullptr);
+    EXPECT_TRUE(window->alertSheet()->isVisible());
+}
+
 TEST_F(WindowAccessibility, DiskButtonsTellTheSpaceUsed) {
     Explorer::State state = testing::windowState(std::nullopt);
     Volume system = testing::volumeNamed("System", 500'000'000'000, 120'000'000'000, "/");
@@ -780,6 +970,28 @@ TEST_F(WindowAccessibility, TheDiskPortraitSheetOpensOnDoneEveryTime) {
     ASSERT_FALSE(button(*sheet, QStringLiteral("Dark"))->isChecked());
     ASSERT_NE(focused(*sheet), nullptr);
     EXPECT_EQ(focused(*sheet)->text(), QStringLiteral("Done"));
+}
+
+// Ctrl+W closes the sheet, as Escape and Done do, and the person's closing ends its presentation.
+TEST_F(WindowAccessibility, CtrlWClosesTheDiskPortraitSheet) {
+    open(zoomedState());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QDialog* sheet = presentPortraitSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    recorder->clear();
+    recorder->setReaction([](Explorer::State& s, const Explorer::Action& action) {
+        const auto* presented = std::get_if<Explorer::PortraitPresentationChanged>(&action);
+        if (!presented || presented->isPresented) return false;
+        s.destination = std::nullopt;
+        return true;
+    });
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_W));
+    QApplication::processEvents();
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(recorder->sentOf<Explorer::PortraitPresentationChanged>(),
+              std::vector{Explorer::PortraitPresentationChanged{false}});
 }
 
 TEST_F(WindowAccessibility, TheStatusHintTellsTheKeysWhileTheMapTakesThem) {

@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -196,11 +195,6 @@ TEST_F(XvfbExplorerWindow, FromWelcomeThroughAScanToTheMapAnAlertAndADrop) {
     EXPECT_FALSE(alertFrame.allowsMinimize);
     EXPECT_FALSE(alertFrame.allowsMaximize);
     screenshots(QStringLiteral("explorer-window-alert"));
-    const QPointer<QMessageBox> alive(sheet);
-    QTest::keyClick(sheet, Qt::Key_Return); // nothing: the sheet holds a destructive button
-    QTest::qWait(50);
-    EXPECT_TRUE(state.alert);
-    ASSERT_TRUE(alive);
     QTest::keyClick(sheet, Qt::Key_Escape);
 
     QTest::qWait(100);

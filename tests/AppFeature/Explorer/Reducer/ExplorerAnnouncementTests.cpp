@@ -34,6 +34,31 @@ Explorer::SearchResponse searchAnswer(const std::string& text, bool tellsMatches
                                     locksLargestMatch, tellsMatches};
 }
 
+// The sample tree searched for `text`, the search done; filtered by `size` too.
+Explorer::State searchedFor(const std::string& text, SizeFilter size = SizeFilter::any) {
+    Explorer::State state = announcedWindow();
+    state.searchText = text;
+    state.sizeFilter = size;
+    if (state.itemFilter().isEmpty()) return state;
+    const SharedConst<ItemSearch> found(*ItemSearch::search(state.itemFilter(), *state.root));
+    state.searchResults = SharedConst<ItemSet>(found->items);
+    state.lastSearch = found;
+    return state;
+}
+
+Explorer::State comparing() {
+    Explorer::State state = announcedWindow();
+    state.comparison = Comparison{testing::dataTree(), URL::fileURL("/home/ada/data.ormivale"), std::nullopt};
+    return state;
+}
+
+Explorer::State showingLevels(std::optional<int> depth) {
+    Explorer::State state = announcedWindow();
+    state.displayDepth = depth;
+    state.layOutMap();
+    return state;
+}
+
 Explorer::MoveToTrashResponse trashAnswer(Expected<URL, AnyError> result) {
     Explorer::MoveToTrashResponse response{URL::fileURL("/data/notes.txt")};
     response.result = std::move(result);
@@ -72,12 +97,12 @@ TEST_F(Announcements, EachResultOfAnActionIsToldOnceInTheWindowsWords) {
          std::nullopt},
         {"an arrow that moves the lock, heard as the focus", [] { return announcedWindow({}, IndexPath{2}); },
          Explorer::ArrowKeyPressed{Explorer::ArrowKey::left}, std::nullopt},
-        {"Copy Path", [] { return announcedWindow({}, IndexPath{2}); }, Explorer::CommandInvoked{Command::copyPath},
-         "Copied the path of “notes.txt”."},
-        {"Copy Path from the largest items' menu", [] { return announcedWindow(); },
-         Explorer::LargestItemMenuItemChosen{Command::copyPath, {1, 0}}, "Copied the path of “song.mp3”."},
-        {"Copy Path with nothing locked", [] { return hoveringInData({2}); }, Explorer::CommandInvoked{Command::copyPath},
-         std::nullopt},
+        {"Copy Path, told only once the path is copied", [] { return announcedWindow({}, IndexPath{2}); },
+         Explorer::CommandInvoked{Command::copyPath}, std::nullopt},
+        {"Copy Path from the largest items' menu, told once copied", [] { return announcedWindow(); },
+         Explorer::LargestItemMenuItemChosen{Command::copyPath, {1, 0}}, std::nullopt},
+        {"the path copied", [] { return announcedWindow({}, IndexPath{2}); },
+         Explorer::PathCopied{URL::fileURL("/data/notes.txt"), "notes.txt"}, "Copied the path of “notes.txt”."},
         {"Move to Trash done", [] { return announcedWindow({}, IndexPath{2}); }, trashAnswer(URL::fileURL("/data/notes.txt")),
          "Moved “notes.txt” to the Trash."},
         {"Move to Trash failed, told by its alert", [] { return announcedWindow({}, IndexPath{2}); }, trashAnswer(failure),
@@ -92,6 +117,24 @@ TEST_F(Announcements, EachResultOfAnActionIsToldOnceInTheWindowsWords) {
         {"a search run again on a new tree", [] { return announcedWindow(); }, searchAnswer("jpg", false), std::nullopt},
         {"Return in the search field, heard as the focus on the match", [] { return announcedWindow(); },
          searchAnswer("jpg", false, true), std::nullopt},
+        {"Return in the search field while typing settles, nothing to lock", [] { return announcedWindow(); },
+         searchAnswer("zebra", false, true), "No items match"},
+        {"Return on a search that found nothing", [] { return searchedFor("zebra"); }, Explorer::SearchSubmitted{},
+         "No items match"},
+        {"Return on a search that found a match, heard as the focus", [] { return searchedFor("jpg"); },
+         Explorer::SearchSubmitted{}, std::nullopt},
+        {"the size filter back to Any Size, nothing searched for", [] { return searchedFor("", SizeFilter::tenMegabytes); },
+         Explorer::SizeFilterChosen{SizeFilter::any}, "Filters off. Every item shows."},
+        {"the size filter back to Any Size, a name still searched for, told by its search",
+         [] { return searchedFor("jpg", SizeFilter::tenMegabytes); }, Explorer::SizeFilterChosen{SizeFilter::any},
+         std::nullopt},
+        {"Any Size chosen again", [] { return announcedWindow(); }, Explorer::SizeFilterChosen{SizeFilter::any},
+         std::nullopt},
+        {"Show Fewer Levels", [] { return showingLevels(std::nullopt); }, Explorer::CommandInvoked{Command::displayFocusUp},
+         "Showing 2 levels"},
+        {"Show More Levels, down to every level", [] { return showingLevels(2); },
+         Explorer::CommandInvoked{Command::displayFocusDown}, "Showing all levels"},
+        {"Stop Comparing", comparing, Explorer::CompareMenuItemChosen{}, "Stopped comparing. The map shows kinds again."},
         {"a finished scan", [] { return testing::emptyWindow(); }, Explorer::ScanResponse{testing::dataTree()},
          "Scan finished. data uses 14 KB."},
         {"a failed scan, told by its alert", [] { return testing::emptyWindow(); },

@@ -67,6 +67,31 @@ TEST_F(SelectionCommands, EveryCommandRunsOnlyWhenItIsAllowed) {
                                                     "open /data/notes.txt"}));
 }
 
+// The path is told copied once it is on the clipboard, never before.
+TEST_F(SelectionCommands, CopyPathIsToldOnceThePathIsOnTheClipboard) {
+    explorer.accessibilityAnnouncer.announce = [log = log](const std::string& words) { log->add("announce " + words); };
+    TestStore<Explorer> store(testing::lockedInData({2}), explorer);
+    store.send(Explorer::CommandInvoked{Command::copyPath});
+    store.receive(Explorer::PathCopied{URL::fileURL("/data/notes.txt"), "notes.txt"});
+    store.finish();
+    EXPECT_EQ(log->all(), (std::vector<std::string>{"copy /data/notes.txt", "announce Copied the path of “notes.txt”."}));
+}
+
+// Open or Show in File Manager stopped (the window closing) raises no alert: nothing failed.
+TEST_F(SelectionCommands, AStoppedOpenRaisesNoAlert) {
+    for (const Command command : {Command::open, Command::reveal}) {
+        SCOPED_TRACE(std::string(title(command)));
+        const auto stopped = [](const URL& url) -> Expected<Done, OpenError> {
+            return Unexpected{OpenError{url, OpenError::Reason::stopped}};
+        };
+        explorer.fileActions.open = stopped;
+        explorer.fileActions.reveal = stopped;
+        TestStore<Explorer> store(testing::lockedInData({1, 0}), explorer);
+        store.send(Explorer::CommandInvoked{command});
+        store.finish();
+    }
+}
+
 TEST_F(SelectionCommands, AnItemNoApplicationOpensEndsInAnAlert) {
     explorer.fileActions.open = [](const URL& url) -> Expected<Done, OpenError> { return Unexpected{OpenError{url}}; };
     TestStore<Explorer> store(testing::lockedInData({1, 0}), explorer);
