@@ -2,6 +2,7 @@
 
 #include "AppFeature/Explorer/ExplorerViewStore.hpp"
 #include "AppFeature/Map/PathBarModel.hpp"
+#include "AppFeature/Text/AccessibleWidgets.hpp"
 
 #include "AppFeature/Drawing/Appearance.hpp"
 #include "AppFeature/Drawing/MapPalette.hpp"
@@ -125,6 +126,12 @@ void PathBar::apply() {
 }
 
 void PathBar::rebuild() {
+    // A folder that has the keyboard goes below: the focus waits outside the row and comes back to
+    // the folder nearest the current one. Qt would move it on only while the window is active,
+    // not while a dialog is over it (a scan opened from the file dialog).
+    const QWidget* focused = window()->focusWidget();
+    const bool heldFocus = focused && d_->row->isAncestorOf(focused);
+    if (heldFocus) moveFocusOutOf(*d_->row);
     // A clicked button may still be telling of its click when the zoom it asked for arrives here.
     for (QWidget* widget : d_->row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         widget->hide();
@@ -188,6 +195,13 @@ void PathBar::rebuild() {
         }
         d_->layout->addWidget(shown(widget), 0, Qt::AlignVCenter);
         d_->segments.push_back(widget);
+    }
+    if (heldFocus && isVisible()) {
+        for (auto segment = d_->segments.rbegin(); segment != d_->segments.rend(); ++segment) {
+            if (!isTabStop(**segment)) continue;
+            (*segment)->setFocus(Qt::OtherFocusReason);
+            break;
+        }
     }
     // A path narrower than the bar sits at its leading edge.
     d_->layout->addStretch(1);

@@ -433,11 +433,17 @@ void ExplorerWindow::apply() {
         search_->setText(QString::fromStdString(state.searchText));
     }
 
+    // What goes hands the focus to the map first: a window left without one takes no keys. Qt
+    // moves it on only while the window is active, not while a dialog is over it.
+    const auto showPart = [this](QWidget* part, bool shown) {
+        if (!shown) moveFocusOutOf(*part, treemap_);
+        part->setVisible(shown);
+    };
     using Area = ExplorerViewModel::MapArea;
-    pathBar_->setVisible(slots_->model.showsPathBar);
+    showPart(pathBar_, slots_->model.showsPathBar);
     s.pathDivider->setVisible(slots_->model.showsPathBar);
     if (s.sinceLastTime) {
-        s.sinceLastTime->setVisible(slots_->model.showsSinceLastTime);
+        showPart(s.sinceLastTime, slots_->model.showsSinceLastTime);
         s.sinceDivider->setVisible(slots_->model.showsSinceLastTime);
     }
     switch (slots_->model.mapArea) {
@@ -463,11 +469,6 @@ void ExplorerWindow::apply() {
     }
     const bool kinds = slots_->model.legend == ExplorerViewModel::Legend::kinds && s.kindLegend;
     const bool changes = slots_->model.legend == ExplorerViewModel::Legend::changes && s.changeLegend;
-    // What goes hands the focus to the map first: a window left without one takes no keys.
-    const auto showPart = [this](QWidget* part, bool shown) {
-        if (!shown) moveFocusOutOf(*part, treemap_);
-        part->setVisible(shown);
-    };
     if (s.kindLegend) showPart(s.kindLegend, kinds);
     if (s.changeLegend) showPart(s.changeLegend, changes);
     s.legendDivider->setVisible(kinds || changes);

@@ -741,38 +741,77 @@ TEST_F(WindowAccessibility, TabFollowsTheWindowFromTopToBottom) {
     }
 }
 
-// A comparison chosen while a kind chip has the keyboard takes the kind legend away: the keyboard
-// goes to the map, also when the window was under the dialog the comparison was chosen in and
-// takes the keys again only once that closed.
-TEST_F(WindowAccessibility, AComparisonStartedFromAChipLeavesTheKeyboardOnTheMap) {
-    for (const bool underADialog : {false, true}) {
-        SCOPED_TRACE(underADialog ? "under a dialog" : "active");
-        open(zoomedState());
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        ASSERT_NE(kindLegend(), nullptr);
-        ASSERT_FALSE(kindLegend()->kindChips().empty());
-        QWidget* chip = kindLegend()->kindChips().front();
-        chip->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(chip->hasFocus());
-        QWidget dialog;
-        if (underADialog) {
-            dialog.show();
-            dialog.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-        }
-        recorder->change([](Explorer::State& s) {
-            const FileNode older = testing::projectsTree();
-            s.comparison = Comparison{older, URL::fileURL("/scans/Projects.ormivale"),
-                                      KeptScanChanges::comparing(older, *s.root, true).changes};
-        });
-        QApplication::processEvents();
-        if (underADialog) {
-            dialog.hide();
+// A part that goes while it has the keyboard hands it to what stays, also when the window was
+// under the dialog the change was chosen in and takes the keys again only once that closed: a
+// comparison takes the kind legend away from a focused chip; another folder shown makes the path
+// bar's folders anew, and no tree (a scan chosen in the file dialog) takes the path bar away.
+TEST_F(WindowAccessibility, APartThatGoesWithTheKeyboardLeavesItInTheWindow) {
+    const struct {
+        const char* name;
+        std::function<QWidget*()> focused;
+        std::function<void(Explorer::State&)> change;
+        bool onTheMap; // else any control of the window that shows
+    } cases[] = {
+        {"a kind chip as a comparison starts",
+         [&] { return kindLegend() && !kindLegend()->kindChips().empty() ? kindLegend()->kindChips().front() : nullptr; },
+         [](Explorer::State& s) {
+             const FileNode older = testing::projectsTree();
+             s.comparison = Comparison{older, URL::fileURL("/scans/Projects.ormivale"),
+                                       KeptScanChanges::comparing(older, *s.root, true).changes};
+         },
+         true},
+        {"a folder of the path bar as the map shows another folder (a scan opened in the dialog)",
+         [&]() -> QWidget* {
+             const auto buttons = window->findChild<PathBar*>()->findChildren<QAbstractButton*>();
+             return buttons.isEmpty() ? nullptr : buttons.front();
+         },
+         [](Explorer::State& s) {
+             s.zoomPath = {};
+             s.layOutMap();
+         },
+         false},
+        {"a folder of the path bar as the tree goes",
+         [&]() -> QWidget* {
+             const auto buttons = window->findChild<PathBar*>()->findChildren<QAbstractButton*>();
+             return buttons.isEmpty() ? nullptr : buttons.front();
+         },
+         [](Explorer::State& s) {
+             s.root.reset();
+             s.zoomPath = {};
+         },
+         false},
+    };
+    for (const auto& example : cases) {
+        for (const bool underADialog : {false, true}) {
+            SCOPED_TRACE(std::string(example.name) + (underADialog ? ", under a dialog" : ", active"));
+            open(zoomedState());
             window->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+            QWidget* part = example.focused();
+            ASSERT_NE(part, nullptr);
+            part->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(part->hasFocus());
+            QWidget dialog;
+            if (underADialog) {
+                dialog.show();
+                dialog.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            }
+            recorder->change(example.change);
+            QApplication::processEvents();
+            if (underADialog) {
+                dialog.hide();
+                window->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+            }
+            QWidget* focused = QApplication::focusWidget();
+            if (example.onTheMap) {
+                EXPECT_EQ(focused, window->treemap());
+            }
+            ASSERT_NE(focused, nullptr) << "the window takes no keys";
+            EXPECT_EQ(focused->window(), window.get());
+            EXPECT_TRUE(focused->isVisible()) << focused->metaObject()->className();
         }
-        EXPECT_EQ(QApplication::focusWidget(), window->treemap());
     }
 }
 
