@@ -746,6 +746,10 @@ TEST_F(WindowAccessibility, TabFollowsTheWindowFromTopToBottom) {
 // comparison takes the kind legend away from a focused chip; another folder shown makes the path
 // bar's folders anew, and no tree (a scan chosen in the file dialog) takes the path bar away.
 TEST_F(WindowAccessibility, APartThatGoesWithTheKeyboardLeavesItInTheWindow) {
+    const auto pathBarFolder = [&]() -> QWidget* {
+        const auto buttons = window->findChild<PathBar*>()->findChildren<QAbstractButton*>();
+        return buttons.isEmpty() ? nullptr : buttons.front();
+    };
     const struct {
         const char* name;
         std::function<QWidget*()> focused;
@@ -761,20 +765,14 @@ TEST_F(WindowAccessibility, APartThatGoesWithTheKeyboardLeavesItInTheWindow) {
          },
          true},
         {"a folder of the path bar as the map shows another folder (a scan opened in the dialog)",
-         [&]() -> QWidget* {
-             const auto buttons = window->findChild<PathBar*>()->findChildren<QAbstractButton*>();
-             return buttons.isEmpty() ? nullptr : buttons.front();
-         },
+         pathBarFolder,
          [](Explorer::State& s) {
              s.zoomPath = {};
              s.layOutMap();
          },
          false},
         {"a folder of the path bar as the tree goes",
-         [&]() -> QWidget* {
-             const auto buttons = window->findChild<PathBar*>()->findChildren<QAbstractButton*>();
-             return buttons.isEmpty() ? nullptr : buttons.front();
-         },
+         pathBarFolder,
          [](Explorer::State& s) {
              s.root.reset();
              s.zoomPath = {};
