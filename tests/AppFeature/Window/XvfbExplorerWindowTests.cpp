@@ -284,6 +284,11 @@ TEST_F(XvfbExplorerWindow, AnAlertRaisedByAButtonOfTheSheetStays) {
 
 
 TEST_F(XvfbExplorerWindow, EscapeClearsTheSearchFieldAndStopsOnlyTheScanRunningWhenPressed) {
+    // A person types into an active window. Its activation applies the state anew, which the
+    // recorder keeps as it was (it answers no search edit): on a busy machine a late activation
+    // would put the cleared text back between the keys.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QCoreApplication::processEvents();
     // In the search field: Escape clears it, and a scan running meanwhile goes on.
     recorder->change([&](Explorer::State& s) {
         s.searchText = "holiday";
